@@ -1,0 +1,83 @@
+# Shared build conventions: one INTERFACE target of options linked by every
+# target, one library per source folder, one test executable per folder.
+
+add_library(oz_options INTERFACE)
+target_compile_features(oz_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(oz_options INTERFACE
+  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations -Wvla)
+target_include_directories(oz_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(OZ_SANITIZE)
+  target_compile_options(oz_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(oz_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Libraries that form the core. Checked at the end of configuration so that a
+# Qt dependency creeping into one of them fails the build rather than shipping.
+set_property(GLOBAL PROPERTY OZ_CORE_TARGETS "")
+
+function(oz_optional_subdirectory dir)
+  if(EXISTS "${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# oz_library(<name> [CORE] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(oz_library name)
+  cmake_parse_arguments(A "CORE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC oz_options ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(A_CORE)
+    set_property(GLOBAL APPEND PROPERTY OZ_CORE_TARGETS ${name})
+  endif()
+endfunction()
+
+# oz_test_suite(<label> SOURCES ... [DEPS ...])
+# One GoogleTest executable per source folder, labelled with the folder's name
+# so that `ctest -L <label>` runs just that folder.
+function(oz_test_suite label)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  set(exe tests_${label})
+  add_executable(${exe} ${A_SOURCES})
+  target_link_libraries(${exe} PRIVATE oz_options oz_testing ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${exe}
+    PROPERTIES LABELS ${label}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# oz_benchmark(<name> SOURCES ... [DEPS ...]): built by default, never run by the tests.
+function(oz_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${A_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE oz_options ${A_DEPS})
+endfunction()
+
+function(_oz_links_qt target out)
+  set(${out} FALSE PARENT_SCOPE)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  get_target_property(ilibs ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(lib IN LISTS libs ilibs)
+    if(lib MATCHES "Qt[0-9]*::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${lib} AND lib MATCHES "^oz_")
+      _oz_links_qt(${lib} sub)
+      if(sub)
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+function(oz_check_core_has_no_qt)
+  get_property(core GLOBAL PROPERTY OZ_CORE_TARGETS)
+  foreach(t IN LISTS core)
+    _oz_links_qt(${t} has)
+    if(has)
+      message(FATAL_ERROR "${t} is a core library and must not link Qt")
+    endif()
+  endforeach()
+endfunction()

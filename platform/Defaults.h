@@ -1,0 +1,58 @@
+#pragma once
+// User defaults: one JSON file per domain in the defaults folder, read-modify-
+// written atomically under flock. Lookups go: argument domain ("-Key value" on
+// the command line), then volatile values set in this process, then the file.
+// A corrupt file reads as empty and is moved aside (name + ".corrupt") before
+// the next write, so a write never silently drops what could not be read.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Defaults {
+public:
+    // `domain` names the file: folder/domain + ".json".
+    Defaults(std::string domain, std::string folder);
+
+    // The app's own domain "com.ostrel.zoru" ("com.ostrel.zoru.demo" in demo
+    // mode) and the family's shared suite "com.ostrel.shared", both in
+    // places::defaultsFolder(). Created on first use.
+    static Defaults& standard();
+    static Defaults& suite(const std::string& name);
+
+    // "-Key value" pairs from the command line, read before anything else.
+    static void setArgumentDomain(const std::vector<std::string>& arguments);
+
+    std::optional<nlohmann::json> object(const std::string& key) const;
+    std::optional<std::string> string(const std::string& key) const;
+    std::optional<std::vector<std::string>> stringArray(const std::string& key) const;
+    bool boolean(const std::string& key, bool fallback = false) const;
+    std::int64_t integer(const std::string& key, std::int64_t fallback = 0) const;
+    double real(const std::string& key, double fallback = 0) const;
+
+    void set(const std::string& key, const nlohmann::json& value);
+    void remove(const std::string& key);
+
+    // The volatile domain: values for this process only, never written.
+    void setVolatile(const std::string& key, const nlohmann::json& value);
+    void removeVolatile(const std::string& key);
+
+    // Everything in the file (not the argument or volatile values).
+    nlohmann::json snapshot() const;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string domain_;
+    std::string path_;
+    mutable std::mutex mutex_;
+    nlohmann::json volatile_ = nlohmann::json::object();
+};
+
+}  // namespace platform

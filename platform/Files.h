@@ -1,0 +1,67 @@
+#pragma once
+// File-system helpers shared by every core folder. No walk follows a symbolic
+// link below its start, and an unreadable folder reads as empty.
+
+#include "platform/Result.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace platform::files {
+
+// Lexical standardisation: "//" folded, "." dropped, ".." applied, no trailing
+// "/" (except the root). No disk access; symbolic links are not resolved.
+std::string standardize(std::string_view path);
+
+// The path with every symbolic link resolved (realpath); the standardised path
+// when it cannot be resolved (missing, unreadable).
+std::string resolved(const std::string& path);
+
+std::string join(std::string_view folder, std::string_view name);
+std::string lastComponent(std::string_view path);
+std::string parent(std::string_view path);
+
+// Kind checks through lstat: a link is never its target.
+enum class Kind { missing, file, directory, symlink, other };
+Kind kindOf(const std::string& path);
+bool exists(const std::string& path);  // lstat succeeds
+bool isDirectory(const std::string& path);
+bool isSymlink(const std::string& path);
+bool isRegularFile(const std::string& path);
+
+// Whole-file read; absence is an error with code ENOENT.
+Result<std::string> readFile(const std::string& path);
+
+// Writes `name.tmp-XXXXXX` in the same folder, fsyncs, renames over `path`:
+// a crash at any moment leaves either the old file or the new one.
+Status writeAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
+
+// Moves `from` to `to`, never replacing anything already at `to` (EEXIST).
+Status moveNoReplace(const std::string& from, const std::string& to);
+
+// mkdir -p; existing folders are fine.
+Status makeFolders(const std::string& path, mode_t mode = 0755);
+
+// A fresh 0700 folder under $TMPDIR (default /tmp) named prefix + random.
+Result<std::string> makeTempFolder(const std::string& prefix);
+
+// Removes a tree without following symbolic links (a link is removed, not its target).
+Status removeTree(const std::string& path);
+
+struct WalkEntry {
+    std::string path;   // start + "/" + relative path
+    struct stat info;   // lstat of the entry
+    int depth;          // 0 for the start's direct children
+};
+enum class WalkAction { proceed, skipChildren, stop };
+
+// Depth-first walk below `start` (which may itself be a link: it is followed,
+// nothing below it is). Children are visited in directory order. Folders that
+// cannot be opened are treated as empty. `visit` is called for every entry,
+// before that entry's children.
+void walk(const std::string& start, const std::function<WalkAction(const WalkEntry&)>& visit);
+
+}  // namespace platform::files

@@ -1,0 +1,69 @@
+#pragma once
+// Child processes: an argument vector, never a shell string. Every wait is
+// bounded when a time-out is given: the child gets SIGTERM, then SIGKILL after
+// a short grace, so a hung program can never hang the caller.
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessRequest {
+    std::string executable;               // absolute path, or a name looked up on PATH
+    std::vector<std::string> arguments;   // without argv[0]
+    std::optional<std::string> workingDirectory;
+    // Variables set (or replaced) on top of the inherited environment.
+    std::map<std::string, std::string> environment;
+    // Variables removed from the inherited environment.
+    std::vector<std::string> unsetEnvironment;
+    bool clearEnvironment = false;        // start from an empty environment instead
+    std::string input;                    // written to the child's stdin, then closed
+    std::chrono::milliseconds timeout{0}; // 0: no time-out
+    bool captureError = true;             // false: stderr is drained and dropped
+};
+
+struct ProcessOutput {
+    int status = -1;        // exit status; -1 when the program did not start or was killed
+    int signal = 0;         // the signal that ended the child, 0 when it exited
+    bool timedOut = false;
+    std::string output;     // standard output, untouched
+    std::string error;      // standard error (empty unless captured)
+
+    bool succeeded() const { return status == 0 && !timedOut; }
+};
+
+// Runs one child to its end (or time-out).
+ProcessOutput runProcess(const ProcessRequest& request);
+
+// Runs `first | second`: the first child's stdout feeds the second's stdin.
+// The returned output is the second's; `first` status lands in *firstStatus.
+ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& second,
+                          int* firstStatus = nullptr);
+
+// The executable to run: `preferred` when it exists and is executable, else
+// `name` found on PATH; nothing when neither is there.
+std::optional<std::string> findExecutable(const std::string& name,
+                                          const std::string& preferred = {});
+
+// The seam for outside programs: production code takes a ProcessRunner so that
+// tests can put a recording fake in its place.
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    virtual ProcessOutput run(const ProcessRequest& request) = 0;
+    virtual ProcessOutput pipe(const ProcessRequest& first, const ProcessRequest& second) = 0;
+};
+
+// The process-wide real runner.
+ProcessRunner& systemRunner();
+
+// Ignores SIGPIPE for the process, so a child that closes its stdin early
+// gives a write error rather than killing us. Called once at start; runProcess
+// calls it too.
+void ignoreBrokenPipes();
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the core, the tools and the tests (without
+# the GUI, which proves the core needs no Qt), and runs every test inside a
+# private D-Bus session with a throw-away keyring. With --sanitize the same
+# suite runs again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+sanitize=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    *) echo "usage: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+run_suite() {
+  local build=$1; shift
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_BUILD_APP=OFF "$@" >/dev/null
+  cmake --build "$build" -j "$jobs"
+  dbus-run-session -- bash scripts/with-keyring.sh \
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+}
+
+run_suite build/test
+if [ "$sanitize" -eq 1 ]; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build/sanitize -DOZ_SANITIZE=ON -DOZ_BUILD_BENCH=OFF
+fi

@@ -1,0 +1,77 @@
+#include "testing/TempDir.h"
+
+#include "platform/Files.h"
+#include "platform/Places.h"
+#include "platform/Process.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace testing_support {
+
+TempDir::TempDir(const std::string& prefix) {
+    auto made = platform::files::makeTempFolder(prefix);
+    if (!made) throw std::runtime_error("cannot make a temporary folder: " + made.error().message);
+    path_ = platform::files::resolved(*made);
+}
+
+TempDir::~TempDir() { (void)platform::files::removeTree(path_); }
+
+std::string TempDir::write(const std::string& relative, const std::string& contents) const {
+    std::string full = path_ + "/" + relative;
+    EXPECT_TRUE(platform::files::makeFolders(platform::files::parent(full)).ok());
+    auto written = platform::files::writeAtomically(full, contents);
+    EXPECT_TRUE(written.ok()) << full;
+    return full;
+}
+
+std::string TempDir::mkdir(const std::string& relative) const {
+    std::string full = path_ + "/" + relative;
+    EXPECT_TRUE(platform::files::makeFolders(full).ok()) << full;
+    return full;
+}
+
+std::string TempDir::symlink(const std::string& target, const std::string& relative) const {
+    std::string full = path_ + "/" + relative;
+    EXPECT_TRUE(platform::files::makeFolders(platform::files::parent(full)).ok());
+    EXPECT_EQ(::symlink(target.c_str(), full.c_str()), 0) << full;
+    return full;
+}
+
+namespace {
+const char* const kHomeVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+}
+
+FakeHome::FakeHome() : dir_("oz-home-") {
+    for (const char* name : kHomeVariables) {
+        const char* value = std::getenv(name);
+        saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    setenv("HOME", dir_.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_.path() + "/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_.path() + "/.config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir_.path() + "/.cache").c_str(), 1);
+    platform::places::setSupportFolderOverride(std::nullopt);
+}
+
+FakeHome::~FakeHome() {
+    for (const auto& [name, value] : saved_) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+    platform::places::setSupportFolderOverride(std::nullopt);
+}
+
+std::string run(const std::vector<std::string>& argv, const std::string& cwd) {
+    platform::ProcessRequest request;
+    request.executable = argv.at(0);
+    request.arguments.assign(argv.begin() + 1, argv.end());
+    if (!cwd.empty()) request.workingDirectory = cwd;
+    auto out = platform::runProcess(request);
+    std::string line;
+    for (const auto& a : argv) line += a + " ";
+    EXPECT_EQ(out.status, 0) << line << "\n" << out.error;
+    return out.output;
+}
+
+}  // namespace testing_support

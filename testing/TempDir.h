@@ -1,0 +1,51 @@
+#pragma once
+// Scoped folders for tests: a 0700 temporary folder removed at the end, and a
+// fake home whose XDG folders point inside it, so no test touches the real
+// user's files.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "oz-test-");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+    // Helpers that fail the test on error. Parent folders are created.
+    std::string write(const std::string& relative, const std::string& contents = {}) const;
+    std::string mkdir(const std::string& relative) const;
+    std::string symlink(const std::string& target, const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// Sets HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME (and clears the
+// support-folder override) for the life of the object, then restores them.
+class FakeHome {
+public:
+    FakeHome();
+    ~FakeHome();
+    const std::string& path() const { return dir_.path(); }
+    const TempDir& dir() const { return dir_; }
+
+private:
+    TempDir dir_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Runs a shell-free command for fixtures (git, truncate, ...); fails the test
+// when it exits non-zero. Returns its standard output.
+std::string run(const std::vector<std::string>& argv, const std::string& cwd = {});
+
+}  // namespace testing_support
