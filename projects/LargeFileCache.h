@@ -1,0 +1,34 @@
+#pragma once
+// The large files of a repository's history, remembered per repository for as
+// long as its references have not moved. Process-wide, guarded by one lock,
+// kept in "LargeFiles.json" in the support folder.
+
+#include "projects/Project.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace LargeFileCache {
+
+struct Entry {
+    std::uint64_t refs = 0;          // fingerprint of the references
+    std::vector<std::string> files;  // largest first
+    std::vector<std::int64_t> sizes; // same order
+    bool operator==(const Entry&) const = default;
+};
+
+// The cached answer of GitCheck::largeFiles (at most 5, largest first); walks
+// the history again only when the references moved.
+std::vector<GitReport::LargeFile> files(const std::string& repository);
+
+// 64-bit FNV-1a of git's "objectname refname" list; absent when git fails.
+std::optional<std::uint64_t> fingerprint(const std::string& repository);
+
+// Writes "LargeFiles.json" when the entries were loaded in this run.
+void save();
+// Forgets the in-memory entries; the next lookup loads the file again.
+void reset();
+
+}  // namespace LargeFileCache
