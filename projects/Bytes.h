@@ -12,8 +12,8 @@ namespace Bytes {
 // up two, trailing zeros dropped). Arabic through the language engine.
 std::string text(std::int64_t bytes);
 
-// Logical size of the regular files at or under `path`. Symbolic links below
-// the start are not followed, unreadable folders count as empty, hard links
+// Logical size of the regular files at or under `path`. No symbolic link is
+// followed (a link given as `path` measures 0), unreadable folders count as empty, hard links
 // count once per link, and the walk crosses into other volumes.
 std::int64_t size(const std::string& path);
 

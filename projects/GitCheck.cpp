@@ -1,0 +1,135 @@
+#include "projects/GitCheck.h"
+
+#include "projects/LargeFileCache.h"
+#include "projects/detail/Text.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace GitCheck {
+namespace {
+
+using projects::detail::parseDouble;
+using projects::detail::parseInteger;
+using projects::detail::split;
+
+constexpr double staleSeconds = staleDays * 86'400;  // 7,776,000
+
+int integerOr0(const std::string& text) {
+    const auto value = parseInteger(text);
+    if (!value || *value > INT32_MAX || *value < INT32_MIN) return 0;
+    return static_cast<int>(*value);
+}
+
+std::set<std::string> keptNames(const GitReport& report) {
+    return {"main", "master", "develop", "trunk", report.branch.value_or("")};
+}
+
+void readCommits(GitReport& report, const std::string& folder) {
+    if (const auto seconds = parseDouble(run({"log", "-1", "--format=%ct"}, folder).text))
+        report.lastCommit = platform::fromSecondsSince1970(*seconds);
+    auto roots = run({"rev-list", "--max-parents=0", "HEAD"}, folder).lines();
+    std::sort(roots.begin(), roots.end());
+    if (!roots.empty()) {
+        std::string joined;
+        for (const auto& root : roots) joined += (joined.empty() ? "" : ",") + root;
+        report.rootCommit = joined;
+    }
+    report.commitCount = integerOr0(run({"rev-list", "--count", "--all"}, folder).text);
+    const auto branch = run({"symbolic-ref", "--quiet", "--short", "HEAD"}, folder).lines();
+    if (!branch.empty()) report.branch = branch.front();
+}
+
+void readRemotes(GitReport& report, const std::string& folder) {
+    const auto remotes = run({"remote"}, folder).lines();
+    report.remoteCount = static_cast<int>(remotes.size());
+    if (remotes.empty()) {
+        report.unpushed = report.commitCount;
+        return;
+    }
+    const bool hasOrigin = std::find(remotes.begin(), remotes.end(), "origin") != remotes.end();
+    const std::string name = hasOrigin ? "origin" : remotes.front();
+    report.remote = displayRemote(run({"config", "--get", "remote." + name + ".url"}, folder).text);
+    report.unpushed =
+        integerOr0(run({"rev-list", "--count", "--branches", "--not", "--remotes"}, folder).text);
+}
+
+std::vector<std::string> staleBranches(const std::string& text, platform::TimePoint now,
+                                       const std::set<std::string>& excluded) {
+    const double cutoff = platform::secondsSince1970(now) - staleSeconds;
+    std::vector<std::string> stale;
+    for (const auto& line : split(text, '\n')) {
+        const auto pieces = split(line, '\t');
+        if (pieces.size() != 2) continue;
+        const auto committed = parseDouble(pieces[1]);
+        if (!committed || !(cutoff > *committed)) continue;
+        if (!excluded.count(pieces[0])) stale.push_back(pieces[0]);
+    }
+    std::sort(stale.begin(), stale.end());
+    return stale;
+}
+
+void readBranches(GitReport& report, const std::string& folder, platform::TimePoint now) {
+    const auto kept = keptNames(report);
+    const auto mergedLines =
+        run({"branch", "--merged", "HEAD", "--format=%(refname:short)"}, folder).lines();
+    std::set<std::string> merged;
+    for (const auto& name : mergedLines)
+        if (!kept.count(name)) merged.insert(name);
+    report.mergedBranches.assign(merged.begin(), merged.end());
+
+    std::set<std::string> excluded = kept;
+    excluded.insert(mergedLines.begin(), mergedLines.end());
+    const auto refs = run({"for-each-ref", "refs/heads",
+                           "--format=%(refname:short)\t%(committerdate:unix)"},
+                          folder);
+    report.staleBranches = staleBranches(refs.text, now, excluded);
+}
+
+}  // namespace
+
+GitReport report(const std::string& folder, platform::TimePoint now) {
+    GitReport report;
+    readCommits(report, folder);
+    readRemotes(report, folder);
+    report.uncommitted = static_cast<int>(
+        run({"status", "--porcelain", "--untracked-files=normal"}, folder).lines().size());
+    if (report.commitCount <= 0) return report;
+    readBranches(report, folder, now);
+    report.largeFiles = LargeFileCache::files(folder);
+    return report;
+}
+
+std::vector<std::string> newest(const std::string& folder) {
+    const Output out = run({"rev-list", "--max-count=200", "HEAD"}, folder);
+    if (!out.ok()) return {};
+    return out.lines();
+}
+
+std::optional<int> commitsMissing(const std::vector<std::string>& commits,
+                                  const std::string& folder) {
+    if (commits.empty()) return std::nullopt;
+    std::string input;
+    for (const auto& commit : commits) input += commit + "\n";
+    const Output known =
+        run({"cat-file", "--batch-check=%(objectname) %(objecttype)"}, folder, input);
+    std::set<std::string> present;
+    for (const auto& line : known.lines()) {
+        const auto pieces = split(line, ' ');
+        if (pieces.size() == 2 && pieces[1] == "commit") present.insert(pieces[0]);
+    }
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        if (!present.count(commits[i])) continue;
+        if (run({"branch", "-r", "--contains", commits[i]}, folder).lines().empty())
+            return std::nullopt;
+        return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> commitsMissingFrom(const std::string& source, const std::string& folder) {
+    return commitsMissing(newest(source), folder);
+}
+
+}  // namespace GitCheck

@@ -1,0 +1,175 @@
+#include "projects/LargeFileCache.h"
+
+#include "platform/Files.h"
+#include "platform/Places.h"
+#include "projects/GitCheck.h"
+#include "projects/detail/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace GitCheck {
+namespace {
+
+// One line of "type size rest": the path and size of a large blob.
+std::optional<GitReport::LargeFile> largeBlob(std::string_view line) {
+    auto skipSpaces = [&] { while (!line.empty() && line.front() == ' ') line.remove_prefix(1); };
+    auto word = [&] {
+        skipSpaces();
+        const std::size_t end = line.find(' ');
+        std::string_view piece = line.substr(0, end);
+        line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+        return piece;
+    };
+    const std::string_view type = word();
+    const std::string_view size = word();
+    // The path is the rest after the one space that ends the size: a path
+    // may itself begin with a space.
+    if (!line.empty()) line.remove_prefix(1);
+    if (type != "blob" || size.empty() || line.empty()) return std::nullopt;
+    const auto bytes = projects::detail::parseInteger(size);
+    if (!bytes || *bytes < largeFile) return std::nullopt;
+    return GitReport::LargeFile{projects::detail::repairUTF8(line), *bytes};
+}
+
+}  // namespace
+
+std::vector<GitReport::LargeFile> largeFiles(const std::string& folder, int limit) {
+    platform::ProcessRequest lister = request({"rev-list", "--objects", "--all"}, folder);
+    platform::ProcessRequest sizer =
+        request({"cat-file", "--batch-check=%(objecttype) %(objectsize) %(rest)"}, folder);
+    const platform::ProcessOutput out = runner().pipe(lister, sizer);
+
+    std::map<std::string, std::int64_t> largest;
+    std::string_view rest = out.output;
+    // A final piece without a line feed is left out: it may be cut short.
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
+         rest.remove_prefix(end + 1)) {
+        if (auto blob = largeBlob(rest.substr(0, end))) {
+            auto& size = largest[blob->path];
+            size = std::max(size, blob->size);
+        }
+    }
+    std::vector<GitReport::LargeFile> files;
+    for (auto& [path, size] : largest) files.push_back({path, size});
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& a, const auto& b) { return a.size > b.size; });
+    if (limit < 0) limit = 0;
+    if (files.size() > static_cast<std::size_t>(limit)) files.resize(static_cast<std::size_t>(limit));
+    return files;
+}
+
+}  // namespace GitCheck
+
+namespace LargeFileCache {
+namespace {
+
+constexpr int kept = 5;
+
+std::mutex lock;
+std::optional<std::map<std::string, Entry>> entries;  // absent until loaded
+
+std::string filePath() { return platform::places::supportFolder() + "/LargeFiles.json"; }
+
+std::optional<Entry> decodeEntry(const nlohmann::json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto refs = value.find("refs"), files = value.find("files"), sizes = value.find("sizes");
+    if (refs == value.end() || files == value.end() || sizes == value.end()) return std::nullopt;
+    if (!refs->is_number_unsigned() || !files->is_array() || !sizes->is_array()) return std::nullopt;
+    Entry entry;
+    entry.refs = refs->get<std::uint64_t>();
+    for (const auto& f : *files) {
+        if (!f.is_string()) return std::nullopt;
+        entry.files.push_back(f.get<std::string>());
+    }
+    for (const auto& s : *sizes) {
+        if (!s.is_number_integer()) return std::nullopt;
+        entry.sizes.push_back(s.get<std::int64_t>());
+    }
+    return entry;
+}
+
+// Any flaw anywhere makes the whole file count as absent.
+std::map<std::string, Entry> load() {
+    const auto data = platform::files::readFile(filePath());
+    if (!data) return {};
+    const auto json = nlohmann::json::parse(*data, nullptr, false);
+    if (!json.is_object()) return {};
+    std::map<std::string, Entry> loaded;
+    for (const auto& [key, value] : json.items()) {
+        auto entry = decodeEntry(value);
+        if (!entry) return {};
+        loaded.emplace(key, std::move(*entry));
+    }
+    return loaded;
+}
+
+std::optional<Entry> lookup(const std::string& key) {
+    std::lock_guard guard(lock);
+    if (!entries) entries = load();
+    const auto it = entries->find(key);
+    if (it == entries->end()) return std::nullopt;
+    return it->second;
+}
+
+void store(const std::string& key, Entry entry) {
+    std::lock_guard guard(lock);
+    if (entries) (*entries)[key] = std::move(entry);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> fingerprint(const std::string& repository) {
+    const auto out = GitCheck::run({"for-each-ref", "--format=%(objectname) %(refname)"}, repository);
+    if (!out.ok()) return std::nullopt;
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char byte : out.text) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::vector<GitReport::LargeFile> files(const std::string& repository) {
+    const std::string key = platform::files::standardize(repository);
+    const auto refs = fingerprint(repository);
+    if (!refs) return GitCheck::largeFiles(repository, kept);
+    if (const auto entry = lookup(key);
+        entry && entry->refs == *refs && entry->files.size() == entry->sizes.size()) {
+        std::vector<GitReport::LargeFile> cached;
+        for (std::size_t i = 0; i < entry->files.size(); ++i)
+            cached.push_back({entry->files[i], entry->sizes[i]});
+        return cached;
+    }
+    auto found = GitCheck::largeFiles(repository, kept);
+    Entry entry{*refs, {}, {}};
+    for (const auto& file : found) {
+        entry.files.push_back(file.path);
+        entry.sizes.push_back(file.size);
+    }
+    store(key, std::move(entry));
+    return found;
+}
+
+void save() {
+    std::lock_guard guard(lock);
+    if (!entries) return;
+    (void)platform::files::makeFolders(platform::places::supportFolder());
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& [key, entry] : *entries)
+        json[key] = {{"refs", entry.refs}, {"files", entry.files}, {"sizes", entry.sizes}};
+    // Paths need not be UTF-8 here; a name that is not is written repaired
+    // (it then simply misses next time) rather than failing the whole file.
+    const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    (void)platform::files::writeAtomically(filePath(), text);
+}
+
+void reset() {
+    std::lock_guard guard(lock);
+    entries.reset();
+}
+
+}  // namespace LargeFileCache
