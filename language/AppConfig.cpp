@@ -1,0 +1,175 @@
+#include "language/AppConfig.h"
+
+#include "language/ProjectKind.h"
+#include "language/ZoruSync.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <dirent.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace AppConfig {
+
+namespace {
+
+std::mutex overrideMutex;
+std::optional<std::string> overrideFolder;
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// Names in a folder; a folder that cannot be listed has none.
+std::vector<std::string> entryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return names;
+    while (dirent* entry = ::readdir(dir.get())) {
+        std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    return names;
+}
+
+std::string lastComponent(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string hostOf(std::string_view url, std::size_t schemeLength) {
+    std::string_view rest = url.substr(schemeLength);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (rest.find('@') != std::string_view::npos) return {};  // no credentials in the address
+    if (rest.starts_with('[')) return std::string(rest.substr(0, rest.find(']') + 1));
+    return lowered(rest.substr(0, rest.find(':')));
+}
+
+// The account service receives the sign-in token: only https, or plain http
+// to this computer (the local emulators), is accepted from a setting.
+bool isAcceptableWebsite(std::string_view url) {
+    if (url.starts_with("https://")) return !hostOf(url, 8).empty();
+    if (!url.starts_with("http://")) return false;
+    std::string host = hostOf(url, 7);
+    return host == "localhost" || host == "[::1]" || host.starts_with("127.");
+}
+
+bool isProjectFolderIn(const std::string& home, const std::string& name,
+                       const std::set<std::string>& usualLowered) {
+    if (name.starts_with('.')) return false;
+    if (homeSkipped().count(name) > 0) return false;
+    if (usualLowered.count(lowered(name)) > 0) return false;
+    // lstat: a link is never its target. There are no packages (bundles) on
+    // this desktop, so no folder is ruled out as one.
+    std::string path = home + "/" + name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    return !ProjectKind::kinds(entryNames(path)).empty();
+}
+
+}  // namespace
+
+std::string website() {
+    auto stored = platform::Defaults::standard().string(std::string(websiteKey));
+    std::string site = stored && isAcceptableWebsite(*stored) ? *stored : std::string(builtInWebsite);
+    while (site.ends_with('/')) site.pop_back();
+    return site;
+}
+
+std::string githubClientID() {
+    auto stored = platform::Defaults::standard().string(std::string(githubClientIDKey));
+    if (stored && !stored->empty()) return *stored;
+    return std::string(builtInGithubClientID);
+}
+
+const std::set<std::string>& homeSkipped() {
+    static const std::set<std::string> names{"Library", "Applications", "Pictures",
+                                             "Music",   "Movies",       "Public",
+                                             "Downloads", "Sites",      "Applications (Parallels)"};
+    return names;
+}
+
+std::string supportFolder() { return platform::places::supportFolder(); }
+
+std::optional<std::string> supportFolderOverride() {
+    std::lock_guard lock(overrideMutex);
+    return overrideFolder;
+}
+
+void setSupportFolderOverride(std::optional<std::string> folder) {
+    std::lock_guard lock(overrideMutex);
+    overrideFolder = folder;
+    platform::places::setSupportFolderOverride(std::move(folder));
+}
+
+std::vector<std::string> usualFolders(const std::string& home) {
+    std::vector<std::string> folders;
+    for (const char* name : {"Developer", "Projects", "Zoru", "GitHub", "Documents", "Desktop"}) {
+        std::string path = home + "/" + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0) folders.push_back(path);
+    }
+    return folders;
+}
+
+std::vector<std::string> homeProjects(const std::string& home) {
+    std::set<std::string> usualLowered;
+    for (const auto& folder : usualFolders(home)) usualLowered.insert(lowered(lastComponent(folder)));
+    std::vector<std::string> names = entryNames(home);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> projects;
+    for (const auto& name : names) {
+        if (isProjectFolderIn(home, name, usualLowered)) projects.push_back(home + "/" + name);
+    }
+    return projects;
+}
+
+std::string derivedData(const std::string& home) { return home + "/Library/Developer/Xcode/DerivedData"; }
+
+std::optional<Appearance> chosenAppearance() {
+    return chosenAppearance(platform::places::arguments(), platform::Defaults::standard());
+}
+
+std::optional<Appearance> chosenAppearance(const std::vector<std::string>& arguments,
+                                           const platform::Defaults& standard) {
+    auto given = [&](const char* flag) { return std::find(arguments.begin(), arguments.end(), flag) != arguments.end(); };
+    if (given("--light")) return Appearance::light;
+    if (given("--dark")) return Appearance::dark;
+    auto stored = standard.string("appearance");
+    if (stored == "light") return Appearance::light;
+    if (stored == "dark") return Appearance::dark;
+    return std::nullopt;
+}
+
+}  // namespace AppConfig
+
+namespace AppDefaults {
+
+namespace {
+std::atomic<platform::Defaults*> replacement{nullptr};
+}
+
+platform::Defaults& store() {
+    platform::Defaults* replaced = replacement.load(std::memory_order_acquire);
+    return replaced ? *replaced : platform::Defaults::standard();
+}
+
+void setStore(platform::Defaults* store) { replacement.store(store, std::memory_order_release); }
+
+std::int64_t freed() { return store().integer(bytesFreedKey, 0); }
+
+void noteFreed(std::int64_t bytes) {
+    store().set(bytesFreedKey, freed() + bytes);
+    ZoruSync::changed();
+}
+
+std::optional<std::string> lastDestination() { return store().string(lastDestinationKey); }
+
+void setLastDestination(const std::string& folder) { store().set(lastDestinationKey, folder); }
+
+}  // namespace AppDefaults

@@ -1,0 +1,75 @@
+#pragma once
+// What the app knows about itself and the places it works in, and its general
+// defaults store with this computer's running total of bytes freed.
+
+#include "platform/Defaults.h"
+#include "platform/Places.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace AppConfig {
+
+inline constexpr std::string_view appName = "Ostrel Zoru";
+inline constexpr std::string_view bundleID = "com.ostrel.zoru";
+inline constexpr std::string_view appleTeamID = "Q7KX3WM5TN";
+inline constexpr std::string_view serverAppTag = "zoru";
+inline constexpr std::string_view githubAppSlug = "ostrel-code";
+
+// Settings with built-in defaults: the standard defaults' "website" and
+// "githubClientID" when they hold a text, else the built-in value.
+inline constexpr std::string_view websiteKey = "website";
+inline constexpr std::string_view githubClientIDKey = "githubClientID";
+inline constexpr std::string_view builtInWebsite = "https://ostrel.com";
+inline constexpr std::string_view builtInGithubClientID = "Iv1.7a3c9e2f5b8d4a61";
+std::string website();  // an https origin without a trailing slash
+std::string githubClientID();
+
+// Home folders that are never projects, compared exactly (case-sensitive).
+const std::set<std::string>& homeSkipped();
+
+// The app's folder of data files; the override (demo mode) wins. Not created here.
+std::string supportFolder();
+std::optional<std::string> supportFolderOverride();
+void setSupportFolderOverride(std::optional<std::string> folder);
+
+// The folders where projects usually live that exist, in a fixed order.
+std::vector<std::string> usualFolders(const std::string& home = platform::places::home());
+// The home folder's own project folders that are not under a usual folder,
+// in name order. Hidden folders, links and the skipped names never count.
+std::vector<std::string> homeProjects(const std::string& home = platform::places::home());
+// The shared Xcode build folder; need not exist.
+std::string derivedData(const std::string& home = platform::places::home());
+
+enum class Appearance { light, dark };
+// "--light" wins over "--dark", then the standard defaults' "appearance";
+// nothing: follow the desktop.
+std::optional<Appearance> chosenAppearance();
+std::optional<Appearance> chosenAppearance(const std::vector<std::string>& arguments,
+                                           const platform::Defaults& standard);
+
+}  // namespace AppConfig
+
+namespace AppDefaults {
+
+inline constexpr const char* bytesFreedKey = "bytesFreed";
+inline constexpr const char* lastDestinationKey = "lastDestination";
+
+// The standard defaults unless replaced (demo mode gives its own suite).
+platform::Defaults& store();
+void setStore(platform::Defaults* store);  // nullptr: the standard defaults again
+
+// Bytes freed on this computer over the life of the app (0 when missing).
+std::int64_t freed();
+// Adds to the total, then tells settings sync. Call on the main thread.
+void noteFreed(std::int64_t bytes);
+
+// The folder chosen last as an archive destination.
+std::optional<std::string> lastDestination();
+void setLastDestination(const std::string& folder);
+
+}  // namespace AppDefaults

@@ -1,0 +1,292 @@
+#include "language/OTLanguage.h"
+
+#include "language/detail/ArabicTable.h"
+#include "language/detail/Relaunch.h"
+#include "platform/Notifications.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+namespace OTLanguage {
+
+namespace {
+
+// -1: no override; 0: English; 1: Arabic.
+std::atomic<int> forcedArabic{-1};
+
+struct Stores {
+    bool active = false;
+    platform::Defaults* shared = nullptr;
+    platform::Defaults* own = nullptr;
+};
+
+std::mutex seamsMutex;
+Stores testStores;
+Poster testPoster;
+Launcher testLauncher;
+std::function<void()> terminateHook;
+
+Stores currentStores() {
+    std::lock_guard lock(seamsMutex);
+    return testStores;
+}
+
+void post(const std::string& name, const std::string& object) {
+    Poster poster;
+    {
+        std::lock_guard lock(seamsMutex);
+        poster = testPoster;
+    }
+    if (poster) {
+        poster(name, object);
+        return;
+    }
+    // Not heard when no session bus is reachable; never an error for the caller.
+    (void)platform::distributed::post(name, object);
+}
+
+void writeAppleLanguages(Choice choice) {
+    auto languages = appleLanguages(choice);
+    if (languages) own().set(appleLanguagesKey, nlohmann::json(*languages));
+    else own().remove(appleLanguagesKey);
+}
+
+bool isKnownRaw(const std::string& raw) { return raw == "auto" || raw == "en" || raw == "ar"; }
+
+bool computeIsArabic() {
+    auto preferred = preferredLocalizations(own().stringArray(appleLanguagesKey),
+                                            [](const char* name) { return std::getenv(name); });
+    return isArabicLocalization(preferred);
+}
+
+using Table = std::unordered_map<std::string, std::string>;
+
+Table loadTable() {
+    Table table;
+    auto parsed = nlohmann::json::parse(detail::arabicTableJSON(), nullptr, false);
+    if (!parsed.is_object()) return table;
+    for (const auto& [english, arabic] : parsed.items()) {
+        if (arabic.is_string()) table.emplace(english, arabic.get<std::string>());
+    }
+    return table;
+}
+
+const Table& arabicTable() {
+    static const Table table = loadTable();
+    return table;
+}
+
+}  // namespace
+
+const std::vector<Choice>& allCases() {
+    static const std::vector<Choice> cases{Choice::auto_, Choice::en, Choice::ar};
+    return cases;
+}
+
+std::string rawValue(Choice choice) {
+    switch (choice) {
+    case Choice::en: return "en";
+    case Choice::ar: return "ar";
+    case Choice::auto_: break;
+    }
+    return "auto";
+}
+
+Choice choiceFrom(std::string_view raw) {
+    if (raw == "en") return Choice::en;
+    if (raw == "ar") return Choice::ar;
+    return Choice::auto_;
+}
+
+std::string title(Choice choice) {
+    switch (choice) {
+    case Choice::en: return "English";
+    case Choice::ar: return "العربية";
+    case Choice::auto_: break;
+    }
+    return localized("Same as my Mac");
+}
+
+std::optional<std::vector<std::string>> appleLanguages(Choice choice) {
+    switch (choice) {
+    case Choice::en: return std::vector<std::string>{"en"};
+    case Choice::ar: return std::vector<std::string>{"ar"};
+    case Choice::auto_: break;
+    }
+    return std::nullopt;
+}
+
+platform::Defaults* shared() {
+    Stores stores = currentStores();
+    if (stores.active) return stores.shared;
+    return &platform::Defaults::suite(sharedSuiteName);
+}
+
+platform::Defaults& own() {
+    Stores stores = currentStores();
+    if (stores.active && stores.own) return *stores.own;
+    return platform::Defaults::standard();
+}
+
+Choice choice() {
+    platform::Defaults* suite = shared();
+    if (!suite) return Choice::auto_;
+    return choiceFrom(suite->string(key).value_or(""));
+}
+
+void setChoice(Choice choice) {
+    if (platform::Defaults* suite = shared()) suite->set(key, rawValue(choice));
+    writeAppleLanguages(choice);
+    post(changed, rawValue(choice));
+}
+
+bool applyAtLaunch(std::optional<std::string> oldKey) {
+    platform::Defaults* suite = shared();
+    bool hasChoice = suite && suite->string(key).has_value();
+    if (!hasChoice && oldKey) {
+        auto old = own().string(*oldKey);
+        if (old && isKnownRaw(*old) && suite) suite->set(key, *old);
+    }
+    Choice chosen = choice();
+    writeAppleLanguages(chosen);
+    mirrorIfArabic(own());
+    auto languages = appleLanguages(chosen);
+    if (!languages) return false;
+    return isArabic() != (languages->front() == "ar");
+}
+
+void mirrorIfArabic(platform::Defaults& defaults) {
+    if (!isArabic()) return;
+    defaults.setVolatile("AppleTextDirection", true);
+}
+
+bool isArabic() {
+    int forced = forcedArabic.load(std::memory_order_acquire);
+    if (forced >= 0) return forced == 1;
+    static const bool computed = computeIsArabic();  // thread-safe one-time init
+    return computed;
+}
+
+Direction direction() { return isArabic() ? Direction::rightToLeft : Direction::leftToRight; }
+
+std::string locale() { return isArabic() ? "ar@numbers=arab" : "en_GB"; }
+
+std::string t(std::string_view en, std::string_view ar) {
+    if (isArabic()) return digits(ar);
+    return std::string(en);
+}
+
+std::string localized(std::string_view key) {
+    if (!isArabic()) return std::string(key);
+    const Table& table = arabicTable();
+    auto found = table.find(std::string(key));
+    if (found == table.end() || found->second.empty()) return std::string(key);
+    return found->second;
+}
+
+std::vector<std::string> preferredLocalizations(
+    const std::optional<std::vector<std::string>>& appleLanguages,
+    const std::function<const char*(const char*)>& environment) {
+    if (appleLanguages && !appleLanguages->empty()) return *appleLanguages;
+    std::vector<std::string> list;
+    if (const char* language = environment("LANGUAGE")) {
+        std::string_view rest(language);
+        while (!rest.empty()) {
+            auto colon = rest.find(':');
+            std::string_view entry = rest.substr(0, colon);
+            if (!entry.empty()) list.emplace_back(entry);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+        if (!list.empty()) return list;
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = environment(name);
+        if (value && *value) return {value};
+    }
+    return list;
+}
+
+bool isArabicLocalization(const std::vector<std::string>& preferred) {
+    if (preferred.empty()) return false;
+    std::string_view first = preferred.front();
+    if (first.substr(0, 2) != "ar") return false;
+    // "ar", "ar_SA.UTF-8", "ar-EG", "ar@..." — but not another language whose
+    // code merely starts with the letters (such as "arn").
+    return first.size() == 2 || std::string_view("_-.@").find(first[2]) != std::string_view::npos;
+}
+
+struct ScopedStoresForTesting::Saved {
+    Stores previous;
+};
+
+ScopedStoresForTesting::ScopedStoresForTesting(platform::Defaults* shared, platform::Defaults* own)
+    : saved_(new Saved) {
+    std::lock_guard lock(seamsMutex);
+    saved_->previous = testStores;
+    testStores = Stores{true, shared, own};
+}
+
+ScopedStoresForTesting::~ScopedStoresForTesting() {
+    {
+        std::lock_guard lock(seamsMutex);
+        testStores = saved_->previous;
+    }
+    delete saved_;
+}
+
+void setPosterForTesting(Poster poster) {
+    std::lock_guard lock(seamsMutex);
+    testPoster = std::move(poster);
+}
+
+void setLauncherForTesting(Launcher launcher) {
+    std::lock_guard lock(seamsMutex);
+    testLauncher = std::move(launcher);
+}
+
+void setTerminateHook(std::function<void()> hook) {
+    std::lock_guard lock(seamsMutex);
+    terminateHook = std::move(hook);
+}
+
+void overrideArabicForTesting(std::optional<bool> arabic) {
+    forcedArabic.store(arabic ? (*arabic ? 1 : 0) : -1, std::memory_order_release);
+}
+
+std::optional<bool> arabicOverrideForTesting() {
+    int forced = forcedArabic.load(std::memory_order_acquire);
+    if (forced < 0) return std::nullopt;
+    return forced == 1;
+}
+
+namespace detail {
+
+bool launchThroughSeam(const std::string& executable, const std::vector<std::string>& arguments) {
+    Launcher launcher;
+    {
+        std::lock_guard lock(seamsMutex);
+        launcher = testLauncher;
+    }
+    if (!launcher) return false;
+    launcher(executable, arguments);
+    return true;
+}
+
+void terminate() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(seamsMutex);
+        hook = terminateHook;
+    }
+    if (hook) hook();
+    else std::exit(0);
+}
+
+}  // namespace detail
+
+}  // namespace OTLanguage

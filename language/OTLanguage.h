@@ -1,0 +1,127 @@
+#pragma once
+// The language engine shared by the family's apps. The process shows English
+// or Arabic, decided once from the localizations the desktop prefers for this
+// app; the user's choice lives in the family's shared defaults suite so every
+// app of the family follows it, and takes effect from the next launch.
+//
+// Digits: Arabic texts get Arabic-Indic digits, except inside codes, paths,
+// addresses, options, versions and times. Only `t`, `n`, `count` convert;
+// anything else that needs it calls `digits` itself.
+
+#include "platform/Defaults.h"
+#include "platform/Ids.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace OTLanguage {
+
+// `auto_`: "auto" is a C++ keyword; the stored raw value is still "auto".
+enum class Choice { auto_, en, ar };
+
+const std::vector<Choice>& allCases();
+std::string rawValue(Choice choice);
+// Any other text (including "auto") is `auto_`.
+Choice choiceFrom(std::string_view raw);
+// "Same as my Mac" from the string table, "English", "العربية".
+std::string title(Choice choice);
+// The app's language list for the choice; nothing for `auto_`.
+std::optional<std::vector<std::string>> appleLanguages(Choice choice);
+
+inline constexpr const char* key = "language";
+inline constexpr const char* changed = "com.ostrel.languageChanged";
+inline constexpr const char* sharedSuiteName = "com.ostrel.shared";
+inline constexpr const char* appleLanguagesKey = "AppleLanguages";
+inline constexpr const char* defaultOldKey = "appLanguage";
+
+// The family's shared suite (may be absent when it cannot be opened) and the
+// app's own standard defaults.
+platform::Defaults* shared();
+platform::Defaults& own();
+
+Choice choice();
+// Stores the choice in the shared suite, writes or removes the app's
+// "AppleLanguages" and announces the change to the family. The running
+// process keeps its language.
+void setChoice(Choice choice);
+
+// Migrates the old key, writes the app's language list for the stored choice
+// and mirrors right-to-left. True when this process came up in the other
+// language than the choice asks for (a relaunch would be needed).
+bool applyAtLaunch(std::optional<std::string> oldKey = std::string(defaultOldKey));
+// Right-to-left for this process only (volatile), and only in Arabic.
+void mirrorIfArabic(platform::Defaults& defaults = own());
+
+// Fixed once per process on first use (safe under concurrent first use).
+bool isArabic();
+enum class Direction { leftToRight, rightToLeft };
+Direction direction();
+// "ar@numbers=arab" in Arabic, else "en_GB".
+std::string locale();
+
+std::string t(std::string_view en, std::string_view ar);
+std::string digits(std::string_view text);
+std::string n(std::int64_t value);
+std::string count(std::int64_t n, std::string_view one, std::string_view many,
+                  std::string_view arOne, std::string_view arTwo, std::string_view arFew,
+                  std::string_view arMany);
+// Relative date-time text ("2 hours ago", "in 3 days") in `locale()`.
+std::string ago(platform::TimePoint date, platform::TimePoint from);
+
+// Relaunches the app about a second after it has quit, then asks the app to
+// terminate through the hook the app installed (exit(0) when none).
+void reopen();
+void setTerminateHook(std::function<void()> hook);
+
+// The shared string table (English key -> Arabic text), shipped inside the
+// library. In English, and for keys without an entry, the key itself.
+std::string localized(std::string_view key);
+
+// --- How the process's language is found (pure, for tests and diagnosis) ---
+
+// The own domain's "AppleLanguages" when set, else the first set one of
+// LANGUAGE (a ":" list), LC_ALL, LC_MESSAGES, LANG.
+std::vector<std::string> preferredLocalizations(
+    const std::optional<std::vector<std::string>>& appleLanguages,
+    const std::function<const char*(const char*)>& environment);
+bool isArabicLocalization(const std::vector<std::string>& preferred);
+
+// --- Seams for tests ---
+
+// Replaces the shared suite and the own domain for the guard's life (a null
+// shared suite stands for a suite that cannot be opened).
+class ScopedStoresForTesting {
+public:
+    ScopedStoresForTesting(platform::Defaults* shared, platform::Defaults* own);
+    ~ScopedStoresForTesting();
+    ScopedStoresForTesting(const ScopedStoresForTesting&) = delete;
+    ScopedStoresForTesting& operator=(const ScopedStoresForTesting&) = delete;
+
+private:
+    struct Saved;
+    Saved* saved_;
+};
+
+// Receives the distributed notification instead of the session bus.
+using Poster = std::function<void(const std::string& name, const std::string& object)>;
+void setPosterForTesting(Poster poster);  // empty: the session bus again
+
+// Receives the relaunch (executable, arguments) instead of starting it.
+using Launcher = std::function<void(const std::string& executable,
+                                    const std::vector<std::string>& arguments)>;
+void setLauncherForTesting(Launcher launcher);  // empty: the real launcher
+
+// Forces the process's language; nothing: back to the computed one.
+void overrideArabicForTesting(std::optional<bool> arabic);
+std::optional<bool> arabicOverrideForTesting();
+
+// Starts `executable` with `arguments` (no shell) in a detached grandchild
+// after `delay`; the caller does not wait for it. False when it could not fork.
+bool launchDetached(const std::string& executable, const std::vector<std::string>& arguments,
+                    std::chrono::milliseconds delay);
+
+}  // namespace OTLanguage
