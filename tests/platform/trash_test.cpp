@@ -1,0 +1,303 @@
+#include "platform/Trash.h"
+
+#include "platform/Process.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trash = platform::trash;
+using testing_support::FakeHome;
+using testing_support::TempDir;
+
+namespace {
+
+bool present(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TrashTest : public ::testing::Test {
+protected:
+    FakeHome home;
+    std::string dataHome = home.path() + "/.local/share";
+    std::string files = dataHome + "/Trash/files";
+    std::string info = dataHome + "/Trash/info";
+};
+
+TEST_F(TrashTest, MovesAFolderAndWritesItsInfoFile) {
+    std::string folder = home.dir().mkdir("my proj/node_modules");
+    home.dir().write("my proj/node_modules/a/index.js", "x");
+
+    auto placed = trash::moveToTrash(folder, dataHome);
+
+    ASSERT_TRUE(placed.ok()) << placed.error().message;
+    EXPECT_EQ(*placed, files + "/node_modules");
+    EXPECT_FALSE(present(folder));
+    EXPECT_EQ(slurp(*placed + "/a/index.js"), "x");
+    std::string text = slurp(info + "/node_modules.trashinfo");
+    std::regex shape("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, shape)) << text;
+    EXPECT_EQ(m[1].str(), trash::encodePath(folder));
+    EXPECT_NE(m[1].str().find("my%20proj"), std::string::npos);
+    EXPECT_EQ(trash::originalOf(*placed, dataHome), folder);
+}
+
+TEST_F(TrashTest, TakesANewNameWhenTheInfoOrTheItemIsTaken) {
+    // Another program's info file, and an orphan in files/ without one.
+    home.dir().write(".local/share/Trash/info/build.trashinfo", "[Trash Info]\nPath=/elsewhere/build\n");
+    home.dir().write(".local/share/Trash/files/build 2", "orphan");
+    std::string folder = home.dir().mkdir("p/build");
+
+    auto placed = trash::moveToTrash(folder, dataHome);
+
+    ASSERT_TRUE(placed.ok()) << placed.error().message;
+    EXPECT_EQ(*placed, files + "/build 3");
+    EXPECT_EQ(slurp(files + "/build 2"), "orphan");
+    EXPECT_FALSE(present(info + "/build 2.trashinfo")) << "the failed reservation is given back";
+    EXPECT_EQ(trash::originalOf(files + "/build", dataHome), "/elsewhere/build");
+    EXPECT_EQ(trash::originalOf(*placed, dataHome), folder);
+}
+
+TEST_F(TrashTest, KeepsTheExtensionWhenRenaming) {
+    home.dir().write(".local/share/Trash/info/report.zip.trashinfo", "[Trash Info]\nPath=/x/report.zip\n");
+    auto placed = trash::moveToTrash(home.dir().write("report.zip", "z"), dataHome);
+    ASSERT_TRUE(placed.ok());
+    EXPECT_EQ(*placed, files + "/report 2.zip");
+}
+
+TEST_F(TrashTest, AMissingItemIsAnErrorAndLeavesNoInfo) {
+    auto placed = trash::moveToTrash(home.path() + "/nothing-here", dataHome);
+    ASSERT_FALSE(placed.ok());
+    EXPECT_FALSE(present(info + "/nothing-here.trashinfo"));
+}
+
+TEST_F(TrashTest, ASymbolicLinkGoesInAsTheLink) {
+    std::string target = home.dir().mkdir("real");
+    home.dir().write("real/keep.txt", "k");
+    std::string link = home.dir().symlink(target, "p/link");
+
+    auto placed = trash::moveToTrash(link, dataHome);
+
+    ASSERT_TRUE(placed.ok());
+    EXPECT_EQ(slurp(target + "/keep.txt"), "k");
+    struct stat st;
+    ASSERT_EQ(lstat(placed->c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(TrashPathText, EncodesAndDecodes) {
+    struct Case {
+        std::string path, encoded;
+    } cases[] = {
+        {"/home/a/p/node_modules", "/home/a/p/node_modules"},
+        {"/home/a/my proj/x", "/home/a/my%20proj/x"},
+        {"/t/100%/ü", "/t/100%25/%C3%BC"},
+        {"/t/a#b?c=d&e", "/t/a%23b%3Fc%3Dd%26e"},
+        {"/t/.hidden~-_", "/t/.hidden~-_"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trash::encodePath(c.path), c.encoded);
+        EXPECT_EQ(trash::decodePath(c.encoded), c.path);
+    }
+    EXPECT_EQ(trash::decodePath("/a/%2"), std::nullopt);
+    EXPECT_EQ(trash::decodePath("/a/%zz"), std::nullopt);
+    EXPECT_EQ(trash::decodePath("/a/%2f"), "/a//");
+}
+
+TEST_F(TrashTest, TellsWhatLiesInsideTheTrash) {
+    home.dir().mkdir(".local/share/Trash/files/item/sub");
+    std::string outside = home.dir().mkdir("Documents/secret");
+    home.dir().symlink(home.path() + "/Documents", ".local/share/Trash/files/link");
+    home.dir().symlink(dataHome + "/Trash/files", "shortcut");
+
+    struct Case {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {files + "/item", true},
+        {files + "/item/sub", true},
+        {files + "/item/../item", true},
+        {files + "/link", true},               // the trashed link itself
+        {files + "/link/secret", false},       // through it, outside
+        {files + "/../../Trash/files/item", true},
+        {files + "/../info/item.trashinfo", false},
+        {files, false},
+        {dataHome + "/Trash", false},
+        {home.path() + "/shortcut/item", true}, // a link to the Trash from outside
+        {outside, false},
+        {"/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trash::isInsideTrash(c.path, dataHome), c.inside) << c.path;
+}
+
+TEST_F(TrashTest, RestorePutsTheItemBackAndDropsItsInfo) {
+    std::string folder = home.dir().mkdir("p/q/dist");
+    home.dir().write("p/q/dist/a.js", "a");
+    auto placed = trash::moveToTrash(folder, dataHome);
+    ASSERT_TRUE(placed.ok());
+    ASSERT_EQ(rmdir((home.path() + "/p/q").c_str()), 0);  // the parent went meanwhile
+
+    ASSERT_TRUE(trash::restore(*placed, folder, dataHome).ok());
+
+    EXPECT_EQ(slurp(folder + "/a.js"), "a");
+    EXPECT_FALSE(present(*placed));
+    EXPECT_FALSE(present(info + "/dist.trashinfo"));
+}
+
+TEST_F(TrashTest, RestoreNeverReplacesWhatStandsAtTheOriginal) {
+    std::string folder = home.dir().mkdir("p/dist");
+    auto placed = trash::moveToTrash(folder, dataHome);
+    ASSERT_TRUE(placed.ok());
+    home.dir().mkdir("p/dist");  // an empty folder: a plain rename would replace it
+
+    auto back = trash::restore(*placed, folder, dataHome);
+
+    ASSERT_FALSE(back.ok());
+    EXPECT_EQ(back.error().code, EEXIST);
+    EXPECT_TRUE(present(*placed));
+    EXPECT_TRUE(present(info + "/dist.trashinfo"));
+}
+
+TEST_F(TrashTest, RestoreAndEraseRefuseWhatIsNotInTheTrash) {
+    std::string outside = home.dir().mkdir("Documents/work");
+    home.dir().symlink(home.path() + "/Documents", ".local/share/Trash/files/docs");
+
+    for (const std::string& path : {outside, files + "/docs/work"}) {
+        auto erased = trash::erase(path, dataHome);
+        ASSERT_FALSE(erased.ok()) << path;
+        EXPECT_EQ(erased.error().code, trash::notInTrash);
+        auto restored = trash::restore(path, home.path() + "/elsewhere", dataHome);
+        ASSERT_FALSE(restored.ok()) << path;
+        EXPECT_EQ(restored.error().code, trash::notInTrash);
+    }
+    EXPECT_TRUE(present(outside));
+    EXPECT_FALSE(present(home.path() + "/elsewhere"));
+}
+
+TEST_F(TrashTest, EraseRemovesReadOnlyTreesAndTheInfo) {
+    std::string folder = home.dir().mkdir("p/cache/mod/v1");
+    home.dir().write("p/cache/mod/v1/go.mod", "module x");
+    chmod((folder).c_str(), 0555);
+    chmod((home.path() + "/p/cache/mod").c_str(), 0555);
+    std::string outside = home.dir().write("outside.txt", "keep");
+    home.dir().symlink(outside, "p/cache/link-out");
+    auto placed = trash::moveToTrash(home.path() + "/p/cache", dataHome);
+    ASSERT_TRUE(placed.ok());
+
+    auto erased = trash::erase(*placed, dataHome);
+
+    ASSERT_TRUE(erased.ok()) << erased.error().message;
+    EXPECT_FALSE(present(*placed));
+    EXPECT_FALSE(present(info + "/cache.trashinfo"));
+    EXPECT_EQ(slurp(outside), "keep");
+}
+
+TEST_F(TrashTest, ReadsARelativePathAgainstTheTrashsBase) {
+    home.dir().write(".local/share/Trash/files/old", "o");
+    home.dir().write(".local/share/Trash/info/old.trashinfo",
+                     "[Trash Info]\nPath=docs/old%20one\nDeletionDate=2024-01-02T03:04:05\n");
+    home.dir().write(".local/share/Trash/files/bad", "b");
+    home.dir().write(".local/share/Trash/info/bad.trashinfo", "[Other]\nPath=/x\n");
+
+    EXPECT_EQ(trash::originalOf(files + "/old", dataHome), dataHome + "/docs/old one");
+    EXPECT_EQ(trash::originalOf(files + "/bad", dataHome), std::nullopt);
+    EXPECT_EQ(trash::originalOf(files + "/none", dataHome), std::nullopt);
+}
+
+// What we trash must be what the desktop's own tools see, and what they trash
+// must not be mistaken for ours.
+class TrashCliTest : public TrashTest {
+protected:
+    platform::ProcessOutput tool(const std::string& name, const std::vector<std::string>& args) {
+        platform::ProcessRequest request;
+        request.executable = "/usr/bin/" + name;
+        request.arguments = args;
+        request.environment = {{"HOME", home.path()}, {"XDG_DATA_HOME", dataHome}};
+        request.timeout = std::chrono::seconds(60);
+        return platform::runProcess(request);
+    }
+    void SetUp() override {
+        if (access("/usr/bin/trash-list", X_OK) != 0) GTEST_SKIP() << "trash-cli is not installed";
+    }
+};
+
+TEST_F(TrashCliTest, TrashListShowsOurItemsWithTheirOriginalPaths) {
+    std::string a = home.dir().mkdir("my proj/node_modules");
+    std::string b = home.dir().mkdir("other/ü dist");
+    ASSERT_TRUE(trash::moveToTrash(a, dataHome).ok());
+    ASSERT_TRUE(trash::moveToTrash(b, dataHome).ok());
+
+    auto listed = tool("trash-list", {});
+
+    ASSERT_EQ(listed.status, 0) << listed.error;
+    std::regex line("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)");
+    std::vector<std::string> paths;
+    std::istringstream lines(listed.output);
+    for (std::string l; std::getline(lines, l);) {
+        std::smatch m;
+        if (std::regex_match(l, m, line)) paths.push_back(m[1].str());
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{a, b})) << listed.output;
+}
+
+TEST_F(TrashCliTest, AnItemTrashedByTrashPutIsReadAndNeverOverwritten) {
+    std::string theirs = home.dir().mkdir("a/node_modules");
+    home.dir().write("a/node_modules/theirs.txt", "theirs");
+    auto put = tool("trash-put", {theirs});
+    ASSERT_EQ(put.status, 0) << put.error;
+    ASSERT_TRUE(present(files + "/node_modules"));
+    EXPECT_EQ(trash::originalOf(files + "/node_modules", dataHome), theirs);
+
+    std::string ours = home.dir().mkdir("b/node_modules");
+    auto placed = trash::moveToTrash(ours, dataHome);
+
+    ASSERT_TRUE(placed.ok());
+    EXPECT_NE(*placed, files + "/node_modules");
+    EXPECT_EQ(slurp(files + "/node_modules/theirs.txt"), "theirs");
+    EXPECT_EQ(trash::originalOf(*placed, dataHome), ours);
+}
+
+// Another mount takes its own Trash at its top, never the home one (which would
+// mean copying across devices). /dev/shm is a separate tmpfs on most machines.
+TEST(TrashTopdir, AnotherMountUsesItsOwnTrash) {
+    FakeHome home;
+    std::string dataHome = home.path() + "/.local/share";
+    struct stat shm, tmp;
+    if (stat("/dev/shm", &shm) != 0 || stat(home.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second writable mount";
+    std::string own = "/dev/shm/.Trash-" + std::to_string(getuid());
+    if (present(own)) GTEST_SKIP() << own << " already exists; not touching it";
+    if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "/dev/shm is not writable";
+    std::string item = "/dev/shm/oz-trash-test-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
+
+    auto placed = trash::moveToTrash(item, dataHome);
+
+    ASSERT_TRUE(placed.ok()) << placed.error().message;
+    EXPECT_EQ(*placed, own + "/files/" + item.substr(9));
+    EXPECT_TRUE(trash::isInsideTrash(*placed, dataHome));
+    EXPECT_EQ(trash::originalOf(*placed, dataHome), item);
+    EXPECT_FALSE(present(dataHome + "/Trash/files/" + item.substr(9)));
+    EXPECT_TRUE(trash::erase(*placed, dataHome).ok());
+    EXPECT_FALSE(present(*placed));
+    rmdir((own + "/files").c_str());
+    rmdir((own + "/info").c_str());
+    rmdir(own.c_str());
+}
+
+}  // namespace
