@@ -1,6 +1,7 @@
 #include "vault/crypto/VaultCrypto.h"
 
 #include "vault/crypto/Primitives.h"
+#include "vault/crypto/detail/LockedStream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,22 +231,45 @@ Bytes pieceLabel(std::string_view fileId, std::uint64_t index, bool last) {
     return bytesOf(text);
 }
 
+namespace detail {
+
+platform::Status lockStream(int source, std::uint64_t size, const fs::path& sourcePath, const fs::path& target,
+                            std::string_view fileId, const SymmetricKey& key, const Progress& progress) {
+    PendingFile out(target);
+    if (int error = out.create(); error != 0) return fileError("create", target, error);
+    const auto* magic = reinterpret_cast<const std::uint8_t*>(fileMagic.data());
+    if (int error = writeFull(out.fd(), magic, fileMagic.size()); error != 0) return fileError("write", target, error);
+    LockState state{source, out.fd(), fileId, key, sourcePath, target};
+    if (platform::Status status = lockPieces(state, size, progress); !status) return status;
+    if (int error = out.commit(); error != 0) return fileError("write", target, error);
+    return {};
+}
+
+platform::Status unlockStream(int source, std::uint64_t total, const fs::path& sourcePath, const fs::path& target,
+                              std::string_view fileId, const SymmetricKey& key, const Progress& progress) {
+    std::uint8_t magic[4];
+    ssize_t n = readFull(source, magic, sizeof magic);
+    if (n < 0) return fileError("read", sourcePath, errno);
+    if (n != ssize_t(sizeof magic) || std::memcmp(magic, fileMagic.data(), sizeof magic) != 0) return damaged();
+
+    PendingFile out(target);
+    if (int error = out.create(); error != 0) return fileError("create", target, error);
+    if (total <= fileMagic.size()) return damaged();
+    UnlockState state{source, out.fd(), fileId, key};
+    if (!unlockPieces(state, total, progress)) return damaged();
+    if (out.commit() != 0) return damaged();
+    return {};
+}
+
+}  // namespace detail
+
 platform::Status lockFile(const fs::path& source, const fs::path& target, std::string_view fileId,
                           const SymmetricKey& key, const Progress& progress) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return fileError("open", source, errno);
     platform::Result<std::uint64_t> size = sizeOf(in.get(), source);
     if (!size) return size.error();
-    PendingFile out(target);
-    if (int error = out.create(); error != 0) return fileError("create", target, error);
-    if (int error = writeFull(out.fd(), reinterpret_cast<const std::uint8_t*>(fileMagic.data()), fileMagic.size());
-        error != 0) {
-        return fileError("write", target, error);
-    }
-    LockState state{in.get(), out.fd(), fileId, key, source, target};
-    if (platform::Status status = lockPieces(state, *size, progress); !status) return status;
-    if (int error = out.commit(); error != 0) return fileError("write", target, error);
-    return {};
+    return detail::lockStream(in.get(), *size, source, target, fileId, key, progress);
 }
 
 platform::Status unlockFile(const fs::path& source, const fs::path& target, std::string_view fileId,
@@ -254,18 +278,7 @@ platform::Status unlockFile(const fs::path& source, const fs::path& target, std:
     if (in.get() < 0) return fileError("open", source, errno);
     platform::Result<std::uint64_t> total = sizeOf(in.get(), source);
     if (!total) return total.error();
-    std::uint8_t magic[4];
-    ssize_t n = readFull(in.get(), magic, sizeof magic);
-    if (n < 0) return fileError("read", source, errno);
-    if (n != ssize_t(sizeof magic) || std::memcmp(magic, fileMagic.data(), sizeof magic) != 0) return damaged();
-
-    PendingFile out(target);
-    if (int error = out.create(); error != 0) return fileError("create", target, error);
-    if (*total <= fileMagic.size()) return damaged();
-    UnlockState state{in.get(), out.fd(), fileId, key};
-    if (!unlockPieces(state, *total, progress)) return damaged();
-    if (out.commit() != 0) return damaged();
-    return {};
+    return detail::unlockStream(in.get(), *total, source, target, fileId, key, progress);
 }
 
 }  // namespace VaultCrypto

@@ -1,0 +1,258 @@
+// The locked-file format: sizes, round trips, progress, and every kind of
+// damage, which must fail as damaged() and leave no target behind.
+
+#include "vault/crypto/VaultCrypto.h"
+#include "vault/crypto/detail/LockedStream.h"
+
+#include "tests/vault/crypto/Folder.h"
+#include "tests/vault/crypto/Hex.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+using namespace VaultCrypto;
+using crypto_test::Folder;
+using crypto_test::pattern;
+using crypto_test::readBytes;
+using crypto_test::writeBytes;
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+constexpr const char* fileId = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+constexpr std::size_t fullPiece = chunkSize + pieceOverhead;
+
+TEST(LockedSize, CountsMagicAndOnePieceOverheadPerPiece) {
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+        {0, 32},
+        {1, 4 + 1 + 28},
+        {4 * MiB - 1, 4 + 4 * MiB - 1 + 28},
+        {4 * MiB, 4 + 4 * MiB + 28},
+        {4 * MiB + 1, 4 + 4 * MiB + 1 + 56},
+        {8 * MiB + 5, 4 + 8 * MiB + 5 + 84},
+        {12 * MiB, 4 + 12 * MiB + 84},
+    };
+    for (auto [plain, locked] : cases) EXPECT_EQ(lockedSize(plain), locked) << plain;
+}
+
+TEST(PieceLabel, NamesFileIndexAndEnd) {
+    EXPECT_EQ(pieceLabel(fileId, 0, false), bytesOf(std::string("OV1 file:") + fileId + ":0:0"));
+    EXPECT_EQ(pieceLabel("6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B", 12, true),
+              bytesOf(std::string("OV1 file:") + fileId + ":12:1"));
+}
+
+class LockedFileTest : public ::testing::Test {
+protected:
+    Folder folder;
+    SymmetricKey key = SymmetricKey::random();
+
+    // Locks `plain` and gives the locked bytes.
+    Bytes lock(const Bytes& plain) {
+        writeBytes(folder / "plain", plain);
+        platform::Status locked = lockFile(folder / "plain", folder / "locked", fileId, key);
+        EXPECT_TRUE(locked) << (locked ? "" : locked.error().message);
+        return readBytes(folder / "locked");
+    }
+
+    // Unlocks `locked` from a file of its own into "out".
+    platform::Status unlock(const Bytes& locked, std::string_view id = fileId) {
+        writeBytes(folder / "damaged", locked);
+        return unlockFile(folder / "damaged", folder / "out", id, key);
+    }
+
+    void expectDamagedWithoutTarget(const Bytes& locked, const std::string& what) {
+        SCOPED_TRACE(what);
+        platform::Status status = unlock(locked);
+        ASSERT_FALSE(status);
+        EXPECT_TRUE(isDamaged(status.error())) << status.error().message;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"damaged", "locked", "plain"}));
+    }
+};
+
+TEST_F(LockedFileTest, WritesTheAnnouncedSizeAndUnlocksToTheSameBytes) {
+    for (std::uint64_t size : {std::uint64_t(0), std::uint64_t(1), 4 * MiB - 1, 4 * MiB, 4 * MiB + 1, 8 * MiB + 77}) {
+        SCOPED_TRACE(size);
+        Bytes plain = pattern(size);
+        Bytes locked = lock(plain);
+        EXPECT_EQ(locked.size(), lockedSize(size));
+        EXPECT_EQ(Bytes(locked.begin(), locked.begin() + 4), bytesOf("OVF1"));
+        ASSERT_TRUE(unlockFile(folder / "locked", folder / "back", fileId, key));
+        EXPECT_TRUE(readBytes(folder / "back") == plain);
+    }
+}
+
+TEST_F(LockedFileTest, EmptyFileLocksToMagicAndOneEmptyPiece) {
+    Bytes locked = lock({});
+    EXPECT_EQ(locked.size(), 32u);
+    ASSERT_TRUE(unlockFile(folder / "locked", folder / "back", fileId, key));
+    EXPECT_TRUE(readBytes(folder / "back").empty());
+}
+
+TEST_F(LockedFileTest, ReplacesAnExistingTarget) {
+    writeBytes(folder / "locked", bytesOf("old contents"));
+    Bytes plain = pattern(100);
+    lock(plain);
+    writeBytes(folder / "back", bytesOf("old plain"));
+    ASSERT_TRUE(unlockFile(folder / "locked", folder / "back", fileId, key));
+    EXPECT_EQ(readBytes(folder / "back"), plain);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"back", "locked", "plain"}));
+}
+
+TEST_F(LockedFileTest, ReportsProgressAfterEachPiece) {
+    writeBytes(folder / "plain", pattern(10 * MiB));
+    std::vector<double> locking;
+    ASSERT_TRUE(lockFile(folder / "plain", folder / "locked", fileId, key, [&](double f) { locking.push_back(f); }));
+    EXPECT_EQ(locking, (std::vector<double>{0.4, 0.8, 1.0}));
+
+    std::vector<double> unlocking;
+    ASSERT_TRUE(unlockFile(folder / "locked", folder / "back", fileId, key, [&](double f) { unlocking.push_back(f); }));
+    double total = double(lockedSize(10 * MiB));
+    EXPECT_EQ(unlocking, (std::vector<double>{(4 + double(fullPiece)) / total, (4 + 2 * double(fullPiece)) / total, 1.0}));
+}
+
+TEST_F(LockedFileTest, EmptyFileReportsDone) {
+    writeBytes(folder / "plain", {});
+    std::vector<double> seen;
+    ASSERT_TRUE(lockFile(folder / "plain", folder / "locked", fileId, key, [&](double f) { seen.push_back(f); }));
+    EXPECT_EQ(seen, std::vector<double>{1.0});
+}
+
+// Three pieces: two full ones and a short last one.
+class DamagedLockedFile : public LockedFileTest {
+protected:
+    void SetUp() override { good = lock(pattern(2 * chunkSize + 1000)); }
+
+    static std::size_t pieceAt(std::size_t i) { return 4 + i * fullPiece; }
+    Bytes piece(std::size_t i) const {
+        std::size_t end = std::min(good.size(), pieceAt(i + 1));
+        return Bytes(good.begin() + std::ptrdiff_t(pieceAt(i)), good.begin() + std::ptrdiff_t(end));
+    }
+    Bytes assemble(std::initializer_list<std::size_t> order) const {
+        Bytes out = bytesOf("OVF1");
+        for (std::size_t i : order) {
+            Bytes p = piece(i);
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    }
+
+    Bytes good;
+};
+
+TEST_F(DamagedLockedFile, TheIntactFileOpens) {
+    ASSERT_EQ(assemble({0, 1, 2}), good);
+    ASSERT_TRUE(unlock(good));
+}
+
+TEST_F(DamagedLockedFile, CutAnywhere) {
+    const std::size_t cuts[] = {0, 1, 3, 4, 5, 4 + 27, 4 + 28, 4 + 100, pieceAt(1) - 1, pieceAt(1), pieceAt(1) + 1,
+                                pieceAt(1) + 28, pieceAt(2) - 16, pieceAt(2), pieceAt(2) + 27, pieceAt(2) + 28,
+                                good.size() - 17, good.size() - 1};
+    for (std::size_t cut : cuts) expectDamagedWithoutTarget(Bytes(good.begin(), good.begin() + std::ptrdiff_t(cut)), "cut at " + std::to_string(cut));
+}
+
+TEST_F(DamagedLockedFile, PiecesRemovedReorderedRepeatedOrExtended) {
+    const std::pair<const char*, Bytes> cases[] = {
+        {"first removed", assemble({1, 2})},
+        {"middle removed", assemble({0, 2})},
+        {"last removed", assemble({0, 1})},
+        {"first two swapped", assemble({1, 0, 2})},
+        {"first repeated", assemble({0, 0, 1, 2})},
+        {"last repeated", assemble({0, 1, 2, 2})},
+        {"middle repeated at the end", assemble({0, 1, 2, 1})},
+        {"a stray byte appended", [&] { Bytes b = good; b.push_back(0); return b; }()},
+        {"a whole empty piece's worth appended", [&] { Bytes b = good; b.resize(b.size() + 28); return b; }()},
+    };
+    for (const auto& [what, bytes] : cases) expectDamagedWithoutTarget(bytes, what);
+}
+
+TEST_F(DamagedLockedFile, OneByteChanged) {
+    const std::size_t places[] = {0, 3, 4, 15, 16, 4 + 1000, pieceAt(1) - 1, pieceAt(1) + 5, pieceAt(1) + 12,
+                                  pieceAt(2) + 500, good.size() - 20, good.size() - 1};
+    for (std::size_t at : places) {
+        Bytes bad = good;
+        bad[at] ^= 0x20;
+        expectDamagedWithoutTarget(bad, "byte " + std::to_string(at));
+    }
+}
+
+TEST_F(LockedFileTest, AnotherIdOrKeyIsDamaged) {
+    Bytes locked = lock(pattern(5000));
+    platform::Status otherId = unlock(locked, "00000000-0000-0000-0000-000000000001");
+    ASSERT_FALSE(otherId);
+    EXPECT_TRUE(isDamaged(otherId.error()));
+    key = SymmetricKey::random();
+    platform::Status otherKey = unlock(locked);
+    ASSERT_FALSE(otherKey);
+    EXPECT_TRUE(isDamaged(otherKey.error()));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+}
+
+TEST_F(LockedFileTest, NotALockedFileFailsBeforeAnyTargetExists) {
+    for (const Bytes& bytes : {Bytes{}, bytesOf("OV"), bytesOf("OVF2 and more"), bytesOf("PK\x03\x04zipfile")}) {
+        platform::Status status = unlock(bytes);
+        ASSERT_FALSE(status);
+        EXPECT_TRUE(isDamaged(status.error()));
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"damaged"});
+    }
+}
+
+TEST_F(LockedFileTest, FileSystemErrorsArePassedOn) {
+    platform::Status missing = lockFile(folder / "absent", folder / "locked", fileId, key);
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(isDamaged(missing.error()));
+    EXPECT_EQ(missing.error().code, ENOENT);
+
+    platform::Status missingLocked = unlockFile(folder / "absent", folder / "out", fileId, key);
+    ASSERT_FALSE(missingLocked);
+    EXPECT_EQ(missingLocked.error().code, ENOENT);
+
+    writeBytes(folder / "plain", pattern(10));
+    platform::Status noFolder = lockFile(folder / "plain", folder / "no" / "locked", fileId, key);
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(noFolder.error().code, ENOENT);
+}
+
+// Pipes hand out reads as short as the writer's writes: a locked file that
+// arrives in dribbles is still whole.
+TEST_F(LockedFileTest, ShortReadsAreNotDamage) {
+    Bytes plain = pattern(4 * MiB + 3000);
+    Bytes locked = lock(plain);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < locked.size(); at += 777) {
+            std::size_t n = std::min<std::size_t>(777, locked.size() - at);
+            if (::write(fds[1], locked.data() + at, n) != ssize_t(n)) break;
+        }
+        ::close(fds[1]);
+    });
+    platform::Status status =
+        detail::unlockStream(fds[0], locked.size(), folder / "pipe", folder / "back", fileId, key, {});
+    writer.join();
+    ::close(fds[0]);
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_TRUE(readBytes(folder / "back") == plain);
+}
+
+// A source that ends before the size taken when locking began must not turn
+// into a run of empty pieces.
+TEST_F(LockedFileTest, SourceShorterThanItsSizeFails) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    Bytes some = pattern(1000);
+    ASSERT_EQ(::write(fds[1], some.data(), some.size()), ssize_t(some.size()));
+    ::close(fds[1]);
+    platform::Status status =
+        detail::lockStream(fds[0], 5000, folder / "pipe", folder / "locked", fileId, key, {});
+    ::close(fds[0]);
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(folder.names().empty());
+}
+
+}  // namespace
