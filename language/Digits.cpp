@@ -85,7 +85,7 @@ bool isWhitespace(const Character& c) {
 
 class Converter {
 public:
-    explicit Converter(std::string_view text) : text_(text), chars_(characters(text)) {}
+    explicit Converter(std::string_view text) : text_(text), chars_(characters(text)) { findWords(); }
 
     std::string run() {
         std::string out;
@@ -133,9 +133,8 @@ private:
         if (s >= 1 && touchesCode(chars_[s - 1])) return true;
         if (e < chars_.size() && touchesCode(chars_[e])) return true;
         if (isVersion(s, e)) return true;
-        std::size_t wordStart = s;
-        while (wordStart > 0 && !isWhitespace(chars_[wordStart - 1])) --wordStart;
-        std::string_view word = span(wordStart, wordEnd(s));
+        std::size_t wordStart = wordStart_[s];
+        std::string_view word = span(wordStart, wordEnd_[s]);
         if (word.find("://") != std::string_view::npos || word.starts_with("www.") || word.starts_with("--")) {
             return true;
         }
@@ -149,17 +148,27 @@ private:
                              [](const Character& c) { return is(c, '.'); }) >= 2;
     }
 
-    std::size_t wordEnd(std::size_t from) const {
-        while (from < chars_.size() && !isWhitespace(chars_[from])) ++from;
-        return from;
+    // For each character, where the word holding it starts and ends (one
+    // pass each way, so long texts without spaces stay linear).
+    void findWords() {
+        std::size_t count = chars_.size();
+        wordStart_.assign(count, 0);
+        wordEnd_.assign(count, count);
+        for (std::size_t i = 0, start = 0; i < count; ++i) {
+            if (isWhitespace(chars_[i])) start = i + 1;
+            wordStart_[i] = start;
+        }
+        for (std::size_t i = count, end = count; i-- > 0;) {
+            if (isWhitespace(chars_[i])) end = i;
+            wordEnd_[i] = end;
+        }
     }
 
     std::string_view previousWord(std::size_t wordStart) const {
         std::size_t end = wordStart;
         while (end > 0 && isWhitespace(chars_[end - 1])) --end;
-        std::size_t start = end;
-        while (start > 0 && !isWhitespace(chars_[start - 1])) --start;
-        return span(start, end);
+        if (end == 0) return {};
+        return span(wordStart_[end - 1], end);
     }
 
     std::string_view span(std::size_t start, std::size_t end) const {
@@ -178,6 +187,7 @@ private:
 
     std::string_view text_;
     std::vector<Character> chars_;
+    std::vector<std::size_t> wordStart_, wordEnd_;
 };
 
 }  // namespace

@@ -95,7 +95,7 @@ std::string count(std::int64_t n, std::string_view one, std::string_view many, s
     if (!isArabic()) return grouped(n) + " " + std::string(n == 1 ? one : many);
     if (n == 1) return std::string(arOne);
     if (n == 2) return std::string(arTwo);
-    bool few = static_cast<std::uint64_t>(n - 3) <= 7;  // 3...10; 0 and negatives wrap round
+    bool few = static_cast<std::uint64_t>(n) - 3 <= 7;  // 3...10; 0 and negatives wrap round
     return digits(std::to_string(n)) + " " + std::string(few ? arFew : arMany);
 }
 

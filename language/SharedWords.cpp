@@ -42,7 +42,7 @@ std::string synced(std::int64_t count) {
     std::string prefix = "تمت مزامنة ";
     if (count == 1) return prefix + "مستند واحد";
     if (count == 2) return prefix + "مستندين";
-    bool few = static_cast<std::uint64_t>(count - 3) <= 7;
+    bool few = static_cast<std::uint64_t>(count) - 3 <= 7;
     return prefix + OTLanguage::digits(number) + " " + (few ? "مستندات" : "مستندًا");
 }
 
