@@ -1,7 +1,10 @@
 #pragma once
 // Child processes: an argument vector, never a shell string. Every wait is
 // bounded when a time-out is given: the child gets SIGTERM, then SIGKILL after
-// a short grace, so a hung program can never hang the caller.
+// a short grace, so a hung program can never hang the caller. Each child leads
+// its own process group, and the signals go to the whole group, so programs it
+// started end with it. Children inherit no descriptors but their three pipes,
+// and get SIGPIPE back at its default.
 
 #include <chrono>
 #include <map>
@@ -39,8 +42,13 @@ struct ProcessOutput {
 // Runs one child to its end (or time-out).
 ProcessOutput runProcess(const ProcessRequest& request);
 
-// Runs `first | second`: the first child's stdout feeds the second's stdin.
-// The returned output is the second's; `first` status lands in *firstStatus.
+// Runs `first | second`: the first child's stdout feeds the second's stdin
+// (so `second.input` is not used). The returned output is the second's;
+// `first` status lands in *firstStatus. `error` holds the first's captured
+// standard error followed by the second's, and `timedOut` is set when either
+// child ran past its time-out: a cut-off first child leaves the second a short
+// input that must not pass for success. Nothing runs when either program is
+// missing.
 ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& second,
                           int* firstStatus = nullptr);
 

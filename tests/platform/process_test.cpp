@@ -1,0 +1,460 @@
+#include "platform/Process.h"
+
+#include "platform/ThreadPool.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ProcessOutput;
+using platform::ProcessRequest;
+using Clock = std::chrono::steady_clock;
+
+// Shell scripts are only test fixtures here: the product never builds one.
+ProcessRequest sh(const std::string& script) {
+    ProcessRequest request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", script};
+    return request;
+}
+
+ProcessRequest program(const std::string& executable, std::vector<std::string> arguments = {}) {
+    ProcessRequest request;
+    request.executable = executable;
+    request.arguments = std::move(arguments);
+    return request;
+}
+
+// Far longer than any grace the runner allows, far shorter than the hang.
+constexpr auto kHangBound = 20s;
+
+struct Timed {
+    ProcessOutput out;
+    Clock::duration took;
+};
+
+Timed timedRun(const ProcessRequest& request) {
+    auto start = Clock::now();
+    ProcessOutput out = platform::runProcess(request);
+    return {std::move(out), Clock::now() - start};
+}
+
+std::string makeInput(std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; text.size() < size; ++i) text += "line " + std::to_string(i) + "\n";
+    text.resize(size);
+    return text;
+}
+
+// A process that is gone or only a zombie waiting for its reaper.
+bool processGone(pid_t pid) {
+    auto until = Clock::now() + 10s;
+    while (Clock::now() < until) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+TEST(RunProcess, FiftyMegabytesOfOutputArriveWhole) {
+    auto out = platform::runProcess(sh("yes | head -c 50000000"));
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.output.size(), 50'000'000u);
+    EXPECT_EQ(std::count(out.output.begin(), out.output.end(), 'y'), 25'000'000);
+    EXPECT_EQ(out.output.substr(0, 4), "y\ny\n");
+}
+
+// The child writes megabytes to stderr before it reads stdin, echoes a large
+// stdin and writes to stdout and stderr again: a runner that serves one
+// stream at a time blocks on one pipe while the child blocks on another.
+class LargeStreams : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LargeStreams, AreServedTogetherWithoutDeadlock) {
+    const bool captureError = GetParam();
+    auto request = sh(
+        "head -c 4000000 /dev/zero | tr '\\0' e >&2;"
+        "head -c 3000000 /dev/zero | tr '\\0' o;"
+        "cat;"
+        "head -c 4000000 /dev/zero | tr '\\0' e >&2");
+    request.input = makeInput(20'000'000);
+    request.captureError = captureError;
+    request.timeout = 120s;  // a deadlock fails the test instead of hanging it
+
+    auto out = platform::runProcess(request);
+
+    EXPECT_FALSE(out.timedOut);
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.output.size(), 3'000'000u + request.input.size());
+    EXPECT_EQ(out.output.substr(0, 3'000'000), std::string(3'000'000, 'o'));
+    EXPECT_TRUE(out.output.compare(3'000'000, std::string::npos, request.input) == 0);
+    EXPECT_EQ(out.error, captureError ? std::string(8'000'000, 'e') : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureError, LargeStreams, ::testing::Bool());
+
+TEST(RunProcess, InputTheChildNeverReadsDoesNotStopUs) {
+    auto request = program("true");
+    request.input = makeInput(10'000'000);
+    request.timeout = 60s;
+    auto out = platform::runProcess(request);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_FALSE(out.timedOut);
+}
+
+TEST(RunProcess, ArgumentsReachTheChildVerbatim) {
+    auto out = platform::runProcess(
+        program("printf", {"%s|", "a b", "$HOME", "*", "", "'quoted'", "semi;colon"}));
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.output, "a b|$HOME|*||'quoted'|semi;colon|");
+}
+
+struct StatusCase {
+    std::string name;
+    std::string script;
+    int status;
+    int signal;
+    std::string error;
+};
+
+class ExitStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExitStatus, IsReported) {
+    const auto& expected = GetParam();
+    auto request = sh(expected.script);
+    request.timeout = 60s;  // ending in time must not count as a time-out
+    auto out = platform::runProcess(request);
+    EXPECT_EQ(out.status, expected.status);
+    EXPECT_EQ(out.signal, expected.signal);
+    EXPECT_EQ(out.error, expected.error);
+    EXPECT_FALSE(out.timedOut);
+    EXPECT_EQ(out.succeeded(), expected.status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatus,
+    ::testing::Values(StatusCase{"Zero", "exit 0", 0, 0, ""},
+                      StatusCase{"OneWithMessage", "echo oops >&2; exit 1", 1, 0, "oops\n"},
+                      StatusCase{"Three", "exit 3", 3, 0, ""}, StatusCase{"Max", "exit 255", 255, 0, ""},
+                      StatusCase{"OwnSigkill", "kill -KILL $$", -1, SIGKILL, ""},
+                      StatusCase{"OwnSigterm", "kill -TERM $$", -1, SIGTERM, ""}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+TEST(RunProcess, ProgramsThatCannotStartGiveMinusOne) {
+    testing_support::TempDir dir;
+    std::string plainFile = dir.write("not-executable", "#!/bin/sh\necho ran\n");
+    std::vector<std::pair<std::string, ProcessRequest>> cases = {
+        {"missing absolute path", program("/nonexistent/oz-missing-program")},
+        {"missing name on PATH", program("oz-no-such-program-7f3a")},
+        {"empty name", program("")},
+        {"file without execute permission", program(plainFile)},
+        {"folder", program(dir.path())},
+    };
+    auto badFolder = program("true");
+    badFolder.workingDirectory = dir / "no-such-folder";
+    cases.emplace_back("missing working folder", badFolder);
+
+    for (auto& [name, request] : cases) {
+        request.input = "some input";
+        request.timeout = 30s;
+        ProcessOutput out;
+        ASSERT_NO_THROW(out = platform::runProcess(request)) << name;
+        EXPECT_EQ(out.status, -1) << name;
+        EXPECT_EQ(out.signal, 0) << name;
+        EXPECT_FALSE(out.timedOut) << name;
+        EXPECT_FALSE(out.succeeded()) << name;
+        EXPECT_EQ(out.output, "") << name;
+    }
+}
+
+TEST(RunProcess, HungChildIsStoppedAtItsTimeOutKeepingEarlierOutput) {
+    auto request = sh("echo started; sleep 60");
+    request.timeout = 300ms;
+    auto run = timedRun(request);
+    EXPECT_TRUE(run.out.timedOut);
+    EXPECT_EQ(run.out.status, -1);
+    EXPECT_EQ(run.out.signal, SIGTERM);
+    EXPECT_EQ(run.out.output, "started\n");
+    EXPECT_FALSE(run.out.succeeded());
+    EXPECT_LT(run.took, kHangBound);
+}
+
+TEST(RunProcess, ChildIgnoringTermIsKilled) {
+    auto request = sh("trap '' TERM; echo started; sleep 60");
+    request.timeout = 300ms;
+    auto run = timedRun(request);
+    EXPECT_TRUE(run.out.timedOut);
+    EXPECT_EQ(run.out.status, -1);
+    EXPECT_EQ(run.out.signal, SIGKILL);
+    EXPECT_EQ(run.out.output, "started\n");
+    EXPECT_LT(run.took, kHangBound);
+}
+
+TEST(RunProcess, TimeOutAlsoEndsWhatTheChildStarted) {
+    auto request = sh("sleep 60 & echo $!; wait");
+    request.timeout = 300ms;
+    auto run = timedRun(request);
+    EXPECT_TRUE(run.out.timedOut);
+    EXPECT_LT(run.took, kHangBound);
+    pid_t grandchild = std::atoi(run.out.output.c_str());
+    ASSERT_GT(grandchild, 0) << run.out.output;
+    EXPECT_TRUE(processGone(grandchild)) << "the child's own child outlived the time-out";
+}
+
+TEST(RunProcess, TimeOutHoldsForAChildThatClosedItsPipes) {
+    auto request = sh("exec <&- >&- 2>&-; sleep 60");
+    request.timeout = 300ms;
+    auto run = timedRun(request);
+    EXPECT_TRUE(run.out.timedOut);
+    EXPECT_EQ(run.out.signal, SIGTERM);
+    EXPECT_LT(run.took, kHangBound);
+}
+
+// The child ends in time, but a program it left behind in a session of its
+// own keeps the output pipe open: the wait still ends at the time-out.
+TEST(RunProcess, LeftoverHoldingThePipeDoesNotOutlastTheTimeOut) {
+    auto request = sh("setsid sleep 60 & echo $!");
+    request.timeout = 500ms;
+    auto run = timedRun(request);
+    pid_t leftover = std::atoi(run.out.output.c_str());
+    if (leftover > 0) ::kill(leftover, SIGKILL);
+    EXPECT_EQ(run.out.status, 0);
+    EXPECT_FALSE(run.out.timedOut);
+    EXPECT_GT(leftover, 0) << run.out.output;
+    EXPECT_LT(run.took, kHangBound);
+}
+
+TEST(RunProcess, EnvironmentIsSetReplacedUnsetOrCleared) {
+    ::setenv("OZ_INHERITED", "from-parent", 1);
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> set;
+        std::vector<std::string> unset;
+        bool clear;
+        std::map<std::string, std::string> expected;  // the child's whole view of these names
+    };
+    const std::vector<Case> cases = {
+        {"inherited", {}, {}, false, {{"OZ_INHERITED", "from-parent"}}},
+        {"added", {{"OZ_ADDED", "a b=c"}}, {}, false,
+         {{"OZ_INHERITED", "from-parent"}, {"OZ_ADDED", "a b=c"}}},
+        {"replaced", {{"OZ_INHERITED", "child"}}, {}, false, {{"OZ_INHERITED", "child"}}},
+        {"unset", {}, {"OZ_INHERITED"}, false, {}},
+        {"cleared", {{"OZ_ONLY", "1"}}, {}, true, {{"OZ_ONLY", "1"}}},
+    };
+    for (const auto& c : cases) {
+        auto request = program("/usr/bin/env");
+        request.environment = c.set;
+        request.unsetEnvironment = c.unset;
+        request.clearEnvironment = c.clear;
+        auto out = platform::runProcess(request);
+        ASSERT_EQ(out.status, 0) << c.name;
+
+        std::map<std::string, std::string> seen;
+        std::istringstream lines(out.output);
+        for (std::string line; std::getline(lines, line);) {
+            auto eq = line.find('=');
+            std::string name = line.substr(0, eq);
+            if (name.rfind("OZ_", 0) == 0 || c.clear) seen[name] = line.substr(eq + 1);
+        }
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
+    ::unsetenv("OZ_INHERITED");
+}
+
+TEST(RunProcess, RunsInTheGivenWorkingFolder) {
+    testing_support::TempDir dir;
+    std::string inside = dir.mkdir("inner folder");
+    auto request = program("pwd");
+    request.workingDirectory = inside;
+    auto out = platform::runProcess(request);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.output, std::filesystem::canonical(inside).string() + "\n");
+}
+
+// Children run from several threads at once; each must hold only its own
+// three pipes, not another child's ends nor a descriptor we opened without
+// close-on-exec (which would keep pipes from ever reaching end-of-file).
+TEST(RunProcess, ChildrenInheritNothingButTheirPipes) {
+    int stray = ::open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
+    ASSERT_GE(stray, 0);
+    auto listings = platform::parallelMap<std::string>(
+        32,
+        [](std::size_t) {
+            auto request = sh("sleep 0.05; ls /proc/$$/fd");
+            request.input = "keeps a stdin pipe open for a while";
+            return platform::runProcess(request).output;
+        },
+        8);
+    ::close(stray);
+    for (const auto& listing : listings) {
+        std::istringstream numbers(listing);
+        std::set<int> fds;
+        for (int fd; numbers >> fd;) fds.insert(fd);
+        EXPECT_EQ(fds, (std::set<int>{0, 1, 2})) << listing;
+    }
+}
+
+TEST(RunProcess, ChildGetsDefaultSigpipeWhileWeIgnoreIt) {
+    auto out = platform::runProcess(program("grep", {"^SigIgn:", "/proc/self/status"}));
+    ASSERT_EQ(out.status, 0);
+    unsigned long long ignored = std::stoull(out.output.substr(out.output.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << out.output;
+
+    struct sigaction ours {};
+    ::sigaction(SIGPIPE, nullptr, &ours);
+    EXPECT_EQ(ours.sa_handler, SIG_IGN);
+}
+
+TEST(FindExecutable, PrefersTheGivenPathThenLooksOnPath) {
+    testing_support::TempDir dir;
+    std::string fake = dir.write("fake-git", "#!/bin/sh\necho fake \"$@\"\n");
+    ::chmod(fake.c_str(), 0755);
+    std::string plain = dir.write("plain", "");
+
+    EXPECT_EQ(platform::findExecutable("sh", fake), fake);
+    auto fromPath = platform::findExecutable("sh", dir / "missing");
+    ASSERT_TRUE(fromPath.has_value());
+    EXPECT_EQ(fromPath->front(), '/');
+    EXPECT_EQ(std::filesystem::path(*fromPath).filename(), "sh");
+    EXPECT_NE(platform::findExecutable("sh", plain), plain);
+    EXPECT_NE(platform::findExecutable("sh", dir.path()), dir.path());
+    EXPECT_EQ(platform::findExecutable("oz-no-such-program-7f3a", dir / "missing"), std::nullopt);
+    EXPECT_EQ(platform::findExecutable(fake), fake);
+
+    // The found fake is what runs, with its arguments.
+    auto out = platform::runProcess(program(*platform::findExecutable("git", fake), {"status", "-s"}));
+    EXPECT_EQ(out.output, "fake status -s\n");
+}
+
+// Empty and relative PATH entries name the current folder, whatever it is at
+// the time; only absolute folders are searched.
+TEST(FindExecutable, IgnoresRelativePathEntries) {
+    testing_support::TempDir dir;
+    for (const char* place : {"oz-tool", "rel/oz-tool", "abs/oz-tool"}) {
+        std::string file = dir.write(place, "#!/bin/sh\n");
+        ::chmod(file.c_str(), 0755);
+    }
+    std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    auto savedCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+
+    ::setenv("PATH", ":rel:.", 1);
+    auto relativeOnly = platform::findExecutable("oz-tool");
+    ::setenv("PATH", (":rel::" + dir / "abs").c_str(), 1);
+    auto withAbsolute = platform::findExecutable("oz-tool");
+
+    std::filesystem::current_path(savedCwd);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(relativeOnly, std::nullopt);
+    EXPECT_EQ(withAbsolute, dir / "abs/oz-tool");
+}
+
+struct PipelineCase {
+    std::string name;
+    ProcessRequest first;
+    ProcessRequest second;
+    std::string output;
+    int firstStatus;
+};
+
+ProcessRequest withInput(ProcessRequest request, std::string input) {
+    request.input = std::move(input);
+    return request;
+}
+
+TEST(RunPipeline, JoinsTwoPrograms) {
+    const std::vector<PipelineCase> cases = {
+        {"count bytes", program("head", {"-c", "1000000", "/dev/zero"}), program("wc", {"-c"}), "1000000\n", 0},
+        {"input flows through", withInput(program("cat"), "abc\ndef\n"), program("tr", {"a-z", "A-Z"}),
+         "ABC\nDEF\n", 0},
+        {"second stops reading", program("yes"), program("head", {"-c", "10"}), "y\ny\ny\ny\ny\n", -1},
+        {"first fails", sh("exit 3"), program("cat"), "", 3},
+    };
+    for (const auto& c : cases) {
+        int firstStatus = 99;
+        auto out = platform::runPipeline(c.first, c.second, &firstStatus);
+        EXPECT_EQ(out.status, 0) << c.name;
+        EXPECT_EQ(out.output, c.output) << c.name;
+        EXPECT_EQ(firstStatus, c.firstStatus) << c.name;
+        EXPECT_FALSE(out.timedOut) << c.name;
+    }
+}
+
+TEST(RunPipeline, CarriesTensOfMegabytes) {
+    auto out = platform::runPipeline(program("head", {"-c", "30000000", "/dev/zero"}), program("cat"));
+    EXPECT_EQ(out.status, 0);
+    ASSERT_EQ(out.output.size(), 30'000'000u);
+    EXPECT_EQ(std::count(out.output.begin(), out.output.end(), '\0'), 30'000'000);
+}
+
+TEST(RunPipeline, ErrorHoldsBothStandardErrorsInOrder) {
+    auto out = platform::runPipeline(sh("echo one >&2; echo data"), sh("cat >/dev/null; echo two >&2"));
+    EXPECT_EQ(out.error, "one\ntwo\n");
+    EXPECT_EQ(out.output, "");
+}
+
+TEST(RunPipeline, EitherChildIsBoundByItsTimeOut) {
+    auto hung = sh("sleep 60");
+    hung.timeout = 300ms;
+
+    auto start = Clock::now();
+    int firstStatus = 0;
+    auto firstHung = platform::runPipeline(hung, program("cat"), &firstStatus);
+    EXPECT_TRUE(firstHung.timedOut) << "a cut-off first child passed for success";
+    EXPECT_FALSE(firstHung.succeeded());
+    EXPECT_EQ(firstStatus, -1);
+
+    auto secondHung = platform::runPipeline(program("head", {"-c", "10", "/dev/zero"}), hung, &firstStatus);
+    EXPECT_TRUE(secondHung.timedOut);
+    EXPECT_EQ(secondHung.status, -1);
+    EXPECT_EQ(firstStatus, 0);
+    EXPECT_LT(Clock::now() - start, 2 * kHangBound);
+}
+
+TEST(RunPipeline, ProgramsThatCannotStartGiveMinusOne) {
+    auto neverEnds = program("yes");
+    auto badFolder = program("cat");
+    badFolder.workingDirectory = "/nonexistent/oz-folder";
+    const std::vector<std::pair<ProcessRequest, ProcessRequest>> cases = {
+        {program("/nonexistent/oz-missing"), program("cat")},
+        {neverEnds, program("/nonexistent/oz-missing")},
+        {neverEnds, badFolder},  // starts the first, then must stop it
+    };
+    for (const auto& [first, second] : cases) {
+        int firstStatus = 0;
+        auto start = Clock::now();
+        auto out = platform::runPipeline(first, second, &firstStatus);
+        EXPECT_EQ(out.status, -1) << first.executable << " | " << second.executable;
+        EXPECT_EQ(firstStatus, -1);
+        EXPECT_LT(Clock::now() - start, kHangBound);
+    }
+}
+
+TEST(SystemRunner, RunsRealPrograms) {
+    auto& runner = platform::systemRunner();
+    EXPECT_EQ(runner.run(program("echo", {"hello"})).output, "hello\n");
+    EXPECT_EQ(runner.pipe(withInput(program("cat"), "b\na\n"), program("sort")).output, "a\nb\n");
+}
+
+}  // namespace
