@@ -1,0 +1,121 @@
+#include "projects/Scan.h"
+
+#include "platform/Files.h"
+#include "platform/Places.h"
+#include "platform/ThreadPool.h"
+#include "projects/GitCheck.h"
+#include "projects/LargeFileCache.h"
+#include "projects/ProjectDuplicates.h"
+#include "projects/ProjectFinder.h"
+#include "projects/ProjectReader.h"
+#include "projects/SizeCache.h"
+#include "projects/ToolCaches.h"
+#include "projects/Worktrees.h"
+
+#include <mutex>
+
+namespace Scan {
+
+namespace {
+
+std::vector<std::string> find(const std::vector<std::string>& roots, const std::string& home,
+                              const StepCallback& step) {
+    int count = 0;
+    return ProjectFinder::find(roots, 5, home, [&](const std::string& folder) {
+        ++count;
+        if (step) step(Found{platform::files::lastComponent(folder), count});
+    });
+}
+
+// Every folder is read on the pool; slot i holds the i-th folder found, so
+// the order of the result never depends on which read finished first.
+std::vector<Project> readAll(const std::vector<std::string>& folders, const Reader& read,
+                             const StepCallback& step) {
+    std::vector<Project> slots(folders.size());
+    std::mutex lock;
+    int done = 0;
+    int of = static_cast<int>(folders.size());
+    platform::parallelFor(folders.size(), [&](std::size_t i) {
+        Project project = read(folders[i]);
+        std::string name = project.name();
+        int now;
+        {
+            std::lock_guard guard(lock);
+            slots[i] = std::move(project);
+            now = ++done;
+        }
+        if (step) step(Reading{name, now, of});
+    });
+    return slots;
+}
+
+struct Holder {
+    std::string name;
+    int missing = 0;
+};
+
+// The first holder, in list order, whose remote-tracking branches hold the
+// candidate's newest commits.
+std::optional<Holder> holderOf(const Project& candidate, const std::vector<const Project*>& holders) {
+    auto newest = GitCheck::newest(candidate.url);
+    if (newest.empty()) return std::nullopt;
+    for (const Project* holder : holders) {
+        if (holder->url == candidate.url) continue;
+        if (auto missing = GitCheck::commitsMissing(newest, holder->url)) return Holder{holder->name(), *missing};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t Result::clutterSize() const {
+    std::int64_t total = 0;
+    for (const auto& project : projects) total += project.clutterSize();
+    if (derivedData) total += std::max<std::int64_t>(derivedData->size, 0);
+    for (const auto& cache : caches) total += std::max<std::int64_t>(cache.size, 0);
+    return total;
+}
+
+Project readOne(const std::string& folder, platform::TimePoint now) {
+    Project project = ProjectReader::read(folder);
+    if (project.hasGit) project.git = GitCheck::report(project.url, now);
+    Worktrees::sort(project);
+    return project;
+}
+
+Result run(const std::vector<std::string>& roots, const std::optional<std::string>& derivedData, bool caches,
+           const std::string& home, const StepCallback& step, const Reader& read) {
+    std::string homeFolder = home.empty() ? platform::places::home() : home;
+    auto folders = find(roots, homeFolder, step);
+    Reader reader = read ? read : [](const std::string& folder) { return readOne(folder, platform::Clock::now()); };
+
+    Result result;
+    result.projects = readAll(folders, reader, step);
+    result.roots = roots;
+    markBackedUpElsewhere(result.projects);
+    ProjectDuplicates::mark(result.projects);
+    if (derivedData) result.derivedData = ProjectReader::derivedData(*derivedData);
+    if (caches) result.caches = ToolCaches::find(homeFolder);
+    SizeCache::save();
+    LargeFileCache::save();
+    return result;
+}
+
+void markBackedUpElsewhere(std::vector<Project>& projects) {
+    std::vector<const Project*> holders;
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const auto& git = projects[i].git;
+        if (git && git->hasRemote()) holders.push_back(&projects[i]);
+        if (projects[i].hasGit && git && !git->hasRemote() && git->commitCount > 0) candidates.push_back(i);
+    }
+    auto found = platform::parallelMap<std::optional<Holder>>(
+        candidates.size(), [&](std::size_t c) { return holderOf(projects[candidates[c]], holders); });
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (!found[c]) continue;
+        projects[candidates[c]].backedUpVia = found[c]->name;
+        projects[candidates[c]].notSyncedVia = found[c]->missing;
+    }
+}
+
+}  // namespace Scan

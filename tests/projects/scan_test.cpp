@@ -1,0 +1,187 @@
+#include "projects/Scan.h"
+
+#include "ScanFixtures.h"
+#include "platform/Files.h"
+#include "platform/Places.h"
+#include "platform/ThreadPool.h"
+#include "projects/SizeCache.h"
+#include "projects/ToolCaches.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using scan_fixtures::git;
+using scan_fixtures::GitHome;
+using scan_fixtures::newRepo;
+
+// Steps as they arrive, from any thread.
+struct Recorder {
+    std::mutex lock;
+    std::vector<Scan::Step> steps;
+    Scan::StepCallback callback() {
+        return [this](const Scan::Step& step) {
+            std::lock_guard guard(lock);
+            steps.push_back(step);
+        };
+    }
+    std::vector<Scan::Found> found() {
+        std::vector<Scan::Found> out;
+        for (const auto& s : steps)
+            if (auto* f = std::get_if<Scan::Found>(&s)) out.push_back(*f);
+        return out;
+    }
+    std::vector<Scan::Reading> reading() {
+        std::vector<Scan::Reading> out;
+        for (const auto& s : steps)
+            if (auto* r = std::get_if<Scan::Reading>(&s)) out.push_back(*r);
+        return out;
+    }
+};
+
+class ScanTest : public ::testing::Test {
+protected:
+    void SetUp() override { SizeCache::reset(); }
+    void TearDown() override { SizeCache::reset(); }
+
+    std::string project(const std::string& relative) {
+        home.dir().write(relative + "/package.json", "{}");
+        return home / relative;
+    }
+
+    GitHome home;
+};
+
+TEST_F(ScanTest, StepsAndResultsFollowTheWalkWhateverTheTiming) {
+    std::string a = project("code/alpha");
+    std::string b = project("code/beta");
+    std::string c = project("code/gamma");
+    Recorder recorder;
+    std::thread::id caller = std::this_thread::get_id();
+    std::mutex lock;
+    std::set<std::thread::id> foundThreads;
+    auto callback = [&](const Scan::Step& step) {
+        if (std::holds_alternative<Scan::Found>(step)) {
+            std::lock_guard guard(lock);
+            foundThreads.insert(std::this_thread::get_id());
+        }
+        recorder.callback()(step);
+    };
+    // The first folder found is read slowest, so it finishes last.
+    auto slowFirst = [&](const std::string& folder) {
+        if (folder == a) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return Scan::readOne(folder, platform::Clock::now());
+    };
+    auto result = Scan::run({home / "code"}, std::nullopt, false, home.path(), callback, slowFirst);
+
+    EXPECT_EQ(recorder.found(), (std::vector<Scan::Found>{{"alpha", 1}, {"beta", 2}, {"gamma", 3}}));
+    EXPECT_EQ(foundThreads, std::set<std::thread::id>{caller});
+    ASSERT_EQ(result.projects.size(), 3u);
+    EXPECT_EQ(result.projects[0].url, a);
+    EXPECT_EQ(result.projects[1].url, b);
+    EXPECT_EQ(result.projects[2].url, c);
+
+    auto reading = recorder.reading();
+    ASSERT_EQ(reading.size(), 3u);
+    std::multiset<int> done;
+    for (const auto& r : reading) {
+        EXPECT_EQ(r.of, 3);
+        done.insert(r.done);
+    }
+    EXPECT_EQ(done, (std::multiset<int>{1, 2, 3}));
+    // Every found step comes before any reading step.
+    EXPECT_TRUE(std::holds_alternative<Scan::Found>(recorder.steps[2]));
+    if (platform::hardwareThreads() > 1) {
+        EXPECT_EQ(reading.back().name, "alpha");
+    }
+}
+
+TEST_F(ScanTest, NoRootsGiveNoStepsAndNoProjects) {
+    Recorder recorder;
+    auto result = Scan::run({}, std::nullopt, false, home.path(), recorder.callback());
+    EXPECT_TRUE(recorder.steps.empty());
+    EXPECT_TRUE(result.projects.empty());
+    EXPECT_FALSE(result.derivedData.has_value());
+    EXPECT_TRUE(result.caches.empty());
+    EXPECT_TRUE(result.roots.empty());
+}
+
+TEST_F(ScanTest, MissingRootsAndEmptyDerivedDataGiveNothing) {
+    home.dir().mkdir("DerivedData");
+    std::vector<std::string> roots = {home / "missing"};
+    auto result = Scan::run(roots, home / "DerivedData", false, home.path());
+    EXPECT_TRUE(result.projects.empty());
+    EXPECT_FALSE(result.derivedData.has_value());
+    EXPECT_EQ(result.roots, roots);
+    EXPECT_FALSE(Scan::run({}, home / "nowhere", false, home.path()).derivedData.has_value());
+}
+
+// A tool cache of exactly the threshold, as a sparse file: no disk used.
+void bigCache(const std::string& folder) {
+    ASSERT_TRUE(platform::files::makeFolders(folder).ok());
+    int fd = ::open((folder + "/blob").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, ToolCaches::threshold), 0);
+    ::close(fd);
+}
+
+TEST_F(ScanTest, ToolCachesOnlyWhenAskedFor) {
+    std::string cache = ToolCaches::location(ToolCaches::known().front(), home.path());
+    bigCache(cache);
+    EXPECT_TRUE(Scan::run({}, std::nullopt, false, home.path()).caches.empty());
+    auto result = Scan::run({}, std::nullopt, true, home.path());
+    ASSERT_EQ(result.caches.size(), 1u);
+    EXPECT_EQ(result.caches[0].url, cache);
+    EXPECT_EQ(result.clutterSize(), ToolCaches::threshold);
+}
+
+TEST_F(ScanTest, ClutterSizeCountsUnmeasuredAsNothing) {
+    Scan::Result result;
+    Project project;
+    project.clutter = {Clutter{"/p/wt", Clutter::Kind::worktree, -1, "", ""}};
+    result.projects = {project};
+    EXPECT_EQ(result.clutterSize(), 0);
+    result.projects[0].clutter.push_back(Clutter{"/p/node_modules", Clutter::Kind::nodeModules, 40, "", ""});
+    result.derivedData = Clutter{"/dd", Clutter::Kind::derivedData, 2, "", ""};
+    result.caches = {Clutter{"/c", Clutter::Kind::toolCache, -1, "", ""}, Clutter{"/d", Clutter::Kind::toolCache, 8, "", ""}};
+    EXPECT_EQ(result.clutterSize(), 50);
+}
+
+TEST_F(ScanTest, FullScanRelatesCopiesAndSavesTheSizeCache) {
+    std::string shop = newRepo(home / "Projects/shop");
+    home.dir().write("Projects/shop/node_modules/dep/index.js", std::string(123, 'x'));
+    git(shop, {"worktree", "add", "-q", "-b", "feature", home / "Projects/shop-feature"});
+    testing_support::run({"git", "clone", "-q", shop, home / "Projects/shop 2"});
+    auto result = Scan::run({home / "Projects"}, std::nullopt, false, home.path());
+
+    ASSERT_EQ(result.projects.size(), 3u);
+    const Project& main = result.projects[0];
+    const Project& copy = result.projects[1];
+    EXPECT_EQ(main.url, shop);
+    EXPECT_EQ(copy.name(), "shop 2");
+    EXPECT_EQ(result.projects[2].name(), "shop-feature");  // a worktree folder is a project of its own
+    ASSERT_TRUE(main.git.has_value());
+    EXPECT_EQ(main.git->commitCount, 1);
+    EXPECT_TRUE(copy.looksLikeCopy);
+    EXPECT_EQ(copy.sameRepositoryAs, (std::vector<std::string>{shop, home / "Projects/shop-feature"}));
+    ASSERT_EQ(main.clutter.size(), 2u);
+    EXPECT_EQ(main.clutter[0].kind, Clutter::Kind::nodeModules);
+    EXPECT_EQ(main.clutter[0].size, 123);
+    EXPECT_EQ(main.clutter[1].kind, Clutter::Kind::worktree);
+    EXPECT_EQ(main.clutter[1].size, -1);
+    // "shop" has no remote, but its clone's remote-tracking branch holds its
+    // newest commit: backed up there.
+    EXPECT_EQ(main.backedUpVia, "shop 2");
+    EXPECT_EQ(main.notSyncedVia, 0);
+    EXPECT_FALSE(copy.backedUpVia.has_value());
+    EXPECT_TRUE(platform::files::exists(platform::places::supportFolder() + "/Sizes.json"));
+}
+
+}  // namespace
