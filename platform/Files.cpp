@@ -1,0 +1,284 @@
+#include "platform/Files.h"
+
+#include "platform/detail/FilesTesting.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::files {
+
+std::function<void()> detail::beforeRenameForTesting;
+
+namespace {
+
+Error systemError(const std::string& what, const std::string& path, int err) {
+    return fail(what + " " + path + ": " + std::strerror(err), err);
+}
+
+// Reads until done, retrying short reads and interrupted calls.
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string standardize(std::string_view path) {
+    bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        std::string_view part = path.substr(i, j - i);
+        if (part.empty() || part == ".") {
+        } else if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") parts.pop_back();
+            else if (!absolute) parts.push_back(part);
+        } else {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += '/';
+        out += parts[k];
+    }
+    if (out.empty()) out = absolute ? "/" : ".";
+    return out;
+}
+
+std::string resolved(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer)) return buffer;
+    return standardize(path);
+}
+
+std::string join(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (out.empty() || out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+std::string lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || path == "/") return std::string(path);
+    return std::string(path.substr(slash + 1));
+}
+
+std::string parent(std::string_view path) {
+    std::string p = standardize(path);
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+Kind kindOf(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return Kind::missing;
+    if (S_ISLNK(st.st_mode)) return Kind::symlink;
+    if (S_ISDIR(st.st_mode)) return Kind::directory;
+    if (S_ISREG(st.st_mode)) return Kind::file;
+    return Kind::other;
+}
+
+bool exists(const std::string& path) { return kindOf(path) != Kind::missing; }
+bool isDirectory(const std::string& path) { return kindOf(path) == Kind::directory; }
+bool isSymlink(const std::string& path) { return kindOf(path) == Kind::symlink; }
+bool isRegularFile(const std::string& path) { return kindOf(path) == Kind::file; }
+
+Result<std::string> readFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return systemError("Cannot open", path, errno);
+    std::string out;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return systemError("Cannot read", path, err);
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+Status writeAtomically(const std::string& path, std::string_view data, mode_t mode) {
+    std::string temp = path + ".tmp-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return systemError("Cannot write", path, errno);
+    bool written = writeAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        err = errno;
+    }
+    if (written && detail::beforeRenameForTesting) detail::beforeRenameForTesting();
+    if (!written || ::rename(name.data(), path.c_str()) != 0) {
+        if (written) err = errno;
+        ::unlink(name.data());
+        return systemError("Cannot write", path, err);
+    }
+    // The rename is only durable once the folder entry is.
+    int dir = ::open(parent(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+Status moveNoReplace(const std::string& from, const std::string& to) {
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* RENAME_NOREPLACE */) == 0)
+        return {};
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // File systems without renameat2 flags: link + unlink keeps the no-replace
+        // promise for files; folders are refused rather than risk replacing.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return {};
+        }
+        err = errno;
+    }
+    return systemError("Cannot move", from, err);
+}
+
+Status makeFolders(const std::string& path, mode_t mode) {
+    std::string p = standardize(path);
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i != p.size() && p[i] != '/') continue;
+        std::string prefix = p.substr(0, i);
+        if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
+            return systemError("Cannot make the folder", prefix, errno);
+    }
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return systemError("Cannot make the folder", p, ENOTDIR);
+    return {};
+}
+
+Result<std::string> makeTempFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    std::string pattern = join(base, prefix + "XXXXXX");
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) return systemError("Cannot make a temporary folder in", base, errno);
+    return std::string(name.data());
+}
+
+namespace {
+
+// Removes the entries of an open folder, never following a link.
+bool removeContents(int dirfd) {
+    DIR* dir = ::fdopendir(dirfd);
+    if (!dir) {
+        ::close(dirfd);
+        return false;
+    }
+    bool ok = true;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.emplace_back(e->d_name);
+    }
+    int fd = ::dirfd(dir);
+    for (const auto& name : names) {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            // A folder we may not list may still be ours to empty: grant ourselves access.
+            ::fchmodat(fd, name.c_str(), st.st_mode | S_IRWXU, 0);
+            int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) ok = removeContents(child) && ok;
+            if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+        } else if (::unlinkat(fd, name.c_str(), 0) != 0) {
+            ok = false;
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+}  // namespace
+
+Status removeTree(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Status{} : systemError("Cannot remove", path, errno);
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(path.c_str()) != 0) return systemError("Cannot remove", path, errno);
+        return {};
+    }
+    ::chmod(path.c_str(), st.st_mode | S_IRWXU);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return systemError("Cannot remove", path, errno);
+    bool ok = removeContents(fd);
+    if (::rmdir(path.c_str()) != 0 || !ok) return systemError("Cannot remove", path, errno ? errno : EIO);
+    return {};
+}
+
+namespace {
+
+// Returns false when the walk must stop.
+bool walkFolder(int dirfd, const std::string& path, int depth,
+                const std::function<WalkAction(const WalkEntry&)>& visit) {
+    DIR* dir = ::fdopendir(dirfd);
+    if (!dir) {
+        ::close(dirfd);
+        return true;  // unreadable folders read as empty
+    }
+    int fd = ::dirfd(dir);
+    bool keepGoing = true;
+    while (keepGoing) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) break;
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        WalkEntry entry{join(path, e->d_name), {}, depth};
+        if (::fstatat(fd, e->d_name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        WalkAction action = visit(entry);
+        if (action == WalkAction::stop) {
+            keepGoing = false;
+            break;
+        }
+        if (action == WalkAction::skipChildren || !S_ISDIR(entry.info.st_mode)) continue;
+        int child = ::openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) continue;
+        keepGoing = walkFolder(child, entry.path, depth + 1, visit);
+    }
+    ::closedir(dir);
+    return keepGoing;
+}
+
+}  // namespace
+
+void walk(const std::string& start, const std::function<WalkAction(const WalkEntry&)>& visit) {
+    int fd = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    walkFolder(fd, start, 0, visit);
+}
+
+}  // namespace platform::files

@@ -1,0 +1,182 @@
+#include "platform/Files.h"
+#include "platform/detail/FilesTesting.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using testing_support::TempDir;
+
+TEST(Files, StandardizeIsLexical) {
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"/a//b/./c/", "/a/b/c"}, {"/a/b/../c", "/a/c"}, {"/../a", "/a"}, {"a/../../b", "../b"},
+        {"", "."}, {"/", "/"}, {"./x/.", "x"}, {"/a/b/c/../../..", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(files::standardize(c.in), c.out) << c.in;
+}
+
+TEST(Files, PathPieces) {
+    EXPECT_EQ(files::lastComponent("/a/b/"), "b");
+    EXPECT_EQ(files::lastComponent("/"), "/");
+    EXPECT_EQ(files::parent("/a/b"), "/a");
+    EXPECT_EQ(files::parent("/a"), "/");
+    EXPECT_EQ(files::join("/a/", "b"), "/a/b");
+}
+
+TEST(Files, KindsComeFromLstat) {
+    TempDir dir;
+    std::string file = dir.write("f", "x");
+    std::string folder = dir.mkdir("d");
+    std::string link = dir.symlink(folder, "l");
+    std::string dangling = dir.symlink(dir / "nowhere", "dangling");
+    EXPECT_EQ(files::kindOf(file), files::Kind::file);
+    EXPECT_EQ(files::kindOf(folder), files::Kind::directory);
+    EXPECT_EQ(files::kindOf(link), files::Kind::symlink);
+    EXPECT_FALSE(files::isDirectory(link));
+    EXPECT_TRUE(files::exists(dangling));
+    EXPECT_EQ(files::kindOf(dir / "missing"), files::Kind::missing);
+    EXPECT_EQ(files::resolved(link), folder);
+}
+
+TEST(Files, AtomicWriteReplacesWhole) {
+    TempDir dir;
+    std::string path = dir / "state.json";
+    ASSERT_TRUE(files::writeAtomically(path, "old").ok());
+    ASSERT_TRUE(files::writeAtomically(path, "new contents").ok());
+    EXPECT_EQ(*files::readFile(path), "new contents");
+    EXPECT_FALSE(files::writeAtomically(dir / "no/such/folder/x", "y").ok());
+}
+
+TEST(Files, CrashBeforeRenameLeavesOldFileIntact) {
+    TempDir dir;
+    std::string path = dir / "state.json";
+    ASSERT_TRUE(files::writeAtomically(path, "old").ok());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        files::detail::beforeRenameForTesting = [] { _exit(9); };
+        (void)files::writeAtomically(path, std::string(1 << 20, 'n'));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 9) << "the crash hook did not run";
+    EXPECT_EQ(*files::readFile(path), "old");
+}
+
+TEST(Files, MoveNeverReplaces) {
+    TempDir dir;
+    std::string a = dir.write("a", "A");
+    std::string b = dir.write("b", "B");
+    auto moved = files::moveNoReplace(a, b);
+    EXPECT_FALSE(moved.ok());
+    EXPECT_EQ(moved.error().code, EEXIST);
+    EXPECT_EQ(*files::readFile(a), "A");
+    EXPECT_EQ(*files::readFile(b), "B");
+    ASSERT_TRUE(files::moveNoReplace(a, dir / "c").ok());
+    EXPECT_FALSE(files::exists(a));
+    EXPECT_EQ(*files::readFile(dir / "c"), "A");
+    // Folders too: an existing empty folder is not replaced.
+    dir.mkdir("d1/inner");
+    dir.mkdir("d2");
+    EXPECT_FALSE(files::moveNoReplace(dir / "d1", dir / "d2").ok());
+    EXPECT_TRUE(files::isDirectory(dir / "d1/inner"));
+}
+
+TEST(Files, ReadMissingFileIsENOENT) {
+    TempDir dir;
+    auto read = files::readFile(dir / "none");
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().code, ENOENT);
+}
+
+TEST(Files, WalkStaysBelowStart) {
+    TempDir outside;
+    outside.write("secret/file", "x");
+    TempDir dir;
+    dir.write("a/b/c.txt", "1");
+    dir.write("top.txt", "2");
+    dir.symlink(outside / "secret", "a/link");
+    std::set<std::string> seen;
+    files::walk(dir.path(), [&](const files::WalkEntry& e) {
+        seen.insert(e.path.substr(dir.path().size() + 1));
+        return files::WalkAction::proceed;
+    });
+    EXPECT_EQ(seen, (std::set<std::string>{"a", "a/b", "a/b/c.txt", "a/link", "top.txt"}));
+}
+
+TEST(Files, WalkFollowsALinkedStartOnly) {
+    TempDir dir;
+    dir.write("real/x", "1");
+    std::string link = dir.symlink(dir / "real", "link");
+    int count = 0;
+    files::walk(link, [&](const files::WalkEntry&) { ++count; return files::WalkAction::proceed; });
+    EXPECT_EQ(count, 1);
+}
+
+TEST(Files, WalkSkipAndStop) {
+    TempDir dir;
+    dir.write("skip/inner", "1");
+    dir.write("keep/inner", "1");
+    std::set<std::string> seen;
+    files::walk(dir.path(), [&](const files::WalkEntry& e) {
+        seen.insert(files::lastComponent(e.path) + "@" + std::to_string(e.depth));
+        return files::lastComponent(e.path) == "skip" ? files::WalkAction::skipChildren
+                                                      : files::WalkAction::proceed;
+    });
+    EXPECT_TRUE(seen.count("skip@0"));
+    EXPECT_TRUE(seen.count("inner@1"));
+    EXPECT_EQ(seen.size(), 3u);
+    int visits = 0;
+    files::walk(dir.path(), [&](const files::WalkEntry&) { ++visits; return files::WalkAction::stop; });
+    EXPECT_EQ(visits, 1);
+}
+
+TEST(Files, UnreadableFolderWalksAsEmpty) {
+    TempDir dir;
+    dir.write("locked/inside", "1");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // the unprivileged child must see the start
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Root reads everything; a nobody user shows what a user sees.
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
+        int seen = 0;
+        files::walk(dir.path(), [&](const files::WalkEntry&) { ++seen; return files::WalkAction::proceed; });
+        _exit(seen == 1 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod((dir / "locked").c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot switch to an unprivileged user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Files, TempFoldersArePrivate) {
+    auto made = files::makeTempFolder("oz-private-");
+    ASSERT_TRUE(made.ok());
+    struct stat st;
+    ASSERT_EQ(stat(made->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(files::removeTree(*made).ok());
+    EXPECT_FALSE(files::exists(*made));
+}
+
+TEST(Files, RemoveTreeDoesNotFollowLinks) {
+    TempDir keep;
+    keep.write("precious", "x");
+    TempDir dir;
+    dir.write("a/b/c", "1");
+    dir.symlink(keep.path(), "a/link");
+    ASSERT_TRUE(files::removeTree(dir / "a").ok());
+    EXPECT_FALSE(files::exists(dir / "a"));
+    EXPECT_TRUE(files::exists(keep / "precious"));
+}
