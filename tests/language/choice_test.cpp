@@ -1,0 +1,269 @@
+#include "language/L.h"
+#include "language/OTLanguage.h"
+#include "platform/Defaults.h"
+#include "platform/Notifications.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using nlohmann::json;
+using OTLanguage::Choice;
+
+struct Posted {
+    std::string name, object;
+};
+
+// Private shared suite and own domain in a temporary folder, and a recorder of
+// the distributed notifications, for each test.
+class LanguageStores : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OTLanguage::setPosterForTesting(
+            [this](const std::string& name, const std::string& object) { posted.push_back({name, object}); });
+    }
+    void TearDown() override { OTLanguage::setPosterForTesting(nullptr); }
+
+    testing_support::TempDir dir;
+    platform::Defaults sharedSuite{"com.ostrel.shared", dir.path()};
+    platform::Defaults ownDomain{"com.ostrel.zoru", dir.path()};
+    std::vector<Posted> posted;
+};
+
+std::optional<std::vector<std::string>> appleLanguages(const platform::Defaults& d) {
+    return d.stringArray("AppleLanguages");
+}
+
+TEST_F(LanguageStores, ReadingTheStoredChoice) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    EXPECT_EQ(OTLanguage::choice(), Choice::auto_);  // nothing stored
+    const std::pair<json, Choice> cases[] = {
+        {"en", Choice::en}, {"ar", Choice::ar}, {"auto", Choice::auto_},
+        {"fr", Choice::auto_}, {"EN", Choice::auto_}, {5, Choice::auto_},
+    };
+    for (const auto& [stored, expected] : cases) {
+        sharedSuite.set("language", stored);
+        EXPECT_EQ(OTLanguage::choice(), expected) << stored.dump();
+    }
+    sharedSuite.set("language", "ar");
+    EXPECT_EQ(L::choice(), "ar");
+}
+
+TEST_F(LanguageStores, NoSharedSuiteReadsAsAutomatic) {
+    ownDomain.set("language", "ar");  // the own domain is not where the choice lives
+    OTLanguage::ScopedStoresForTesting stores(nullptr, &ownDomain);
+    EXPECT_EQ(OTLanguage::choice(), Choice::auto_);
+}
+
+TEST_F(LanguageStores, SettingStoresWritesTheLanguageListAndAnnounces) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    L::setChoice("ar");
+    EXPECT_EQ(sharedSuite.string("language"), "ar");
+    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"ar"});
+    L::setChoice("en");
+    EXPECT_EQ(sharedSuite.string("language"), "en");
+    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"en"});
+    L::setChoice("auto");
+    EXPECT_EQ(sharedSuite.string("language"), "auto");
+    EXPECT_FALSE(ownDomain.object("AppleLanguages").has_value());
+    L::setChoice("klingon");  // any other text is automatic
+    EXPECT_EQ(sharedSuite.string("language"), "auto");
+
+    ASSERT_EQ(posted.size(), 4u);
+    const char* objects[] = {"ar", "en", "auto", "auto"};
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+        EXPECT_EQ(posted[i].name, "com.ostrel.languageChanged");
+        EXPECT_EQ(posted[i].object, objects[i]);
+    }
+    // The stored choice is what the family's other apps read: it is on disk.
+    platform::Defaults reread("com.ostrel.shared", dir.path());
+    EXPECT_EQ(reread.string("language"), "auto");
+}
+
+TEST_F(LanguageStores, SettingWithoutSharedSuiteStillWritesAndAnnounces) {
+    OTLanguage::ScopedStoresForTesting stores(nullptr, &ownDomain);
+    OTLanguage::setChoice(Choice::ar);
+    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"ar"});
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].object, "ar");
+}
+
+TEST_F(LanguageStores, SettingDoesNotChangeTheRunningLanguage) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    L::ScopedLanguageForTesting english(false);
+    L::setChoice("ar");
+    EXPECT_FALSE(L::isArabic());
+}
+
+TEST_F(LanguageStores, MigratesTheOldKeyAtLaunch) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    L::ScopedLanguageForTesting arabic(true);
+    ownDomain.set("appLanguage", "ar");
+    EXPECT_FALSE(OTLanguage::applyAtLaunch());
+    EXPECT_EQ(sharedSuite.string("language"), "ar");
+    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"ar"});
+}
+
+TEST_F(LanguageStores, MigrationKeepsAStoredChoiceAndSkipsUnknownValues) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    L::ScopedLanguageForTesting english(false);
+    sharedSuite.set("language", "en");
+    ownDomain.set("appLanguage", "ar");
+    (void)OTLanguage::applyAtLaunch();
+    EXPECT_EQ(sharedSuite.string("language"), "en");
+    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"en"});
+
+    sharedSuite.remove("language");
+    ownDomain.set("appLanguage", "fr");
+    (void)OTLanguage::applyAtLaunch();
+    EXPECT_FALSE(sharedSuite.object("language").has_value());
+    EXPECT_FALSE(ownDomain.object("AppleLanguages").has_value());
+
+    ownDomain.set("appLanguage", "ar");
+    (void)OTLanguage::applyAtLaunch(std::nullopt);  // no old key: no migration
+    EXPECT_FALSE(sharedSuite.object("language").has_value());
+}
+
+TEST_F(LanguageStores, MigrationNeedsTheSharedSuite) {
+    OTLanguage::ScopedStoresForTesting stores(nullptr, &ownDomain);
+    L::ScopedLanguageForTesting english(false);
+    ownDomain.set("appLanguage", "ar");
+    ownDomain.set("AppleLanguages", json::array({"ar"}));
+    EXPECT_FALSE(OTLanguage::applyAtLaunch());
+    EXPECT_FALSE(ownDomain.object("AppleLanguages").has_value());  // automatic: the desktop decides
+}
+
+TEST_F(LanguageStores, LaunchTellsWhenTheProcessShowsTheOtherLanguage) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    struct Case {
+        bool arabic;
+        const char* stored;
+        bool relaunch;
+    };
+    const Case cases[] = {
+        {true, "en", true},  {true, "ar", false},  {true, "auto", false},
+        {false, "ar", true}, {false, "en", false}, {false, "auto", false},
+    };
+    for (const auto& c : cases) {
+        L::ScopedLanguageForTesting language(c.arabic);
+        sharedSuite.set("language", c.stored);
+        EXPECT_EQ(OTLanguage::applyAtLaunch(), c.relaunch) << c.arabic << " " << c.stored;
+    }
+}
+
+TEST_F(LanguageStores, MirrorsRightToLeftOnlyInArabic) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    {
+        L::ScopedLanguageForTesting english(false);
+        OTLanguage::mirrorIfArabic(ownDomain);
+        EXPECT_FALSE(ownDomain.object("AppleTextDirection").has_value());
+    }
+    L::ScopedLanguageForTesting arabic(true);
+    OTLanguage::mirrorIfArabic(ownDomain);
+    EXPECT_EQ(ownDomain.object("AppleTextDirection"), json(true));
+    // Volatile: never written to the file.
+    EXPECT_FALSE(ownDomain.snapshot().contains("AppleTextDirection"));
+}
+
+TEST_F(LanguageStores, PrepareLaunchSetsBothDirectionKeysInBothLanguages) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language(arabic);
+        L::prepareLaunch(false);
+        EXPECT_EQ(ownDomain.object("AppleTextDirection"), json(arabic));
+        EXPECT_EQ(ownDomain.object("NSForceRightToLeftWritingDirection"), json(arabic));
+    }
+}
+
+TEST_F(LanguageStores, PrepareLaunchFollowsTheChoiceOnlyWhenAsked) {
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    L::ScopedLanguageForTesting english(false);
+    ownDomain.set("appLanguage", "ar");
+    L::prepareLaunch(false);
+    EXPECT_FALSE(sharedSuite.object("language").has_value());
+    L::prepareLaunch(true);
+    EXPECT_EQ(sharedSuite.string("language"), "ar");
+    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"ar"});
+}
+
+TEST(LanguageChoice, CasesTitlesAndLanguageLists) {
+    ASSERT_EQ(OTLanguage::allCases(), (std::vector<Choice>{Choice::auto_, Choice::en, Choice::ar}));
+    EXPECT_EQ(OTLanguage::rawValue(Choice::auto_), "auto");
+    EXPECT_EQ(OTLanguage::appleLanguages(Choice::auto_), std::nullopt);
+    EXPECT_EQ(OTLanguage::appleLanguages(Choice::ar), std::vector<std::string>{"ar"});
+    {
+        L::ScopedLanguageForTesting english(false);
+        EXPECT_EQ(OTLanguage::title(Choice::auto_), "Same as my Mac");
+        EXPECT_EQ(OTLanguage::title(Choice::ar), "العربية");
+    }
+    L::ScopedLanguageForTesting arabic(true);
+    EXPECT_EQ(OTLanguage::title(Choice::en), "English");
+    EXPECT_NE(OTLanguage::title(Choice::auto_), "Same as my Mac");  // from the Arabic table
+}
+
+std::function<const char*(const char*)> environment(std::map<std::string, std::string> values) {
+    auto shared = std::make_shared<std::map<std::string, std::string>>(std::move(values));
+    return [shared](const char* name) -> const char* {
+        auto found = shared->find(name);
+        return found == shared->end() ? nullptr : found->second.c_str();
+    };
+}
+
+TEST(PreferredLocalizations, OwnListThenTheEnvironmentInOrder) {
+    using List = std::vector<std::string>;
+    struct Case {
+        std::optional<List> appleLanguages;
+        std::map<std::string, std::string> env;
+        List expected;
+        bool arabic;
+    };
+    const Case cases[] = {
+        {List{"ar"}, {{"LANG", "en_GB.UTF-8"}}, {"ar"}, true},
+        {List{"en"}, {{"LANGUAGE", "ar"}}, {"en"}, false},
+        {List{}, {{"LANG", "ar_EG.UTF-8"}}, {"ar_EG.UTF-8"}, true},
+        {std::nullopt, {{"LANGUAGE", "ar:en"}, {"LANG", "en_US.UTF-8"}}, {"ar", "en"}, true},
+        {std::nullopt, {{"LANGUAGE", "::"}, {"LC_ALL", "ar_SA.UTF-8"}}, {"ar_SA.UTF-8"}, true},
+        {std::nullopt, {{"LC_ALL", ""}, {"LC_MESSAGES", "ar_MA"}, {"LANG", "en_US"}}, {"ar_MA"}, true},
+        {std::nullopt, {{"LC_MESSAGES", "en_US"}, {"LANG", "ar_MA"}}, {"en_US"}, false},
+        {std::nullopt, {{"LANG", "C.UTF-8"}}, {"C.UTF-8"}, false},
+        {std::nullopt, {{"LANG", "arn_CL.UTF-8"}}, {"arn_CL.UTF-8"}, false},  // Mapuche, not Arabic
+        {std::nullopt, {}, {}, false},
+    };
+    for (const auto& c : cases) {
+        auto list = OTLanguage::preferredLocalizations(c.appleLanguages, environment(c.env));
+        EXPECT_EQ(list, c.expected);
+        EXPECT_EQ(OTLanguage::isArabicLocalization(list), c.arabic);
+    }
+}
+
+TEST(LanguageNotification, ReachesTheSessionBus) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+    testing_support::TempDir dir;
+    platform::Defaults sharedSuite("com.ostrel.shared", dir.path());
+    platform::Defaults ownDomain("com.ostrel.zoru", dir.path());
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> objects;
+    platform::distributed::Subscription subscription("com.ostrel.languageChanged", [&](const std::string& object) {
+        std::lock_guard lock(mutex);
+        objects.push_back(object);
+        arrived.notify_all();
+    });
+    if (!subscription.active()) GTEST_SKIP() << "session bus not reachable";
+    L::setChoice("ar");
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !objects.empty(); }));
+    EXPECT_EQ(objects.front(), "ar");
+}
+
+}  // namespace
