@@ -1,0 +1,426 @@
+#include "cleanup/Journal.h"
+
+#include "cleanup/detail/Text.h"
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "platform/Files.h"
+#include "platform/Trash.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace files = platform::files;
+using nlohmann::json;
+
+std::int64_t TrashBatch::size() const {
+    std::int64_t total = 0;
+    for (const auto& e : entries) total += e.size;
+    return total;
+}
+
+namespace {
+
+std::string quoted(const std::string& path) {
+    return "\u201C" + cleanup_detail::repairUtf8(files::lastComponent(path)) + "\u201D";
+}
+std::string arabicQuoted(const std::string& path) {
+    return "\u00AB" + cleanup_detail::repairUtf8(files::lastComponent(path)) + "\u00BB";
+}
+
+ChangeError couldNotTrash(const std::string& path) {
+    return changeError(L::t(quoted(path) + " couldn't be moved to the Trash.",
+                            "تعذّر نقل " + arabicQuoted(path) + " إلى سلة المهملات."));
+}
+
+// The one writer lock of this process; the flock below covers other processes.
+std::mutex& writerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+class FileLock {
+public:
+    explicit FileLock(const std::string& path)
+        : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) return;
+        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    ~FileLock() {
+        if (fd_ >= 0) close(fd_);  // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+std::mutex& trasherLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::shared_ptr<Trasher>& currentTrasher() {
+    static std::shared_ptr<Trasher> trasher = std::make_shared<SystemTrash>();
+    return trasher;
+}
+
+// ---- the file format ----
+
+json entryJson(const TrashBatch::Entry& e) {
+    return json{{"inTrash", e.inTrash}, {"original", e.original}, {"size", e.size}};
+}
+
+json batchJson(const TrashBatch& b) {
+    json entries = json::array();
+    for (const auto& e : b.entries) entries.push_back(entryJson(e));
+    auto seconds = std::chrono::floor<std::chrono::seconds>(b.date);
+    return json{{"date", platform::iso8601(seconds)}, {"entries", std::move(entries)},
+                {"id", b.id}, {"title", b.title}, {"undone", b.undone}};
+}
+
+// The stored date form exactly: "YYYY-MM-DDThh:mm:ssZ".
+bool isStoredDate(const std::string& text) {
+    static const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> uuidText(const std::string& text) {
+    if (text.size() != 36) return std::nullopt;
+    std::string upper = text;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen != (upper[i] == '-')) return std::nullopt;
+        if (!hyphen && !std::isxdigit(static_cast<unsigned char>(upper[i]))) return std::nullopt;
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+    }
+    return upper;
+}
+
+template <class T>
+bool field(const json& object, const char* key, json::value_t type, T& out) {
+    auto it = object.find(key);
+    if (it == object.end()) return false;
+    bool matches = it->type() == type ||
+                   (type == json::value_t::number_integer && it->type() == json::value_t::number_unsigned);
+    if (!matches) return false;
+    out = it->get<T>();
+    return true;
+}
+
+std::optional<TrashBatch::Entry> entryFrom(const json& j) {
+    TrashBatch::Entry e;
+    if (!j.is_object() || !field(j, "inTrash", json::value_t::string, e.inTrash) ||
+        !field(j, "original", json::value_t::string, e.original) ||
+        !field(j, "size", json::value_t::number_integer, e.size))
+        return std::nullopt;
+    return e;
+}
+
+std::optional<TrashBatch> batchFrom(const json& j) {
+    TrashBatch b;
+    std::string date, id;
+    if (!j.is_object() || !field(j, "date", json::value_t::string, date) ||
+        !field(j, "id", json::value_t::string, id) || !field(j, "title", json::value_t::string, b.title) ||
+        !field(j, "undone", json::value_t::boolean, b.undone))
+        return std::nullopt;
+    auto entries = j.find("entries");
+    if (entries == j.end() || !entries->is_array()) return std::nullopt;
+    auto when = isStoredDate(date) ? platform::parseISO8601(date) : std::nullopt;
+    auto uuid = uuidText(id);
+    if (!when || !uuid) return std::nullopt;
+    b.date = *when;
+    b.id = *uuid;
+    for (const auto& e : *entries) {
+        auto entry = entryFrom(e);
+        if (!entry) return std::nullopt;
+        b.entries.push_back(std::move(*entry));
+    }
+    return b;
+}
+
+std::string lockFile() { return files::join(AppConfig::supportFolder(), "Journal.lock"); }
+
+// A file we could not read or decode is kept as "Journal.json.bad" before a new
+// journal takes its place: it may hold every Undo record the user has.
+void keepUnreadableAside(const std::string& path) {
+    if (!files::exists(path)) return;
+    auto text = files::readFile(path);
+    if (text && Journal::decode(*text)) return;
+    (void)::rename(path.c_str(), (path + ".bad").c_str());
+}
+
+// The writer itself; callers hold the locks.
+void saveLocked(const std::vector<TrashBatch>& batches) {
+    std::vector<TrashBatch> kept = batches;
+    if (kept.size() > Journal::keptBatches) kept.erase(kept.begin(), kept.end() - Journal::keptBatches);
+    std::string text = Journal::encode(kept);
+    if (text.empty()) return;  // could not be encoded: nothing written
+    keepUnreadableAside(Journal::file());
+    (void)files::writeAtomically(Journal::file(), text, 0600);
+}
+
+template <class F>
+auto underLocks(F&& work) {
+    (void)files::makeFolders(AppConfig::supportFolder(), 0700);
+    std::lock_guard<std::mutex> process(writerLock());
+    FileLock other(lockFile());
+    return work();
+}
+
+std::string name(const TrashBatch::Entry& e) { return files::lastComponent(e.original); }
+
+// Moves a journalled item back to its original place, never replacing anything.
+platform::Status moveBack(const TrashBatch::Entry& e) {
+    const std::string dataHome = platform::places::dataHome();
+    if (platform::trash::isInsideTrash(e.inTrash, dataHome))
+        return platform::trash::restore(e.inTrash, e.original, dataHome);
+    if (!Journal::trasher()->holds(e.inTrash)) return platform::fail("not in the Trash");
+    if (auto made = files::makeFolders(files::parent(e.original)); !made) return made;
+    return files::moveNoReplace(e.inTrash, e.original);
+}
+
+}  // namespace
+
+// ---- trashers ----
+
+platform::Result<std::string> SystemTrash::trash(const std::string& path) {
+    auto placed = platform::trash::moveToTrash(path, platform::places::dataHome());
+    if (placed) return placed;
+    if (placed.error().code == platform::trash::noTrashHere)
+        return changeError(L::t(quoted(path) + " is on a drive without a Trash, so it wasn't moved.",
+                                arabicQuoted(path) + " على قرص بلا سلة مهملات، لذا لم يُنقل."));
+    return couldNotTrash(path);
+}
+
+bool SystemTrash::holds(const std::string& path) const {
+    return platform::trash::isInsideTrash(path, platform::places::dataHome());
+}
+
+FolderTrash::FolderTrash(std::string folder) : folder_(files::standardize(folder)) {}
+
+platform::Result<std::string> FolderTrash::trash(const std::string& path) {
+    if (!files::makeFolders(folder_)) return couldNotTrash(path);
+    std::string target = Journal::freeName(files::lastComponent(path), folder_);
+    if (!files::moveNoReplace(path, target)) return couldNotTrash(path);
+    return target;
+}
+
+bool FolderTrash::holds(const std::string& path) const {
+    std::string p = files::standardize(path);
+    std::string where = files::join(files::resolved(files::parent(p)), files::lastComponent(p));
+    std::string root = files::resolved(folder_);
+    return where.size() > root.size() + 1 && where.compare(0, root.size() + 1, root + "/") == 0;
+}
+
+// ---- the journal ----
+
+namespace Journal {
+
+std::shared_ptr<Trasher> trasher() {
+    std::lock_guard<std::mutex> lock(trasherLock());
+    return currentTrasher();
+}
+
+void setTrasher(std::shared_ptr<Trasher> trasher) {
+    std::lock_guard<std::mutex> lock(trasherLock());
+    currentTrasher() = std::move(trasher);
+}
+
+std::string file() { return files::join(AppConfig::supportFolder(), "Journal.json"); }
+
+std::string encode(const std::vector<TrashBatch>& batches) {
+    json list = json::array();
+    for (const auto& b : batches) list.push_back(batchJson(b));
+    std::string text;
+    try {
+        text = list.dump(2);
+    } catch (const json::exception&) {
+        return {};
+    }
+    // The stored form escapes "/" as "\/". A "/" occurs in JSON text only inside
+    // strings, and dump() never writes a backslash before one, so each "/" can
+    // take its escape without looking at what surrounds it.
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '/') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::optional<std::vector<TrashBatch>> decode(const std::string& text) {
+    json list = json::parse(text, nullptr, false);
+    if (list.is_discarded() || !list.is_array()) return std::nullopt;
+    std::vector<TrashBatch> batches;
+    for (const auto& j : list) {
+        auto batch = batchFrom(j);
+        if (!batch) return std::nullopt;
+        batches.push_back(std::move(*batch));
+    }
+    return batches;
+}
+
+std::vector<TrashBatch> load() {
+    auto text = files::readFile(file());
+    if (!text) return {};
+    return decode(*text).value_or(std::vector<TrashBatch>{});
+}
+
+void save(const std::vector<TrashBatch>& batches) {
+    underLocks([&] { saveLocked(batches); });
+}
+
+void update(const std::function<void(std::vector<TrashBatch>&)>& change) {
+    underLocks([&] {
+        auto batches = load();
+        change(batches);
+        saveLocked(batches);
+    });
+}
+
+void record(const TrashBatch& batch) {
+    update([&](std::vector<TrashBatch>& batches) {
+        std::erase_if(batches, [&](const TrashBatch& b) { return b.id == batch.id; });
+        batches.push_back(batch);
+    });
+}
+
+platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::string& title) {
+    TrashBatch batch;
+    batch.title = title;
+    auto mover = trasher();
+    for (const auto& item : items) {
+        const std::string path = files::standardize(item.path);
+        // A path the journal cannot store as text could never be put back.
+        auto placed = cleanup_detail::isValidUtf8(path)
+                          ? mover->trash(path)
+                          : platform::Result<std::string>(changeError(L::t(
+                                quoted(path) + " has a name Ostrel Zoru can't record, so it wasn't moved.",
+                                arabicQuoted(path) + " له اسم لا يستطيع Ostrel Zoru تسجيله، لذا لم يُنقل.")));
+        if (!placed) {
+            if (!batch.entries.empty()) record(batch);
+            return placed.error();
+        }
+        batch.entries.push_back({path, *placed, item.size});
+    }
+    if (!batch.entries.empty()) record(batch);
+    return batch;
+}
+
+std::optional<TrashBatch> lastUndoable() {
+    auto batches = load();
+    for (auto it = batches.rbegin(); it != batches.rend(); ++it)
+        if (!it->undone && !it->entries.empty()) return *it;
+    return std::nullopt;
+}
+
+UndoResult undo(const TrashBatch& batch) {
+    UndoResult result;
+    std::vector<TrashBatch::Entry> stillThere;  // blocked, in journal order
+    for (auto it = batch.entries.rbegin(); it != batch.entries.rend(); ++it) {
+        if (!isOurs(*it)) {
+            result.gone.push_back(name(*it));
+        } else if (files::exists(it->original) || !moveBack(*it)) {
+            result.blocked.push_back(name(*it));
+            stillThere.insert(stillThere.begin(), *it);
+        } else {
+            ++result.restored;
+        }
+    }
+    update([&](std::vector<TrashBatch>& batches) {
+        auto stored = std::find_if(batches.begin(), batches.end(),
+                                   [&](const TrashBatch& b) { return b.id == batch.id; });
+        if (stored == batches.end()) return;
+        if (stillThere.empty()) stored->undone = true;
+        else stored->entries = stillThere;
+    });
+    return result;
+}
+
+bool isOurs(const TrashBatch::Entry& entry) {
+    if (!files::exists(entry.inTrash)) return false;
+    const std::string dataHome = platform::places::dataHome();
+    if (platform::trash::isInsideTrash(entry.inTrash, dataHome)) {
+        auto recorded = platform::trash::originalOf(entry.inTrash, dataHome);
+        return recorded && *recorded == files::standardize(entry.original);
+    }
+    return trasher()->holds(entry.inTrash);
+}
+
+std::vector<Held> stillInTrash() {
+    std::vector<Held> held;
+    for (const auto& batch : load()) {
+        if (batch.undone) continue;
+        for (const auto& entry : batch.entries)
+            if (isOurs(entry)) held.push_back({batch, entry});
+    }
+    return held;
+}
+
+std::string freeName(const std::string& name, const std::string& folder) {
+    std::set<std::string> taken;
+    for (const auto& n : cleanup_detail::names(folder)) taken.insert(cleanup_detail::lowered(n));
+    auto dot = name.rfind('.');
+    bool hasExtension = dot != std::string::npos && dot != 0 && dot + 1 < name.size();
+    std::string stem = hasExtension ? name.substr(0, dot) : name;
+    std::string extension = hasExtension ? name.substr(dot) : "";
+    std::string candidate = name;
+    for (int n = 2; taken.count(cleanup_detail::lowered(candidate)) != 0; ++n)
+        candidate = stem + " " + std::to_string(n) + extension;
+    return files::join(folder, candidate);
+}
+
+// ---- the Trash review's operations ----
+
+bool putBack(const TrashBatch::Entry& entry) {
+    if (!files::exists(entry.inTrash) || files::exists(entry.original)) return false;
+    if (!isOurs(entry) || !moveBack(entry)) return false;
+    forget({entry});
+    return true;
+}
+
+void forget(const std::vector<TrashBatch::Entry>& entries) {
+    update([&](std::vector<TrashBatch>& batches) {
+        for (auto& b : batches)
+            std::erase_if(b.entries, [&](const TrashBatch::Entry& e) {
+                return std::find(entries.begin(), entries.end(), e) != entries.end();
+            });
+        std::erase_if(batches, [](const TrashBatch& b) { return b.entries.empty(); });
+    });
+}
+
+std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries,
+                           const std::function<void(const std::string&, double)>& progress) {
+    const std::string dataHome = platform::places::dataHome();
+    std::int64_t total = 0;
+    std::vector<TrashBatch::Entry> deleted;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        const std::string path = files::standardize(entry.inTrash);
+        if (!isInTrash(path, dataHome) || !isOurs(entry)) continue;
+        if (!platform::trash::erase(path, dataHome)) continue;
+        total += entry.size;
+        deleted.push_back(entry);
+        if (progress) progress(name(entry), double(i + 1) / double(entries.size()));
+    }
+    forget(deleted);
+    return total;
+}
+
+bool isInTrash(const std::string& path, const std::string& dataHome) {
+    return platform::trash::isInsideTrash(path, dataHome);
+}
+
+}  // namespace Journal

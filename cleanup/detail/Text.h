@@ -1,0 +1,20 @@
+#pragma once
+// Small text and folder helpers shared inside cleanup/.
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace cleanup_detail {
+
+bool isValidUtf8(std::string_view text);
+// Invalid sequences become U+FFFD.
+std::string repairUtf8(std::string_view text);
+// Unicode lower case (full case mapping, root locale).
+std::string lowered(std::string_view text);
+// White space and line breaks trimmed at both ends.
+std::string trimmed(std::string_view text);
+// The names in a folder; an unreadable folder has none.
+std::set<std::string> names(const std::string& folder);
+
+}  // namespace cleanup_detail
