@@ -20,13 +20,18 @@ public:
     // `domain` names the file: folder/domain + ".json".
     Defaults(std::string domain, std::string folder);
 
-    // The app's own domain "com.ostrel.zoru" ("com.ostrel.zoru.demo" in demo
-    // mode) and the family's shared suite "com.ostrel.shared", both in
-    // places::defaultsFolder(). Created on first use.
+    // The app's own domain "com.ostrel.zoru", and named suites such as the
+    // family's shared "com.ostrel.shared" (demo mode swaps its store for the
+    // suite "com.ostrel.zoru.demo" itself), all in places::defaultsFolder() as
+    // it is at first use. The same name always gives the same object. A suite
+    // name is a file name: one with "/" in it throws std::invalid_argument.
     static Defaults& standard();
     static Defaults& suite(const std::string& name);
 
-    // "-Key value" pairs from the command line, read before anything else.
+    // "-Key value" pairs from the command line, read before anything else, for
+    // every domain. The value is JSON when it parses as JSON ("-n 3", "-flag
+    // true") and the text itself otherwise. Until this is called, the command
+    // line captured by places::captureArguments is used.
     static void setArgumentDomain(const std::vector<std::string>& arguments);
 
     std::optional<nlohmann::json> object(const std::string& key) const;

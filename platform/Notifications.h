@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -21,12 +22,24 @@ public:
     using Token = std::uint64_t;
     using Observer = std::function<void(const Notification&)>;
 
+    NotificationCenter();
+    ~NotificationCenter();
+    NotificationCenter(const NotificationCenter&) = delete;
+    NotificationCenter& operator=(const NotificationCenter&) = delete;
+
     static NotificationCenter& shared();
 
     Token observe(const std::string& name, Observer observer);
+    // After remove returns, the observer is not called by any later post; a post
+    // already running it on another thread may still be inside it. An observer
+    // may remove itself or others, and post, from inside a post.
     void remove(Token token);
     // Observers run on the posting thread, in the order they were added.
     void post(const std::string& name, const nlohmann::json& userInfo = nullptr);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 namespace distributed {
@@ -42,7 +55,8 @@ inline constexpr const char* signalName = "Posted";
 bool post(const std::string& name, const std::string& object);
 
 // Listens for `name` on the session bus; `onPosted` runs on a private thread.
-// Stops when the returned handle is destroyed.
+// Stops when the returned handle is destroyed (never destroy it from inside
+// `onPosted`). Inactive when no session bus is reachable.
 class Subscription {
 public:
     Subscription(const std::string& name, std::function<void(const std::string& object)> onPosted);

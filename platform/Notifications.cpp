@@ -1,0 +1,183 @@
+#include "platform/Notifications.h"
+
+#include <gio/gio.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// ---- In-process -------------------------------------------------------------
+
+namespace {
+
+struct Registration {
+    NotificationCenter::Token token;
+    std::string name;
+    NotificationCenter::Observer observer;
+    // Cleared by remove, so a post that copied the list before the removal
+    // skips it instead of calling an observer that asked to go.
+    std::atomic<bool> alive{true};
+};
+
+}  // namespace
+
+struct NotificationCenter::State {
+    std::mutex mutex;
+    Token nextToken = 1;
+    std::vector<std::shared_ptr<Registration>> registrations;
+};
+
+NotificationCenter::NotificationCenter() : state_(std::make_unique<State>()) {}
+NotificationCenter::~NotificationCenter() = default;
+
+NotificationCenter& NotificationCenter::shared() {
+    // Never destroyed: observers may still post while static objects go away at exit.
+    static auto* center = new NotificationCenter;
+    return *center;
+}
+
+NotificationCenter::Token NotificationCenter::observe(const std::string& name, Observer observer) {
+    std::lock_guard lock(state_->mutex);
+    auto registration = std::make_shared<Registration>();
+    registration->token = state_->nextToken++;
+    registration->name = name;
+    registration->observer = std::move(observer);
+    state_->registrations.push_back(registration);
+    return registration->token;
+}
+
+void NotificationCenter::remove(Token token) {
+    std::lock_guard lock(state_->mutex);
+    auto& all = state_->registrations;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if ((*it)->token != token) continue;
+        (*it)->alive = false;
+        all.erase(it);
+        return;
+    }
+}
+
+void NotificationCenter::post(const std::string& name, const nlohmann::json& userInfo) {
+    // Observers run without the lock held, so they may observe, remove and post.
+    std::vector<std::shared_ptr<Registration>> matching;
+    {
+        std::lock_guard lock(state_->mutex);
+        for (const auto& registration : state_->registrations)
+            if (registration->name == name) matching.push_back(registration);
+    }
+    const Notification notification{name, userInfo};
+    for (const auto& registration : matching)
+        if (registration->alive) registration->observer(notification);
+}
+
+// ---- Distributed (D-Bus session signals) -------------------------------------
+
+namespace distributed {
+
+namespace {
+
+// The process-wide session connection GIO shares with libsecret; nullptr
+// without a session bus. A library must not end the process when the bus goes.
+GDBusConnection* sessionBus() {
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!connection) {
+        g_clear_error(&error);
+        return nullptr;
+    }
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
+    return connection;
+}
+
+bool isUtf8(const std::string& text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
+           text.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+bool post(const std::string& name, const std::string& object) {
+    if (!isUtf8(name) || !isUtf8(object)) return false;  // D-Bus strings are UTF-8
+    GDBusConnection* connection = sessionBus();
+    if (!connection) return false;
+    GError* error = nullptr;
+    bool sent = g_dbus_connection_emit_signal(connection, nullptr, objectPath, interfaceName, signalName,
+                                              g_variant_new("(ss)", name.c_str(), object.c_str()), &error);
+    // Out before we return: the poster may be about to exit.
+    if (sent) sent = g_dbus_connection_flush_sync(connection, nullptr, &error);
+    g_clear_error(&error);
+    g_object_unref(connection);
+    return sent;
+}
+
+struct Subscription::State {
+    std::function<void(const std::string&)> onPosted;
+    GMainContext* context = nullptr;
+    GDBusConnection* connection = nullptr;
+    guint subscriptionId = 0;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+namespace {
+
+void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+              gpointer data) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return;  // anyone may send anything
+    const gchar* object = nullptr;
+    g_variant_get(parameters, "(&s&s)", nullptr, &object);
+    auto* onPosted = static_cast<std::function<void(const std::string&)>*>(data);
+    try {
+        (*onPosted)(object);
+    } catch (...) {
+        // An exception must not unwind through GLib's frames.
+    }
+}
+
+}  // namespace
+
+Subscription::Subscription(const std::string& name, std::function<void(const std::string& object)> onPosted)
+    : state_(new State) {
+    state_->onPosted = std::move(onPosted);
+    if (!isUtf8(name)) return;
+    state_->connection = sessionBus();
+    if (!state_->connection) return;
+    state_->context = g_main_context_new();
+    // Signal callbacks are dispatched in the context that is thread-default
+    // when subscribing; the private thread then runs that context.
+    g_main_context_push_thread_default(state_->context);
+    state_->subscriptionId = g_dbus_connection_signal_subscribe(
+        state_->connection, nullptr, interfaceName, signalName, objectPath, name.c_str(),
+        G_DBUS_SIGNAL_FLAGS_NONE, onSignal, &state_->onPosted, nullptr);
+    g_main_context_pop_thread_default(state_->context);
+    State* state = state_;
+    state_->thread = std::thread([state] {
+        g_main_context_push_thread_default(state->context);
+        while (!state->stopping) g_main_context_iteration(state->context, TRUE);
+        g_main_context_pop_thread_default(state->context);
+    });
+}
+
+Subscription::~Subscription() {
+    if (state_->connection) {
+        // After unsubscribing no new call is queued; joining waits out a running one.
+        g_dbus_connection_signal_unsubscribe(state_->connection, state_->subscriptionId);
+        state_->stopping = true;
+        g_main_context_wakeup(state_->context);
+        state_->thread.join();
+        // Drains what GDBus queued for the subscription, releasing its references.
+        while (g_main_context_iteration(state_->context, FALSE)) {
+        }
+        g_main_context_unref(state_->context);
+        g_object_unref(state_->connection);
+    }
+    delete state_;
+}
+
+bool Subscription::active() const { return state_->subscriptionId != 0; }
+
+}  // namespace distributed
+}  // namespace platform

@@ -1,0 +1,136 @@
+#include "platform/SecretStore.h"
+
+#include <libsecret/secret.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// ---- Secret Service (libsecret) ---------------------------------------------
+
+const SecretSchema* genericPasswordSchema() {
+    static const SecretSchema schema = {
+        "com.ostrel.GenericPassword",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+bool isAttributeText(const std::string& text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
+           text.find('\0') == std::string::npos;
+}
+
+// Attribute tables for the libsecret calls; freed with the object.
+class Attributes {
+public:
+    Attributes(const std::string& service, const std::string& account)
+        : table_(g_hash_table_new(g_str_hash, g_str_equal)) {
+        g_hash_table_insert(table_, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+        g_hash_table_insert(table_, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+    }
+    ~Attributes() { g_hash_table_unref(table_); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+    GHashTable* get() const { return table_; }
+
+private:
+    GHashTable* table_;
+};
+
+// The message names what failed, never the secret.
+Error keyringError(const char* doing, GError* error) {
+    std::string detail = error && error->message ? error->message : "unknown reason";
+    g_clear_error(&error);
+    return fail(std::string("The keyring could not ") + doing + " the secret: " + detail + ".");
+}
+
+Error notTextError() {
+    return fail("The keyring cannot hold a secret whose service or account is not valid UTF-8 text.");
+}
+
+class SecretServiceStore final : public SecretStore {
+public:
+    Result<std::optional<std::string>> load(const std::string& service, const std::string& account) override {
+        if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
+        Attributes attributes(service, account);
+        GError* error = nullptr;
+        SecretValue* value =
+            secret_password_lookupv_binary_sync(genericPasswordSchema(), attributes.get(), nullptr, &error);
+        if (error) return keyringError("read", error);
+        if (!value) return std::optional<std::string>();
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        std::string secret(bytes, length);
+        secret_value_unref(value);
+        return std::optional<std::string>(std::move(secret));
+    }
+
+    Status save(const std::string& service, const std::string& account, const std::string& secret) override {
+        if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
+        Attributes attributes(service, account);
+        std::string label = service + " (" + account + ")";
+        SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+        GError* error = nullptr;
+        gboolean stored = secret_password_storev_binary_sync(genericPasswordSchema(), attributes.get(),
+                                                             SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                                                             nullptr, &error);
+        secret_value_unref(value);
+        if (!stored) return keyringError("save", error);
+        return {};
+    }
+
+    Status remove(const std::string& service, const std::string& account) override {
+        if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
+        Attributes attributes(service, account);
+        GError* error = nullptr;
+        // False without an error means there was nothing to remove: success.
+        secret_password_clearv_sync(genericPasswordSchema(), attributes.get(), nullptr, &error);
+        if (error) return keyringError("remove", error);
+        return {};
+    }
+};
+
+// ---- Memory -----------------------------------------------------------------
+
+class MemoryStore final : public SecretStore {
+public:
+    Result<std::optional<std::string>> load(const std::string& service, const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        auto found = secrets_.find({service, account});
+        if (found == secrets_.end()) return std::optional<std::string>();
+        return std::optional<std::string>(found->second);
+    }
+
+    Status save(const std::string& service, const std::string& account, const std::string& secret) override {
+        std::lock_guard lock(mutex_);
+        secrets_[{service, account}] = secret;
+        return {};
+    }
+
+    Status remove(const std::string& service, const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        secrets_.erase({service, account});
+        return {};
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, std::string> secrets_;
+};
+
+}  // namespace
+
+std::unique_ptr<SecretStore> SecretStore::secretService() { return std::make_unique<SecretServiceStore>(); }
+std::unique_ptr<SecretStore> SecretStore::memory() { return std::make_unique<MemoryStore>(); }
+
+}  // namespace platform
