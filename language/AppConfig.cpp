@@ -74,15 +74,18 @@ bool isProjectFolderIn(const std::string& home, const std::string& name,
 
 }  // namespace
 
-std::string website() {
-    auto stored = platform::Defaults::standard().string(std::string(websiteKey));
+std::string website() { return website(platform::Defaults::standard()); }
+std::string githubClientID() { return githubClientID(platform::Defaults::standard()); }
+
+std::string website(const platform::Defaults& standard) {
+    auto stored = standard.string(std::string(websiteKey));
     std::string site = stored && isAcceptableWebsite(*stored) ? *stored : std::string(builtInWebsite);
     while (site.ends_with('/')) site.pop_back();
     return site;
 }
 
-std::string githubClientID() {
-    auto stored = platform::Defaults::standard().string(std::string(githubClientIDKey));
+std::string githubClientID(const platform::Defaults& standard) {
+    auto stored = standard.string(std::string(githubClientIDKey));
     if (stored && !stored->empty()) return *stored;
     return std::string(builtInGithubClientID);
 }

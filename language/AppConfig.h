@@ -21,13 +21,17 @@ inline constexpr std::string_view serverAppTag = "zoru";
 inline constexpr std::string_view githubAppSlug = "ostrel-code";
 
 // Settings with built-in defaults: the standard defaults' "website" and
-// "githubClientID" when they hold a text, else the built-in value.
+// "githubClientID" when they hold a text, else the built-in value. The web
+// site receives the account's sign-in, so a stored address counts only when
+// it is https (or plain http to this computer, for the local emulators).
 inline constexpr std::string_view websiteKey = "website";
 inline constexpr std::string_view githubClientIDKey = "githubClientID";
 inline constexpr std::string_view builtInWebsite = "https://ostrel.com";
 inline constexpr std::string_view builtInGithubClientID = "Iv1.7a3c9e2f5b8d4a61";
 std::string website();  // an https origin without a trailing slash
 std::string githubClientID();
+std::string website(const platform::Defaults& standard);
+std::string githubClientID(const platform::Defaults& standard);
 
 // Home folders that are never projects, compared exactly (case-sensitive).
 const std::set<std::string>& homeSkipped();

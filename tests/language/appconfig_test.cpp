@@ -1,0 +1,164 @@
+#include "language/AppConfig.h"
+#include "language/ZoruSync.h"
+#include "platform/Defaults.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using AppConfig::Appearance;
+
+TEST(UsualFolders, OnlyTheExistingOnesInTheFixedOrder) {
+    testing_support::TempDir home;
+    home.mkdir("Desktop");
+    home.mkdir("Projects");
+    home.write("Zoru", "a file counts too");
+    home.mkdir("Documents");
+    home.mkdir("developer");  // another name on a case-sensitive disk
+    EXPECT_EQ(AppConfig::usualFolders(home.path()),
+              (std::vector<std::string>{home / "Projects", home / "Zoru", home / "Documents", home / "Desktop"}));
+}
+
+TEST(HomeProjects, KeepsOnlyRealProjectFoldersOutsideTheUsualOnes) {
+    testing_support::TempDir home;
+    home.write("Projects/package.json", "{}");   // a usual folder
+    home.write("PROJECTS/package.json", "{}");   // the same name in other letters
+    home.write("documents/Cargo.toml");          // lower-case twin of the usual Documents
+    home.mkdir("Documents");
+    home.write("Library/package.json", "{}");    // skipped, exactly as written
+    home.write("library/package.json", "{}");    // not skipped: the comparison is exact
+    home.write("Applications (Parallels)/go.mod");
+    home.write(".hidden/package.json", "{}");
+    home.write("elsewhere/real/Cargo.toml");
+    home.symlink(home / "elsewhere/real", "linked");
+    home.mkdir("onlygit/.git");
+    home.mkdir("plain/sub");
+    home.write("notes.txt", "package.json");
+    home.write("Zeta/CMakeLists.txt");
+
+    EXPECT_EQ(AppConfig::homeProjects(home.path()),
+              (std::vector<std::string>{home / "Zeta", home / "library", home / "onlygit"}));
+}
+
+TEST(HomeProjects, UnreadableOrMissingHomeHasNone) {
+    testing_support::TempDir dir;
+    EXPECT_TRUE(AppConfig::homeProjects(dir / "missing").empty());
+    EXPECT_TRUE(AppConfig::homeProjects(dir.path()).empty());
+}
+
+TEST(AppConfigPlaces, DerivedDataAndSupportFolder) {
+    testing_support::FakeHome home;
+    EXPECT_EQ(AppConfig::derivedData(home.path()), home.path() + "/Library/Developer/Xcode/DerivedData");
+    EXPECT_EQ(AppConfig::supportFolder(), home.path() + "/.local/share/Ostrel Zoru");
+    AppConfig::setSupportFolderOverride(home.path() + "/sandbox");
+    EXPECT_EQ(AppConfig::supportFolder(), home.path() + "/sandbox");
+    EXPECT_EQ(AppConfig::supportFolderOverride(), home.path() + "/sandbox");
+    AppConfig::setSupportFolderOverride(std::nullopt);
+    EXPECT_EQ(AppConfig::supportFolder(), home.path() + "/.local/share/Ostrel Zoru");
+}
+
+TEST(AppConfigConstants, IdentityAndSkippedNames) {
+    EXPECT_EQ(AppConfig::appName, "Ostrel Zoru");
+    EXPECT_EQ(AppConfig::bundleID, "com.ostrel.zoru");
+    EXPECT_EQ(AppConfig::appleTeamID, "Q7KX3WM5TN");
+    EXPECT_EQ(AppConfig::serverAppTag, "zoru");
+    EXPECT_EQ(AppConfig::githubAppSlug, "ostrel-code");
+    EXPECT_EQ(AppConfig::builtInGithubClientID.size(), 20u);
+    EXPECT_EQ(AppConfig::homeSkipped().size(), 9u);
+    EXPECT_EQ(AppConfig::homeSkipped().count("Applications (Parallels)"), 1u);
+}
+
+TEST(AppConfigSettings, WebsiteAndClientIdFallBackToTheBuiltInValues) {
+    testing_support::TempDir dir;
+    platform::Defaults standard("com.ostrel.zoru", dir.path());
+    EXPECT_EQ(AppConfig::website(standard), AppConfig::builtInWebsite);
+    EXPECT_EQ(AppConfig::githubClientID(standard), AppConfig::builtInGithubClientID);
+
+    const std::pair<const char*, std::string> sites[] = {
+        {"https://example.org/", "https://example.org"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://localhost:9000/", "http://localhost:9000"},
+        {"http://example.org", std::string(AppConfig::builtInWebsite)},      // plain http off this computer
+        {"http://127.0.0.1@evil.example", std::string(AppConfig::builtInWebsite)},
+        {"ftp://example.org", std::string(AppConfig::builtInWebsite)},
+        {"", std::string(AppConfig::builtInWebsite)},
+    };
+    for (const auto& [stored, expected] : sites) {
+        standard.set("website", stored);
+        EXPECT_EQ(AppConfig::website(standard), expected) << stored;
+    }
+    standard.set("githubClientID", "Iv1.0123456789abcdef");
+    EXPECT_EQ(AppConfig::githubClientID(standard), "Iv1.0123456789abcdef");
+    standard.set("githubClientID", "");
+    EXPECT_EQ(AppConfig::githubClientID(standard), AppConfig::builtInGithubClientID);
+}
+
+TEST(ChosenAppearance, SwitchesThenTheStoredValue) {
+    testing_support::TempDir dir;
+    platform::Defaults standard("com.ostrel.zoru", dir.path());
+    using Args = std::vector<std::string>;
+    struct Case {
+        Args arguments;
+        const char* stored;  // null: not stored
+        std::optional<Appearance> expected;
+    };
+    const Case cases[] = {
+        {{"--dark"}, "light", Appearance::dark},
+        {{"--dark", "--light"}, nullptr, Appearance::light},
+        {{"--light", "--dark"}, "dark", Appearance::light},
+        {{}, "dark", Appearance::dark},
+        {{}, "light", Appearance::light},
+        {{}, "Dark", std::nullopt},
+        {{}, nullptr, std::nullopt},
+        {{"--darker", "dark"}, nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        if (c.stored) standard.set("appearance", c.stored);
+        else standard.remove("appearance");
+        EXPECT_EQ(AppConfig::chosenAppearance(c.arguments, standard), c.expected);
+    }
+}
+
+class AppDefaultsStore : public ::testing::Test {
+protected:
+    void SetUp() override { AppDefaults::setStore(&store); }
+    void TearDown() override {
+        AppDefaults::setStore(nullptr);
+        ZoruSync::setChangedHook(nullptr);
+    }
+    testing_support::TempDir dir;
+    platform::Defaults store{"com.ostrel.zoru.demo", dir.path()};
+};
+
+TEST_F(AppDefaultsStore, NoteFreedAddsAndTellsSync) {
+    EXPECT_EQ(AppDefaults::freed(), 0);
+    int syncCalls = 0;
+    ZoruSync::setChangedHook([&] { ++syncCalls; });
+    store.set("bytesFreed", 1000);
+    AppDefaults::noteFreed(100);
+    AppDefaults::noteFreed(50);
+    EXPECT_EQ(AppDefaults::freed(), 1150);
+    EXPECT_EQ(platform::Defaults("com.ostrel.zoru.demo", dir.path()).integer("bytesFreed"), 1150);
+    EXPECT_EQ(syncCalls, 2);
+}
+
+TEST_F(AppDefaultsStore, TotalBeyondThirtyTwoBits) {
+    AppDefaults::noteFreed(5'000'000'000);
+    AppDefaults::noteFreed(5'000'000'000);
+    EXPECT_EQ(AppDefaults::freed(), 10'000'000'000);
+}
+
+TEST_F(AppDefaultsStore, NoteFreedWithoutSyncEngineDoesNothingMore) {
+    AppDefaults::noteFreed(7);
+    EXPECT_EQ(AppDefaults::freed(), 7);
+}
+
+TEST_F(AppDefaultsStore, LastDestination) {
+    EXPECT_EQ(AppDefaults::lastDestination(), std::nullopt);
+    AppDefaults::setLastDestination("/media/backup/Ostrel Zoru archives");
+    EXPECT_EQ(AppDefaults::lastDestination(), "/media/backup/Ostrel Zoru archives");
+    EXPECT_EQ(store.string("lastDestination"), "/media/backup/Ostrel Zoru archives");
+}
+
+}  // namespace
