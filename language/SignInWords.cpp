@@ -3,6 +3,8 @@
 #include "language/AppConfig.h"
 #include "language/OTLanguage.h"
 
+#include <functional>
+
 namespace OTSignIn {
 
 namespace {
@@ -49,14 +51,16 @@ std::string Words::fill(std::string_view text, std::string_view value) {
     return out;
 }
 
-std::string websiteDomain() {
-    std::string site = AppConfig::website();
+std::string websiteDomain() { return domainOf(AppConfig::website()); }
+
+std::string domainOf(std::string_view site) {
     auto scheme = site.find("://");
-    std::string_view rest = std::string_view(site).substr(scheme == std::string::npos ? 0 : scheme + 3);
+    std::string_view rest = site.substr(scheme == std::string_view::npos ? 0 : scheme + 3);
     rest = rest.substr(0, rest.find_first_of("/?#"));
     auto at = rest.rfind('@');
     if (at != std::string_view::npos) rest.remove_prefix(at + 1);
-    if (!rest.starts_with('[')) rest = rest.substr(0, rest.find(':'));
+    if (rest.starts_with('[')) rest = rest.substr(0, rest.find(']') + 1);
+    else rest = rest.substr(0, rest.find(':'));
     return std::string(rest);
 }
 

@@ -33,5 +33,7 @@ struct Words {
 
 // The maker's web site's host name, as the two tips name it.
 std::string websiteDomain();
+// The host name of an address ("https://www.ostrel.com:443/x" -> "www.ostrel.com").
+std::string domainOf(std::string_view url);
 
 }  // namespace OTSignIn
