@@ -1,5 +1,9 @@
 #include "cleanup/detail/Text.h"
 
+#include "platform/Files.h"
+
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -59,6 +63,24 @@ std::set<std::string> names(const std::string& folder) {
     }
     closedir(dir);
     return found;
+}
+
+}  // namespace cleanup_detail
+
+namespace cleanup_detail {
+
+std::string resolvedPath(const std::string& path) {
+    std::string standard = platform::files::standardize(path);
+    std::string rest;
+    std::string head = standard;
+    while (!head.empty()) {
+        char buffer[PATH_MAX];
+        if (realpath(head.c_str(), buffer) != nullptr) return platform::files::standardize(buffer + rest);
+        if (head == "/") break;
+        rest = "/" + platform::files::lastComponent(head) + rest;
+        head = platform::files::parent(head);
+    }
+    return standard;
 }
 
 }  // namespace cleanup_detail

@@ -18,3 +18,9 @@ std::string trimmed(std::string_view text);
 std::set<std::string> names(const std::string& folder);
 
 }  // namespace cleanup_detail
+
+namespace cleanup_detail {
+// Every symbolic link resolved as far as the path exists; the rest appended as
+// written (lsof names files that may be gone by now).
+std::string resolvedPath(const std::string& path);
+}  // namespace cleanup_detail

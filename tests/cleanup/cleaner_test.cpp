@@ -1,0 +1,286 @@
+#include "cleanup/Cleaner.h"
+
+#include "language/L.h"
+#include "platform/Files.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace files = platform::files;
+using testing_support::FakeHome;
+using testing_support::TempDir;
+using Kind = Clutter::Kind;
+
+namespace {
+
+const char* const kLsofFixture =
+    "p123\n"
+    "cnode\n"
+    "f10\n"
+    "n/home/a/p/node_modules/x/index.js\n"
+    "f11\n"
+    "n/usr/lib/x86_64-linux-gnu/libc.so.6\n"
+    "f12\n"
+    "nlocalhost:3000->localhost:51234\n"
+    "f13\n"
+    "npipe\n"
+    "p124\n"
+    "cFinder\n"
+    "f3\n"
+    "n/home/a/p/dist/app.js\n"
+    "p125\n"
+    "cmds_stores\n"
+    "n/home/a/q/index\n"
+    "p126\n"
+    "cvim\n"
+    "f4\n"
+    "n/home/a/p/node_modules-old/y.js\n"
+    "n/System/Library/Fonts/x.ttf\n"
+    "n/bin/bash\n"
+    "\n"
+    "p127\n"
+    "cnode\n"
+    "n/home/a/p/node_modules/y/index.js\n";
+
+TEST(CleanerLsof, ParsesFieldOutput) {
+    auto rows = Cleaner::parseLsof(kLsofFixture);
+
+    std::vector<Cleaner::Usage> expected = {
+        {"/home/a/p/node_modules/x/index.js", "node"},
+        {"/home/a/p/node_modules-old/y.js", "vim"},
+        {"/home/a/p/node_modules/y/index.js", "node"},
+    };
+    EXPECT_EQ(rows, expected);
+    std::vector<std::string> busy;
+    for (const auto& r : rows) busy.push_back(r.path);
+    EXPECT_TRUE(Cleaner::isInUse("/home/a/p/node_modules", busy));
+    EXPECT_FALSE(Cleaner::isInUse("/home/a/p/dist", busy)) << "Finder's files never count";
+    EXPECT_FALSE(Cleaner::isInUse("/home/a/p/node_module", busy));
+    EXPECT_EQ(Cleaner::usedBy("/home/a/p/node_modules", rows), "node");
+    EXPECT_EQ(Cleaner::usedBy("/home/a/p/node_modules-old", rows), "vim");
+    EXPECT_EQ(Cleaner::usedBy("/home/a/p/dist", rows), std::nullopt);
+    EXPECT_EQ(Cleaner::usedBy("/home/a/p", rows), "node");
+}
+
+TEST(CleanerLsof, AnInvalidByteDoesNotLoseTheRow) {
+    auto rows = Cleaner::parseLsof("cnode\nn/home/a/caf\xE9/x\n");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].path, "/home/a/caf\xEF\xBF\xBD/x");
+}
+
+class FakeRunner : public platform::ProcessRunner {
+public:
+    platform::ProcessOutput answer;
+    std::vector<platform::ProcessRequest> asked;
+    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
+        asked.push_back(r);
+        return answer;
+    }
+    platform::ProcessOutput pipe(const platform::ProcessRequest&, const platform::ProcessRequest&) override {
+        return {};
+    }
+};
+
+TEST(CleanerLsof, RunsLsofOnceWithATimeOut) {
+    FakeRunner runner;
+    runner.answer.status = 1;  // lsof's usual status when some file was unreadable
+    runner.answer.output = kLsofFixture;
+
+    auto rows = Cleaner::usage(runner);
+
+    ASSERT_EQ(runner.asked.size(), 1u);
+    EXPECT_EQ(runner.asked[0].executable, "/usr/bin/lsof");
+    EXPECT_EQ(runner.asked[0].arguments, (std::vector<std::string>{"-w", "-Fcn"}));
+    EXPECT_EQ(runner.asked[0].timeout, Cleaner::lsofTimeout);
+    EXPECT_EQ(rows.size(), 3u);
+
+    runner.answer.timedOut = true;
+    EXPECT_TRUE(Cleaner::usage(runner).empty());
+    EXPECT_TRUE(Cleaner::inUse(runner).empty());
+}
+
+TEST(CleanerLsof, ARealOpenFileMarksItsFolderInUse) {
+    if (access("/usr/bin/lsof", X_OK) != 0) GTEST_SKIP() << "lsof is not installed";
+    TempDir dir;
+    std::string file = dir.write("p/node_modules/held.js", "x");
+    int fd = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+
+    auto busy = Cleaner::inUse();
+    close(fd);
+
+    EXPECT_TRUE(Cleaner::isInUse(dir.path() + "/p/node_modules", busy));
+    EXPECT_FALSE(Cleaner::isInUse(dir.path() + "/q", busy));
+}
+
+TEST(CleanerInUse, ComparesPathsWithLinksResolved) {
+    TempDir dir;
+    dir.mkdir("real/node_modules/a");
+    dir.symlink(dir.path() + "/real", "link");
+
+    EXPECT_TRUE(Cleaner::isInUse(dir.path() + "/link/node_modules", {dir.path() + "/real/node_modules/a/x.js"}));
+    EXPECT_TRUE(Cleaner::isInUse(dir.path() + "/real/node_modules", {dir.path() + "/link/node_modules/a/x.js"}));
+    EXPECT_FALSE(Cleaner::isInUse(dir.path() + "/real/node_modules", {dir.path() + "/real/node_modules2/x"}));
+}
+
+TEST(CleanerUsedBy, NamesTheFirstProgramToReachTheHighestCount) {
+    std::vector<Cleaner::Usage> rows = {{"/p/nm/a", "vim"}, {"/p/nm/b", "node"}, {"/p/nm/c", "node"},
+                                        {"/p/nm/d", "vim"}};
+    EXPECT_EQ(Cleaner::usedBy("/p/nm", rows), "node");
+}
+
+std::string git(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv = {"/usr/bin/git", "-c", "user.name=T", "-c", "user.email=t@e",
+                                     "-c", "init.defaultBranch=main"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing_support::run(argv, cwd);
+}
+
+class CleanerTest : public ::testing::Test {
+protected:
+    void SetUp() override { Journal::setTrasher(std::make_shared<SystemTrash>()); }
+
+    Clutter clutter(const std::string& path, Kind kind, std::int64_t size = 10) {
+        return Clutter{path, kind, size, "npm install", "note"};
+    }
+    // A repository "repo" with one commit and a clean worktree "wt" on branch feature.
+    std::string worktree() {
+        std::string repo = home.dir().mkdir("repo");
+        git({"init", "-q"}, repo);
+        home.dir().write("repo/a.txt", "a");
+        git({"add", "a.txt"}, repo);
+        git({"commit", "-q", "-m", "one"}, repo);
+        git({"worktree", "add", "-q", "-b", "feature", home.path() + "/wt"}, repo);
+        return home.path() + "/wt";
+    }
+
+    FakeHome home;
+    L::ScopedLanguageForTesting english{false};
+};
+
+TEST_F(CleanerTest, StillClutterChecksTheFolderAgain) {
+    home.dir().mkdir("p/node_modules");
+    home.dir().mkdir("real_modules");
+    home.dir().symlink(home.path() + "/real_modules", "q/node_modules");
+    home.dir().mkdir("r/DerivedData");
+    home.dir().mkdir("r/deriveddata");
+    home.dir().write("s/Cargo.toml", "");
+    home.dir().mkdir("s/target");
+    home.dir().mkdir("t/target");
+    home.dir().mkdir(".npm/_cacache");
+    home.dir().mkdir("u/.npm/_cacache");
+
+    struct Case {
+        std::string relative;
+        Kind kind;
+        bool still;
+    } cases[] = {
+        {"p/node_modules", Kind::nodeModules, true},
+        {"q/node_modules", Kind::nodeModules, false},  // now a link
+        {"gone/node_modules", Kind::nodeModules, false},
+        {"p/node_modules", Kind::pods, false},         // no longer that kind
+        {"r/DerivedData", Kind::derivedData, true},
+        {"r/deriveddata", Kind::derivedData, false},
+        {"s/target", Kind::rustTarget, true},
+        {"t/target", Kind::rustTarget, false},
+        {".npm/_cacache", Kind::toolCache, true},
+        {"u/.npm/_cacache", Kind::toolCache, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cleaner::stillClutter(clutter(home.path() + "/" + c.relative, c.kind)), c.still) << c.relative;
+}
+
+TEST_F(CleanerTest, AWorktreeWithAnUntrackedFileIsKept) {
+    std::string wt = worktree();
+    Clutter item = clutter(wt, Kind::worktree);
+    ASSERT_TRUE(Cleaner::stillClutter(item));
+
+    home.dir().write("wt/notes.txt", "unsaved thought");
+    auto batch = Cleaner::freeUp({item}, "Free up", std::vector<std::string>{});
+
+    ASSERT_FALSE(batch.ok());
+    EXPECT_EQ(batch.error().message, "Those folders have already gone or changed, so nothing was moved.");
+    EXPECT_TRUE(files::exists(wt + "/notes.txt"));
+    EXPECT_FALSE(files::exists(Journal::file()));
+}
+
+TEST_F(CleanerTest, ASymlinkedNodeModulesIsNeverMoved) {
+    std::string target = home.dir().mkdir("shared/node_modules");
+    home.dir().write("shared/node_modules/lib.js", "lib");
+    std::string link = home.dir().symlink(target, "p/node_modules");
+    home.dir().write("p/package.json", "{}");
+
+    auto batch = Cleaner::freeUp({clutter(link, Kind::nodeModules)}, "Free up", std::vector<std::string>{});
+
+    ASSERT_FALSE(batch.ok());
+    EXPECT_EQ(batch.error().message, "Those folders have already gone or changed, so nothing was moved.");
+    EXPECT_TRUE(files::isSymlink(link));
+    EXPECT_TRUE(files::exists(target + "/lib.js"));
+}
+
+TEST_F(CleanerTest, OnlyVanishedFoldersFailInArabicToo) {
+    L::ScopedLanguageForTesting arabic{true};
+    auto batch = Cleaner::freeUp({clutter(home.path() + "/gone/node_modules", Kind::nodeModules)}, "x",
+                                 std::vector<std::string>{});
+    ASSERT_FALSE(batch.ok());
+    EXPECT_EQ(batch.error().message, "هذه المجلدات اختفت أو تغيّرت، فلم يُنقل شيء.");
+}
+
+TEST_F(CleanerTest, FreeUpMovesWhatPassesAsOneBatch) {
+    std::string a = home.dir().mkdir("a/node_modules");
+    std::string busy = home.dir().mkdir("b/node_modules");
+    std::string c = home.dir().mkdir("c/__pycache__");
+    std::string wt = worktree();
+
+    auto batch = Cleaner::freeUp({clutter(a, Kind::nodeModules, 500), clutter(busy, Kind::nodeModules),
+                                  clutter(c, Kind::pycache, -1), clutter(wt, Kind::worktree, 7)},
+                                 "Free up 3", std::vector<std::string>{busy + "/x/index.js"});
+
+    ASSERT_TRUE(batch.ok()) << batch.error().message;
+    ASSERT_EQ(batch->entries.size(), 3u);
+    EXPECT_EQ(batch->entries[0].original, a);
+    EXPECT_EQ(batch->entries[0].size, 500);
+    EXPECT_EQ(batch->entries[1].original, c);
+    EXPECT_EQ(batch->entries[1].size, 0) << "not measured counts as 0";
+    EXPECT_EQ(batch->entries[2].original, wt);
+    EXPECT_TRUE(files::isDirectory(busy));
+    EXPECT_EQ(Journal::load().at(0).title, "Free up 3");
+}
+
+TEST_F(CleanerTest, ReasonsSayWhyEachFolderIsSafe) {
+    std::string wt = worktree();
+    struct Case {
+        Clutter item;
+        std::string english;
+    } cases[] = {
+        {Clutter{"/x/DerivedData", Kind::derivedData, 1, "", "n"}, "Xcode makes it again on the next build"},
+        {Clutter{"/x/.npm/_cacache", Kind::toolCache, 1, "", "n"}, "Downloads again when a project needs it"},
+        {Clutter{"/x/node_modules", Kind::nodeModules, 1, "yarn install", "n"}, "Comes back with yarn install"},
+        {Clutter{"/x/__pycache__", Kind::pycache, 1, "", "Python makes it again by itself"},
+         "Python makes it again by itself"},
+        {Clutter{wt, Kind::worktree, 1, "", "n"}, "Saved in the project's history, branch feature checked"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Cleaner::reason(c.item), c.english) << c.item.url;
+
+    git({"checkout", "-q", "--detach"}, wt);
+    EXPECT_EQ(Cleaner::reason(Clutter{wt, Kind::worktree, 1, "", ""}), "Saved in the project's history, checked");
+    L::ScopedLanguageForTesting arabic{true};
+    EXPECT_EQ(Cleaner::reason(Clutter{"/x/node_modules", Kind::nodeModules, 1, "pnpm install", ""}),
+              "يعود بالأمر pnpm install");
+}
+
+TEST_F(CleanerTest, AWorktreeOnARemoteSaysGitHub) {
+    std::string wt = worktree();
+    std::string repo = home.path() + "/repo";
+    std::string remote = home.dir().mkdir("remote.git");
+    git({"init", "-q", "--bare"}, remote);
+    git({"remote", "add", "origin", remote}, repo);
+    git({"push", "-q", "origin", "feature"}, repo);
+
+    EXPECT_EQ(Cleaner::reason(Clutter{wt, Kind::worktree, 1, "", ""}), "Saved on GitHub, branch feature checked");
+}
+
+}  // namespace
