@@ -34,6 +34,10 @@ public:
     // line captured by places::captureArguments is used.
     static void setArgumentDomain(const std::vector<std::string>& arguments);
 
+    // Typed reads give the fallback (or nothing) when the value does not fit:
+    // boolean also takes numbers (non-zero) and the texts "true"/"yes"/"1",
+    // "false"/"no"/"0" in any case; integer takes booleans and in-range
+    // numbers (truncated); real takes numbers and booleans.
     std::optional<nlohmann::json> object(const std::string& key) const;
     std::optional<std::string> string(const std::string& key) const;
     std::optional<std::vector<std::string>> stringArray(const std::string& key) const;
