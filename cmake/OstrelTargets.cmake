@@ -18,7 +18,7 @@ endif()
 set_property(GLOBAL PROPERTY OZ_CORE_TARGETS "")
 
 function(oz_optional_subdirectory dir)
-  if(EXISTS "${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
     add_subdirectory(${dir})
   endif()
 endfunction()
