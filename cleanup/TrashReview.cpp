@@ -1,0 +1,133 @@
+#include "cleanup/TrashReview.h"
+
+#include "cleanup/detail/Text.h"
+#include "language/L.h"
+#include "platform/Files.h"
+#include "projects/GitCheck.h"
+#include "projects/Project.h"
+#include "projects/ToolCaches.h"
+
+#include <algorithm>
+
+namespace files = platform::files;
+
+std::string TrashItem::name() const {
+    if (ToolCaches::row(entry.original) != nullptr) return ToolCaches::name(entry.original);
+    return files::lastComponent(entry.original);
+}
+
+namespace TrashReview {
+namespace {
+
+std::string keepIt(const std::string& en, const std::string& ar) {
+    return L::t("Keep it: " + en, "أبقِه: " + ar);
+}
+
+std::string comesBackWith(const std::string& command) {
+    return L::t("Comes back with " + command, "يعود بالأمر " + command);
+}
+
+bool knownCache(TrashItem& item, const std::string& home) {
+    const std::string original = files::standardize(item.entry.original);
+    for (const auto& row : ToolCaches::known()) {
+        if (files::standardize(ToolCaches::location(row, home)) != original) continue;
+        item.safe = true;
+        item.kind = L::t("Download cache", "ذاكرة التنزيل المؤقتة");
+        item.project = row.name;
+        item.why = row.rebuild.empty()
+                       ? L::t(row.name + " downloads it again when it's needed",
+                              "يُنزّله " + row.name + " مجددًا عند الحاجة")
+                       : comesBackWith(row.rebuild);
+        return true;
+    }
+    return false;
+}
+
+void branchVerdict(TrashItem& item, const std::string& repository, const std::string& branch) {
+    const std::string& project = item.project;
+    auto exists = GitCheck::run({"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}, repository);
+    if (!exists.ok()) {
+        item.why = keepIt("its line of work (" + branch + ") is no longer in " + project,
+                          "خط عمله (" + branch + ") لم يعد موجودًا في " + project);
+        return;
+    }
+    item.safe = true;
+    auto remote = GitCheck::run({"branch", "-r", "--contains", "refs/heads/" + branch}, repository);
+    item.why = remote.lines().empty()
+                   ? L::t("Its work stays in " + project + "'s history, in " + branch,
+                          "يبقى عمله في سجل " + project + "، في " + branch)
+                   : L::t("Its work is on GitHub, in " + branch, "عمله موجود على GitHub، في " + branch);
+}
+
+bool spareWorktree(TrashItem& item) {
+    auto marker = files::readFile(files::join(item.entry.inTrash, ".git"));
+    if (!marker || marker->rfind("gitdir:", 0) != 0) return false;
+    const std::string admin = cleanup_detail::trimmed(std::string_view(*marker).substr(7));
+    const auto cut = admin.find("/.git/worktrees/");
+    const std::string repository = cut == std::string::npos ? admin : admin.substr(0, cut);
+    item.project = files::lastComponent(repository);
+    item.kind = L::t("Spare copy", "نسخة عمل إضافية");
+    auto headText = files::readFile(admin + "/HEAD");
+    const std::string head = headText ? cleanup_detail::trimmed(*headText) : "";
+    const std::string ref = "ref: refs/heads/";
+    if (head.rfind(ref, 0) == 0) {
+        branchVerdict(item, repository, head.substr(ref.size()));
+        return true;
+    }
+    if (!head.empty() && GitCheck::run({"cat-file", "-e", head + "^{commit}"}, repository).ok()) {
+        item.safe = true;
+        item.why = L::t("Its work stays in " + item.project + "'s history", "يبقى عمله في سجل " + item.project);
+        return true;
+    }
+    item.why = keepIt("its work couldn't be found in " + item.project, "تعذّر العثور على عمله في " + item.project);
+    return true;
+}
+
+// A clutter kind recognised by a trashed folder's name alone. The kinds the
+// scan makes itself (Xcode's build folder, tool caches, worktrees) are never
+// taken from a bare name: their raw values ("Worktree", "Download cache", ...)
+// are ordinary names a user's own folder may carry.
+std::optional<Clutter::Kind> kindByName(const std::string& name) {
+    auto kind = Clutter::fromRawValue(name);
+    if (kind == Clutter::Kind::derivedData || kind == Clutter::Kind::toolCache || kind == Clutter::Kind::worktree)
+        return std::nullopt;
+    return kind;
+}
+
+void clutterOrFolder(TrashItem& item) {
+    const std::string original = files::standardize(item.entry.original);
+    const std::string parent = files::parent(original);
+    const auto siblings = cleanup_detail::names(parent);
+    item.project = files::lastComponent(parent);
+    auto kind = Clutter::kindOf(original, siblings);
+    if (!kind) kind = kindByName(files::lastComponent(original));
+    if (!kind) {
+        item.kind = L::t("Folder", "مجلد");
+        item.why = keepIt("Ostrel Zoru can't tell how it comes back", "لا يستطيع Ostrel Zoru معرفة كيف يعود");
+        return;
+    }
+    item.safe = true;
+    item.kind = Clutter::label(*kind);
+    auto rebuild = Clutter::rebuildFor(*kind, original, siblings);
+    item.why = rebuild.command.empty() ? rebuild.note : comesBackWith(rebuild.command);
+}
+
+}  // namespace
+
+TrashItem check(const TrashBatch::Entry& entry, const std::string& batch, const std::string& home) {
+    TrashItem item{batch, entry, "", "", false, ""};
+    if (knownCache(item, home)) return item;
+    if (spareWorktree(item)) return item;
+    clutterOrFolder(item);
+    return item;
+}
+
+std::vector<TrashItem> audit(const std::string& home) {
+    std::vector<TrashItem> items;
+    for (const auto& held : Journal::stillInTrash()) items.push_back(check(held.entry, held.batch.id, home));
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TrashItem& a, const TrashItem& b) { return a.entry.size > b.entry.size; });
+    return items;
+}
+
+}  // namespace TrashReview

@@ -1,0 +1,165 @@
+#include "cleanup/TrashReview.h"
+
+#include "language/L.h"
+#include "platform/Files.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace files = platform::files;
+using testing_support::FakeHome;
+
+namespace {
+
+std::string git(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv = {"/usr/bin/git", "-c", "user.name=T", "-c", "user.email=t@e",
+                                     "-c", "init.defaultBranch=main"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing_support::run(argv, cwd);
+}
+
+class TrashReviewTest : public ::testing::Test {
+protected:
+    void SetUp() override { Journal::setTrasher(std::make_shared<SystemTrash>()); }
+
+    TrashItem check(const std::string& original, const std::string& inTrash = "/nowhere") {
+        return TrashReview::check({original, inTrash, 1}, "B", home.path());
+    }
+    // "repo" with one commit, and a worktree "wt" on branch feature.
+    std::string worktree() {
+        std::string repo = home.dir().mkdir("repo");
+        git({"init", "-q"}, repo);
+        home.dir().write("repo/a.txt", "a");
+        git({"add", "a.txt"}, repo);
+        git({"commit", "-q", "-m", "one"}, repo);
+        git({"worktree", "add", "-q", "-b", "feature", home.path() + "/wt"}, repo);
+        return home.path() + "/wt";
+    }
+    std::string repo() const { return home.path() + "/repo"; }
+
+    FakeHome home;
+    L::ScopedLanguageForTesting english{false};
+};
+
+TEST_F(TrashReviewTest, KnownToolCachesComeBackThroughTheirTools) {
+    TrashItem npm = check(home.path() + "/.npm/_cacache");
+    EXPECT_TRUE(npm.safe);
+    EXPECT_EQ(npm.kind, "Download cache");
+    EXPECT_EQ(npm.project, "npm");
+    EXPECT_EQ(npm.why, "npm downloads it again when it's needed");
+    EXPECT_EQ(npm.name(), "npm");
+
+    TrashItem puppeteer = check(home.path() + "/.cache/puppeteer");
+    EXPECT_TRUE(puppeteer.safe);
+    EXPECT_EQ(puppeteer.why, "Comes back with npx puppeteer browsers install");
+
+    TrashItem elsewhere = check("/other/home/.npm/_cacache");
+    EXPECT_EQ(elsewhere.kind, "Folder") << "only caches of this home are known";
+    EXPECT_EQ(elsewhere.name(), "npm") << "but the name comes from the path's end";
+}
+
+TEST_F(TrashReviewTest, ASpareWorktreeIsJudgedByItsBranch) {
+    std::string wt = worktree();
+
+    TrashItem local = check(home.path() + "/wt", wt);
+    EXPECT_TRUE(local.safe);
+    EXPECT_EQ(local.kind, "Spare copy");
+    EXPECT_EQ(local.project, "repo");
+    EXPECT_EQ(local.why, "Its work stays in repo's history, in feature");
+
+    std::string remote = home.dir().mkdir("remote.git");
+    git({"init", "-q", "--bare"}, remote);
+    git({"remote", "add", "origin", remote}, repo());
+    git({"push", "-q", "origin", "feature"}, repo());
+    EXPECT_EQ(check(home.path() + "/wt", wt).why, "Its work is on GitHub, in feature");
+
+    git({"update-ref", "-d", "refs/heads/feature"}, repo());
+    TrashItem gone = check(home.path() + "/wt", wt);
+    EXPECT_FALSE(gone.safe);
+    EXPECT_EQ(gone.why, "Keep it: its line of work (feature) is no longer in repo");
+}
+
+TEST_F(TrashReviewTest, ADetachedWorktreeIsSafeOnlyWhileItsCommitExists) {
+    std::string wt = worktree();
+    git({"checkout", "-q", "--detach"}, wt);
+    std::string admin = repo() + "/.git/worktrees/wt";
+
+    TrashItem kept = check(wt, wt);
+    EXPECT_TRUE(kept.safe);
+    EXPECT_EQ(kept.why, "Its work stays in repo's history");
+
+    ASSERT_TRUE(files::writeAtomically(admin + "/HEAD", "0123456789abcdef0123456789abcdef01234567\n").ok());
+    TrashItem lost = check(wt, wt);
+    EXPECT_FALSE(lost.safe);
+    EXPECT_EQ(lost.why, "Keep it: its work couldn't be found in repo");
+
+    ASSERT_EQ(::unlink((admin + "/HEAD").c_str()), 0);
+    EXPECT_FALSE(check(wt, wt).safe);
+}
+
+TEST_F(TrashReviewTest, ClutterAndFoldersByNameAndNeighbours) {
+    home.dir().write("p/yarn.lock", "");
+    home.dir().write("p/package-lock.json", "");
+    home.dir().mkdir("ios");  // its Podfile is gone too
+    std::string plainRepo = home.dir().mkdir("trash/mine");
+    home.dir().mkdir("trash/mine/.git");
+
+    struct Case {
+        std::string original, inTrash;
+        bool safe;
+        std::string kind, project, why;
+    } cases[] = {
+        {home.path() + "/p/node_modules", "/x", true, "node_modules", "p", "Comes back with yarn install"},
+        {home.path() + "/ios/Pods", "/x", true, "Pods", "ios", "Comes back with pod install"},
+        {home.path() + "/p/__pycache__", "/x", true, "__pycache__", "p", "Python makes it again by itself"},
+        {home.path() + "/p/notes", "/x", false, "Folder", "p", "Keep it: Ostrel Zoru can't tell how it comes back"},
+        {home.path() + "/p/mine", plainRepo, false, "Folder", "p",
+         "Keep it: Ostrel Zoru can't tell how it comes back"},
+        // A folder of the user's that merely carries a kind's display name.
+        {home.path() + "/p/Worktree", "/x", false, "Folder", "p", "Keep it: Ostrel Zoru can't tell how it comes back"},
+    };
+    for (const auto& c : cases) {
+        TrashItem item = check(c.original, c.inTrash);
+        EXPECT_EQ(item.safe, c.safe) << c.original;
+        EXPECT_EQ(item.kind, c.kind) << c.original;
+        EXPECT_EQ(item.project, c.project) << c.original;
+        EXPECT_EQ(item.why, c.why) << c.original;
+        EXPECT_EQ(item.batch, "B");
+    }
+}
+
+TEST_F(TrashReviewTest, TextsInArabic) {
+    L::ScopedLanguageForTesting arabic{true};
+    TrashItem folder = check(home.path() + "/p/notes");
+    EXPECT_EQ(folder.kind, "مجلد");
+    EXPECT_EQ(folder.why, "أبقِه: لا يستطيع Ostrel Zoru معرفة كيف يعود");
+    TrashItem npm = check(home.path() + "/.npm/_cacache");
+    EXPECT_EQ(npm.kind, "ذاكرة التنزيل المؤقتة");
+    EXPECT_EQ(npm.why, "يُنزّله npm مجددًا عند الحاجة");
+}
+
+TEST_F(TrashReviewTest, AuditListsWhatIsStillInTheTrashLargestFirst) {
+    EXPECT_TRUE(TrashReview::audit(home.path()).empty());
+    home.dir().write("a/package.json", "{}");
+    std::string nm = home.dir().mkdir("a/node_modules");
+    std::string mine = home.dir().mkdir("a/mystuff");
+    std::string pyc = home.dir().mkdir("b/__pycache__");
+    std::string undone = home.dir().mkdir("c/node_modules");
+    auto batch = Journal::trash({{nm, 100}, {mine, 300}, {pyc, 100}}, "Free up");
+    ASSERT_TRUE(batch.ok());
+    auto other = Journal::trash({{undone, 999}}, "Later");
+    ASSERT_TRUE(other.ok());
+    Journal::undo(*other);
+
+    auto items = TrashReview::audit(home.path());
+
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].entry.original, mine);
+    EXPECT_FALSE(items[0].safe);
+    EXPECT_EQ(items[1].entry.original, nm);
+    EXPECT_EQ(items[1].why, "Comes back with npm install");
+    EXPECT_EQ(items[2].entry.original, pyc);
+    for (const auto& item : items) EXPECT_EQ(item.batch, batch->id);
+}
+
+}  // namespace
