@@ -72,8 +72,12 @@ std::vector<std::string> staleBranches(const std::string& text, platform::TimePo
 
 void readBranches(GitReport& report, const std::string& folder, platform::TimePoint now) {
     const auto kept = keptNames(report);
-    const auto mergedLines =
+    auto mergedLines =
         run({"branch", "--merged", "HEAD", "--format=%(refname:short)"}, folder).lines();
+    // On a detached HEAD git lists "(HEAD detached at 1a2b3c4)" among the
+    // merged branches; a branch name can never hold a space, so such lines
+    // are not branches.
+    std::erase_if(mergedLines, [](const std::string& line) { return line.find(' ') != std::string::npos; });
     std::set<std::string> merged;
     for (const auto& name : mergedLines)
         if (!kept.count(name)) merged.insert(name);

@@ -1,7 +1,7 @@
 #include "projects/LargeFileCache.h"
 
 #include "platform/Files.h"
-#include "platform/Places.h"
+#include "language/AppConfig.h"
 #include "projects/GitCheck.h"
 #include "projects/detail/Text.h"
 
@@ -72,7 +72,7 @@ constexpr int kept = 5;
 std::mutex lock;
 std::optional<std::map<std::string, Entry>> entries;  // absent until loaded
 
-std::string filePath() { return platform::places::supportFolder() + "/LargeFiles.json"; }
+std::string filePath() { return AppConfig::supportFolder() + "/LargeFiles.json"; }
 
 std::optional<Entry> decodeEntry(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;
@@ -157,7 +157,7 @@ std::vector<GitReport::LargeFile> files(const std::string& repository) {
 void save() {
     std::lock_guard guard(lock);
     if (!entries) return;
-    (void)platform::files::makeFolders(platform::places::supportFolder());
+    (void)platform::files::makeFolders(AppConfig::supportFolder());
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [key, entry] : *entries)
         json[key] = {{"refs", entry.refs}, {"files", entry.files}, {"sizes", entry.sizes}};

@@ -130,23 +130,23 @@ struct Project {
 
     static constexpr int untouchedMonths = 6;
 
-    std::string url;
-    std::vector<ProjectKind> kinds;
+    std::string url{};
+    std::vector<ProjectKind> kinds{};
     std::int64_t size = 0;
-    std::vector<Clutter> clutter;
-    std::optional<platform::TimePoint> newestSource;
-    std::optional<GitReport> git;  // absent until the git check has run
+    std::vector<Clutter> clutter{};
+    std::optional<platform::TimePoint> newestSource{};
+    std::optional<GitReport> git{};  // absent until the git check has run
     bool hasGit = false;
-    std::vector<std::string> sameRepositoryAs;
+    std::vector<std::string> sameRepositoryAs{};
     bool looksLikeCopy = false;
-    std::optional<std::string> backedUpVia;
+    std::optional<std::string> backedUpVia{};
     int notSyncedVia = 0;
     bool isXcodeCache = false;
-    std::optional<std::string> cacheNote;
-    std::optional<std::string> title;
-    std::vector<std::string> worktrees;
+    std::optional<std::string> cacheNote{};
+    std::optional<std::string> title{};
+    std::vector<std::string> worktrees{};
     std::int64_t gitSize = 0;
-    std::vector<BusyWorktree> busyWorktrees;
+    std::vector<BusyWorktree> busyWorktrees{};
 
     bool operator==(const Project&) const = default;
 

@@ -1,7 +1,7 @@
 #include "projects/SizeCache.h"
 
 #include "platform/Files.h"
-#include "platform/Places.h"
+#include "language/AppConfig.h"
 #include "projects/Bytes.h"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +21,7 @@ namespace {
 std::mutex lock;
 std::optional<std::map<std::string, Entry>> entries;  // absent until loaded
 
-std::string filePath() { return platform::places::supportFolder() + "/Sizes.json"; }
+std::string filePath() { return AppConfig::supportFolder() + "/Sizes.json"; }
 
 double seconds(const struct timespec& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
@@ -96,7 +96,7 @@ std::int64_t size(const std::string& folder) {
 void save() {
     std::lock_guard guard(lock);
     if (!entries) return;
-    (void)platform::files::makeFolders(platform::places::supportFolder());
+    (void)platform::files::makeFolders(AppConfig::supportFolder());
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [folder, entry] : *entries)
         json[folder] = {{"size", entry.size}, {"stamp", entry.stamp}};

@@ -15,7 +15,11 @@
 namespace ToolCaches {
 namespace {
 
-std::vector<Known> build() {
+// The same choice L::t makes, for a table built once per language. (None of
+// these names holds a digit, so there is nothing for the digit converter.)
+std::string pick(bool arabic, const char* en, const char* ar) { return arabic ? ar : en; }
+
+std::vector<Known> build(bool arabic) {
     return {
         {"npm", ".npm/_cacache", ""},
         {"pnpm", "Library/pnpm/store", ""},
@@ -27,16 +31,16 @@ std::vector<Known> build() {
         {"CocoaPods", "Library/Caches/CocoaPods", ""},
         {"Cargo", ".cargo/registry/cache", ""},
         {"Gradle", ".gradle/caches", ""},
-        {L::t("Go builds", "ملفات بناء Go"), "Library/Caches/go-build", ""},
+        {pick(arabic, "Go builds", "ملفات بناء Go"), "Library/Caches/go-build", ""},
         {"node-gyp", "Library/Caches/node-gyp", ""},
         {"Electron", "Library/Caches/electron", ""},
-        {L::t("Playwright browsers", "متصفحات Playwright"), "Library/Caches/ms-playwright",
+        {pick(arabic, "Playwright browsers", "متصفحات Playwright"), "Library/Caches/ms-playwright",
          "npx playwright install"},
-        {L::t("Puppeteer browsers", "متصفحات Puppeteer"), ".cache/puppeteer",
+        {pick(arabic, "Puppeteer browsers", "متصفحات Puppeteer"), ".cache/puppeteer",
          "npx puppeteer browsers install"},
-        {L::t("Xcode device support", "دعم الأجهزة في Xcode"),
+        {pick(arabic, "Xcode device support", "دعم الأجهزة في Xcode"),
          "Library/Developer/Xcode/iOS DeviceSupport", ""},
-        {L::t("Simulator caches", "ذاكرة المحاكي المؤقتة"), "Library/Developer/CoreSimulator/Caches",
+        {pick(arabic, "Simulator caches", "ذاكرة المحاكي المؤقتة"), "Library/Developer/CoreSimulator/Caches",
          ""},
     };
 }
@@ -52,8 +56,11 @@ std::string homeOr(const std::string& home) {
 }  // namespace
 
 const std::vector<Known>& known() {
-    static const std::vector<Known> table = build();
-    return table;
+    // The language is fixed for a process; one table per language keeps the
+    // names right for tests that switch it.
+    static const std::vector<Known> english = build(false);
+    static const std::vector<Known> arabic = build(true);
+    return L::isArabic() ? arabic : english;
 }
 
 std::string location(const Known& row, const std::string& home) {

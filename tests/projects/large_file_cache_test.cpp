@@ -1,0 +1,178 @@
+#include "projects/LargeFileCache.h"
+
+#include "language/AppConfig.h"
+#include "platform/Files.h"
+#include "projects/GitCheck.h"
+
+#include "GitTestRepo.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+namespace {
+
+using git_test::commit;
+using git_test::commitSized;
+using git_test::git;
+using git_test::init;
+using File = GitReport::LargeFile;
+
+// The real runner, counting the history walks (the two-process pipes).
+class CountingRunner : public platform::ProcessRunner {
+public:
+    std::atomic<int> walks{0};
+    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
+        return platform::systemRunner().run(r);
+    }
+    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
+        ++walks;
+        return platform::systemRunner().pipe(a, b);
+    }
+};
+
+class LargeFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppConfig::setSupportFolderOverride(home / "support");
+        LargeFileCache::reset();
+    }
+    void TearDown() override {
+        LargeFileCache::reset();
+        AppConfig::setSupportFolderOverride(std::nullopt);
+    }
+    std::string cacheFile() const { return home / "support/LargeFiles.json"; }
+
+    git_test::Home home;
+};
+
+constexpr off_t MiB = 1024 * 1024;
+
+TEST_F(LargeFilesTest, ThresholdIsInclusive) {
+    const std::string repo = init(home / "repo");
+    commitSized(repo, "exact.bin", 10 * MiB);
+    commitSized(repo, "just below.bin", 10 * MiB - 1, 'x');
+    EXPECT_EQ(GitCheck::largeFiles(repo), (std::vector<File>{{"exact.bin", 10'485'760}}));
+}
+
+TEST_F(LargeFilesTest, SamePathTwiceListedOnceAtItsLargest) {
+    const std::string repo = init(home / "repo");
+    home.dir().mkdir("repo/media");
+    commitSized(repo, "media/clip with spaces.mov", 12'000'000);
+    commitSized(repo, "media/clip with spaces.mov", 20'000'000);
+    commitSized(repo, "media/clip with spaces.mov", 11'000'000);  // newest, smaller
+    git(repo, {"rm", "-q", "media/clip with spaces.mov"});
+    git(repo, {"commit", "-q", "-m", "gone"});
+    EXPECT_EQ(GitCheck::largeFiles(repo),
+              (std::vector<File>{{"media/clip with spaces.mov", 20'000'000}}));
+}
+
+TEST_F(LargeFilesTest, SevenFilesGiveTheFiveLargest) {
+    const std::string repo = init(home / "repo");
+    for (int i = 0; i < 7; ++i)
+        commitSized(repo, "f" + std::to_string(i) + ".bin", 10 * MiB + i * 1000, static_cast<char>('a' + i));
+    const auto files = LargeFileCache::files(repo);
+    ASSERT_EQ(files.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(files[i].path, "f" + std::to_string(6 - i) + ".bin");
+        EXPECT_EQ(files[i].size, 10 * MiB + (6 - i) * 1000);
+    }
+    EXPECT_EQ(GitCheck::largeFiles(repo, 0).size(), 0u);
+    EXPECT_EQ(GitCheck::largeFiles(repo, 10).size(), 7u);
+    LargeFileCache::save();
+    const auto json = nlohmann::json::parse(*platform::files::readFile(cacheFile()));
+    EXPECT_EQ(json[repo]["files"].size(), 5u);
+    EXPECT_EQ(json[repo]["sizes"].size(), 5u);
+}
+
+TEST_F(LargeFilesTest, HitDoesNotWalkAndNewCommitDoes) {
+    const std::string repo = init(home / "repo");
+    commitSized(repo, "big.bin", 11'000'000);
+    CountingRunner counting;
+    GitCheck::ScopedRunnerForTesting seam(counting);
+
+    const std::vector<File> first = {{"big.bin", 11'000'000}};
+    EXPECT_EQ(LargeFileCache::files(repo), first);
+    EXPECT_EQ(LargeFileCache::files(repo), first);
+    EXPECT_EQ(counting.walks, 1);
+
+    // Kept across a restart through the file, with the 64-bit fingerprint whole.
+    LargeFileCache::save();
+    LargeFileCache::reset();
+    EXPECT_EQ(LargeFileCache::files(repo), first);
+    EXPECT_EQ(counting.walks, 1);
+    const auto json = nlohmann::json::parse(*platform::files::readFile(cacheFile()));
+    EXPECT_EQ(json[repo]["refs"].get<std::uint64_t>(), *LargeFileCache::fingerprint(repo));
+
+    commitSized(repo, "bigger.bin", 12'000'000);
+    const std::vector<File> second = {{"bigger.bin", 12'000'000}, {"big.bin", 11'000'000}};
+    EXPECT_EQ(LargeFileCache::files(repo), second);
+    EXPECT_EQ(counting.walks, 2);
+    EXPECT_EQ(LargeFileCache::files(repo), second);
+    EXPECT_EQ(counting.walks, 2);
+}
+
+TEST_F(LargeFilesTest, FingerprintIsFnv1aOfTheRefList) {
+    const std::string repo = init(home / "repo");
+    commit(repo, "a.txt", "a");
+    const std::string refs = git(repo, {"for-each-ref", "--format=%(objectname) %(refname)"});
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : refs) hash = (hash ^ c) * 0x100000001b3ULL;
+    EXPECT_EQ(LargeFileCache::fingerprint(repo), hash);
+    EXPECT_EQ(LargeFileCache::fingerprint(init(home / "empty")), 0xcbf29ce484222325ULL);
+    EXPECT_EQ(LargeFileCache::fingerprint(home.dir().mkdir("plain")), std::nullopt);
+}
+
+TEST_F(LargeFilesTest, NotARepositoryAddsNoEntry) {
+    EXPECT_TRUE(LargeFileCache::files(home.dir().mkdir("plain")).empty());
+    LargeFileCache::save();  // nothing was loaded: no file
+    EXPECT_FALSE(platform::files::exists(cacheFile()));
+}
+
+TEST_F(LargeFilesTest, FlawedEntriesMissOrDiscardTheFile) {
+    const std::string repo = init(home / "repo");
+    commitSized(repo, "big.bin", 11'000'000);
+    const std::uint64_t refs = *LargeFileCache::fingerprint(repo);
+    platform::files::makeFolders(home / "support").ok();
+
+    // Lengths differ: a miss, and the entry is replaced.
+    nlohmann::json uneven = {{repo, {{"refs", refs}, {"files", {"big.bin", "x"}}, {"sizes", {1}}}}};
+    ASSERT_TRUE(platform::files::writeAtomically(cacheFile(), uneven.dump()).ok());
+    EXPECT_EQ(LargeFileCache::files(repo), (std::vector<File>{{"big.bin", 11'000'000}}));
+    LargeFileCache::save();
+    auto json = nlohmann::json::parse(*platform::files::readFile(cacheFile()));
+    EXPECT_EQ(json[repo]["files"], nlohmann::json({"big.bin"}));
+
+    // One entry without "sizes": the whole file is ignored and rewritten.
+    LargeFileCache::reset();
+    nlohmann::json flawed = {{repo, {{"refs", refs}, {"files", {"stored.bin"}}, {"sizes", {5}}}},
+                             {"/other", {{"refs", 1}, {"files", nlohmann::json::array()}}}};
+    ASSERT_TRUE(platform::files::writeAtomically(cacheFile(), flawed.dump()).ok());
+    EXPECT_EQ(LargeFileCache::files(repo), (std::vector<File>{{"big.bin", 11'000'000}}));
+    LargeFileCache::save();
+    json = nlohmann::json::parse(*platform::files::readFile(cacheFile()));
+    EXPECT_FALSE(json.contains("/other"));
+
+    // A well-formed entry with the current fingerprint is believed as stored.
+    LargeFileCache::reset();
+    nlohmann::json good = {{repo, {{"refs", refs}, {"files", {"stored.bin"}}, {"sizes", {5}}}}};
+    ASSERT_TRUE(platform::files::writeAtomically(cacheFile(), good.dump()).ok());
+    EXPECT_EQ(LargeFileCache::files(repo), (std::vector<File>{{"stored.bin", 5}}));
+}
+
+TEST_F(LargeFilesTest, SaveBeforeAnyLookupLeavesTheFile) {
+    platform::files::makeFolders(home / "support").ok();
+    ASSERT_TRUE(platform::files::writeAtomically(cacheFile(), "keep").ok());
+    LargeFileCache::save();
+    EXPECT_EQ(*platform::files::readFile(cacheFile()), "keep");
+}
+
+TEST_F(LargeFilesTest, ReportCarriesTheLargeFiles) {
+    const std::string repo = init(home / "repo");
+    commitSized(repo, "big.bin", 11'000'000);
+    const auto r = GitCheck::report(repo, platform::Clock::now());
+    EXPECT_EQ(r.largeFiles, (std::vector<File>{{"big.bin", 11'000'000}}));
+}
+
+}  // namespace
