@@ -20,45 +20,57 @@ constexpr std::array<std::int8_t, 256> table = decodeTable();
 }  // namespace
 
 std::string base64Encode(ByteView bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t v = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        for (int shift = 18; shift >= 0; shift -= 6) out.push_back(alphabet[(v >> shift) & 63]);
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    const std::uint8_t* in = bytes.data();
+    char* o = out.data();
+    std::size_t whole = bytes.size() / 3 * 3;
+    for (std::size_t i = 0; i < whole; i += 3, o += 4) {
+        std::uint32_t v = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) | in[i + 2];
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        o[2] = alphabet[(v >> 6) & 63];
+        o[3] = alphabet[v & 63];
     }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 0) return out;
-    std::uint32_t v = std::uint32_t(bytes[i]) << 16;
-    if (rest == 2) v |= std::uint32_t(bytes[i + 1]) << 8;
-    out.push_back(alphabet[(v >> 18) & 63]);
-    out.push_back(alphabet[(v >> 12) & 63]);
-    out.push_back(rest == 2 ? alphabet[(v >> 6) & 63] : '=');
-    out.push_back('=');
+    std::size_t rest = bytes.size() - whole;
+    if (rest > 0) {
+        std::uint32_t v = std::uint32_t(in[whole]) << 16;
+        if (rest == 2) v |= std::uint32_t(in[whole + 1]) << 8;
+        o[0] = alphabet[v >> 18];
+        o[1] = alphabet[(v >> 12) & 63];
+        if (rest == 2) o[2] = alphabet[(v >> 6) & 63];
+    }
     return out;
 }
 
 std::optional<Bytes> base64Decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool lastQuad = i + 4 == text.size();
-        std::size_t valid = lastQuad ? 4 - padding : 4;
-        std::uint32_t v = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            std::int8_t d = j < valid ? table[std::uint8_t(text[i + j])] : 0;
-            if (d < 0) return std::nullopt;  // outside the alphabet, or "=" in the middle
-            v = (v << 6) | std::uint32_t(d);
-        }
-        out.push_back(std::uint8_t(v >> 16));
-        if (valid > 2) out.push_back(std::uint8_t(v >> 8));
-        if (valid > 3) out.push_back(std::uint8_t(v));
-        // Bits under the padding must be zero, so each byte string has one text.
-        if ((valid == 2 && (v & 0xffff) != 0) || (valid == 3 && (v & 0xff) != 0)) return std::nullopt;
+    if (text.empty()) return Bytes{};
+    const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+    Bytes out(text.size() / 4 * 3 - padding);
+    const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::uint8_t* o = out.data();
+    const std::size_t wholeQuads = text.size() / 4 - 1;  // the last quad may hold padding
+    for (std::size_t q = 0; q < wholeQuads; ++q, in += 4, o += 3) {
+        // A character outside the alphabet (white space, "=", ...) sets the sign bit.
+        std::int32_t a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
+        if ((a | b | c | d) < 0) return std::nullopt;
+        std::uint32_t v = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | std::uint32_t(d);
+        o[0] = std::uint8_t(v >> 16);
+        o[1] = std::uint8_t(v >> 8);
+        o[2] = std::uint8_t(v);
     }
+    const std::size_t valid = 4 - padding;
+    std::uint32_t v = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+        std::int32_t d = j < valid ? table[in[j]] : 0;
+        if (d < 0) return std::nullopt;
+        v = (v << 6) | std::uint32_t(d);
+    }
+    // Bits under the padding must be zero, so each byte string has one text.
+    if ((padding == 2 && (v & 0xffff) != 0) || (padding == 1 && (v & 0xff) != 0)) return std::nullopt;
+    o[0] = std::uint8_t(v >> 16);
+    if (valid > 2) o[1] = std::uint8_t(v >> 8);
+    if (valid > 3) o[2] = std::uint8_t(v);
     return out;
 }
 
