@@ -53,7 +53,10 @@ ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& sec
                           int* firstStatus = nullptr);
 
 // The executable to run: `preferred` when it exists and is executable, else
-// `name` found on PATH; nothing when neither is there.
+// `name` found on PATH; nothing when neither is there. The search uses our own
+// PATH (not a request's environment) and skips empty and relative entries, so
+// the current folder never decides which program runs. A name with a slash is
+// taken as it is.
 std::optional<std::string> findExecutable(const std::string& name,
                                           const std::string& preferred = {});
 

@@ -60,9 +60,12 @@ struct Loop {
         if (++finished == count) allDone.notify_all();
     }
 
-    void waitForAll() {
+    // Hands the first error over to the caller, so that it is also released
+    // there and not by a helper dropping the last hold on the loop.
+    std::exception_ptr waitForAll() {
         std::unique_lock lock(mutex);
         allDone.wait(lock, [this] { return finished == count; });
+        return std::move(firstError);
     }
 };
 
@@ -143,8 +146,7 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
     auto loop = std::make_shared<Loop>(count, body);
     Pool::instance().help(loop, helpers);
     loop->work();
-    loop->waitForAll();
-    if (loop->firstError) std::rethrow_exception(loop->firstError);
+    if (auto error = loop->waitForAll()) std::rethrow_exception(error);
 }
 
 }  // namespace platform
