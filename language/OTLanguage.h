@@ -57,6 +57,9 @@ bool applyAtLaunch(std::optional<std::string> oldKey = std::string(defaultOldKey
 void mirrorIfArabic(platform::Defaults& defaults = own());
 
 // Fixed once per process on first use (safe under concurrent first use).
+// The program entry's `L::prepareLaunch` is normally that first use, and it
+// writes the stored choice as the language list before, so a choice made in
+// another app of the family shows from this launch on.
 bool isArabic();
 enum class Direction { leftToRight, rightToLeft };
 Direction direction();
