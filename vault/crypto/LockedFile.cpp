@@ -95,7 +95,8 @@ public:
         fs::path folder = target_.parent_path();
         if (folder.empty()) folder = ".";
         for (int attempt = 0; attempt < 16; ++attempt) {
-            fs::path temp = folder / ("." + target_.filename().string() + "." + randomHex() + ".part");
+            // A short name of its own: the target's name may already be near the length limit.
+            fs::path temp = folder / (".ostrel-" + randomHex() + ".part");
             int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 fd_.reset(fd);
