@@ -246,7 +246,7 @@ TEST(RunProcess, LeftoverHoldingThePipeDoesNotOutlastTheTimeOut) {
 }
 
 TEST(RunProcess, EnvironmentIsSetReplacedUnsetOrCleared) {
-    ::setenv("OZ_INHERITED", "from-parent", 1);
+    ::setenv("OZPROC_INHERITED", "from-parent", 1);
     struct Case {
         std::string name;
         std::map<std::string, std::string> set;
@@ -255,12 +255,12 @@ TEST(RunProcess, EnvironmentIsSetReplacedUnsetOrCleared) {
         std::map<std::string, std::string> expected;  // the child's whole view of these names
     };
     const std::vector<Case> cases = {
-        {"inherited", {}, {}, false, {{"OZ_INHERITED", "from-parent"}}},
-        {"added", {{"OZ_ADDED", "a b=c"}}, {}, false,
-         {{"OZ_INHERITED", "from-parent"}, {"OZ_ADDED", "a b=c"}}},
-        {"replaced", {{"OZ_INHERITED", "child"}}, {}, false, {{"OZ_INHERITED", "child"}}},
-        {"unset", {}, {"OZ_INHERITED"}, false, {}},
-        {"cleared", {{"OZ_ONLY", "1"}}, {}, true, {{"OZ_ONLY", "1"}}},
+        {"inherited", {}, {}, false, {{"OZPROC_INHERITED", "from-parent"}}},
+        {"added", {{"OZPROC_ADDED", "a b=c"}}, {}, false,
+         {{"OZPROC_INHERITED", "from-parent"}, {"OZPROC_ADDED", "a b=c"}}},
+        {"replaced", {{"OZPROC_INHERITED", "child"}}, {}, false, {{"OZPROC_INHERITED", "child"}}},
+        {"unset", {}, {"OZPROC_INHERITED"}, false, {}},
+        {"cleared", {{"OZPROC_ONLY", "1"}}, {}, true, {{"OZPROC_ONLY", "1"}}},
     };
     for (const auto& c : cases) {
         auto request = program("/usr/bin/env");
@@ -275,11 +275,11 @@ TEST(RunProcess, EnvironmentIsSetReplacedUnsetOrCleared) {
         for (std::string line; std::getline(lines, line);) {
             auto eq = line.find('=');
             std::string name = line.substr(0, eq);
-            if (name.rfind("OZ_", 0) == 0 || c.clear) seen[name] = line.substr(eq + 1);
+            if (name.rfind("OZPROC_", 0) == 0 || c.clear) seen[name] = line.substr(eq + 1);
         }
         EXPECT_EQ(seen, c.expected) << c.name;
     }
-    ::unsetenv("OZ_INHERITED");
+    ::unsetenv("OZPROC_INHERITED");
 }
 
 TEST(RunProcess, RunsInTheGivenWorkingFolder) {
