@@ -1,6 +1,7 @@
 #include "vault/crypto/VaultCrypto.h"
 
 #include <array>
+#include <cstring>
 
 namespace VaultCrypto {
 namespace {
@@ -17,6 +18,15 @@ constexpr std::array<std::int8_t, 256> decodeTable() {
 
 constexpr std::array<std::int8_t, 256> table = decodeTable();
 
+// Two output characters per 12 input bits: half the lookups of one per 6 bits.
+constexpr std::array<std::array<char, 2>, 4096> pairTable() {
+    std::array<std::array<char, 2>, 4096> pairs{};
+    for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {alphabet[i >> 6], alphabet[i & 63]};
+    return pairs;
+}
+
+constexpr std::array<std::array<char, 2>, 4096> pairs = pairTable();
+
 }  // namespace
 
 std::string base64Encode(ByteView bytes) {
@@ -26,10 +36,8 @@ std::string base64Encode(ByteView bytes) {
     std::size_t whole = bytes.size() / 3 * 3;
     for (std::size_t i = 0; i < whole; i += 3, o += 4) {
         std::uint32_t v = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) | in[i + 2];
-        o[0] = alphabet[v >> 18];
-        o[1] = alphabet[(v >> 12) & 63];
-        o[2] = alphabet[(v >> 6) & 63];
-        o[3] = alphabet[v & 63];
+        std::memcpy(o, pairs[v >> 12].data(), 2);
+        std::memcpy(o + 2, pairs[v & 0xfff].data(), 2);
     }
     std::size_t rest = bytes.size() - whole;
     if (rest > 0) {

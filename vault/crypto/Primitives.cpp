@@ -47,11 +47,22 @@ const EVP_CIPHER* chachaPoly() {
     return cipher;
 }
 
-// One context per thread, set up anew with each key; saves an allocation per box.
-EVP_CIPHER_CTX* threadContext() {
-    thread_local detail::CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) fatal("cipher context");
-    return ctx.get();
+// One context per thread and cipher, set up with its cipher once and then only
+// given each box's key and nonce: a full set-up per box shows in small records.
+EVP_CIPHER_CTX* contextFor(const EVP_CIPHER* cipher) {
+    struct Slot {
+        detail::CipherCtx ctx;
+        const EVP_CIPHER* cipher = nullptr;
+    };
+    thread_local Slot slots[2];
+    Slot& slot = slots[cipher == aesGcm() ? 0 : 1];
+    if (slot.cipher == cipher) return slot.ctx.get();
+    slot.ctx.reset(EVP_CIPHER_CTX_new());
+    if (!slot.ctx || EVP_CipherInit_ex2(slot.ctx.get(), cipher, nullptr, nullptr, 1, nullptr) != 1) {
+        fatal("cipher context");
+    }
+    slot.cipher = cipher;
+    return slot.ctx.get();
 }
 
 // EVP update calls take int lengths; feed larger inputs in parts.
@@ -69,8 +80,8 @@ void feedAad(EVP_CIPHER_CTX* ctx, ByteView aad, bool encrypt) {
 
 void sealWith(const EVP_CIPHER* cipher, ByteView key, const Nonce& nonce, ByteView aad,
               ByteView plain, std::uint8_t* out) {
-    EVP_CIPHER_CTX* ctx = threadContext();
-    if (EVP_EncryptInit_ex2(ctx, cipher, key.data(), nonce.data(), nullptr) != 1) fatal("seal init");
+    EVP_CIPHER_CTX* ctx = contextFor(cipher);
+    if (EVP_EncryptInit_ex2(ctx, nullptr, key.data(), nonce.data(), nullptr) != 1) fatal("seal init");
     feedAad(ctx, aad, true);
     std::size_t written = 0;
     for (std::size_t at = 0; at < plain.size(); at += maxPart) {
@@ -92,8 +103,8 @@ bool openWith(const EVP_CIPHER* cipher, ByteView key, const Nonce& nonce, ByteVi
     // The tag is copied out first: the plain bytes may overwrite the box in place.
     std::array<std::uint8_t, tagSize> tag;
     std::copy_n(sealed.data() + cipherLen, tagSize, tag.begin());
-    EVP_CIPHER_CTX* ctx = threadContext();
-    if (EVP_DecryptInit_ex2(ctx, cipher, key.data(), nonce.data(), nullptr) != 1) fatal("open init");
+    EVP_CIPHER_CTX* ctx = contextFor(cipher);
+    if (EVP_DecryptInit_ex2(ctx, nullptr, key.data(), nonce.data(), nullptr) != 1) fatal("open init");
     feedAad(ctx, aad, false);
     std::size_t written = 0;
     for (std::size_t at = 0; at < cipherLen; at += maxPart) {
