@@ -97,7 +97,8 @@ bool isCache(const std::string& folder, const std::string& home) {
     return !platform::files::isSymlink(standard);
 }
 
-std::vector<Clutter> find(const std::string& home) {
+std::vector<Clutter> find(const std::string& givenHome) {
+    const std::string home = homeOr(givenHome);
     const auto& rows = known();
     std::vector<std::optional<Clutter>> slots(rows.size());
     platform::parallelFor(rows.size(), [&](std::size_t i) {

@@ -23,7 +23,8 @@ const std::vector<Known>& known();
 // A cache is offered from this many bytes (inclusive).
 inline constexpr std::int64_t threshold = 50'000'000;
 
-// The caches that exist as real folders under `home` and are at least
+// The caches that exist as real folders under `home` (empty: the current
+// user's home) and are at least
 // `threshold` bytes, as clutter of kind toolCache, largest first (stable).
 std::vector<Clutter> find(const std::string& home);
 

@@ -106,3 +106,25 @@ TEST(ToolCaches, ArabicShowsFiveTranslatedNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolCaches, DesktopCacheFolderFollowsXdgCacheHome) {
+    testing_support::FakeHome home;
+    testing_support::TempDir elsewhere;
+    setenv("XDG_CACHE_HOME", elsewhere.path().c_str(), 1);  // FakeHome restores it
+    elsewhere.mkdir("Yarn/v6");
+    sparse(elsewhere / "Yarn/v6/pkg", 70'000'000);
+    home.dir().mkdir(".cache/Yarn");  // the default place, not the one in use
+    sparse(home.dir() / ".cache/Yarn/pkg", 80'000'000);
+
+    EXPECT_TRUE(ToolCaches::isCache(elsewhere / "Yarn"));
+    EXPECT_FALSE(ToolCaches::isCache(home.dir() / ".cache/Yarn"));
+    const auto found = ToolCaches::find({});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].url, elsewhere / "Yarn");
+    EXPECT_EQ(found[0].name(), "Yarn");
+    EXPECT_EQ(found[0].size, 70'000'000);
+}
+
+}  // namespace
