@@ -331,6 +331,7 @@ TEST_F(JournalTest, PutBackRemakesTheParentAndForgetsTheEntry) {
     EXPECT_TRUE(Journal::putBack(batch.entries[0]));
 
     EXPECT_TRUE(files::isDirectory(home.path() + "/p/deep/dist"));
+    EXPECT_FALSE(files::exists(home.path() + "/.local/share/Trash/info/dist.trashinfo"));
     auto stored = Journal::load();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].entries, std::vector<TrashBatch::Entry>{batch.entries[1]});
@@ -379,6 +380,7 @@ TEST_F(JournalTest, DeleteForGoodOnlyInsideTheTrash) {
 
     EXPECT_EQ(freed, 100);
     EXPECT_FALSE(files::exists(batch.entries[0].inTrash));
+    EXPECT_FALSE(files::exists(home.path() + "/.local/share/Trash/info/node_modules.trashinfo"));
     EXPECT_EQ(slurp(documents + "/chapter.txt"), "mine");
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].first, "node_modules");
