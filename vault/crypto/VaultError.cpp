@@ -1,5 +1,7 @@
 #include "vault/crypto/VaultError.h"
 
+#include <ostream>
+
 namespace {
 
 constexpr int serverBase = -10000;  // server: serverBase - status
@@ -76,6 +78,8 @@ std::string VaultError::describe(std::string_view domain, long long code,
                                  std::string_view localizedDescription) {
     return std::string(domain) + " " + std::to_string(code) + ", " + std::string(localizedDescription);
 }
+
+void PrintTo(const VaultError& error, std::ostream* out) { *out << "VaultError(" << error.description() << ")"; }
 
 bool isDamaged(const platform::Error& error) {
     std::optional<VaultError> vault = VaultError::from(error);

@@ -12,6 +12,7 @@
 
 #include "platform/Result.h"
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,7 @@ public:
                                 std::string_view localizedDescription);
 
     bool operator==(const VaultError&) const = default;
+    friend void PrintTo(const VaultError& error, std::ostream* out);
 
 private:
     VaultError(Case kind, int status, std::string text)
