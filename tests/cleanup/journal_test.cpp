@@ -2,6 +2,7 @@
 
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/Trash.h"
 #include "testing/TempDir.h"
 
@@ -412,6 +413,23 @@ TEST_F(JournalTest, ANameThatIsNotTextIsNotMoved) {
     ASSERT_FALSE(batch.ok());
     EXPECT_TRUE(files::exists(odd));
     EXPECT_FALSE(files::exists(Journal::file()));
+}
+
+// The desktop's own tools see what a batch put in the Trash, where it came from.
+TEST_F(JournalTest, TrashListShowsABatchsItems) {
+    if (access("/usr/bin/trash-list", X_OK) != 0) GTEST_SKIP() << "trash-cli is not installed";
+    TrashBatch batch = batchOf({"web app/node_modules", "api/target"});
+    ASSERT_EQ(batch.entries.size(), 2u);
+    platform::ProcessRequest request;
+    request.executable = "/usr/bin/trash-list";
+    request.environment = {{"HOME", home.path()}, {"XDG_DATA_HOME", home.path() + "/.local/share"}};
+    request.timeout = std::chrono::seconds(60);
+
+    auto listed = platform::runProcess(request);
+
+    ASSERT_EQ(listed.status, 0) << listed.error;
+    for (const auto& entry : batch.entries)
+        EXPECT_NE(listed.output.find(" " + entry.original + "\n"), std::string::npos) << listed.output;
 }
 
 TEST_F(JournalTest, ErrorsComeInArabicToo) {
