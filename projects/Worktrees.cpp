@@ -112,6 +112,15 @@ std::vector<int> changeCounts(const std::vector<Listed>& entries) {
     });
 }
 
+// A repository whose git folder sits in the project and has no "worktrees"
+// folder has no linked worktree: git would list the main one alone. Skipping
+// that run matters, since a scan starts git for every repository it meets.
+bool mayHaveLinkedWorktrees(const std::string& project) {
+    std::string gitFolder = files::join(project, ".git");
+    if (files::kindOf(gitFolder) != files::Kind::directory) return true;
+    return files::exists(files::join(gitFolder, "worktrees")) || files::exists(files::join(gitFolder, "commondir"));
+}
+
 }  // namespace
 
 std::vector<Listed> listed(const std::string& folder) {
@@ -122,7 +131,7 @@ std::vector<Listed> listed(const std::string& folder) {
 }
 
 void sort(Project& project) {
-    auto entries = project.hasGit ? listed(project.url) : std::vector<Listed>{};
+    auto entries = project.hasGit && mayHaveLinkedWorktrees(project.url) ? listed(project.url) : std::vector<Listed>{};
     for (const auto& found : project.worktrees) {
         std::string url = files::standardize(found);
         bool known = std::any_of(entries.begin(), entries.end(),
