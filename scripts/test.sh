@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the core, the tools and the tests (without
 # the GUI, which proves the core needs no Qt), and runs every test inside a
-# private D-Bus session with a throw-away keyring. With --sanitize the same
-# suite runs again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# private D-Bus session with a throw-away keyring. The same suite then runs
+# again under AddressSanitizer and UndefinedBehaviorSanitizer: always with
+# --sanitize, never with --quick, and by default only on machines with four or
+# more cores, where the second build stays within a few minutes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-sanitize=0
+sanitize=auto
 for arg in "$@"; do
   case "$arg" in
     --sanitize) sanitize=1 ;;
-    *) echo "usage: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+    --quick) sanitize=0 ;;
+    *) echo "usage: scripts/test.sh [--sanitize | --quick]" >&2; exit 2 ;;
   esac
 done
 
@@ -25,6 +28,10 @@ run_suite() {
   dbus-run-session -- bash scripts/with-keyring.sh \
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 }
+
+if [ "$sanitize" = auto ]; then
+  if [ "$jobs" -ge 4 ]; then sanitize=1; else sanitize=0; fi
+fi
 
 run_suite build/test
 if [ "$sanitize" -eq 1 ]; then
