@@ -114,8 +114,10 @@ std::vector<std::string> usualFolders(const std::string& home) {
     std::vector<std::string> folders;
     for (const char* name : {"Developer", "Projects", "Zoru", "GitHub", "Documents", "Desktop"}) {
         std::string path = home + "/" + name;
+        // Through a link: a usual folder linked elsewhere counts, a link to
+        // nothing does not.
         struct stat info;
-        if (::lstat(path.c_str(), &info) == 0) folders.push_back(path);
+        if (::stat(path.c_str(), &info) == 0) folders.push_back(path);
     }
     return folders;
 }

@@ -145,6 +145,10 @@ void setChoice(Choice choice) {
 }
 
 bool applyAtLaunch(std::optional<std::string> oldKey) {
+    // The language this process came up in is the one the list held when it
+    // started; it is fixed here, before the list is rewritten, so a choice
+    // made since (in another app of the family) shows from the next launch.
+    const bool arabic = isArabic();
     platform::Defaults* suite = shared();
     bool hasChoice = suite && suite->string(key).has_value();
     if (!hasChoice && oldKey) {
@@ -156,7 +160,7 @@ bool applyAtLaunch(std::optional<std::string> oldKey) {
     mirrorIfArabic(own());
     auto languages = appleLanguages(chosen);
     if (!languages) return false;
-    return isArabic() != (languages->front() == "ar");
+    return arabic != (languages->front() == "ar");
 }
 
 void mirrorIfArabic(platform::Defaults& defaults) {

@@ -56,10 +56,10 @@ bool applyAtLaunch(std::optional<std::string> oldKey = std::string(defaultOldKey
 // Right-to-left for this process only (volatile), and only in Arabic.
 void mirrorIfArabic(platform::Defaults& defaults = own());
 
-// Fixed once per process on first use (safe under concurrent first use).
-// The program entry's `L::prepareLaunch` is normally that first use, and it
-// writes the stored choice as the language list before, so a choice made in
-// another app of the family shows from this launch on.
+// Fixed once per process on first use (safe under concurrent first use),
+// from the app's language list as it stood when the process started:
+// `applyAtLaunch` reads it before rewriting the list, so a choice made in
+// another app of the family shows from the next launch on.
 bool isArabic();
 enum class Direction { leftToRight, rightToLeft };
 Direction direction();

@@ -20,6 +20,14 @@ TEST(UsualFolders, OnlyTheExistingOnesInTheFixedOrder) {
               (std::vector<std::string>{home / "Projects", home / "Zoru", home / "Documents", home / "Desktop"}));
 }
 
+TEST(UsualFolders, LinksCountByWhatTheyPointAt) {
+    testing_support::TempDir home;
+    home.mkdir("elsewhere/code");
+    home.symlink(home / "elsewhere/code", "Developer");
+    home.symlink(home / "gone", "GitHub");  // points at nothing
+    EXPECT_EQ(AppConfig::usualFolders(home.path()), (std::vector<std::string>{home / "Developer"}));
+}
+
 TEST(HomeProjects, KeepsOnlyRealProjectFoldersOutsideTheUsualOnes) {
     testing_support::TempDir home;
     home.write("Projects/package.json", "{}");   // a usual folder

@@ -159,6 +159,27 @@ TEST_F(LanguageStores, LaunchTellsWhenTheProcessShowsTheOtherLanguage) {
     }
 }
 
+// A fresh process (no forced language): the choice was changed to Arabic in
+// another app of the family while this app's list still said English.
+int launchAfterAChoiceMadeElsewhere() {
+    testing_support::TempDir dir;
+    platform::Defaults sharedSuite("com.ostrel.shared", dir.path());
+    platform::Defaults ownDomain("com.ostrel.zoru", dir.path());
+    ownDomain.set("AppleLanguages", json::array({"en"}));
+    sharedSuite.set("language", "ar");
+    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
+    bool relaunch = OTLanguage::applyAtLaunch();
+    if (L::isArabic()) return 1;  // came up in the list as it was at start
+    if (!relaunch) return 2;
+    if (appleLanguages(ownDomain) != std::vector<std::string>{"ar"}) return 3;  // ready for the next launch
+    return 0;
+}
+
+TEST(LaunchLanguage, FixedFromTheListAsItStoodAtStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a new process: the language is not fixed yet
+    EXPECT_EXIT(std::_Exit(launchAfterAChoiceMadeElsewhere()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(LanguageStores, MirrorsRightToLeftOnlyInArabic) {
     OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     {
