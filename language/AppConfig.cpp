@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <dirent.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -169,7 +170,13 @@ void setStore(platform::Defaults* store) { replacement.store(store, std::memory_
 std::int64_t freed() { return store().integer(bytesFreedKey, 0); }
 
 void noteFreed(std::int64_t bytes) {
-    store().set(bytesFreedKey, freed() + bytes);
+    // A total that cannot grow further stays at the largest count rather than
+    // wrapping round to a negative one.
+    std::int64_t total = 0;
+    if (__builtin_add_overflow(freed(), bytes, &total)) {
+        total = bytes > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    store().set(bytesFreedKey, total);
     ZoruSync::changed();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using AppConfig::Appearance;
@@ -155,6 +157,15 @@ TEST_F(AppDefaultsStore, TotalBeyondThirtyTwoBits) {
     AppDefaults::noteFreed(5'000'000'000);
     AppDefaults::noteFreed(5'000'000'000);
     EXPECT_EQ(AppDefaults::freed(), 10'000'000'000);
+}
+
+TEST_F(AppDefaultsStore, TotalStopsAtTheLargestCountInsteadOfWrapping) {
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    store.set("bytesFreed", largest - 10);
+    AppDefaults::noteFreed(100);
+    EXPECT_EQ(AppDefaults::freed(), largest);
+    AppDefaults::noteFreed(1);
+    EXPECT_EQ(AppDefaults::freed(), largest);
 }
 
 TEST_F(AppDefaultsStore, NoteFreedWithoutSyncEngineDoesNothingMore) {
