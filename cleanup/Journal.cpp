@@ -112,7 +112,8 @@ bool field(const json& object, const char* key, json::value_t type, T& out) {
     auto it = object.find(key);
     if (it == object.end()) return false;
     bool matches = it->type() == type ||
-                   (type == json::value_t::number_integer && it->type() == json::value_t::number_unsigned);
+                   (type == json::value_t::number_integer && it->type() == json::value_t::number_unsigned &&
+                    it->template get<std::uint64_t>() <= std::uint64_t(INT64_MAX));  // fits a byte count
     if (!matches) return false;
     out = it->get<T>();
     return true;
@@ -244,7 +245,10 @@ std::string encode(const std::vector<TrashBatch>& batches) {
     for (const auto& b : batches) list.push_back(batchJson(b));
     std::string text;
     try {
-        text = list.dump(2);
+        // A title is the caller's text and may carry bytes that are not UTF-8
+        // (a folder name); it is stored repaired rather than losing the batch,
+        // whose items are already in the Trash. Paths are checked before moving.
+        text = list.dump(2, ' ', false, json::error_handler_t::replace);
     } catch (const json::exception&) {
         return {};
     }
@@ -401,8 +405,7 @@ void forget(const std::vector<TrashBatch::Entry>& entries) {
     });
 }
 
-std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries,
-                           const std::function<void(const std::string&, double)>& progress) {
+std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries, const std::function<void(int)>& progress) {
     const std::string dataHome = platform::places::dataHome();
     std::int64_t total = 0;
     std::vector<TrashBatch::Entry> deleted;
@@ -413,7 +416,7 @@ std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries,
         if (!platform::trash::erase(path, dataHome)) continue;
         total += entry.size;
         deleted.push_back(entry);
-        if (progress) progress(name(entry), double(i + 1) / double(entries.size()));
+        if (progress) progress(static_cast<int>(i + 1));
     }
     forget(deleted);
     return total;

@@ -158,10 +158,10 @@ void forget(const std::vector<TrashBatch::Entry>& entries);
 
 // Deletes the items for good, only inside a Trash (symbolic links resolved) and
 // only when still the app's; forgets what was deleted and returns the sum of
-// their recorded sizes. `progress` gets the item's name and the fraction of the
-// list handled, once per deleted item.
+// their recorded sizes. `progress` gets the position in `entries` (from 1) of
+// each item deleted, right after it went; skipped items are never reported.
 std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries,
-                           const std::function<void(const std::string&, double)>& progress = {});
+                           const std::function<void(int)>& progress = {});
 
 // Whether `path` lies inside a Trash's files: the home Trash under `dataHome`
 // ($XDG_DATA_HOME), or a Trash at the top of another mount.

@@ -61,14 +61,15 @@ void branchVerdict(TrashItem& item, const std::string& repository, const std::st
 
 bool spareWorktree(TrashItem& item) {
     auto marker = files::readFile(files::join(item.entry.inTrash, ".git"));
-    if (!marker || marker->rfind("gitdir:", 0) != 0) return false;
+    if (!marker || !cleanup_detail::isValidUtf8(*marker) || marker->rfind("gitdir:", 0) != 0) return false;
     const std::string admin = cleanup_detail::trimmed(std::string_view(*marker).substr(7));
     const auto cut = admin.find("/.git/worktrees/");
     const std::string repository = cut == std::string::npos ? admin : admin.substr(0, cut);
     item.project = files::lastComponent(repository);
     item.kind = L::t("Spare copy", "نسخة عمل إضافية");
     auto headText = files::readFile(admin + "/HEAD");
-    const std::string head = headText ? cleanup_detail::trimmed(*headText) : "";
+    const bool readable = headText && cleanup_detail::isValidUtf8(*headText);  // read as text, or not at all
+    const std::string head = readable ? cleanup_detail::trimmed(*headText) : "";
     const std::string ref = "ref: refs/heads/";
     if (head.rfind(ref, 0) == 0) {
         branchVerdict(item, repository, head.substr(ref.size()));
@@ -83,15 +84,26 @@ bool spareWorktree(TrashItem& item) {
     return true;
 }
 
-// A clutter kind recognised by a trashed folder's name alone. The kinds the
-// scan makes itself (Xcode's build folder, tool caches, worktrees) are never
-// taken from a bare name: their raw values ("Worktree", "Download cache", ...)
-// are ordinary names a user's own folder may carry.
+// A clutter kind recognised by a trashed folder's name alone. Only kinds whose
+// raw value is the name such a folder really has count: the others' raw values
+// ("Worktree", "Download cache", "Rust build", "Python environment", ...) are
+// descriptions no clutter folder is called, so a folder carrying one is the
+// user's own and must not be offered for deleting as clutter.
 std::optional<Clutter::Kind> kindByName(const std::string& name) {
+    using Kind = Clutter::Kind;
     auto kind = Clutter::fromRawValue(name);
-    if (kind == Clutter::Kind::derivedData || kind == Clutter::Kind::toolCache || kind == Clutter::Kind::worktree)
+    if (!kind) return std::nullopt;
+    switch (*kind) {
+    case Kind::venv:
+    case Kind::rustTarget:
+    case Kind::swiftBuild:
+    case Kind::derivedData:
+    case Kind::toolCache:
+    case Kind::worktree:
         return std::nullopt;
-    return kind;
+    default:
+        return kind;
+    }
 }
 
 void clutterOrFolder(TrashItem& item) {

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -249,6 +250,7 @@ TEST(JournalFormat, AnyFaultyPartMakesTheWholeJournalUnreadable) {
         {R"("2026-03-01T10:20:30Z")", R"("2026-03-01 10:20:30")"},
         {R"("size":5)", R"("size":"5")"},
         {R"("size":5)", R"("size":5.5)"},
+        {R"("size":5)", R"("size":9223372036854775808)"},
         {R"("original":"/o",)", ""},
         {R"("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")", R"("not-a-uuid")"},
         {R"("undone":false)", R"("undone":0)"},
@@ -373,22 +375,51 @@ TEST_F(JournalTest, DeleteForGoodOnlyInsideTheTrash) {
     forged.entries = {{"/x/thesis", documents, 7}, {"/x/chapter", trashFiles() + "/docs/thesis", 9}};
     Journal::record(forged);
     std::vector<TrashBatch::Entry> asked = {forged.entries[0], batch.entries[0], forged.entries[1]};
-    std::vector<std::pair<std::string, double>> reported;
+    std::vector<int> reported;
 
-    auto freed = Journal::deleteForGood(asked, [&](const std::string& name, double fraction) {
-        reported.push_back({name, fraction});
-    });
+    auto freed = Journal::deleteForGood(asked, [&](int position) { reported.push_back(position); });
 
     EXPECT_EQ(freed, 100);
     EXPECT_FALSE(files::exists(batch.entries[0].inTrash));
     EXPECT_FALSE(files::exists(home.path() + "/.local/share/Trash/info/node_modules.trashinfo"));
     EXPECT_EQ(slurp(documents + "/chapter.txt"), "mine");
-    ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].first, "node_modules");
-    EXPECT_DOUBLE_EQ(reported[0].second, 2.0 / 3.0);
+    EXPECT_EQ(reported, std::vector<int>{2}) << "the position in the list, skipped items unreported";
     auto stored = Journal::load();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].entries, forged.entries);
+}
+
+// Another mount's Trash counts as a Trash; the user's Documents never do.
+TEST_F(JournalTest, DeleteForGoodInAnotherMountsTrashButNotInDocuments) {
+    struct stat shm, here;
+    if (stat("/dev/shm", &shm) != 0 || stat(home.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
+        access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable mount";
+    const std::string own = "/dev/shm/.Trash-" + std::to_string(getuid());
+    if (files::exists(own)) GTEST_SKIP() << own << " already exists; not touching it";
+    const std::string item = "/dev/shm/oz-journal-test-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
+    auto batch = Journal::trash({{item, 40}}, "Free up");
+    ASSERT_TRUE(batch.ok()) << batch.error().message;
+    std::string documents = home.dir().mkdir("Documents/thesis");
+    TrashBatch forged;
+    forged.entries = {{home.path() + "/x/thesis", documents, 7}};
+    Journal::record(forged);
+    std::vector<int> reported;
+
+    auto freed = Journal::deleteForGood({batch->entries[0], forged.entries[0]},
+                                        [&](int position) { reported.push_back(position); });
+
+    EXPECT_EQ(freed, 40);
+    EXPECT_EQ(reported, std::vector<int>{1});
+    EXPECT_FALSE(files::exists(batch->entries[0].inTrash));
+    EXPECT_TRUE(files::isDirectory(documents));
+    auto stored = Journal::load();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].entries, forged.entries);
+    rmdir((own + "/files").c_str());
+    rmdir((own + "/info").c_str());
+    rmdir(own.c_str());
 }
 
 TEST_F(JournalTest, FolderTrashKeepsDemoItemsOutOfTheTrash) {
@@ -430,6 +461,21 @@ TEST_F(JournalTest, TrashListShowsABatchsItems) {
     ASSERT_EQ(listed.status, 0) << listed.error;
     for (const auto& entry : batch.entries)
         EXPECT_NE(listed.output.find(" " + entry.original + "\n"), std::string::npos) << listed.output;
+}
+
+// The items are in the Trash by the time the batch is recorded: a title that is
+// not clean text must not cost the batch (and with it Undo).
+TEST_F(JournalTest, ATitleThatIsNotCleanTextStillRecordsTheBatch) {
+    std::string a = home.dir().mkdir("p/node_modules");
+
+    auto batch = Journal::trash({{a, 5}}, "Free up caf\xE9");
+
+    ASSERT_TRUE(batch.ok());
+    auto stored = Journal::load();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].title, "Free up caf\xEF\xBF\xBD");
+    EXPECT_EQ(stored[0].entries, batch->entries);
+    EXPECT_EQ(Journal::lastUndoable()->id, batch->id);
 }
 
 TEST_F(JournalTest, ErrorsComeInArabicToo) {

@@ -103,6 +103,9 @@ TEST_F(TrashReviewTest, ClutterAndFoldersByNameAndNeighbours) {
     home.dir().mkdir("ios");  // its Podfile is gone too
     std::string plainRepo = home.dir().mkdir("trash/mine");
     home.dir().mkdir("trash/mine/.git");
+    // A ".git" file that is not text is not read as a worktree's marker.
+    std::string oddMarker = home.dir().mkdir("trash/odd");
+    home.dir().write("trash/odd/.git", "gitdir: " + home.path() + "/r\xFF/.git/worktrees/odd\n");
 
     struct Case {
         std::string original, inTrash;
@@ -117,6 +120,18 @@ TEST_F(TrashReviewTest, ClutterAndFoldersByNameAndNeighbours) {
          "Keep it: Ostrel Zoru can't tell how it comes back"},
         // A folder of the user's that merely carries a kind's display name.
         {home.path() + "/p/Worktree", "/x", false, "Folder", "p", "Keep it: Ostrel Zoru can't tell how it comes back"},
+        {home.path() + "/p/Rust build", "/x", false, "Folder", "p", "Keep it: Ostrel Zoru can't tell how it comes back"},
+        {home.path() + "/p/Python environment", "/x", false, "Folder", "p",
+         "Keep it: Ostrel Zoru can't tell how it comes back"},
+        {home.path() + "/p/Swift build", "/x", false, "Folder", "p", "Keep it: Ostrel Zoru can't tell how it comes back"},
+        {home.path() + "/p/Download cache", "/x", false, "Folder", "p",
+         "Keep it: Ostrel Zoru can't tell how it comes back"},
+        {home.path() + "/p/Xcode DerivedData", "/x", false, "Folder", "p",
+         "Keep it: Ostrel Zoru can't tell how it comes back"},
+        // Named as such folders really are, with the neighbours that told them apart gone.
+        {home.path() + "/gone/.gradle", "/x", true, ".gradle", "gone", "Comes back with ./gradlew build"},
+        {home.path() + "/gone/target", "/x", false, "Folder", "gone", "Keep it: Ostrel Zoru can't tell how it comes back"},
+        {oddMarker, oddMarker, false, "Folder", "trash", "Keep it: Ostrel Zoru can't tell how it comes back"},
     };
     for (const auto& c : cases) {
         TrashItem item = check(c.original, c.inTrash);

@@ -272,6 +272,44 @@ TEST_F(TrashCliTest, AnItemTrashedByTrashPutIsReadAndNeverOverwritten) {
     EXPECT_EQ(trash::originalOf(*placed, dataHome), ours);
 }
 
+// Names that need escaping in Path= go both ways: trash-list and trash-restore
+// read ours, and we read what trash-put wrote.
+TEST_F(TrashCliTest, UnusualNamesRoundTripWithTrashCli) {
+    const std::vector<std::string> names = {"a b", "100%", "\u00FC \u0639\u0631\u0628\u064A", "new\nline",
+                                            "x#?&=+;,@$!*()'", "%41"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string ours = home.dir().mkdir("ours" + std::to_string(i) + "/" + names[i]);
+        auto placed = trash::moveToTrash(ours, dataHome);
+        ASSERT_TRUE(placed.ok()) << placed.error().message;
+
+        auto listed = tool("trash-list", {});
+        ASSERT_EQ(listed.status, 0) << listed.error;
+        EXPECT_NE(listed.output.find(" " + ours + "\n"), std::string::npos) << listed.output;
+
+        platform::ProcessRequest restore;
+        restore.executable = "/usr/bin/trash-restore";
+        restore.arguments = {ours};
+        restore.workingDirectory = home.path();
+        restore.environment = {{"HOME", home.path()}, {"XDG_DATA_HOME", dataHome}};
+        restore.input = "0\n";
+        restore.timeout = std::chrono::seconds(60);
+        auto restored = platform::runProcess(restore);
+        ASSERT_EQ(restored.status, 0) << restored.output << restored.error;
+        EXPECT_TRUE(present(ours)) << restored.output;
+        EXPECT_FALSE(present(*placed));
+        EXPECT_FALSE(present(info + "/" + names[i] + ".trashinfo"));
+
+        std::string theirs = home.dir().mkdir("theirs" + std::to_string(i) + "/" + names[i]);
+        auto put = tool("trash-put", {theirs});
+        ASSERT_EQ(put.status, 0) << put.error;
+        ASSERT_TRUE(present(files + "/" + names[i]));
+        EXPECT_EQ(trash::originalOf(files + "/" + names[i], dataHome), theirs);
+        ASSERT_TRUE(trash::restore(files + "/" + names[i], theirs, dataHome).ok());
+        EXPECT_TRUE(present(theirs));
+    }
+}
+
 // Another mount takes its own Trash at its top, never the home one (which would
 // mean copying across devices). /dev/shm is a separate tmpfs on most machines.
 TEST(TrashTopdir, AnotherMountUsesItsOwnTrash) {
