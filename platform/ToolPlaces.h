@@ -3,6 +3,7 @@
 // places are written as the tools lay them out under a Mac home folder; this
 // is the one place that maps them to their Linux counterparts:
 //   Library/Caches/<x>  ->  $XDG_CACHE_HOME/<x>   (default ~/.cache/<x>)
+//   Library/Caches/Yarn ->  $XDG_CACHE_HOME/yarn  (Yarn's own name on Linux)
 //   Library/pnpm/<x>    ->  $XDG_DATA_HOME/pnpm/<x> (default ~/.local/share/pnpm/<x>)
 // Every other place stays as written, relative to home (a place with no
 // Linux counterpart is then simply not found).

@@ -1,6 +1,7 @@
 #include "projects/ToolCaches.h"
 
 #include "language/L.h"
+#include "platform/ToolPlaces.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -113,18 +114,61 @@ TEST(ToolCaches, DesktopCacheFolderFollowsXdgCacheHome) {
     testing_support::FakeHome home;
     testing_support::TempDir elsewhere;
     setenv("XDG_CACHE_HOME", elsewhere.path().c_str(), 1);  // FakeHome restores it
-    elsewhere.mkdir("Yarn/v6");
-    sparse(elsewhere / "Yarn/v6/pkg", 70'000'000);
-    home.dir().mkdir(".cache/Yarn");  // the default place, not the one in use
-    sparse(home.dir() / ".cache/Yarn/pkg", 80'000'000);
+    elsewhere.mkdir("yarn/v6");
+    sparse(elsewhere / "yarn/v6/pkg", 70'000'000);
+    home.dir().mkdir(".cache/yarn");  // the default place, not the one in use
+    sparse(home.dir() / ".cache/yarn/pkg", 80'000'000);
 
-    EXPECT_TRUE(ToolCaches::isCache(elsewhere / "Yarn"));
-    EXPECT_FALSE(ToolCaches::isCache(home.dir() / ".cache/Yarn"));
+    EXPECT_TRUE(ToolCaches::isCache(elsewhere / "yarn"));
+    EXPECT_FALSE(ToolCaches::isCache(home.dir() / ".cache/yarn"));
     const auto found = ToolCaches::find({});
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].url, elsewhere / "Yarn");
+    EXPECT_EQ(found[0].url, elsewhere / "yarn");
     EXPECT_EQ(found[0].name(), "Yarn");
     EXPECT_EQ(found[0].size, 70'000'000);
+}
+
+}  // namespace
+
+namespace {
+
+// Where each row lives on this desktop, under the default XDG folders; the
+// places are where the tools themselves write on Linux.
+TEST(ToolCaches, EveryRowHasItsDesktopPlace) {
+    L::ScopedLanguageForTesting english(false);
+    testing_support::FakeHome home;
+    const std::vector<std::pair<std::string, std::string>> places = {
+        {"npm", ".npm/_cacache"},
+        {"pnpm", ".local/share/pnpm/store"},
+        {"Yarn", ".cache/yarn"},
+        {"Bun", ".bun/install/cache"},
+        {"pip", ".cache/pip"},
+        {"uv", ".cache/uv"},
+        {"Homebrew", ".cache/Homebrew"},
+        {"CocoaPods", ".cache/CocoaPods"},
+        {"Cargo", ".cargo/registry/cache"},
+        {"Gradle", ".gradle/caches"},
+        {"Go builds", ".cache/go-build"},
+        {"node-gyp", ".cache/node-gyp"},
+        {"Electron", ".cache/electron"},
+        {"Playwright browsers", ".cache/ms-playwright"},
+        {"Puppeteer browsers", ".cache/puppeteer"},
+        {"Xcode device support", "Library/Developer/Xcode/iOS DeviceSupport"},
+        {"Simulator caches", "Library/Developer/CoreSimulator/Caches"},
+    };
+    const auto& rows = ToolCaches::known();
+    ASSERT_EQ(rows.size(), places.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [name, place] = places[i];
+        EXPECT_EQ(rows[i].name, name);
+        EXPECT_EQ(ToolCaches::location(rows[i], home.path()), home.dir() / place) << name;
+        // The Trash review names a cache by where it used to be.
+        EXPECT_EQ(ToolCaches::name("/old/home/" + place), name) << place;
+        EXPECT_EQ(ToolCaches::name("/old/home/" + rows[i].path), name) << rows[i].path;
+    }
+    // Only Yarn's own folder is renamed, not a longer name that begins with it.
+    EXPECT_EQ(platform::toolplaces::defaultRelative("Library/Caches/Yarnish"), ".cache/Yarnish");
+    EXPECT_EQ(platform::toolplaces::defaultRelative("Library/Caches/Yarn/v6"), ".cache/yarn/v6");
 }
 
 }  // namespace
