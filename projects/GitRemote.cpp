@@ -33,8 +33,35 @@ std::string hostOf(std::string_view authority) {
     return std::string(authority.substr(0, authority.find(':')));
 }
 
-// Host and path of "scheme://authority/path?query#fragment"; nothing when the
-// text has no scheme or no host.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A URL part as people read it: "%20" shows as a space (project names with
+// spaces are common in hosted addresses). Left as written when the escapes do
+// not decode to UTF-8 text.
+std::string percentDecoded(std::string_view part) {
+    std::string out;
+    out.reserve(part.size());
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const int high = part[i] == '%' && i + 2 < part.size() ? hexValue(part[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(part[i + 2]) : -1;
+        if (low < 0) {
+            out += part[i];
+            continue;
+        }
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (projects::detail::repairUTF8(out) != out) return std::string(part);
+    return out;
+}
+
+// Host and path of "scheme://authority/path?query#fragment", unescaped;
+// nothing when the text has no scheme or no host.
 std::optional<std::string> hostAndPath(std::string_view text) {
     const std::size_t scheme = schemeLength(text);
     if (!scheme) return std::nullopt;
@@ -42,9 +69,9 @@ std::optional<std::string> hostAndPath(std::string_view text) {
     const std::size_t authorityEnd = rest.find_first_of("/?#");
     const std::string host = hostOf(rest.substr(0, authorityEnd));
     if (host.empty()) return std::nullopt;
-    if (authorityEnd == std::string_view::npos) return host;
+    if (authorityEnd == std::string_view::npos) return percentDecoded(host);
     rest.remove_prefix(authorityEnd);
-    return host + std::string(rest.substr(0, rest.find_first_of("?#")));
+    return percentDecoded(host) + percentDecoded(rest.substr(0, rest.find_first_of("?#")));
 }
 
 std::string scpForm(const std::string& text) {

@@ -112,6 +112,30 @@ TEST_F(GitCheckTest, DetachedHeadKeepsTheUsualNames) {
     EXPECT_TRUE(r.staleBranches.empty());  // merged ones are reported only as merged
 }
 
+TEST_F(GitCheckTest, CurrentBranchAndUsualNamesAreNeverListed) {
+    const long long t = 1'720'000'000, old = t - 200 * 86'400;
+    const std::string repo = init(home / "repo");
+    commit(repo, "base.txt", "base", old);
+    // Old, unmerged branches under the usual names: stale by date, yet kept.
+    for (const char* name : {"master", "develop", "trunk", "left-behind"}) {
+        git(repo, {"checkout", "-q", "-b", name, "main"});
+        commit(repo, std::string(name) + ".txt", name, old + 10);
+    }
+    git(repo, {"checkout", "-q", "-b", "feature", "main"});
+    git(repo, {"branch", "merged-too"});
+    const auto r = GitCheck::report(repo, now);
+    EXPECT_EQ(r.branch, "feature");
+    // git lists "feature" and "main" as merged into HEAD; neither is reported.
+    EXPECT_EQ(r.mergedBranches, (std::vector<std::string>{"merged-too"}));
+    EXPECT_EQ(r.staleBranches, (std::vector<std::string>{"left-behind"}));
+
+    git(repo, {"checkout", "-q", "--detach", "feature"});
+    const auto detached = GitCheck::report(repo, now);
+    EXPECT_EQ(detached.branch, std::nullopt);
+    EXPECT_EQ(detached.mergedBranches, (std::vector<std::string>{"feature", "merged-too"}));
+    EXPECT_EQ(detached.staleBranches, (std::vector<std::string>{"left-behind"}));
+}
+
 TEST_F(GitCheckTest, TwoRootCommitsJoinedInOrder) {
     const std::string repo = init(home / "repo");
     const std::string first = commit(repo, "a.txt", "a");
@@ -163,6 +187,11 @@ TEST(GitDisplayRemote, Forms) {
         {"https://user:pa ss@host.example/app.git", "host.example/app"},
         {"https://user:p@ss@host.example/app.git", "host.example/app"},
         {"https://[::1]:8080/app.git", "[::1]/app"},
+        // Host and path are shown unescaped, as a URL parser hands them out.
+        {"https://dev.example/org/My%20Project/_git/app", "dev.example/org/My Project/_git/app"},
+        {"https://host.example/caf%C3%A9.git", "host.example/café"},
+        {"https://host.example/odd%zz%4", "host.example/odd%zz%4"},
+        {"https://host.example/bad%FF.git", "host.example/bad%FF"},
     };
     for (const auto& [address, shown] : cases) EXPECT_EQ(GitCheck::displayRemote(address), shown) << address;
 }
