@@ -49,6 +49,60 @@ protected:
 
 constexpr off_t MiB = 1024 * 1024;
 
+// Answers the history walk with fixed output and keeps the two requests.
+class CannedWalk : public platform::ProcessRunner {
+public:
+    std::string output;
+    std::vector<platform::ProcessRequest> lister, sizer;
+    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
+        return platform::systemRunner().run(r);
+    }
+    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
+        lister.push_back(a);
+        sizer.push_back(b);
+        platform::ProcessOutput out;
+        out.status = 0;
+        out.output = output;
+        return out;
+    }
+};
+
+TEST(LargeFilesWalk, CommandsAndLineReading) {
+    CannedWalk walk;
+    walk.output =
+        "commit 250 \n"
+        "tree 20000000 src\n"
+        "blob 20000000 plain.bin\n"
+        "  blob   30000000  leading space.bin\n"      // empty pieces before the path are dropped
+        "blob 12000000 dir/same.bin\n"
+        "blob 15000000 dir/same.bin\n"                // one path, its largest version
+        "blob 10485759 below.bin\n"
+        "blob 99999999\n"                             // no path
+        "blob 9e9 not-a-number.bin\n"
+        "blob 40000000 cut-short.bin";                 // no line feed: ignored
+    GitCheck::ScopedRunnerForTesting seam(walk);
+    const auto files = GitCheck::largeFiles("/repo");
+    EXPECT_EQ(files, (std::vector<File>{{" leading space.bin", 30'000'000},
+                                        {"plain.bin", 20'000'000},
+                                        {"dir/same.bin", 15'000'000}}));
+
+    ASSERT_EQ(walk.lister.size(), 1u);
+    const std::vector<std::string> prefix = {"-c", "core.fsmonitor=false", "-c", "core.untrackedCache=false",
+                                             "-c", "color.ui=false", "-C", "/repo"};
+    auto expected = prefix;
+    for (const char* a : {"rev-list", "--objects", "--all"}) expected.push_back(a);
+    EXPECT_EQ(walk.lister[0].arguments, expected);
+    expected = prefix;
+    for (const char* a : {"cat-file", "--batch-check=%(objecttype) %(objectsize) %(rest)"}) expected.push_back(a);
+    EXPECT_EQ(walk.sizer[0].arguments, expected);
+    for (const auto* r : {&walk.lister[0], &walk.sizer[0]}) {
+        EXPECT_EQ(r->executable, GitCheck::git());
+        EXPECT_EQ(r->environment, GitCheck::environment());
+        EXPECT_EQ(r->timeout.count(), 0);  // the walk runs to its end
+        EXPECT_FALSE(r->captureError);
+    }
+}
+
 TEST_F(LargeFilesTest, ThresholdIsInclusive) {
     const std::string repo = init(home / "repo");
     commitSized(repo, "exact.bin", 10 * MiB);

@@ -59,6 +59,15 @@ TEST_F(SizeCacheTest, RemembersUntilTheStampMoves) {
     nextTick();
     ASSERT_EQ(::unlink((dir / "node_modules/a/new.js").c_str()), 0);
     EXPECT_EQ(SizeCache::cached(folder), std::nullopt);
+
+    EXPECT_EQ(SizeCache::size(folder), 19);
+    nextTick();
+    dir.write("node_modules/top.js", "1");  // directly inside the folder itself
+    EXPECT_EQ(SizeCache::cached(folder), std::nullopt);
+    EXPECT_EQ(SizeCache::size(folder), 20);
+    nextTick();
+    ASSERT_EQ(::unlink((dir / "node_modules/top.js").c_str()), 0);
+    EXPECT_EQ(SizeCache::cached(folder), std::nullopt);
 }
 
 TEST_F(SizeCacheTest, StampIsNewestOfFolderAndDirectSubfolders) {
