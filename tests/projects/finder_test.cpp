@@ -78,8 +78,9 @@ TEST(ProjectFinder, NeverEntersLibraryHiddenHeavyOrLinkedFolders) {
     dir.symlink(dir / "elsewhere", "home/work/link");
     std::string library = project(dir, "home/work/Library/kept");
     std::string real = project(dir, "home/work/real");
+    std::string lower = project(dir, "home/library/kept");  // another folder on a case-sensitive disk
 
-    EXPECT_EQ(find({home}, home), (std::vector<std::string>{library, real}));
+    EXPECT_EQ(find({home}, home), (std::vector<std::string>{lower, library, real}));
     EXPECT_TRUE(find({home + "/Library"}, home).empty());
     EXPECT_TRUE(find({home + "/Library/Application Support"}, home).empty());
     // A root that is a link is followed; only links below a root are not.
