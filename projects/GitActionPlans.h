@@ -7,7 +7,6 @@
 // GitActions::switchPlan) are declared with the git actions; code here gets
 // them injected by its caller.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +26,8 @@ struct PushPlan {
     std::vector<BranchToPush> branches{};  // in order
 
     // Sum of the branches' commits; 0 without branches.
-    std::int64_t commits() const {
-        std::int64_t total = 0;
+    int commits() const {
+        int total = 0;
         for (const auto& b : branches) total += b.commits;
         return total;
     }
