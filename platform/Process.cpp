@@ -292,6 +292,7 @@ struct Stream {
     bool writes = false;
     std::string_view source;       // writing: what is still to be written
     std::string* sink = nullptr;   // reading: where the bytes go; nullptr drops them
+    const std::function<void(std::string_view)>* handOver = nullptr;  // reading: instead of sink
 };
 
 // Serves every pipe of one or two children together with poll(), so that a
@@ -307,9 +308,11 @@ public:
         streams_.push_back(Stream{std::move(fd), &child, true, input, nullptr});
     }
 
-    void collect(Child& child, Fd fd, std::string* sink) {
+    void collect(Child& child, Fd fd, std::string* sink,
+                 const std::function<void(std::string_view)>* handOver = nullptr) {
         setNonBlocking(fd.get());
-        streams_.push_back(Stream{std::move(fd), &child, false, {}, sink});
+        if (handOver && !*handOver) handOver = nullptr;
+        streams_.push_back(Stream{std::move(fd), &child, false, {}, sink, handOver});
     }
 
     void run() {
@@ -410,7 +413,8 @@ private:
         char buffer[kChunk];
         ssize_t n = ::read(stream.fd.get(), buffer, sizeof buffer);
         if (n > 0) {
-            if (stream.sink) stream.sink->append(buffer, static_cast<std::size_t>(n));
+            if (stream.handOver) (*stream.handOver)(std::string_view(buffer, static_cast<std::size_t>(n)));
+            else if (stream.sink) stream.sink->append(buffer, static_cast<std::size_t>(n));
             return;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -517,7 +521,7 @@ ProcessOutput runProcess(const ProcessRequest& request) {
     Session session;
     session.add(child);
     session.feed(child, std::move(pipes->in.write), request.input);
-    session.collect(child, std::move(pipes->out.read), &out.output);
+    session.collect(child, std::move(pipes->out.read), &out.output, &request.onOutput);
     session.collect(child, std::move(pipes->err.read), request.captureError ? &out.error : nullptr);
     session.run();
     child.reportInto(out);
@@ -558,7 +562,7 @@ ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& sec
     session.add(right);
     session.feed(left, std::move(a->in.write), first.input);
     session.collect(left, std::move(a->err.read), first.captureError ? &firstError : nullptr);
-    session.collect(right, std::move(b->out.read), &out.output);
+    session.collect(right, std::move(b->out.read), &out.output, &second.onOutput);
     session.collect(right, std::move(b->err.read), second.captureError ? &out.error : nullptr);
     session.run();
 

@@ -7,10 +7,12 @@
 // and get SIGPIPE back at its default.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -27,6 +29,10 @@ struct ProcessRequest {
     std::string input;                    // written to the child's stdin, then closed
     std::chrono::milliseconds timeout{0}; // 0: no time-out
     bool captureError = true;             // false: stderr is drained and dropped
+    // When set, standard output is handed over in chunks as it arrives and not
+    // kept in ProcessOutput::output, so a long answer never has to fit in
+    // memory. Runs on the calling thread. In a pipeline only the second's counts.
+    std::function<void(std::string_view chunk)> onOutput;
 };
 
 struct ProcessOutput {

@@ -41,18 +41,27 @@ std::vector<GitReport::LargeFile> largeFiles(const std::string& folder, int limi
     platform::ProcessRequest lister = request({"rev-list", "--objects", "--all"}, folder);
     platform::ProcessRequest sizer =
         request({"cat-file", "--batch-check=%(objecttype) %(objectsize) %(rest)"}, folder);
-    const platform::ProcessOutput out = runner().pipe(lister, sizer);
-
+    // Lines are taken as they arrive: a history with millions of objects never
+    // has to fit in memory, only the line being read does.
     std::map<std::string, std::int64_t> largest;
-    std::string_view rest = out.output;
-    // A final piece without a line feed is left out: it may be cut short.
-    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
-         rest.remove_prefix(end + 1)) {
-        if (auto blob = largeBlob(rest.substr(0, end))) {
-            auto& size = largest[blob->path];
-            size = std::max(size, blob->size);
+    std::string partial;
+    auto takeLines = [&](std::string_view chunk) {
+        partial.append(chunk);
+        std::string_view rest = partial;
+        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
+             rest.remove_prefix(end + 1)) {
+            if (auto blob = largeBlob(rest.substr(0, end))) {
+                auto& size = largest[blob->path];
+                size = std::max(size, blob->size);
+            }
         }
-    }
+        partial.erase(0, partial.size() - rest.size());
+    };
+    sizer.onOutput = takeLines;
+    const platform::ProcessOutput out = runner().pipe(lister, sizer);
+    // A runner that does not stream hands everything over at the end.
+    if (!out.output.empty()) takeLines(out.output);
+    // A final piece without a line feed is left out: it may be cut short.
     std::vector<GitReport::LargeFile> files;
     for (auto& [path, size] : largest) files.push_back({path, size});
     std::stable_sort(files.begin(), files.end(),

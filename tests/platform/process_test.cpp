@@ -458,3 +458,31 @@ TEST(SystemRunner, RunsRealPrograms) {
 }
 
 }  // namespace
+
+TEST(RunProcess, StreamedOutputIsHandedOverAndNotKept) {
+    std::size_t bytes = 0;
+    std::size_t chunks = 0;
+    auto request = program("/bin/sh");
+    request.arguments = {"-c", "yes 0123456789 | head -c 20000000"};
+    request.onOutput = [&](std::string_view chunk) {
+        bytes += chunk.size();
+        ++chunks;
+    };
+    auto out = platform::runProcess(request);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(bytes, 20000000u);
+    EXPECT_GT(chunks, 1u);
+    EXPECT_TRUE(out.output.empty());
+}
+
+TEST(RunPipeline, SecondChildsOutputCanBeStreamed) {
+    auto first = program("/bin/sh");
+    first.arguments = {"-c", "yes abc | head -n 100000"};
+    auto second = program("/usr/bin/cat");
+    std::string seen;
+    second.onOutput = [&](std::string_view chunk) { seen.append(chunk); };
+    auto out = platform::runPipeline(first, second);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(seen.size(), 400000u);
+    EXPECT_TRUE(out.output.empty());
+}
