@@ -1,0 +1,123 @@
+// Putting a project back on its default branch.
+#include "git/GitActions.h"
+
+#include "git/detail/Remote.h"
+#include "git/detail/Text.h"
+#include "language/L.h"
+
+#include <array>
+
+namespace GitActions {
+namespace {
+
+using detail::startsWith;
+
+constexpr std::string_view heads = "refs/heads/";
+constexpr std::string_view originHeads = "refs/remotes/origin/";
+
+// The first line of `text` with `prefix` cut off; absent when the line does
+// not begin with it or nothing follows. Full ref names are asked for because
+// git's short forms are ambiguous ("heads/main" beside a tag "main",
+// "remotes/origin/main" beside a branch "origin/main") and a branch name may
+// hold slashes ("release/2.0").
+std::optional<std::string> refAfter(const GitCheck::Output& answer, std::string_view prefix) {
+    const auto lines = answer.lines();
+    if (lines.empty() || !startsWith(lines.front(), prefix)) return std::nullopt;
+    std::string name = lines.front().substr(prefix.size());
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> currentBranch(const std::string& folder) {
+    return refAfter(GitCheck::run({"symbolic-ref", "--quiet", "HEAD"}, folder), heads);
+}
+
+std::optional<std::string> defaultBranch(const std::string& folder) {
+    for (const std::string name : {"main", "master", "trunk"})
+        if (GitCheck::run({"show-ref", "--verify", "--quiet", std::string(heads) + name}, folder).ok())
+            return name;
+    return refAfter(GitCheck::run({"symbolic-ref", "--quiet", "refs/remotes/origin/HEAD"}, folder),
+                    originHeads);
+}
+
+struct WorkingTree {
+    int changed = 0;
+    int untracked = 0;
+};
+
+WorkingTree workingTree(const std::string& folder) {
+    WorkingTree tree;
+    for (const auto& line : GitCheck::run({"status", "--porcelain"}, folder).lines())
+        ++(startsWith(line, "??") ? tree.untracked : tree.changed);
+    return tree;
+}
+
+std::optional<std::string> blocker(const WorkingTree& tree, const std::string& current,
+                                   const std::string& folder) {
+    if (tree.changed == 1)
+        return L::t("1 file has changes that aren't saved to Git yet. Commit it first, so nothing is lost.",
+                    "في ملف واحد تغييرات لم تُحفظ في Git بعد. أودِعه أولًا حتى لا يضيع شيء.");
+    if (tree.changed > 1) {
+        const std::string n = std::to_string(tree.changed);
+        return L::t(n + " files have changes that aren't saved to Git yet. Commit them first, so nothing is lost.",
+                    "في " + n + " ملفات تغييرات لم تُحفظ في Git بعد. أودِعها أولًا حتى لا يضيع شيء.");
+    }
+    const auto local = GitCheck::run(
+        {"rev-list", "--count", std::string(heads) + current, "--not", "--remotes"}, folder);
+    if (detail::wholeNumber(local.text).value_or(0) > 0)
+        return L::t(current + " has work that's only on this Mac. Save it online first (the step above).",
+                    "في " + current + " عمل موجود على هذا الماك فقط. احفظه على الإنترنت أولًا (الخطوة السابقة).");
+    return std::nullopt;
+}
+
+SwitchResult notUpdated(const std::string& to, const std::string& reason) {
+    return {true, false,
+            L::t("Now on " + to + ". It couldn't be updated as a simple step forward, so it was left as it was: " + reason,
+                 "أنت الآن على " + to + ". تعذّر تحديثه بخطوة بسيطة إلى الأمام، فتُرك كما هو: " + reason)};
+}
+
+// Brings `to` (just switched to) up to date from `remote`, fast-forward only.
+SwitchResult update(const std::string& to, const std::string& remote, const std::string& folder) {
+    // git pull hands its remote to git fetch without the "--" that ends the
+    // options, so a remote whose name begins with a dash would be read as an
+    // option there; such a remote is not pulled from.
+    if (startsWith(remote, "-"))
+        return notUpdated(to, L::t("Git would read the remote's name \"" + remote + "\" as an option.",
+                                   "كان Git سيقرأ اسم النسخة البعيدة \"" + remote + "\" كخيار."));
+    // The full name fetches the branch even when the remote has a tag of the same name.
+    const auto out = run({"pull", "--ff-only", remote, std::string(heads) + to}, folder);
+    if (!out.ok()) return notUpdated(to, plainReason(out.text));
+    return {true, true,
+            L::t("Now on " + to + ", up to date with the online copy.",
+                 "أنت الآن على " + to + "، ومحدَّث مع النسخة على الإنترنت.")};
+}
+
+}  // namespace
+
+std::optional<SwitchPlan> switchPlan(const std::string& folder) {
+    const auto current = currentBranch(folder);
+    if (!current) return std::nullopt;
+    const auto target = defaultBranch(folder);
+    if (!target || *target == *current) return std::nullopt;
+    const WorkingTree tree = workingTree(folder);
+    return SwitchPlan{*current, *target, tree.untracked, blocker(tree, *current, folder)};
+}
+
+SwitchResult switchToMain(const SwitchPlan& plan, const std::string& folder) {
+    if (plan.blocker) return {false, false, *plan.blocker};
+    const auto switched = run({"switch", "--", plan.to}, folder);
+    if (!switched.ok()) {
+        const std::string reason = plainReason(switched.text);
+        return {false, false,
+                L::t("Git couldn't switch to " + plan.to + ": " + reason,
+                     "تعذّر على Git الانتقال إلى " + plan.to + ": " + reason)};
+    }
+    const auto remote = detail::remoteName(folder);
+    if (!remote)
+        return {true, false,
+                L::t("Now on " + plan.to + ". There's no online copy to update from.",
+                     "أنت الآن على " + plan.to + ". لا توجد نسخة على الإنترنت للتحديث منها.")};
+    return update(plan.to, *remote, folder);
+}
+
+}  // namespace GitActions
