@@ -1,0 +1,21 @@
+#pragma once
+// The few JSON5 liberties that tsconfig.json and jsconfig.json files take:
+// comments, trailing commas and unquoted keys. Everything else is strict JSON.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace projects::detail {
+
+// `text` as strict JSON: comments removed, trailing commas dropped and
+// unquoted identifier keys quoted; strings are copied unchanged.
+std::string json5ToJson(std::string_view text);
+
+// The parsed document with the members in file order; nothing when it does
+// not parse.
+std::optional<nlohmann::ordered_json> parseJSON5(std::string_view text);
+
+}  // namespace projects::detail
