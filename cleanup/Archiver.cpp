@@ -1,0 +1,511 @@
+#include "cleanup/Archiver.h"
+
+#include "cleanup/detail/Text.h"
+#include "language/L.h"
+#include "platform/Files.h"
+#include "platform/Places.h"
+#include "projects/Bytes.h"
+#include "projects/SizeCache.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files = platform::files;
+
+namespace Archiver {
+namespace {
+
+constexpr std::size_t pieceSize = 1 << 20;  // 1 MiB: memory stays flat for any file size
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+void report(const Progress& progress, const std::string& text, double fraction) {
+    if (progress) progress(text, fraction);
+}
+
+// ---- secrets ----
+
+// The text after the last "." of a name that has a stem: ".pem" alone has no
+// extension, "x.pem" has "pem".
+std::string_view pathExtension(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return name.substr(dot + 1);
+}
+
+bool isAllowedEnvFile(std::string_view name) {
+    static const std::set<std::string, std::less<>> allowed = {
+        ".env.example", ".env.sample", ".env.template", ".env.dist", ".env.defaults"};
+    return allowed.count(name) != 0;
+}
+
+bool isSecretName(std::string_view name) {
+    static const std::set<std::string, std::less<>> names = {
+        ".npmrc", ".pypirc", ".netrc", ".htpasswd", "credentials.json", "service-account.json",
+        "secrets.json", "secrets.yml", "secrets.yaml", "id_rsa", "id_ed25519", "id_ecdsa", "id_dsa"};
+    return names.count(name) != 0;
+}
+
+bool isSecretExtension(std::string_view extension) {
+    static const std::set<std::string, std::less<>> extensions = {
+        "pem", "key", "p12", "pfx", "keystore", "jks", "mobileprovision", "p8"};
+    return !extension.empty() && extensions.count(extension) != 0;
+}
+
+// ---- listing ----
+
+// The names beside a folder, read once per parent during one walk.
+class SiblingNames {
+public:
+    const std::set<std::string>& of(const std::string& folder) {
+        std::string parent = files::parent(folder);
+        if (parent != parent_) {
+            parent_ = parent;
+            names_ = cleanup_detail::names(parent);
+        }
+        return names_;
+    }
+
+private:
+    std::string parent_;
+    std::set<std::string> names_;
+};
+
+bool isGitPath(std::string_view relative) { return relative == ".git" || startsWith(relative, ".git/"); }
+
+// Files, links and folders that stay in: returns whether to descend.
+bool listFolder(const std::string& path, const std::string& relative, SiblingNames& siblings,
+                Contents& out) {
+    if (Clutter::isWorktree(path)) {
+        out.clutterSize += SizeCache::cached(path).value_or(0);
+        return false;
+    }
+    if (isGitPath(relative)) {
+        out.folders.push_back(relative);
+        return true;
+    }
+    if (Clutter::kindOf(path, siblings.of(path))) {
+        out.clutterSize += Bytes::size(path);
+        return false;
+    }
+    out.folders.push_back(relative);
+    return true;
+}
+
+void listFile(const std::string& relative, bool includeSecrets, Contents& out) {
+    const std::string name = files::lastComponent(relative);
+    if (name == ".DS_Store") return;
+    if (!startsWith(relative, ".git/") && isSecret(name)) {
+        out.secrets.push_back(relative);
+        if (includeSecrets) out.files.push_back(relative);
+        return;
+    }
+    out.files.push_back(relative);
+}
+
+// ---- digests ----
+
+struct DigestFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+std::string hex(const unsigned char* bytes, unsigned length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned i = 0; i < length; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0x0f];
+    }
+    return out;
+}
+
+// Opens for reading only what is a regular file (through links): a folder
+// would read as empty and pass for an empty file, and a pipe would block.
+int openRegular(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Feeds the file to the digest until an empty read; a read error ends it.
+void digestAll(int fd, EVP_MD_CTX* context) {
+    std::vector<unsigned char> piece(pieceSize);
+    for (;;) {
+        ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        EVP_DigestUpdate(context, piece.data(), static_cast<std::size_t>(n));
+    }
+}
+
+// ---- verify ----
+
+std::optional<std::string> linkText(const std::string& path) {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool sameFile(const std::string& source, const std::string& copy) {
+    auto a = sha256(source);
+    if (!a) return false;
+    auto b = sha256(copy);
+    return b && *a == *b;
+}
+
+bool sameLink(const std::string& source, const std::string& copy) {
+    auto a = linkText(source);
+    auto b = linkText(copy);
+    return a && b && *a == *b;
+}
+
+// ---- the run ----
+
+// Removes the work folder however the run ends; a failure to remove is ignored.
+class WorkFolder {
+public:
+    explicit WorkFolder(std::string path) : path_(std::move(path)) {}
+    ~WorkFolder() { (void)files::removeTree(path_); }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+platform::Error systemError(const std::string& what, const std::string& path, int error) {
+    return platform::fail(what + " " + path + ": " + std::strerror(error), error);
+}
+
+// A fresh folder "OstrelZoru-<UUID>" in the temporary folder, readable only by us.
+platform::Result<std::string> makeWorkFolder() {
+    const std::string temp = platform::places::tempDir();
+    if (auto made = files::makeFolders(temp); !made) return made.error();
+    std::string path = files::join(temp, "OstrelZoru-" + platform::newUUID());
+    if (::mkdir(path.c_str(), 0700) != 0) return systemError("Cannot create folder", path, errno);
+    return path;
+}
+
+platform::Status makeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0) return systemError("Cannot create folder", path, errno);
+    return {};
+}
+
+bool didNotStart(const platform::ProcessOutput& output) {
+    return output.status == -1 && output.signal == 0 && !output.timedOut;
+}
+
+platform::Error couldNotStart(const std::string& program) {
+    return platform::fail(L::t(program + " couldn't be started.", "تعذّر تشغيل " + program + "."));
+}
+
+// Leading the list with each folder makes empty folders come back, and
+// without recursion nothing that was left out enters the zip.
+std::string nameList(const std::string& folderName, const Contents& listing) {
+    std::string list = folderName;
+    for (const auto* group : {&listing.folders, &listing.files, &listing.links})
+        for (const auto& relative : *group) list += "\n" + folderName + "/" + relative;
+    return list;
+}
+
+bool hasLineBreak(const Contents& listing) {
+    for (const auto* group : {&listing.files, &listing.folders, &listing.links})
+        for (const auto& relative : *group)
+            if (relative.find_first_of("\n\r") != std::string::npos) return true;
+    return false;
+}
+
+// The folder as far as it exists with every link resolved, the rest as written.
+bool isInside(const std::string& path, const std::string& folder) {
+    return path == folder || startsWith(path, folder == "/" ? folder : folder + "/");
+}
+
+bool destinationInsideProject(const std::string& destination, const std::string& project) {
+    if (isInside(files::standardize(destination), files::standardize(project))) return true;
+    // Through a link the same place has another spelling; the archive must
+    // still not land in the folder that may go to the Trash.
+    return isInside(cleanup_detail::resolvedPath(destination), cleanup_detail::resolvedPath(project));
+}
+
+std::optional<platform::Error> refusal(const Project& project, const Destination& destination,
+                                       const Options& options) {
+    const std::string name = project.name();
+    if (!files::exists(project.url))
+        return changeError(L::t(name + " isn't there any more.", name + " لم يعد موجودًا."));
+    if (destinationInsideProject(destination.folder, project.url))
+        return changeError(L::t("Choose a place outside the project to keep its archive.",
+                                "اختر مكانًا خارج المشروع لحفظ أرشيفه."));
+    if (options.trashOriginal && project.hasLocalOnlyWork())
+        return changeError(L::t(name + " has work that's only on this Mac, so it can't be moved to the Trash.",
+                                "في " + name + " عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات."));
+    return std::nullopt;
+}
+
+platform::Status runZip(const std::string& projectFolder, const Contents& listing,
+                        const std::string& zipPath, platform::ProcessRunner& runner) {
+    const std::string folderName = files::lastComponent(projectFolder);
+    auto zip = zipTool();
+    if (!zip) return couldNotStart("zip");
+    platform::ProcessRequest request;
+    request.executable = *zip;
+    // Quiet; links stored as links; no wildcards, so "*", "?" and "[" are
+    // literal; no extra attributes; names from standard input.
+    request.arguments = {"-q", "-y", "-nw", "-X", zipPath, "-@"};
+    request.workingDirectory = files::parent(projectFolder);
+    request.input = nameList(folderName, listing);
+    request.captureError = false;
+    auto output = runner.run(request);
+    if (didNotStart(output)) return couldNotStart("zip");
+    if (output.status != 0)
+        return changeError(L::t("zip couldn't finish making the archive of " + folderName + ".",
+                                "تعذّر على zip إكمال أرشيف " + folderName + "."));
+    return {};
+}
+
+platform::Status runUnzip(const std::string& folderName, const std::string& work,
+                          platform::ProcessRunner& runner) {
+    auto unzip = unzipTool();
+    if (!unzip) return couldNotStart("unzip");
+    platform::ProcessRequest request;
+    request.executable = *unzip;
+    // The archive by its name inside the work folder: unzip reads wildcards in
+    // the archive's path, and the temporary folder's own path may hold some.
+    request.arguments = {"-q", "archive.zip", "-d", files::join(work, "check")};
+    request.workingDirectory = work;
+    request.captureError = false;
+    auto output = runner.run(request);
+    if (didNotStart(output)) return couldNotStart("unzip");
+    if (output.status != 0)
+        return changeError(L::t("The archive of " + folderName + " couldn't be unpacked, so it wasn't kept.",
+                                "تعذّر فك أرشيف " + folderName + "، فلم يُحفظ."));
+    return {};
+}
+
+platform::Status checkCopy(const Contents& listing, const std::string& projectFolder,
+                           const std::string& copy, const Progress& progress) {
+    auto mismatches = verify(listing, projectFolder, copy, [&](int done, int of) {
+        const std::string d = std::to_string(done), n = std::to_string(of);
+        report(progress, L::t("Checking file " + d + " of " + n, "جارٍ فحص الملف " + d + " من " + n),
+               0.5 + 0.4 * done / of);
+    });
+    if (mismatches.empty()) return {};
+    const std::string count = std::to_string(mismatches.size()), first = mismatches.front();
+    return changeError(L::t(count + " files didn't match after unpacking (such as " + first +
+                                "), so nothing was kept or moved.",
+                            count + " ملفات لم تتطابق بعد الفك (مثل " + first + ")، فلم يُحفظ أو يُنقل شيء."));
+}
+
+// Copies into a new file, never over one; a partial copy is removed.
+platform::Status copyNew(const std::string& from, const std::string& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return systemError("Cannot open", from, errno);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        int error = errno;
+        ::close(in);
+        return systemError("Cannot create", to, error);
+    }
+    std::vector<char> piece(pieceSize);
+    int error = 0;
+    for (;;) {
+        ssize_t n = ::read(in, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n && error == 0;) {
+            ssize_t w = ::write(out, piece.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) error = errno;
+            else done += w;
+        }
+        if (error) break;
+    }
+    if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    ::close(in);
+    if (error == 0) return {};
+    ::unlink(to.c_str());
+    return systemError("Cannot copy to", to, error);
+}
+
+platform::Result<std::string> saveCopy(const Project& project, const Destination& destination,
+                                       const std::string& zipPath) {
+    std::string saved = zipName(project.url, destination.folder);
+    if (auto copied = copyNew(zipPath, saved); !copied) return copied.error();
+    auto checked = sha256(zipPath);
+    auto copy = sha256(saved);
+    if (!checked || !copy || *checked != *copy) {
+        const std::string place = files::lastComponent(destination.folder);
+        return changeError(L::t("The archive saved in " + place + " doesn't match the one that was checked.",
+                                "الأرشيف المحفوظ في " + place + " لا يطابق الأرشيف الذي فُحص."));
+    }
+    return saved;
+}
+
+// Zip, unpack and compare inside the work folder; the zip's path when it passed.
+platform::Result<std::string> makeCheckedZip(const Project& project, const Contents& listing,
+                                             const std::string& work, const Progress& progress,
+                                             platform::ProcessRunner& runner) {
+    const std::string folderName = files::lastComponent(project.url);
+    const std::string zipPath = files::join(work, "archive.zip");
+    const std::string n = std::to_string(listing.files.size());
+    report(progress, L::t("Zipping " + n + " files",
+                          "جارٍ ضغط " + L::count(static_cast<std::int64_t>(listing.files.size()), "file", "files",
+                                                 "ملف واحد", "ملفين", "ملفات", "ملفًا")),
+           0.1);
+    if (auto zipped = runZip(project.url, listing, zipPath, runner); !zipped) return zipped.error();
+
+    report(progress, L::t("Unpacking to check every file", "جارٍ الفك لفحص كل ملف"), 0.45);
+    const std::string check = files::join(work, "check");
+    if (auto made = makeFolder(check); !made) return made.error();
+    if (auto unpacked = runUnzip(folderName, work, runner); !unpacked) return unpacked.error();
+    if (auto same = checkCopy(listing, project.url, files::join(check, folderName), progress); !same)
+        return same.error();
+    return zipPath;
+}
+
+Result resultOf(const std::string& saved, const Contents& listing, const Options& options) {
+    Result result;
+    result.zip = saved;
+    result.fileCount = static_cast<int>(listing.files.size());
+    result.checkedCount = static_cast<int>(listing.files.size() + listing.links.size());
+    result.zipSize = Bytes::size(saved);
+    result.leftOutClutter = listing.clutterSize;
+    if (!options.includeSecrets) result.leftOutSecrets = listing.secrets;
+    return result;
+}
+
+}  // namespace
+
+bool isSecret(std::string_view name) {
+    const std::string lower = cleanup_detail::lowered(name);
+    if (isAllowedEnvFile(lower)) return false;
+    if (lower == ".env" || startsWith(lower, ".env.") || endsWith(lower, ".env")) return true;
+    if (isSecretName(lower)) return true;
+    return isSecretExtension(pathExtension(lower));
+}
+
+Contents contents(const std::string& folder, bool includeSecrets) {
+    Contents out;
+    const std::string root = files::standardize(folder);
+    if (!files::isDirectory(files::resolved(root))) return out;
+    SiblingNames siblings;
+    files::walk(root, [&](const files::WalkEntry& entry) {
+        const std::string relative = files::standardize(entry.path).substr(root.size() + (root == "/" ? 0 : 1));
+        const mode_t mode = entry.info.st_mode;
+        if (S_ISLNK(mode)) {
+            out.links.push_back(relative);
+        } else if (S_ISDIR(mode)) {
+            if (!listFolder(entry.path, relative, siblings, out)) return files::WalkAction::skipChildren;
+        } else if (S_ISREG(mode)) {
+            listFile(relative, includeSecrets, out);
+        }
+        return files::WalkAction::proceed;
+    });
+    return out;
+}
+
+std::string zipName(const std::string& projectFolder, const std::string& destinationFolder,
+                    platform::TimePoint date) {
+    std::time_t seconds = platform::Clock::to_time_t(date);
+    std::tm local{};
+    tzset();
+    localtime_r(&seconds, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    return Journal::freeName(files::lastComponent(projectFolder) + " " + day + ".zip", destinationFolder);
+}
+
+std::optional<std::string> sha256(const std::string& file) {
+    int fd = openRegular(file);
+    if (fd < 0) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
+    bool ready = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    if (ready) digestAll(fd, context.get());
+    ::close(fd);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned length = 0;
+    if (!ready || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) return std::nullopt;
+    return hex(digest.data(), length);
+}
+
+std::vector<std::string> verify(const Contents& contents, const std::string& source, const std::string& copy,
+                                const std::function<void(int, int)>& progress) {
+    std::vector<std::string> mismatches;
+    const std::size_t n = contents.files.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& relative = contents.files[i];
+        if (!sameFile(files::join(source, relative), files::join(copy, relative))) mismatches.push_back(relative);
+        if (progress && (i % 25 == 0 || i + 1 == n)) progress(static_cast<int>(i + 1), static_cast<int>(n));
+    }
+    for (const auto& relative : contents.links)
+        if (!sameLink(files::join(source, relative), files::join(copy, relative))) mismatches.push_back(relative);
+    for (const auto& relative : contents.folders)
+        if (!files::exists(files::join(copy, relative))) mismatches.push_back(relative);
+    return mismatches;
+}
+
+std::optional<std::string> zipTool() { return platform::findExecutable("zip", "/usr/bin/zip"); }
+std::optional<std::string> unzipTool() { return platform::findExecutable("unzip", "/usr/bin/unzip"); }
+
+platform::Result<Result> archive(const Project& project, const Destination& destination, const Options& options,
+                                 const Progress& progress, platform::ProcessRunner& runner) {
+    const std::string folderName = files::lastComponent(project.url);
+    if (auto refused = refusal(project, destination, options)) return *refused;
+    if (auto prepared = destination.prepare(); !prepared) return prepared.error();
+
+    report(progress, L::t("Listing files", "جارٍ سرد الملفات"), 0.02);
+    const Contents listing = contents(project.url, options.includeSecrets);
+    if (hasLineBreak(listing))
+        return changeError(L::t("A file name in " + folderName + " has a line break in it, which zip can't take.",
+                                "في " + folderName + " اسم ملف يحتوي على فاصل سطر، ولا يقبله zip."));
+
+    auto workPath = makeWorkFolder();
+    if (!workPath) return workPath.error();
+    WorkFolder work(*workPath);
+    auto zipPath = makeCheckedZip(project, listing, work.path(), progress, runner);
+    if (!zipPath) return zipPath.error();
+
+    report(progress, L::t("Saving the archive", "جارٍ حفظ الأرشيف"), 0.92);
+    auto saved = saveCopy(project, destination, *zipPath);
+    if (!saved) return saved.error();
+    Result result = resultOf(*saved, listing, options);
+
+    if (options.trashOriginal) {
+        report(progress, L::t("Moving the original to the Trash", "جارٍ نقل الأصل إلى سلة المهملات"), 0.97);
+        auto batch = Journal::trash({{project.url, project.size}}, "Archived " + folderName);
+        if (!batch) return batch.error();
+        result.trashed = *batch;
+    }
+    report(progress, L::t("Done", "تم"), 1.0);
+    return result;
+}
+
+}  // namespace Archiver

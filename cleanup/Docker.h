@@ -1,0 +1,71 @@
+#pragma once
+// Docker's leftovers: images and build cache that no container needs, which
+// docker can reclaim. The tool is asked and told through its command line; a
+// missing tool, a failing run or one past its time-out is "nothing found" and
+// never an error. Nothing here words anything for the user.
+
+#include "platform/Process.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Docker {
+
+struct Leftovers {
+    std::int64_t images = 0;      // reclaimable bytes of images
+    std::int64_t buildCache = 0;  // reclaimable bytes of the build cache
+    // Stops at the ends of the 64-bit range instead of wrapping round.
+    std::int64_t total() const;
+    bool operator==(const Leftovers&) const = default;
+};
+
+inline constexpr std::chrono::seconds measureTimeout{8};
+inline constexpr std::chrono::seconds clearTimeout{300};  // per clean-up command
+
+// Where the tool is looked for first, computed once: the Homebrew, /usr/local,
+// desktop-app and OrbStack places.
+const std::vector<std::string>& places();
+
+// The first of `candidates` that is an executable file now.
+std::optional<std::string> firstTool(const std::vector<std::string>& candidates);
+
+// firstTool(places()), else "docker" on PATH (usually /usr/bin/docker here).
+// Looked up on every call, so a tool installed meanwhile is found.
+std::optional<std::string> tool();
+
+// "system df --format {{json .}}" within 8 s; nothing without a tool, when it
+// fails or times out, or when its answer holds no usable line.
+std::optional<Leftovers> leftovers();
+std::optional<Leftovers> leftovers(const std::optional<std::string>& tool,
+                                   platform::ProcessRunner& runner = platform::systemRunner(),
+                                   std::chrono::milliseconds timeout = measureTimeout);
+
+// "builder prune --force", then (whatever came of it) "image prune --all
+// --force", each within 300 s; true only when both succeeded.
+bool clear();
+bool clear(const std::optional<std::string>& tool,
+           platform::ProcessRunner& runner = platform::systemRunner(),
+           std::chrono::milliseconds timeout = clearTimeout);
+
+// The lines of "system df" in JSON form: the last "Images" and "Build Cache"
+// lines give the amounts; nothing when no line is a JSON object with string
+// "Type" and "Reclaimable".
+std::optional<Leftovers> read(std::string_view output);
+
+// "1.2GB" -> 1200000000 (decimal units TB, GB, MB, kB, KB, B); 0 for anything
+// without a known unit or a number. Amounts past the 64-bit range stop at its
+// end; a number that is not finite gives 0.
+std::int64_t size(std::string_view amount);
+
+// One run of the tool: its standard output (invalid UTF-8 replaced), or
+// nothing when it cannot start, exits non-zero or runs past `timeout` (it is
+// then stopped).
+std::optional<std::string> run(const std::string& tool, const std::vector<std::string>& arguments,
+                               std::chrono::milliseconds timeout,
+                               platform::ProcessRunner& runner = platform::systemRunner());
+
+}  // namespace Docker
