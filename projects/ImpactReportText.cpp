@@ -1,0 +1,74 @@
+#include "projects/ImpactReport.h"
+
+#include "language/L.h"
+#include "projects/Bytes.h"
+
+namespace ImpactReport {
+
+namespace {
+
+// Only the fixed words go through L::t: names, paths and the sentences the
+// report already holds keep their own letters and digits.
+std::string joined(const std::vector<std::string>& list, const std::string& separator,
+                   std::size_t limit = SIZE_MAX, const std::string& quote = {}) {
+    std::string out;
+    for (std::size_t i = 0; i < list.size() && i < limit; ++i) {
+        if (i) out += separator;
+        out += quote + list[i] + quote;
+    }
+    return out;
+}
+
+void keptSection(const Result& report, std::vector<std::string>& lines) {
+    const auto& map = report.map;
+    lines.push_back(L::t("## Kept, because production depends on it", "## باقٍ، لأن الإنتاج يعتمد عليه"));
+    for (const auto& live : map.liveBranches)
+        lines.push_back(L::t("- Branch ", "- الفرع ") + "`" + live.name + "`: " + live.reason);
+    if (!map.deploysWith.empty()) {
+        const std::string comma = L::t(", ", "، ");
+        lines.push_back(L::t("- Deploys with ", "- يُنشر عبر ") + joined(map.deploysWith, comma) + " (" +
+                        joined(map.deployFiles, comma) + ")");
+    }
+    const std::string live = std::to_string(map.liveFiles.size());
+    const std::string entries = std::to_string(map.entryPoints.size());
+    lines.push_back(L::t("- " + live + " files reached from " + entries + " entry points",
+                         "- " + live + " ملفًا يُوصل إليها من " + entries + " نقطة دخول"));
+    for (const auto& sentence : report.kept) lines.push_back("- " + sentence);
+}
+
+// The whole project folder ({""}) needs no paths line.
+bool namesPaths(const Recommendation& r) {
+    return r.paths.size() >= 2 || (r.paths.size() == 1 && !r.paths[0].empty());
+}
+
+void recommendationLines(const Recommendation& r, std::vector<std::string>& lines) {
+    const std::string size = r.bytes < 1 ? std::string() : L::t(", ", "، ") + Bytes::text(r.bytes);
+    lines.push_back("");
+    lines.push_back("### " + r.title + " (" + Recommendation::label(r.risk) + size + ")");
+    lines.push_back(r.detail);
+    for (const auto& item : r.evidence) lines.push_back("- " + item);
+    if (namesPaths(r)) {
+        constexpr std::size_t shownPaths = 20;
+        lines.push_back(L::t("- Paths: ", "- المسارات: ") + joined(r.paths, L::t(", ", "، "), shownPaths, "`"));
+    }
+    lines.push_back("");
+    lines.push_back(L::t("What to do: ", "ما العمل: ") + r.action);
+}
+
+}  // namespace
+
+std::string markdown(const Result& report, const Project& project) {
+    std::vector<std::string> lines;
+    lines.push_back("# " + project.name() + L::t(": impact report", ": تقرير الأثر"));
+    lines.push_back("");
+    keptSection(report, lines);
+    lines.push_back("");
+    lines.push_back(L::t("## Can move", "## يمكن نقله"));
+    if (report.recommendations.empty()) lines.push_back(L::t("Nothing. This project is focused.", "لا شيء. هذا المشروع مركّز."));
+    for (const auto& r : report.recommendations) recommendationLines(r, lines);
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+}  // namespace ImpactReport
