@@ -47,6 +47,7 @@ std::string english(std::int64_t n, std::string_view one, std::string_view many)
     return n == 1 ? "1 " + std::string(one) : std::to_string(n) + " " + std::string(many);
 }
 
+// Paths and names stay outside L::t: its Arabic-Indic digits are for counts.
 bool shouldRead(const std::string& path) {
     const std::string extension = ProductionReader::lowercased(ProductionReader::pathExtension(path));
     if (ProductionReader::textExtensions().count(extension)) return true;
@@ -79,9 +80,9 @@ Recommendation fileRecommendation(const std::string& path, std::int64_t size, bo
     const std::string detail = path + ", " + Bytes::text(size) + ".";
     return Recommendation{
         .kind = data ? Recommendation::Kind::dataFile : Recommendation::Kind::largeFile,
-        .title = data ? L::t("Move " + name + " out of the code", "انقل " + name + " خارج الكود")
+        .title = data ? L::t("Move ", "انقل ") + name + L::t(" out of the code", " خارج الكود")
                       : L::t("Big file nothing uses", "ملف كبير لا يستخدمه شيء"),
-        .detail = L::t(detail, detail),
+        .detail = detail,
         .evidence = {L::t("No code imports it", "لا يستورده أي كود"),
                      L::t("No other file names it", "لا يذكره أي ملف آخر"),
                      L::t("Not a file production loads", "ليس ملفًا يحمّله الإنتاج")},
@@ -239,7 +240,7 @@ void ImpactFiles::dataAndLargeFiles(std::vector<Recommendation>& recommendations
         const bool data = ProductionReader::isDataLike(ProductionReader::lowercased(file));
         if (bytes < (data ? ImpactReport::dataFile : ImpactReport::largeFile)) continue;
         if (const auto other = namedElsewhere(file, false)) {
-            kept.push_back(L::t(file + ": named in " + *other, file + ": مذكور في " + *other));
+            kept.push_back(file + L::t(": named in ", ": مذكور في ") + *other);
             continue;
         }
         recommendations.push_back(fileRecommendation(file, bytes, data));
@@ -257,7 +258,7 @@ void ImpactFiles::unusedSources(std::vector<Recommendation>& recommendations,
         if (!ProductionReader::sourceExtensions().count(extension)) continue;
         if (ProductionReader::isTest(file) || endsWith(file, ".d.ts")) continue;
         if (const auto other = namedElsewhere(file, true)) {
-            kept.push_back(L::t(file + ": " + *other + " mentions it", file + ": يذكره " + *other));
+            kept.push_back(file + L::t(": ", ": يذكره ") + *other + L::t(" mentions it", ""));
             continue;
         }
         unreached.push_back(file);

@@ -45,6 +45,8 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 }
 
 // English reasons start a sentence; after "Branch x: " they read lower-case.
+// Names, paths and addresses stay outside L::t throughout: its Arabic-Indic
+// digits belong to counts, and would break a branch name in a git command.
 std::string lowerFirst(std::string text) {
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
@@ -64,10 +66,10 @@ struct Work {
 void busyWorktrees(Work& w) {
     for (const auto& busy : w.project.busyWorktrees) {
         const int n = busy.changes;
-        w.keep(L::t("Worktree " + busy.name + ": " + english(n, "change", "changes") + " not committed",
-                    "نسخة العمل " + busy.name + ": " +
-                        L::count(n, "change", "changes", "تغيير واحد غير مودَع", "تغييران غير مودَعين",
-                                 "تغييرات غير مودَعة", "تغييرًا غير مودَع")));
+        w.keep(L::t("Worktree ", "نسخة العمل ") + busy.name +
+               L::t(": " + english(n, "change", "changes") + " not committed",
+                    ": " + L::count(n, "change", "changes", "تغيير واحد غير مودَع", "تغييران غير مودَعين",
+                                    "تغييرات غير مودَعة", "تغييرًا غير مودَع")));
     }
 }
 
@@ -89,8 +91,8 @@ Recommendation wholeProject(const Project& p, const std::string& age) {
                        "المهملات."),
     };
     if (p.git && p.git->hasRemote()) {
-        r.evidence.push_back(L::t("Its history is on " + p.git->remote.value_or("its remote"),
-                                  "سجله موجود على " + p.git->remote.value_or("مستودعه البعيد")));
+        r.evidence.push_back(L::t("Its history is on ", "سجله موجود على ") +
+                             p.git->remote.value_or(L::t("its remote", "مستودعه البعيد")));
     }
     return r;
 }
@@ -116,8 +118,8 @@ Recommendation extraCopy(const Project& p, const std::string& otherFolder, bool 
     return Recommendation{
         .kind = Kind::duplicate,
         .title = L::t("Archive this extra copy", "أرشف هذه النسخة الإضافية"),
-        .detail = L::t("The same repository is at " + where + ", and that copy is newer.",
-                       "المستودع نفسه موجود في " + where + "، وتلك النسخة أحدث."),
+        .detail = L::t("The same repository is at ", "المستودع نفسه موجود في ") + where +
+                  L::t(", and that copy is newer.", "، وتلك النسخة أحدث."),
         .evidence = {L::t("Same first commit as the other copy", "أول إيداع مطابق للنسخة الأخرى"),
                      L::t("No commits here that aren't pushed", "لا إيداعات هنا غير مرفوعة"),
                      L::t("No uncommitted changes", "لا تغييرات غير مودَعة")},
@@ -200,28 +202,28 @@ Recommendation branchRecommendation(const Work& w, const std::string& name, bool
     const auto& main = w.result.map.defaultBranch;
     Recommendation r{
         .kind = Kind::branch,
-        .title = L::t("Tidy branch " + name, "رتّب الفرع " + name),
+        .title = L::t("Tidy branch ", "رتّب الفرع ") + name,
         .detail = merged ? L::t("Merged, and not used by any deploy.", "مدموج، ولا يستخدمه أي نشر.")
                          : L::t("Not merged and not moved in " + age + ".",
                                 "غير مدموج ولم يتحرك منذ " + age + "."),
-        .evidence = {merged ? L::t("Every commit is already in " + main.value_or("the main branch"),
-                                   "كل إيداعاته موجودة في " + main.value_or("الفرع الرئيسي"))
+        .evidence = {merged ? L::t("Every commit is already in ", "كل إيداعاته موجودة في ") +
+                                  main.value_or(L::t("the main branch", "الفرع الرئيسي"))
                             : L::t("No commits for " + age, "لا إيداعات منذ " + age),
                      L::t("No deploy or CI file names it", "لا يذكره أي ملف نشر أو CI")},
         .paths = {name},
         .bytes = 0,
         .risk = merged ? Risk::low : Risk::check,
         .action = merged ? L::t("Back up the history to a bundle, then delete the branch where it lives (git "
-                                "branch -d " + name + ").",
-                                "انسخ السجل احتياطيًا في حزمة، ثم احذف الفرع حيث هو (git branch -d " + name +
-                                    ").")
+                                "branch -d ",
+                                "انسخ السجل احتياطيًا في حزمة، ثم احذف الفرع حيث هو (git branch -d ") +
+                               name + ")."
                          : L::t("Back up the history to a bundle, check nobody still needs it, then delete it.",
                                 "انسخ السجل احتياطيًا في حزمة، وتأكد أن لا أحد يحتاجه، ثم احذفه."),
     };
     if (n == 0) {
         r.evidence.push_back(report.hasRemote()
-                                 ? L::t("Its commits are on " + report.remote.value_or("the remote"),
-                                        "إيداعاته موجودة على " + report.remote.value_or("المستودع البعيد"))
+                                 ? L::t("Its commits are on ", "إيداعاته موجودة على ") +
+                                       report.remote.value_or(L::t("the remote", "المستودع البعيد"))
                                  : L::t("Its commits are in other branches", "إيداعاته موجودة في فروع أخرى"));
     }
     return r;
@@ -248,12 +250,12 @@ void branchesRule(Work& w) {
         const long long n = counts[i];
         const bool merged = contains(report.mergedBranches, name);
         if (const auto* live = liveBranch(w.result.map, name)) {
-            w.keep(L::t("Branch " + name + ": " + lowerFirst(live->reason), "الفرع " + name + ": " + live->reason));
+            w.keep(L::t("Branch ", "الفرع ") + name + ": " + (L::isArabic() ? live->reason : lowerFirst(live->reason)));
         } else if (n >= 1 && !merged) {
-            w.keep(L::t("Branch " + name + ": " + english(n, "commit is", "commits are") + " only on this Mac",
-                        "الفرع " + name + ": " +
-                            L::count(n, "commit", "commits", "إيداع واحد موجود", "إيداعان موجودان",
-                                     "إيداعات موجودة", "إيداعًا موجودًا") +
+            w.keep(L::t("Branch ", "الفرع ") + name +
+                   L::t(": " + english(n, "commit is", "commits are") + " only on this Mac",
+                        ": " + L::count(n, "commit", "commits", "إيداع واحد موجود", "إيداعان موجودان",
+                                        "إيداعات موجودة", "إيداعًا موجودًا") +
                             " على هذا الماك فقط"));
         } else {
             const auto date = dates.find(name);

@@ -1,0 +1,283 @@
+#include "projects/Advice.h"
+
+#include "language/L.h"
+#include "projects/Bytes.h"
+
+#include <unordered_set>
+#include <utility>
+
+namespace Advice {
+
+namespace {
+
+// English counts are plain decimal, without grouping.
+std::string english(std::int64_t n, std::string_view one, std::string_view many) {
+    return n == 1 ? "1 " + std::string(one) : std::to_string(n) + " " + std::string(many);
+}
+
+// Names and addresses stay outside L::t, which gives counts Arabic-Indic
+// digits: a branch name in a git command must keep its own.
+std::string names(const std::vector<GitActions::BranchToPush>& branches, const std::string& separator) {
+    std::string out;
+    for (std::size_t i = 0; i < branches.size(); ++i) {
+        if (i) out += separator;
+        out += branches[i].branch;
+    }
+    return out;
+}
+
+std::string comma() { return L::t(", ", "، "); }
+
+// Branches production may follow; one that is live only because it is
+// checked out does not count.
+std::unordered_set<std::string> liveNames(const ProductionMap* map) {
+    std::unordered_set<std::string> live;
+    if (!map) return live;
+    const std::string checkedOut = ProductionReader::checkedOutReason();
+    for (const auto& branch : map->liveBranches)
+        if (branch.reason != checkedOut) live.insert(branch.name);
+    return live;
+}
+
+PlanStep sideBranchesStep(const GitActions::PushPlan& plan) {
+    const auto n = static_cast<std::int64_t>(plan.branches.size());
+    const std::int64_t c = plan.commits();
+    const std::string list = names(plan.branches, comma());
+    return PlanStep{
+        .title = L::t("Save the work that's only on this Mac to ", "احفظ العمل الموجود على هذا الماك فقط في ") +
+                 plan.remoteAddress,
+        .technical = L::t("git push: " + english(n, "branch", "branches") + " (",
+                          "git push: " + L::count(n, "branch", "branches", "فرع واحد", "فرعان", "فروع", "فرعًا") +
+                              " (") +
+                     list + ")",
+        .what = L::t(english(c, "saved change (a commit)", "saved changes (commits)") + " on " +
+                         english(n, "line of work (a branch)", "lines of work (branches)") +
+                         " exist only on this Mac. If this Mac were lost, they'd be gone. This copies them, "
+                         "exactly as they are, to the project's online copy.",
+                     L::count(c, "saved change", "saved changes", "تغيير محفوظ واحد (إيداع)",
+                              "تغييران محفوظان (إيداعان)", "تغييرات محفوظة (إيداعات)", "تغييرًا محفوظًا (إيداعًا)") +
+                         " على " +
+                         L::count(n, "line of work", "lines of work", "خط عمل واحد (فرع)", "خطَّي عمل (فرعين)",
+                                  "خطوط عمل (فروع)", "خط عمل (فرعًا)") +
+                         " موجودة على هذا الماك فقط. لو فُقد هذا الماك لضاعت. هذه الخطوة تنسخها كما هي تمامًا "
+                         "إلى نسخة المشروع على الإنترنت."),
+        .safe = L::t("Nothing on this Mac changes. These are side branches, not the main version, so nothing live "
+                     "is updated. If the online copy already has newer work on a branch, that branch is left "
+                     "alone: nothing online is ever overwritten.",
+                     "لا يتغير شيء على هذا الماك. هذه فروع جانبية وليست النسخة الرئيسية، فلا يُحدَّث شيء منشور. "
+                     "إن كان في النسخة على الإنترنت عمل أحدث على فرع ما، يُترك ذلك الفرع كما هو: لا يُستبدل شيء "
+                     "على الإنترنت أبدًا."),
+        .action = PlanStep::Push{plan},
+    };
+}
+
+PlanStep liveBranchesStep(const GitActions::PushPlan& plan) {
+    const std::int64_t c = plan.commits();
+    const std::string list = names(plan.branches, comma());
+    return PlanStep{
+        .title = L::t("Save new work on ", "احفظ العمل الجديد على ") + list +
+                 L::t(", which may be live", "، وقد يكون منشورًا"),
+        .technical = "git push: " + names(plan.branches, ", "),
+        .what = L::t(english(c, "saved change", "saved changes") + " on ",
+                     L::count(c, "saved change", "saved changes", "تغيير محفوظ واحد", "تغييران محفوظان",
+                              "تغييرات محفوظة", "تغييرًا محفوظًا") +
+                         " على ") +
+                list + L::t(" exist only on this Mac.", " موجودة على هذا الماك فقط."),
+        .safe = L::t("This is a main or release line of work. Saving it online can update the live site or app "
+                     "if it deploys automatically, so it's never done with the other steps. Only do it when you "
+                     "mean to release it.",
+                     "هذا خط عمل رئيسي أو خط إصدار. حفظه على الإنترنت قد يحدّث الموقع أو التطبيق المنشور إن كان "
+                     "يُنشر تلقائيًا، لذا لا يتم أبدًا مع الخطوات الأخرى. افعله فقط عندما تقصد إصداره."),
+        .action = PlanStep::Push{plan},
+        .inDoAll = false,
+    };
+}
+
+std::int64_t measuredTotal(const std::vector<Clutter>& items) {
+    std::int64_t total = 0;
+    for (const auto& c : items)
+        if (c.size > 0) total += c.size;
+    return total;
+}
+
+PlanStep worktreesStep(std::vector<Clutter> items, std::int64_t busy) {
+    const auto m = static_cast<std::int64_t>(items.size());
+    const std::int64_t b = measuredTotal(items);
+    bool allMeasured = true;
+    for (const auto& c : items) allMeasured = allMeasured && c.isMeasured();
+    const std::string amount = b < 1 ? std::string() : comma() + Bytes::text(b) + (allMeasured ? "" : "+");
+    std::string what = L::t("Coding assistants make a full spare copy of the project for each task they work on "
+                            "(a worktree). These are finished: everything in them is already saved in the "
+                            "project's history.",
+                            "تصنع مساعدات البرمجة نسخة إضافية كاملة من المشروع لكل مهمة تعمل عليها (نسخة عمل). "
+                            "هذه النسخ منتهية: كل ما فيها محفوظ في سجل المشروع.");
+    if (busy > 0) {
+        what += L::t(" " + std::string(busy == 1 ? "1 other copy has" : std::to_string(busy) + " others have") +
+                         " unsaved work, so " + (busy == 1 ? "it's" : "they're") + " kept.",
+                     " في " +
+                         L::count(busy, "other copy", "others", "نسخة أخرى", "نسختين أخريين", "نسخ أخرى",
+                                  "نسخة أخرى") +
+                         " عمل غير محفوظ، لذا تبقى.");
+    }
+    return PlanStep{
+        .title = L::t("Remove " + english(m, "spare copy", "spare copies") + " of the project",
+                      "أزل " +
+                          L::count(m, "spare copy", "spare copies", "نسخة عمل إضافية واحدة", "نسختي عمل إضافيتين",
+                                   "نسخ عمل إضافية", "نسخة عمل إضافية") +
+                          " من المشروع") +
+                 amount,
+        .technical = L::t(english(m, "git worktree", "git worktrees") + " with nothing uncommitted",
+                          "git worktree: " + std::to_string(m) + "، بلا تغييرات غير مودَعة"),
+        .what = std::move(what),
+        .safe = L::t("They go to the Trash, they aren't deleted, and Undo brings them back. Their work stays in "
+                     "the project's history, so a copy can be made again any time. The main folder and anything "
+                     "live aren't touched.",
+                     "تذهب إلى سلة المهملات ولا تُحذف، والتراجع يعيدها. يبقى عملها في سجل المشروع، فيمكن إنشاء "
+                     "نسخة مجددًا في أي وقت. لا يُمس المجلد الرئيسي ولا أي شيء منشور."),
+        .action = PlanStep::FreeUp{std::move(items)},
+        .bytes = b,
+    };
+}
+
+PlanStep clutterStep(std::vector<Clutter> items) {
+    const std::int64_t t = measuredTotal(items);
+    std::string technical;
+    for (std::size_t i = 0; i < items.size() && i < 3; ++i) technical += (i ? ", " : "") + items[i].name();
+    if (items.size() >= 4) {
+        const std::string more = std::to_string(items.size() - 3);
+        technical += L::t(" and " + more + " more", " و" + more + " غيرها");
+    }
+    return PlanStep{
+        .title = L::t("Clear " + Bytes::text(t) + " the tools download again",
+                      "أفرغ " + Bytes::text(t) + " تُنزّلها الأدوات مجددًا"),
+        .technical = std::move(technical),
+        .what = L::t("Downloaded libraries and build files, such as node_modules. The project's tools make them "
+                     "again the next time you build or install, with the command shown for each.",
+                     "مكتبات منزّلة وملفات بناء، مثل node_modules. تعيد أدوات المشروع إنشاءها في المرة التالية "
+                     "التي تبني فيها أو تثبّت، بالأمر الظاهر لكل منها."),
+        .safe = L::t("They go to the Trash and Undo brings them back. None of it is your own work, and nothing "
+                     "live uses these copies on your Mac.",
+                     "تذهب إلى سلة المهملات والتراجع يعيدها. لا شيء منها من عملك، ولا شيء منشور يستخدم هذه النسخ "
+                     "على الماك."),
+        .action = PlanStep::FreeUp{std::move(items)},
+        .bytes = t,
+    };
+}
+
+bool hasDoAllPush(const std::vector<PlanStep>& steps) {
+    for (const auto& step : steps)
+        if (step.inDoAll && std::holds_alternative<PlanStep::Push>(step.action)) return true;
+    return false;
+}
+
+PlanStep switchStep(const GitActions::SwitchPlan& plan, const std::vector<PlanStep>& before) {
+    const std::string& F = plan.from;
+    const std::string& T = plan.to;
+    std::optional<std::string> waiting = plan.blocker;
+    // "Do all" saves local-only work online (step 1) before it switches.
+    if (waiting && waiting->find(L::t("only on this Mac", "على هذا الماك فقط")) != std::string::npos &&
+        hasDoAllPush(before))
+        waiting.reset();
+    return PlanStep{
+        .title = L::t("Put this folder back on the main version (", "أعد هذا المجلد إلى النسخة الرئيسية (") + T +
+                 ")",
+        .technical = "git switch " + T + L::t(", then git pull --ff-only", "، ثم git pull --ff-only"),
+        .what = L::t("This folder is open on a side line of work (", "هذا المجلد مفتوح على خط عمل جانبي (") + F +
+                L::t("). Switching makes it show ", "). الانتقال يجعله يعرض ") + T +
+                L::t(", the main version, and brings it up to date from online.",
+                     "، النسخة الرئيسية، ويحدّثه من الإنترنت."),
+        .safe = L::t("Only done when nothing would be lost: ", "لا يتم إلا إذا لم يضع شيء: يبقى ") + F +
+                L::t(" stays saved and can be opened again any time. Files that aren't in Git stay exactly where "
+                     "they are. Nothing online or live changes.",
+                     " محفوظًا ويمكن فتحه مجددًا في أي وقت. الملفات غير الموجودة في Git تبقى في مكانها تمامًا. "
+                     "لا يتغير شيء على الإنترنت أو منشور."),
+        .action = PlanStep::SwitchToMain{plan},
+        .waitingFor = std::move(waiting),
+    };
+}
+
+PlanStep untrackedStep(std::int64_t u) {
+    return PlanStep{
+        .title = L::t("Leave " + english(u, "file", "files") + " that aren't in Git as they are",
+                      "اترك " + L::count(u, "file", "files", "ملفًا واحدًا", "ملفين", "ملفات", "ملفًا") +
+                          " غير موجودة في Git كما هي"),
+        .technical = L::t("untracked files", "untracked files"),
+        .what = L::t("Things like screenshots and notes sitting in the project folder that were never added to "
+                     "Git. They're only on this Mac.",
+                     "أشياء مثل لقطات الشاشة والملاحظات في مجلد المشروع لم تُضف إلى Git قط. هي موجودة على هذا "
+                     "الماك فقط."),
+        .safe = L::t("Ostrel Zoru never moves or deletes them. If you need them, keep a copy somewhere safe, such "
+                     "as with Archive.",
+                     "لا ينقلها Ostrel Zoru ولا يحذفها أبدًا. إن احتجت إليها فاحفظ نسخة منها في مكان آمن، مثلًا "
+                     "باستخدام الأرشفة."),
+        .action = PlanStep::Note{},
+        .inDoAll = false,
+    };
+}
+
+void pushSteps(const GitActions::PushPlan& push, const ProductionMap* map, std::vector<PlanStep>& steps) {
+    const auto live = liveNames(map);
+    GitActions::PushPlan side{push.remote, push.remoteAddress, {}};
+    GitActions::PushPlan main{push.remote, push.remoteAddress, {}};
+    for (const auto& branch : push.branches) (live.count(branch.branch) ? main : side).branches.push_back(branch);
+    if (!side.branches.empty()) steps.push_back(sideBranchesStep(side));
+    if (!main.branches.empty()) steps.push_back(liveBranchesStep(main));
+}
+
+}  // namespace
+
+std::vector<PlanStep> plan(const Project& project, const ProductionMap* map,
+                           const std::optional<GitActions::PushPlan>& push,
+                           const std::optional<GitActions::SwitchPlan>& switchPlan) {
+    std::vector<PlanStep> steps;
+    if (push) pushSteps(*push, map, steps);
+    std::vector<Clutter> worktrees, others;
+    for (const auto& c : project.clutter) (c.kind == Clutter::Kind::worktree ? worktrees : others).push_back(c);
+    if (!worktrees.empty())
+        steps.push_back(worktreesStep(std::move(worktrees), static_cast<std::int64_t>(project.busyWorktrees.size())));
+    if (!others.empty()) steps.push_back(clutterStep(std::move(others)));
+    if (switchPlan) {
+        steps.push_back(switchStep(*switchPlan, steps));
+        if (switchPlan->untracked > 0) steps.push_back(untrackedStep(switchPlan->untracked));
+    }
+    return steps;
+}
+
+std::string headline(const std::vector<Project>& projects, std::int64_t extra) {
+    std::int64_t free = extra, spare = 0, unsaved = 0;
+    bool done = true;
+    for (const auto& p : projects) {
+        free += p.clutterSize();
+        done = done && !p.isMeasuring();
+        for (const auto& c : p.clutter) spare += c.kind == Clutter::Kind::worktree ? 1 : 0;
+        unsaved += p.notSaved();
+    }
+    std::string text;
+    if (free < 1) {
+        text = L::t("Nothing to free: everything here is your own work", "لا شيء لإفراغه: كل ما هنا من عملك");
+    } else {
+        const std::string amount = Bytes::text(free) + (done ? "" : "+");
+        text = L::t("You can free " + amount + " without losing anything", "يمكنك إفراغ " + amount + " دون فقدان أي شيء");
+    }
+    if (spare > 0) {
+        text += L::t(", including " + english(spare, "spare copy", "spare copies") + " of projects left by finished tasks",
+                     "، منها " +
+                         L::count(spare, "spare copy", "spare copies", "نسخة عمل إضافية واحدة", "نسختا عمل إضافيتان",
+                                  "نسخ عمل إضافية", "نسخة عمل إضافية") +
+                         " تركتها مهام منتهية");
+    }
+    text += ".";
+    if (unsaved > 0) {
+        text += L::t(" " + std::string(unsaved == 1 ? "1 saved change exists" : std::to_string(unsaved) + " saved changes exist") +
+                         " only on this Mac: save " + (unsaved == 1 ? "it" : "them") + " online first.",
+                     " " +
+                         L::count(unsaved, "saved change", "saved changes", "تغيير محفوظ واحد موجود",
+                                  "تغييران محفوظان موجودان", "تغييرات محفوظة موجودة", "تغييرًا محفوظًا موجودًا") +
+                         " على هذا الماك فقط: احفظ" + (unsaved == 1 ? "ه" : "ها") + " على الإنترنت أولًا.");
+    } else if (!projects.empty()) {
+        text += L::t(" Everything committed is saved online.", " كل ما أُودِع محفوظ على الإنترنت.");
+    }
+    return text;
+}
+
+}  // namespace Advice
