@@ -40,8 +40,10 @@ std::optional<double> decimal(std::string_view text) {
     return value;
 }
 
+// Past the 64-bit range (an overflow to infinity included) the amount stops at
+// the range's end.
 std::int64_t truncated(double value) {
-    if (!std::isfinite(value)) return 0;
+    if (std::isnan(value)) return 0;
     constexpr double limit = 9223372036854775807.0;  // rounds to 2^63
     if (value >= limit) return std::numeric_limits<std::int64_t>::max();
     if (value <= -limit) return std::numeric_limits<std::int64_t>::min();
@@ -133,7 +135,7 @@ std::optional<Leftovers> read(std::string_view output) {
         if (type == item.end() || !type->is_string()) continue;
         if (reclaimable == item.end() || !reclaimable->is_string()) continue;
         usable = true;
-        std::int64_t amount = size(firstWord(reclaimable->get<std::string>()));
+        std::int64_t amount = Docker::size(firstWord(reclaimable->get<std::string>()));
         if (*type == "Images") found.images = amount;
         if (*type == "Build Cache") found.buildCache = amount;
     }
@@ -145,7 +147,8 @@ std::int64_t size(std::string_view amount) {
     for (const auto& unit : units) {
         if (!endsWith(amount, unit.suffix)) continue;
         auto number = decimal(amount.substr(0, amount.size() - unit.suffix.size()));
-        return number ? truncated(*number * unit.multiplier) : 0;
+        if (!number || !std::isfinite(*number)) return 0;
+        return truncated(*number * unit.multiplier);
     }
     return 0;
 }

@@ -57,8 +57,8 @@ bool clear(const std::optional<std::string>& tool,
 std::optional<Leftovers> read(std::string_view output);
 
 // "1.2GB" -> 1200000000 (decimal units TB, GB, MB, kB, KB, B); 0 for anything
-// without a known unit or a number. Amounts past the 64-bit range stop at its
-// end; a number that is not finite gives 0.
+// without a known unit or a number ("inf" and "nan" are not numbers here).
+// Amounts past the 64-bit range stop at its end.
 std::int64_t size(std::string_view amount);
 
 // One run of the tool: its standard output (invalid UTF-8 replaced), or
