@@ -281,3 +281,31 @@ TEST_F(SwitchTest, DashRemoteIsNotPulledFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The remote's default may name a branch that begins with a dash. git will not
+// make a local branch of that name, and says so about the name: it was never
+// read as an option (that would be "unknown switch").
+TEST_F(SwitchTest, DashDefaultBranchIsNeverAnOption) {
+    git(work, {"push", "-q", "origin", "main:refs/heads/-z"});
+    git(work, {"fetch", "-q", "origin"});
+    git(work, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/-z"});
+    git(work, {"branch", "-D", "main"});
+    const auto plan = GitActions::switchPlan(work);
+    ASSERT_EQ(plan, (SwitchPlan{"feature", "-z", 0, std::nullopt}));
+    EXPECT_EQ(GitActions::switchToMain(*plan, work),
+              (SwitchResult{false, false, "Git couldn't switch to -z: '-z' is not a valid branch name"}));
+    EXPECT_EQ(currentBranch(work), "feature");
+
+    // Made by hand, the branch is switched to and pulled by its full name.
+    git(work, {"update-ref", "refs/heads/-z", "refs/remotes/origin/-z"});
+    pushFromElsewhere("theirs.txt");
+    git(home / "other", {"push", "-q", "origin", "main:refs/heads/-z"});
+    EXPECT_EQ(GitActions::switchToMain(*plan, work),
+              (SwitchResult{true, true, "Now on -z, up to date with the online copy."}));
+    EXPECT_EQ(currentBranch(work), "-z");
+    EXPECT_EQ(head(work), head(origin, "refs/heads/-z"));
+}
+
+}  // namespace
