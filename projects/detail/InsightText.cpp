@@ -12,8 +12,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// ICU counts its limit in steps of the match engine, each roughly a
-// millisecond; one step is the smallest limit that still means "limited".
+// ICU counts its limit in steps of the match engine, a slice of work that
+// takes well under a millisecond on current machines; one step per
+// millisecond of budget keeps a single search within the budget. One step is
+// the smallest limit that still means "limited".
 std::int32_t steps(std::chrono::milliseconds budget) {
     const auto count = budget.count();
     if (count < 1) return 1;
