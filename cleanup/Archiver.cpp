@@ -235,7 +235,10 @@ std::string nameList(const std::string& folderName, const Contents& listing) {
     return list;
 }
 
-bool hasLineBreak(const Contents& listing) {
+// The folder's own name leads every line of the name list, so it must not
+// break a line either.
+bool hasLineBreak(const std::string& folderName, const Contents& listing) {
+    if (folderName.find_first_of("\n\r") != std::string::npos) return true;
     for (const auto* group : {&listing.files, &listing.folders, &listing.links})
         for (const auto& relative : *group)
             if (relative.find_first_of("\n\r") != std::string::npos) return true;
@@ -483,7 +486,7 @@ platform::Result<Result> archive(const Project& project, const Destination& dest
 
     report(progress, L::t("Listing files", "جارٍ سرد الملفات"), 0.02);
     const Contents listing = contents(project.url, options.includeSecrets);
-    if (hasLineBreak(listing))
+    if (hasLineBreak(folderName, listing))
         return changeError(L::t("A file name in " + folderName + " has a line break in it, which zip can't take.",
                                 "في " + folderName + " اسم ملف يحتوي على فاصل سطر، ولا يقبله zip."));
 

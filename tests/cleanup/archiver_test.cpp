@@ -501,6 +501,18 @@ TEST_F(ArchiverTest, RefusalsInArabic) {
               "في My Proj عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات.");
 }
 
+TEST_F(ArchiverTest, ALineBreakInTheFolderNameItselfStopsTheRun) {
+    // Each line of zip's name list starts with the folder name; a break in it
+    // would hand zip the names of other things beside the project.
+    home.dir().write("code/a/other.txt", "not part of the project");
+    home.dir().write("code/a\nb/file.txt", "x");
+    MeddlingRunner runner;
+    auto result = run(projectAt(home.path() + "/code/a\nb"), {}, &runner);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, "A file name in a\nb has a line break in it, which zip can't take.");
+    EXPECT_TRUE(runner.requests.empty());
+}
+
 TEST_F(ArchiverTest, ALineBreakInANameStopsBeforeTheWorkFolder) {
     for (const char* name : {"bad\nname.txt", "bad\rname.txt"}) {
         const std::string project = home.path() + "/p";
