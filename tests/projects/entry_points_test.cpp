@@ -103,6 +103,7 @@ TEST(PathAliasesTest, Table) {
         {R"({compilerOptions: {paths: {"@c/*": ["components/*", "other/*"]}}})", "", {{"@c/", "components/"}}},
         {R"({"compilerOptions": {"paths": {"a/*": [], "b/*": [1], "c/*": ["ok/*", 2], "d": "x"}}})", "", {}},
         {R"({"compilerOptions": {"paths": {"u/*": ["http://cdn/*"]}}})", "", {{"u/", "http://cdn/"}}},
+        {R"({"compilerOptions": {"paths": {"q/*": ["a\"//b,]/*"]}}})", "", {{"q/", "a\"//b,]/"}}},
         {R"({"compilerOptions": []})", R"({"compilerOptions": {"baseUrl": "web"}})", {{"", "web/"}}},
         {R"({"compilerOptions": {"paths": {"@t/*": ["t/*"]}}})", R"({"compilerOptions": {"paths": {"@j/*": ["j/*"]}}})",
          {{"@t/", "t/"}, {"@j/", "j/"}}},
@@ -197,7 +198,8 @@ TEST(ImportsTest, JavaScript) {
 }
 
 TEST(ImportsTest, Python) {
-    const FileSet files = {"app/models.py", "app/__init__.py", "app/models/User.py", "app/services/__init__.py",
+    const FileSet files = {"app/models.py", "app/__init__.py", "app/models/User.py", "app/models/Order.py",
+                           "app/services/__init__.py",
                            "app/services/mail.py", "util.py", "src/lib/core.py", "app/forms.py", "os/path.py"};
     struct Case {
         std::string text;
@@ -205,7 +207,8 @@ TEST(ImportsTest, Python) {
     };
     const std::vector<Case> cases = {
         {"from . import models", {"app/__init__.py", "app/models.py"}},
-        {"from .models import User, Order", {"app/models.py", "app/models/User.py"}},
+        {"from .models import User, Order", {"app/models.py", "app/models/User.py", "app/models/Order.py"}},
+        // Names continued on the next line are not seen.
         {"from app.models import (User,\n    Order)", {"app/models.py", "app/models/User.py"}},
         {"from ..util import x", {"util.py"}},
         {"from .services import *", {"app/services/__init__.py"}},
