@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -544,6 +546,40 @@ TEST(ImpactBranchRepo, CountsCommitsThatNoRemoteHas) {
     ASSERT_EQ(r.recommendations.size(), 1u);
     EXPECT_EQ(r.recommendations[0].paths, (std::vector<std::string>{"pushed"}));
     EXPECT_EQ(r.recommendations[0].evidence.back(), "Its commits are on github.com/ann/shop");
+}
+
+// The whole road on a real repository: the map comes from git's file list,
+// the file rules read the checkout, the history rule the report.
+TEST(ImpactMake, RealRepository) {
+    L::ScopedLanguageForTesting english(false);
+    git_test::Home home;
+    const std::string repo = git_test::init(home / "shop");
+    git_test::commit(repo, "package.json", R"({"name": "shop", "main": "src/index.js"})");
+    std::filesystem::create_directories(repo + "/src");
+    std::filesystem::create_directories(repo + "/dist");
+    std::filesystem::create_directories(repo + "/data");
+    git_test::commit(repo, "src/index.js", "import './used.js'\n");
+    git_test::commit(repo, "src/used.js", "export const a = 1\n");
+    git_test::commit(repo, "src/orphan.js", "export const b = 2\n");
+    git_test::commit(repo, "dist/app.js", "bundle\n");
+    git_test::commitSized(repo, "data/rows.csv", 2'000'000);
+    home.dir().write("shop/untracked.csv", std::string(3'000'000, 'x'));  // not in git: never judged
+
+    Project p{.url = repo, .kinds = {ProjectKind::node}, .hasGit = true};
+    p.git = GitReport{};
+    p.git->largeFiles = {{"old/movie.mov", 40'000'000}, {"data/rows.csv", 2'000'000}};
+    const auto r = ImpactReport::make(p, {p}, now);
+
+    EXPECT_TRUE(r.map.tracedImports);
+    std::map<Kind, std::vector<std::string>> paths;
+    for (const auto& rec : r.recommendations) paths[rec.kind] = rec.paths;
+    EXPECT_EQ(paths[Kind::buildOutput], (std::vector<std::string>{"dist/"}));
+    EXPECT_EQ(paths[Kind::dataFile], (std::vector<std::string>{"data/rows.csv"}));
+    EXPECT_EQ(paths[Kind::history], (std::vector<std::string>{"old/movie.mov"}));
+    EXPECT_EQ(paths[Kind::unusedSource], (std::vector<std::string>{"src/orphan.js"}));
+    EXPECT_EQ(r.recommendations.size(), 4u);
+    EXPECT_FALSE(r.push);
+    EXPECT_FALSE(r.switchPlan);
 }
 
 }  // namespace
