@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,27 @@ TEST(TraceTest, FolderReplacedByALinkIsNotReadThrough) {
     home.dir().write("repo/lib/a.js", "require('../other/b')\n");
     const auto inside = ProductionReader::read(projectAt(repo, {ProjectKind::node, ProjectKind::git}, true));
     EXPECT_TRUE(inside.liveFiles.count("other/b.js"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TraceTest, ReadsOfSeveralProjectsAtOnceAgree) {
+    TempDir dir;
+    dir.write("p/package.json", R"({"main": "index.js"})");
+    dir.write("p/index.js", "import a from './lib/a'\n");
+    dir.write("p/lib/a.js", "const b = require('./b')\n");
+    dir.write("p/lib/b.js", "");
+    dir.write("p/tool/run.py", "from tool import helpers\n");
+    dir.write("p/tool/helpers.py", "");
+    const Project project = projectAt(dir / "p", {ProjectKind::node, ProjectKind::python});
+    std::vector<ProductionMap> maps(4);
+    std::vector<std::thread> threads;
+    for (auto& map : maps) threads.emplace_back([&] { map = ProductionReader::read(project); });
+    for (auto& thread : threads) thread.join();
+    EXPECT_TRUE(maps[0].liveFiles.count("lib/b.js"));
+    for (const auto& map : maps) EXPECT_EQ(map, maps[0]);
 }
 
 }  // namespace
