@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -245,7 +244,7 @@ bool hasLineBreak(const std::string& folderName, const Contents& listing) {
     return false;
 }
 
-// The folder as far as it exists with every link resolved, the rest as written.
+// `path` is `folder` or lies below it (both spelled the same way).
 bool isInside(const std::string& path, const std::string& folder) {
     return path == folder || startsWith(path, folder == "/" ? folder : folder + "/");
 }
