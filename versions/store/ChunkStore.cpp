@@ -1,0 +1,117 @@
+#include "versions/store/ChunkStore.h"
+
+#include "platform/Files.h"
+#include "versions/store/Failure.h"
+#include "versions/store/Model.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+std::string id10(const std::string& id) { return id.substr(0, 10); }
+
+platform::Error systemError(const std::string& what, const std::string& path, int err) {
+    return platform::fail(what + " " + path + ": " + std::strerror(err), err);
+}
+
+// Fills `buffer` from `fd` until it is full or the file ends; -1 on a read error.
+ssize_t readFully(int fd, std::uint8_t* buffer, std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        ssize_t n = ::read(fd, buffer + filled, size - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct DigestFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+}  // namespace
+
+ChunkStore::ChunkStore(std::string folder) : folder_(std::move(folder)) {
+    (void)platform::files::makeFolders(folder_, 0700);
+}
+
+std::string ChunkStore::pathOf(const std::string& id) const {
+    bool unsafe = id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos ||
+                  id.find('\0') != std::string::npos;
+    if (unsafe) return {};
+    std::string pair = id.size() < 2 ? id : id.substr(0, 2);
+    if (pair == "." || pair == "..") return {};
+    return folder_ + "/" + pair + "/" + id;
+}
+
+platform::Status ChunkStore::put(const std::string& id, VaultCrypto::ByteView bytes) const {
+    std::string path = pathOf(id);
+    if (path.empty()) return systemError("Cannot write the piece", "\"" + id + "\"", EINVAL);
+    if (platform::files::exists(path)) return {};
+    if (auto made = platform::files::makeFolders(platform::files::parent(path)); !made) return made;
+    std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return platform::files::writeAtomically(path, data);
+}
+
+bool ChunkStore::has(const std::string& id) const {
+    std::string path = pathOf(id);
+    return !path.empty() && platform::files::exists(path);
+}
+
+platform::Result<VaultCrypto::Bytes> ChunkStore::get(const std::string& id) const {
+    std::string path = pathOf(id);
+    auto read = path.empty() ? platform::Result<std::string>(platform::fail("")) : platform::files::readFile(path);
+    if (!read)
+        return Failure("A piece of a file is missing on this Mac (" + id10(id) + "). Fetch the project again.")
+            .error();
+    if (Model::sha256(std::string_view(*read)) != id)
+        return Failure("A piece of a file on this Mac is damaged (" + id10(id) + ").").error();
+    return VaultCrypto::Bytes(read->begin(), read->end());
+}
+
+namespace Chunks {
+
+platform::Result<Split> split(const std::string& file, const ChunkStore& store) {
+    FileCloser input{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (input.fd < 0) return systemError("Cannot open", file, errno);
+    std::unique_ptr<EVP_MD_CTX, DigestFree> whole(EVP_MD_CTX_new());
+    if (!whole || EVP_DigestInit_ex(whole.get(), EVP_sha256(), nullptr) != 1)
+        return systemError("Cannot read", file, ENOMEM);
+
+    Split out;
+    VaultCrypto::Bytes piece(static_cast<std::size_t>(Model::chunkSize));
+    for (;;) {
+        ssize_t n = readFully(input.fd, piece.data(), piece.size());
+        if (n < 0) return systemError("Cannot read", file, errno);
+        if (n == 0 && out.size > 0) break;
+        VaultCrypto::ByteView bytes(piece.data(), static_cast<std::size_t>(n));
+        EVP_DigestUpdate(whole.get(), bytes.data(), bytes.size());
+        out.size += n;
+        std::string id = Model::sha256(bytes);
+        if (auto stored = store.put(id, bytes); !stored) return stored.error();
+        out.chunks.push_back(std::move(id));
+        if (n < Model::chunkSize) break;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(whole.get(), digest, &length);
+    out.id = Model::hex(VaultCrypto::ByteView(digest, length));
+    return out;
+}
+
+}  // namespace Chunks

@@ -1,0 +1,58 @@
+#include "versions/store/Model.h"
+
+#include "vault/crypto/Primitives.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+namespace Model {
+
+std::string hex(VaultCrypto::ByteView bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 0x0f]);
+    }
+    return out;
+}
+
+std::string sha256(VaultCrypto::ByteView bytes) { return hex(VaultCrypto::Primitive::sha256(bytes)); }
+
+std::string sha256(std::string_view text) { return sha256(VaultCrypto::viewOf(text)); }
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The composed form as UTF-8; the text unchanged when ICU cannot help (invalid
+// UTF-8 keeps its bytes, which still gives a total order).
+std::string composed(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    icu::UnicodeString source = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString result = nfc->normalize(source, status);
+    if (U_FAILURE(status)) return std::string(text);
+    std::string out;
+    result.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+bool pathLess(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) return a < b;
+    std::string ca = composed(a), cb = composed(b);
+    if (ca != cb) return ca < cb;
+    return a < b;
+}
+
+}  // namespace Model
