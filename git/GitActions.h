@@ -14,6 +14,7 @@
 // git could read them as options: they follow "--" or sit inside a
 // "refs/heads/..." form.
 
+#include "projects/GitActionPlans.h"
 #include "projects/GitCheck.h"
 
 #include <functional>
@@ -25,37 +26,14 @@
 
 namespace GitActions {
 
-// One local branch with the number of its commits that no remote has.
-struct BranchToPush {
-    std::string branch;
-    int commits = 0;
-    bool operator==(const BranchToPush&) const = default;
-};
-
-struct PushPlan {
-    std::string remote;         // the remote's name ("origin" when there is one)
-    std::string remoteAddress;  // its address in GitCheck::displayRemote form
-    std::vector<BranchToPush> branches;  // in the order git lists the branches
-
-    // The sum of the branches' commits: the step's headline count.
-    int commits() const;
-    bool operator==(const PushPlan&) const = default;
-};
+// BranchToPush, PushPlan and SwitchPlan live with the project model, which
+// stores them in impact reports; this folder makes and runs them.
 
 struct PushResult {
     std::vector<std::string> pushed;   // saved online
     std::vector<std::string> refused;  // the remote has work this Mac lacks
     std::vector<std::pair<std::string, std::string>> failed;  // branch, plain sentence why
     bool operator==(const PushResult&) const = default;
-};
-
-struct SwitchPlan {
-    std::string from;  // the current branch
-    std::string to;    // the default branch
-    int untracked = 0; // files git does not track; they travel along, never block
-    // Why switching now would lose work; absent when the switch can run.
-    std::optional<std::string> blocker;
-    bool operator==(const SwitchPlan&) const = default;
 };
 
 struct SwitchResult {

@@ -65,12 +65,6 @@ bool refusedByRemote(const std::string& output) {
 
 }  // namespace
 
-int PushPlan::commits() const {
-    int sum = 0;
-    for (const auto& branch : branches) sum += branch.commits;
-    return sum;
-}
-
 std::optional<PushPlan> pushPlan(const std::string& folder) {
     const auto remote = detail::remoteName(folder);
     if (!remote) return std::nullopt;
