@@ -12,6 +12,7 @@ packages=(
   dbus dbus-daemon gnome-keyring libsecret-tools
   trash-cli lsof util-linux coreutils
   zip unzip
+  libcpp-httplib-dev
 )
 
 missing=()

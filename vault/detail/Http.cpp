@@ -1,0 +1,185 @@
+#include "vault/detail/Http.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace vault::http {
+
+namespace {
+
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+Url parse(std::string_view text) {
+    initialiseOnce();
+    Url url(curl_url());
+    if (!url) return nullptr;
+    if (curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) return nullptr;
+    return url;
+}
+
+std::string part(CURLU* url, CURLUPart which) {
+    char* value = nullptr;
+    if (curl_url_get(url, which, &value, 0) != CURLUE_OK || !value) return {};
+    std::string out(value);
+    curl_free(value);
+    return out;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool isLoopbackHost(std::string host) {
+    host = lowered(std::move(host));
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        in6_addr v6{};
+        std::string inner = host.substr(1, host.size() - 2);
+        return inet_pton(AF_INET6, inner.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    return false;
+}
+
+size_t appendToString(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* target) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(target)) * size;
+}
+
+size_t readFromFile(char* buffer, size_t size, size_t count, void* source) {
+    std::FILE* file = static_cast<std::FILE*>(source);
+    size_t read = std::fread(buffer, size, count, file);
+    if (read == 0 && std::ferror(file)) return CURL_READFUNC_ABORT;
+    return read * size;
+}
+
+curl_slist* headerList(const Request& request) {
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : request.headers) {
+        // "Name;" is curl's way of sending a header with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        list = curl_slist_append(list, line.c_str());
+    }
+    // Nothing but what the caller listed: no "Expect: 100-continue" pause.
+    return curl_slist_append(list, "Expect:");
+}
+
+void setBody(CURL* curl, const Request& request) {
+    if (request.uploadFrom) {
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFromFile);
+        curl_easy_setopt(curl, CURLOPT_READDATA, request.uploadFrom);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadSize));
+        if (request.method != "PUT") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        return;
+    }
+    if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    if (request.method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+}
+
+void setLimits(CURL* curl, const Request& request) {
+    const long idle = std::max<long>(1, static_cast<long>(request.idle.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, idle);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idle);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (request.followRedirects) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
+}
+
+}  // namespace
+
+std::variant<Response, NoAnswer> perform(const Request& request) {
+    initialiseOnce();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return NoAnswer{CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT)};
+    std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
+    char errorText[CURL_ERROR_SIZE] = {};
+    Response response;
+
+    curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+    setLimits(curl.get(), request);
+    setBody(curl.get(), request);
+    if (request.downloadTo) {
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, request.downloadTo);
+    } else {
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendToString);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.body);
+    }
+
+    CURLcode code = curl_easy_perform(curl.get());
+    if (code != CURLE_OK) {
+        std::string text = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
+        return NoAnswer{code, std::move(text)};
+    }
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+AddressCheck checkAddress(std::string_view text) {
+    Url url = parse(text);
+    if (!url) return AddressCheck::invalid;
+    const std::string scheme = lowered(part(url.get(), CURLUPART_SCHEME));
+    if (scheme == "https") return AddressCheck::ok;
+    if (scheme == "http" && isLoopbackHost(part(url.get(), CURLUPART_HOST))) return AddressCheck::ok;
+    return AddressCheck::insecure;
+}
+
+std::string appendingPath(std::string_view text, std::string_view component) {
+    Url url = parse(text);
+    if (!url) return {};
+    std::string path = part(url.get(), CURLUPART_PATH);
+    if (path.empty() || path.back() != '/') path += '/';
+    path += component;
+    if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) return {};
+    return part(url.get(), CURLUPART_URL);
+}
+
+NoAnswer insecureRefusal() {
+    return NoAnswer{CURLE_UNSUPPORTED_PROTOCOL, "A secure connection (https) is required for this address"};
+}
+
+}  // namespace vault::http

@@ -1,0 +1,52 @@
+#pragma once
+// One HTTP exchange through libcurl, for the vault client only. Bodies either
+// sit in memory (small JSON) or stream from and to open files; the idle
+// time-out is the only time limit.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vault::http {
+
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;                  // sent when uploadFrom is null and the method is not GET
+    std::FILE* uploadFrom = nullptr;   // streamed as the whole body when set
+    std::uint64_t uploadSize = 0;
+    std::FILE* downloadTo = nullptr;   // the answer's body is streamed here when set
+    std::chrono::seconds idle{30};
+    bool followRedirects = false;      // https targets only
+};
+
+struct Response {
+    long status = 0;
+    std::string body;  // empty when downloadTo was set
+};
+
+// The request got no answer: curl's code and its own text.
+struct NoAnswer {
+    long long code = 0;
+    std::string text;
+};
+
+std::variant<Response, NoAnswer> perform(const Request& request);
+
+enum class AddressCheck { ok, invalid, insecure };
+// An absolute address; https anywhere, http only to this computer.
+AddressCheck checkAddress(std::string_view url);
+// The address with one more path component ("a/b" appended to ".../x" gives
+// ".../x/a/b"), its query kept; empty when the address does not parse.
+std::string appendingPath(std::string_view url, std::string_view component);
+
+// The no-answer for an address refused before anything was sent.
+NoAnswer insecureRefusal();
+
+}  // namespace vault::http
