@@ -335,7 +335,7 @@ void VaultServiceEmulator::State::handleDownload(const httplib::Request& req, ht
 VaultServiceEmulator::VaultServiceEmulator(std::string token) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.token = std::move(token);
-    s.server.Post(R"(/api/vault/([A-Za-z]+))",
+    s.server.Post(R"((?:/[A-Za-z0-9_-]+)*/api/vault/([A-Za-z]+))",
                   [&s](const httplib::Request& req, httplib::Response& res) { s.handleCall(req, res); });
     s.server.Put(R"(/upload/([0-9a-f-]+))",
                  [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {

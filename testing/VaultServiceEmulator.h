@@ -4,7 +4,7 @@
 // at through its ordinary server address. It speaks the wire format the
 // client relies on and nothing more:
 //
-//   POST /api/vault/<action>   JSON in and out; "Authorization: Bearer <token>"
+//   POST [/<prefix>]/api/vault/<action>   JSON in and out; "Authorization: Bearer <token>"
 //                              required (401 {"error": ...} otherwise); the body
 //                              must be an object with "app": "vault" (400).
 //     items     {"items": [rows not waiting for an upload], "now": date text};
