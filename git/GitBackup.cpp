@@ -1,0 +1,124 @@
+#include "git/GitBackup.h"
+
+#include "cleanup/Journal.h"
+#include "git/detail/BackupText.h"
+#include "language/L.h"
+#include "platform/Files.h"
+#include "projects/GitCheck.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace GitBackup {
+namespace {
+
+namespace files = platform::files;
+
+// Free names are looked up before they are taken; another program could take
+// one in between, so a taken name is tried again, a bounded number of times.
+constexpr int namingAttempts = 100;
+
+void report(const Progress& progress, const std::string& text, double fraction) {
+    if (progress) progress(text, fraction);
+}
+
+// Git runs in the project's folder, so a relative path would land inside the
+// project; an absolute one also never reads as an option.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return files::standardize(path);
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return files::standardize("/" + path);
+    return files::standardize(files::join(here, path));
+}
+
+platform::Error folderError(const std::string& folder, int error) {
+    return platform::fail("Cannot make the folder " + folder + ": " + std::strerror(error), error);
+}
+
+// "Git history <day>", or the first free "... 2", "... 3"; made here (without
+// -p), so a folder that appeared since the name was chosen is never shared.
+platform::Result<std::string> makeDatedFolder(const std::string& place, platform::TimePoint date) {
+    const std::string wanted = "Git history " + detail::day(date);
+    for (int attempt = 0; attempt < namingAttempts; ++attempt) {
+        const std::string folder = Journal::freeName(wanted, place);
+        if (::mkdir(folder.c_str(), 0755) == 0) return folder;
+        if (errno != EEXIST) return folderError(folder, errno);
+    }
+    return folderError(files::join(place, wanted), EEXIST);
+}
+
+// Gives a checked bundle its free name, never replacing what is there.
+platform::Result<std::string> moveIntoPlace(const std::string& part, const std::string& wanted,
+                                            const std::string& folder) {
+    for (int attempt = 0; attempt < namingAttempts; ++attempt) {
+        const std::string file = Journal::freeName(wanted, folder);
+        const platform::Status moved = files::moveNoReplace(part, file);
+        if (moved) return file;
+        if (moved.error().code != EEXIST) return moved.error();
+    }
+    return platform::fail("Cannot move " + part + ": " + std::strerror(EEXIST), EEXIST);
+}
+
+// A bundle git could not finish is ours to clear away: the file it was
+// writing and the lock file it writes first (left when git was killed).
+void removeUnfinished(const std::string& part) {
+    ::unlink(part.c_str());
+    ::unlink((part + ".lock").c_str());
+}
+
+// Writes the project's bundle under a working name beside its place, has git
+// check it, and only then gives it its name. The error's message is the
+// reason the project was skipped.
+platform::Result<std::string> bundle(const Project& project, const std::string& folder) {
+    if (project.git && project.git->commitCount <= 0)
+        return platform::fail(L::t("No commits yet", "لا إيداعات بعد"));
+    const std::string wanted = detail::bundleName(project.name());
+    const std::string part = Journal::freeName(wanted + ".part", folder);
+    const auto created = GitCheck::run({"bundle", "create", part, "--all"}, project.url, std::nullopt, gitTimeout);
+    if (!created.ok()) {
+        removeUnfinished(part);
+        return platform::fail(L::t("Git couldn't save it", "تعذّر على Git حفظه"));
+    }
+    // A bundle that fails its check is left under its working name, so it is
+    // never taken for a checked one.
+    const auto checked = GitCheck::run({"bundle", "verify", "--quiet", part}, project.url, std::nullopt, gitTimeout);
+    if (!checked.ok()) return platform::fail(L::t("Git couldn't check the bundle", "تعذّر على Git التحقق من الحزمة"));
+    return moveIntoPlace(part, wanted, folder);
+}
+
+}  // namespace
+
+platform::Result<Result> backUp(const std::vector<Project>& projects, const Destination& destination,
+                                platform::TimePoint date, const Progress& progress) {
+    const auto place = destination.prepare();
+    if (!place) return place.error();
+    const auto folder = makeDatedFolder(absolute(*place), date);
+    if (!folder) return folder.error();
+
+    std::vector<Project> taking;
+    for (const auto& project : projects)
+        if (project.hasGit) taking.push_back(project);
+
+    Result result;
+    result.folder = *folder;
+    const double n = taking.empty() ? 1.0 : static_cast<double>(taking.size());
+    for (std::size_t i = 0; i < taking.size(); ++i) {
+        const std::string name = taking[i].name();
+        // Names stay outside L::t, which would give their digits Arabic forms.
+        report(progress, L::t("Saving ", "جارٍ حفظ ") + name, static_cast<double>(i) / n);
+        const auto file = bundle(taking[i], result.folder);
+        if (file) result.saved.push_back({name, *file});
+        else result.skipped.push_back({name, file.error().message});
+    }
+
+    const std::string text = note(result, taking, date);
+    if (auto written = files::writeAtomically(files::join(result.folder, noteName), text); !written)
+        return written.error();
+    report(progress, L::t("Done", "تم"), 1.0);
+    return result;
+}
+
+}  // namespace GitBackup
