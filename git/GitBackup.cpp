@@ -50,14 +50,15 @@ platform::Result<std::string> makeDatedFolder(const std::string& place, platform
     return folderError(files::join(place, wanted), EEXIST);
 }
 
-// Gives a checked bundle its free name, never replacing what is there.
-platform::Result<std::string> moveIntoPlace(const std::string& part, const std::string& wanted,
+// Gives a checked bundle its name, never replacing what is there: when
+// something took `file` meanwhile, the next free name.
+platform::Result<std::string> moveIntoPlace(const std::string& part, std::string file, const std::string& wanted,
                                             const std::string& folder) {
     for (int attempt = 0; attempt < namingAttempts; ++attempt) {
-        const std::string file = Journal::freeName(wanted, folder);
         const platform::Status moved = files::moveNoReplace(part, file);
         if (moved) return file;
         if (moved.error().code != EEXIST) return moved.error();
+        file = Journal::freeName(wanted, folder);
     }
     return platform::fail("Cannot move " + part + ": " + std::strerror(EEXIST), EEXIST);
 }
@@ -76,7 +77,8 @@ platform::Result<std::string> bundle(const Project& project, const std::string& 
     if (project.git && project.git->commitCount <= 0)
         return platform::fail(L::t("No commits yet", "لا إيداعات بعد"));
     const std::string wanted = detail::bundleName(project.name());
-    const std::string part = Journal::freeName(wanted + ".part", folder);
+    const std::string file = Journal::freeName(wanted, folder);
+    const std::string part = Journal::freeName(files::lastComponent(file) + ".part", folder);
     const auto created = GitCheck::run({"bundle", "create", part, "--all"}, project.url, std::nullopt, gitTimeout);
     if (!created.ok()) {
         removeUnfinished(part);
@@ -86,7 +88,7 @@ platform::Result<std::string> bundle(const Project& project, const std::string& 
     // never taken for a checked one.
     const auto checked = GitCheck::run({"bundle", "verify", "--quiet", part}, project.url, std::nullopt, gitTimeout);
     if (!checked.ok()) return platform::fail(L::t("Git couldn't check the bundle", "تعذّر على Git التحقق من الحزمة"));
-    return moveIntoPlace(part, wanted, folder);
+    return moveIntoPlace(part, file, wanted, folder);
 }
 
 }  // namespace
