@@ -173,35 +173,67 @@ const std::set<std::string, std::less<>>& Ignore::always() {
     return names;
 }
 
-bool Ignore::match(std::string_view pattern, std::string_view text) {
-    std::vector<Piece> pieces = tokens(codePoints(pattern));
-    std::u32string chars = codePoints(text);
-    // can[j]: the pieces taken so far can end exactly before chars[j]. One
-    // pass per piece keeps the cost at pieces x characters, with no
-    // backtracking blow-up on patterns full of stars.
-    std::vector<char> can(chars.size() + 1, 0), next(chars.size() + 1, 0);
+namespace {
+
+bool isStar(const Piece& piece) { return piece.token == Token::star || piece.token == Token::doubleStar; }
+
+bool matchesOne(const Piece& piece, char32_t c) {
+    return piece.token == Token::question ? c != U'/' : piece.c == c;
+}
+
+// The general case: can[j] says the pieces taken so far can end exactly
+// before chars[j]. One pass per piece keeps the cost at pieces x characters,
+// with no backtracking blow-up on patterns full of stars.
+bool matchWithStars(const Piece* pieces, std::size_t count, const char32_t* chars, std::size_t length) {
+    std::vector<char> can(length + 1, 0), next(length + 1, 0);
     can[0] = 1;
-    for (const Piece& piece : pieces) {
-        std::fill(next.begin(), next.end(), 0);
-        for (std::size_t j = 0; j <= chars.size(); ++j) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Piece& piece = pieces[i];
+        for (std::size_t j = 0; j <= length; ++j) {
             switch (piece.token) {
             case Token::literal:
-                if (j > 0 && can[j - 1] && chars[j - 1] == piece.c) next[j] = 1;
-                break;
-            case Token::question:
-                if (j > 0 && can[j - 1] && chars[j - 1] != U'/') next[j] = 1;
-                break;
-            case Token::star:
-                next[j] = can[j] || (j > 0 && next[j - 1] && chars[j - 1] != U'/');
-                break;
-            case Token::doubleStar:
-                next[j] = can[j] || (j > 0 && next[j - 1]);
-                break;
+            case Token::question: next[j] = j > 0 && can[j - 1] && matchesOne(piece, chars[j - 1]); break;
+            case Token::star: next[j] = can[j] || (j > 0 && next[j - 1] && chars[j - 1] != U'/'); break;
+            case Token::doubleStar: next[j] = can[j] || (j > 0 && next[j - 1]); break;
             }
         }
         std::swap(can, next);
     }
-    return can[chars.size()] != 0;
+    return can[length] != 0;
+}
+
+// The pieces before the first star and after the last one must meet the
+// text's two ends one for one; checking them first settles most questions
+// ("*.log" against "main.c") without the general case.
+bool matchPieces(const std::vector<Piece>& pieces, const std::u32string& chars) {
+    std::size_t head = 0;
+    while (head < pieces.size() && !isStar(pieces[head])) ++head;
+    if (head == pieces.size()) {
+        if (chars.size() != pieces.size()) return false;
+        for (std::size_t i = 0; i < head; ++i)
+            if (!matchesOne(pieces[i], chars[i])) return false;
+        return true;
+    }
+    std::size_t tail = 0;
+    while (!isStar(pieces[pieces.size() - 1 - tail])) ++tail;
+    if (chars.size() < head + tail) return false;
+    for (std::size_t i = 0; i < head; ++i)
+        if (!matchesOne(pieces[i], chars[i])) return false;
+    for (std::size_t i = 0; i < tail; ++i)
+        if (!matchesOne(pieces[pieces.size() - 1 - i], chars[chars.size() - 1 - i])) return false;
+    return matchWithStars(pieces.data() + head, pieces.size() - head - tail, chars.data() + head,
+                          chars.size() - head - tail);
+}
+
+struct Compiled {
+    std::vector<Piece> pieces;
+    const Ignore::Rule* rule;
+};
+
+}  // namespace
+
+bool Ignore::match(std::string_view pattern, std::string_view text) {
+    return matchPieces(tokens(codePoints(pattern)), codePoints(text));
 }
 
 bool Ignore::ignores(std::string_view path, bool isDirectory) const {
@@ -210,17 +242,24 @@ bool Ignore::ignores(std::string_view path, bool isDirectory) const {
         if (always().count(part)) return true;
     if (rules.empty() || parts.empty()) return false;
 
+    // Patterns and path decoded once per question, not once per comparison.
+    std::vector<Compiled> compiled;
+    for (const Rule& rule : rules) compiled.push_back({tokens(codePoints(rule.pattern)), &rule});
+    std::vector<std::u32string> names, prefixes;
+    for (const std::string& part : parts) {
+        names.push_back(codePoints(part));
+        prefixes.push_back(prefixes.empty() ? names.back() : prefixes.back() + U'/' + names.back());
+    }
+
     bool ignored = false;
-    for (const Rule& rule : rules) {
-        std::string prefix;
+    for (const Compiled& c : compiled) {
         for (std::size_t k = 1; k <= parts.size(); ++k) {
-            if (k > 1) prefix += '/';
-            prefix += parts[k - 1];
             bool isFolder = k < parts.size() || isDirectory;
-            if (rule.dirOnly && !isFolder) continue;
-            bool matched = match(rule.pattern, prefix) || (!rule.anchored && match(rule.pattern, parts[k - 1]));
+            if (c.rule->dirOnly && !isFolder) continue;
+            bool matched = matchPieces(c.pieces, prefixes[k - 1]) ||
+                           (!c.rule->anchored && k > 1 && matchPieces(c.pieces, names[k - 1]));
             if (matched) {
-                ignored = !rule.negate;
+                ignored = !c.rule->negate;
                 break;
             }
         }
