@@ -37,7 +37,7 @@ std::vector<std::string> sourceFolders(const Result& result, const std::vector<P
             folders.push_back(projects[k].url);
             next = k + 1;
         } else {
-            folders.push_back(platform::files::parent(saved.file));
+            folders.emplace_back();  // not among the projects given: no folder to name
         }
     }
     return folders;

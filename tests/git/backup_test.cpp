@@ -320,6 +320,26 @@ TEST_F(BackupTest, ARepositoryWithoutCommitsIsSkippedAndOneWithoutAReportIsTried
     EXPECT_EQ(listing(dated), (std::set<std::string>{"How to restore.txt"}));
 }
 
+TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
+    L::ScopedLanguageForTesting arabic(true);
+    const std::string empty = init(home / "empty");
+    const std::string unknown = init(home / "unknown");
+    const std::string shop = init(home / "shop");
+    commits(shop, "a.txt", 1);
+    ScriptedGit scripted;
+    scripted.script = [&](const std::vector<std::string>& args) -> std::optional<platform::ProcessOutput> {
+        if (scripted.calls.back().folder == shop && isStep(args, "verify")) return exited(1);
+        return std::nullopt;
+    };
+    GitCheck::ScopedRunnerForTesting guard(scripted);
+
+    const auto result = backUp({gitProject(empty, 0), gitProject(unknown, std::nullopt), gitProject(shop, 1)});
+
+    EXPECT_EQ(result.skipped, (std::vector<Skipped>{{"empty", "لا إيداعات بعد"},
+                                                    {"unknown", "تعذّر على Git حفظه"},
+                                                    {"shop", "تعذّر على Git التحقق من الحزمة"}}));
+}
+
 TEST_F(BackupTest, NoGitRunsForAProjectWhoseReportCountsNoCommits) {
     const std::string empty = init(home / "empty");
     ScriptedGit scripted;
