@@ -346,6 +346,9 @@ VaultServiceEmulator::VaultServiceEmulator(std::string token) : state_(std::make
     s.port = s.server.bind_to_any_port("127.0.0.1");
     if (s.port <= 0) throw std::runtime_error("the vault emulator could not listen on 127.0.0.1");
     s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+    // stop() does nothing to a server not yet running, so the end would wait
+    // for ever on an emulator that was made and dropped at once.
+    while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 VaultServiceEmulator::~VaultServiceEmulator() {

@@ -83,6 +83,29 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* source) {
     return read * size;
 }
 
+// The idle time-out itself. curl's low-speed check averages over a window of
+// several seconds, so alone it fires seconds late; this watch ends the
+// transfer once no byte has moved either way for the idle time.
+struct IdleWatch {
+    std::chrono::steady_clock::duration idle;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    curl_off_t moved = 0;
+    bool expired = false;
+};
+
+int watchIdle(void* data, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    IdleWatch& watch = *static_cast<IdleWatch*>(data);
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != watch.moved) {
+        watch.moved = downloaded + uploaded;
+        watch.last = now;
+        return 0;
+    }
+    if (now - watch.last < watch.idle) return 0;
+    watch.expired = true;
+    return 1;
+}
+
 curl_slist* headerList(const Request& request) {
     curl_slist* list = nullptr;
     for (const auto& [name, value] : request.headers) {
@@ -136,11 +159,15 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
     std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
     char errorText[CURL_ERROR_SIZE] = {};
     Response response;
+    IdleWatch watch{std::max<std::chrono::seconds>(request.idle, std::chrono::seconds(1))};
 
     curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
     setLimits(curl.get(), request);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, watchIdle);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &watch);
     setBody(curl.get(), request);
     if (request.downloadTo) {
         curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeToFile);
@@ -151,6 +178,10 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
     }
 
     CURLcode code = curl_easy_perform(curl.get());
+    if (watch.expired) {
+        return NoAnswer{CURLE_OPERATION_TIMEDOUT,
+                        "Operation timed out: nothing arrived for " + std::to_string(request.idle.count()) + " seconds"};
+    }
     if (code != CURLE_OK) {
         std::string text = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
         return NoAnswer{code, std::move(text)};
