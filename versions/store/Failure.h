@@ -4,11 +4,13 @@
 // sentences do not go through the language engine.
 //
 // Functions return platform::Result; a Failure travels as the platform::Error
-// whose message is the sentence. Errors of the file system travel as the
-// platform layer made them.
+// whose message is the sentence. Errors of the file system, of JSON parsing
+// and of starting programs travel as the platform layer made them, so a
+// caller never has to tell the two apart: printing either prints the sentence.
 
 #include "platform/Result.h"
 
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -20,5 +22,11 @@ struct Failure {
     platform::Error error() const { return platform::Error{description, 0}; }
     operator platform::Error() const { return error(); }
 
+    // The sentence a command line prints for any error it was handed.
+    static const std::string& sentence(const platform::Error& error) { return error.message; }
+
     bool operator==(const Failure&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Failure& failure) {
+        return out << failure.description;
+    }
 };

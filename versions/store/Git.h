@@ -1,0 +1,66 @@
+#pragma once
+// git as a child process, for both command-line tools: the first git on the
+// PATH (through /usr/bin/env), standard output captured, standard error
+// passed through to the tool's own (or dropped when quiet). There is no
+// time-out: imports and exports run as long as git does.
+//
+// Beside it, the tools' two output helpers: one line to standard error, and
+// the short size text of progress and result lines.
+
+#include "platform/Result.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Git {
+
+struct Result {
+    std::int32_t status = 0;  // git's exit status; 128 + the signal when a signal ended it
+    std::string out;          // standard output as UTF-8, invalid bytes replaced, not trimmed
+
+    bool operator==(const Result&) const = default;
+};
+
+struct Options {
+    std::optional<std::string> in;             // working folder; the tool's own when absent
+    std::map<std::string, std::string> env;    // set over the inherited environment
+    bool quiet = false;                        // drop git's standard error
+    // Standard input: at most one of the two; with neither, the tool's own.
+    std::optional<std::string> stdinData;
+    std::optional<std::string> stdinFile;      // large inputs, streamed from the file
+};
+
+// Fails only when git cannot be started or stdinFile cannot be opened; a
+// non-zero exit (git missing from PATH included) is a normal result.
+platform::Result<Result> run(const std::vector<std::string>& args, const Options& options = {});
+
+// As run, and a non-zero exit is the failure "git <first two args> failed.".
+// Returns the output trimmed of white space at both ends.
+platform::Result<std::string> must(const std::vector<std::string>& args, const Options& options = {});
+
+// Full ref name -> object id for every branch and tag of the repository.
+platform::Result<std::map<std::string, std::string>> refs(const std::string& folder);
+
+// The full name of the checked-out branch ref ("refs/heads/main"); nothing on
+// a detached HEAD or any failure.
+std::optional<std::string> head(const std::string& folder);
+
+// Whether the repository holds that commit; false on any failure.
+bool hasObject(const std::string& id, const std::string& folder);
+
+// Whether a is an ancestor of b (b is reached from a by fast-forward); false
+// on any failure.
+bool isAncestor(const std::string& a, const std::string& b, const std::string& folder);
+
+}  // namespace Git
+
+// The text and one line feed, written at once to standard error, unbuffered
+// and without prefix (callers put "ostrel: " in front of their own texts).
+void say(std::string_view text);
+
+// Size text in decimal units: "999 bytes", "1.0 KB", "10 KB", "1.5 MB", up to GB.
+std::string words(std::int64_t bytes);

@@ -1,0 +1,29 @@
+#include "versions/store/Keychain.h"
+
+#include <memory>
+
+namespace Keychain {
+
+std::optional<std::string> load(platform::SecretStore& store, const std::string& service,
+                                const std::string& account) {
+    auto value = store.load(service, account);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+void save(platform::SecretStore& store, std::string_view value, const std::string& service,
+          const std::string& account) {
+    (void)store.remove(service, account);
+    (void)store.save(service, account, std::string(value));
+}
+
+void remove(platform::SecretStore& store, const std::string& service, const std::string& account) {
+    (void)store.remove(service, account);
+}
+
+platform::SecretStore& system() {
+    static const std::unique_ptr<platform::SecretStore> store = platform::SecretStore::secretService();
+    return *store;
+}
+
+}  // namespace Keychain
