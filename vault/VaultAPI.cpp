@@ -186,7 +186,6 @@ platform::Result<std::string> VaultAPI::download(std::string_view address) const
     request.url = std::string(address);
     request.downloadTo = file.get();
     request.idle = timeouts_.session;
-    request.followRedirects = true;
     auto outcome = http::perform(request);
     const bool writeFailed = std::ferror(file.get()) != 0;
     const bool closeFailed = std::fclose(file.release()) != 0;

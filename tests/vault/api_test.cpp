@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <future>
+#include <set>
 #include <thread>
 
 namespace {
@@ -283,6 +285,35 @@ TEST_F(VaultAPITest, CommitWithAWrongChecksumIsRefused) {
     auto commit = api.call("commit", json{{"id", id}, {"sha256", std::string(64, '0')}});
     ASSERT_FALSE(commit.ok());
     EXPECT_EQ(vaultError(commit.error()), VaultError::server(409, "The uploaded file doesn't match."));
+}
+
+TEST_F(VaultAPITest, BodyThatIsNotJSONFailsBeforeAnythingIsSent) {
+    auto answer = api.call("put", json{{"data", std::string("\xff\xfe")}});
+    ASSERT_FALSE(answer.ok());
+    EXPECT_FALSE(VaultError::from(answer.error()));  // the writer's failure, not the service's
+    EXPECT_FALSE(answer.error().message.empty());
+    EXPECT_FALSE(service.lastRequest("/api/vault/put"));
+}
+
+TEST_F(VaultAPITest, OneClientServesOverlappingRequests) {
+    std::vector<std::future<std::string>> results;
+    for (int i = 0; i < 8; ++i) {
+        results.push_back(std::async(std::launch::async, [this, i] {
+            const std::string id = lowerId();
+            json body = lockedBody(VaultRecord(VaultRecord::Kind::note, "n" + std::to_string(i), std::nullopt), id,
+                                   VaultCrypto::SymmetricKey::random());
+            body["type"] = "record";
+            body["version"] = 0;
+            auto saved = api.call("put", body);
+            return saved.ok() ? saved->at("item").at("id").get<std::string>() : saved.error().message;
+        }));
+    }
+    std::set<std::string> ids;
+    for (auto& result : results) ids.insert(result.get());
+    EXPECT_EQ(ids.size(), 8u);
+    std::set<std::string> titles;
+    for (const json& row : listed()) titles.insert(openRow(row).title);
+    EXPECT_EQ(titles, (std::set<std::string>{"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "vault/VaultRecord.h"
 
+#include "language/L.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -149,6 +151,26 @@ TEST(VaultRecordJSON, BadRecordsAreRejectedWhole) {
     }
     EXPECT_FALSE(VaultRecord::decode("[1,2]").ok());
     EXPECT_FALSE(VaultRecord::decode("not json").ok());
+}
+
+TEST(VaultRecordJSON, BytesThatAreNotUTF8AreWrittenAsReplacementCharacters) {
+    VaultRecord record(VaultRecord::Kind::note, std::string("bad \xff end"), std::nullopt);
+    auto read = VaultRecord::decode(record.encoded());
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->title, "bad \uFFFD end");
+}
+
+TEST(VaultRecordJSON, TheUnreadableSentenceFollowsTheLanguage) {
+    {
+        L::ScopedLanguageForTesting arabic(true);
+        auto read = VaultRecord::decode("{}");
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().message, "تعذّرت قراءة سجل الخزنة هذا لأنه ليس بالشكل المتوقع.");
+    }
+    L::ScopedLanguageForTesting english(false);
+    auto read = VaultRecord::decode("{}");
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().message, "This vault record couldn't be read because it isn't in the expected form.");
 }
 
 TEST(VaultRecordModel, StarterFieldsFollowTheKind) {

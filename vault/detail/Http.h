@@ -1,7 +1,9 @@
 #pragma once
 // One HTTP exchange through libcurl, for the vault client only. Bodies either
 // sit in memory (small JSON) or stream from and to open files; the idle
-// time-out is the only time limit.
+// time-out is the only time limit. Redirects are not followed: an answer
+// that moves elsewhere is an answer other than 200, and the bearer token never
+// travels to an address the client was not given.
 
 #include <chrono>
 #include <cstdint>
@@ -23,7 +25,6 @@ struct Request {
     std::uint64_t uploadSize = 0;
     std::FILE* downloadTo = nullptr;   // the answer's body is streamed here when set
     std::chrono::seconds idle{30};
-    bool followRedirects = false;      // https targets only
 };
 
 struct Response {
