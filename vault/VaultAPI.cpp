@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>

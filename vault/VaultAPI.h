@@ -19,7 +19,8 @@
 //
 // Failures are VaultError values (vault/crypto/VaultError.h), recognisable
 // with VaultError::from(), except a body that cannot be written as JSON and
-// file-system failures around a download, which come as they are.
+// file-system failures (a file to upload that cannot be read, a download that
+// cannot be written), which come as they are.
 
 #include "platform/Result.h"
 

@@ -263,6 +263,7 @@ TEST_F(VaultAPITest, LockedFileTravelsUpAndDownStreamedAndUnlocksToTheSameBytes)
     EXPECT_EQ(name.rfind("ostrel-vault-", 0), 0u);
     EXPECT_TRUE(platform::isUUID(name.substr(13)));
     EXPECT_EQ(name.substr(13).find_first_of("abcdef"), std::string::npos);  // upper-case UUID text
+    EXPECT_EQ(downloadsLeft(), std::vector<std::string>{name});  // the caller's to delete
     auto download = service.lastRequest("/files/" + id);
     ASSERT_TRUE(download);
     EXPECT_EQ(download->headers.count("authorization"), 0u);

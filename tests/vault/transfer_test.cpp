@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -201,6 +202,15 @@ TEST_F(VaultTransferTest, UploadMethodAndHeadersComeFromTheAnswerOnly) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->headers.count("x-amz-meta"), 0u);
     EXPECT_EQ(seen->headers.count("x-number"), 0u);
+}
+
+TEST_F(VaultTransferTest, AFileThatCannotBeReadIsAFileErrorAndSendsNothing) {
+    json upload = startFile("6f1c1a2e-1111-4aaa-8bbb-00000000000a", 10);
+    auto sent = api.upload(tmp / "missing.locked", upload);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_FALSE(VaultError::from(sent.error()));
+    EXPECT_EQ(sent.error().code, ENOENT);
+    EXPECT_EQ(uploadsSeen(), 0u);
 }
 
 TEST_F(VaultTransferTest, RefusedTransfersAreFailuresWithStatusZero) {
