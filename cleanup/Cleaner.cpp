@@ -3,6 +3,7 @@
 #include "cleanup/detail/Text.h"
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "projects/GitCheck.h"
 #include "projects/ToolCaches.h"
 
@@ -91,7 +92,7 @@ bool stillClutter(const Clutter& item) {
 }
 
 std::vector<Usage> parseLsof(std::string_view output) {
-    const std::string text = cleanup_detail::repairUtf8(output);
+    const std::string text = platform::text::repairUTF8(output);
     std::vector<Usage> rows;
     std::string program;
     std::size_t start = 0;

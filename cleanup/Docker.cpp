@@ -1,7 +1,7 @@
 #include "cleanup/Docker.h"
 
-#include "cleanup/detail/Text.h"
 #include "platform/Places.h"
+#include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -98,7 +98,7 @@ std::optional<std::string> run(const std::string& tool, const std::vector<std::s
     request.captureError = false;
     platform::ProcessOutput output = runner.run(request);
     if (!output.succeeded()) return std::nullopt;
-    return cleanup_detail::repairUtf8(output.output);
+    return platform::text::repairUTF8(output.output);
 }
 
 std::optional<Leftovers> leftovers() { return leftovers(tool()); }

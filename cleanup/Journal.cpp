@@ -4,6 +4,7 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "platform/Trash.h"
 
 #include <nlohmann/json.hpp>
@@ -27,10 +28,10 @@ std::int64_t TrashBatch::size() const {
 namespace {
 
 std::string quoted(const std::string& path) {
-    return "\u201C" + cleanup_detail::repairUtf8(files::lastComponent(path)) + "\u201D";
+    return "\u201C" + platform::text::repairUTF8(files::lastComponent(path)) + "\u201D";
 }
 std::string arabicQuoted(const std::string& path) {
-    return "\u00AB" + cleanup_detail::repairUtf8(files::lastComponent(path)) + "\u00BB";
+    return "\u00AB" + platform::text::repairUTF8(files::lastComponent(path)) + "\u00BB";
 }
 
 ChangeError couldNotTrash(const std::string& path) {
@@ -308,7 +309,7 @@ platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::st
     for (const auto& item : items) {
         const std::string path = files::standardize(item.path);
         // A path the journal cannot store as text could never be put back.
-        auto placed = cleanup_detail::isValidUtf8(path)
+        auto placed = platform::text::isValidUTF8(path)
                           ? mover->trash(path)
                           : platform::Result<std::string>(changeError(L::t(
                                 quoted(path) + " has a name Ostrel Zoru can't record, so it wasn't moved.",

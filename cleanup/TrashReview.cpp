@@ -3,6 +3,7 @@
 #include "cleanup/detail/Text.h"
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "projects/GitCheck.h"
 #include "projects/Project.h"
 #include "projects/ToolCaches.h"
@@ -61,14 +62,14 @@ void branchVerdict(TrashItem& item, const std::string& repository, const std::st
 
 bool spareWorktree(TrashItem& item) {
     auto marker = files::readFile(files::join(item.entry.inTrash, ".git"));
-    if (!marker || !cleanup_detail::isValidUtf8(*marker) || marker->rfind("gitdir:", 0) != 0) return false;
+    if (!marker || !platform::text::isValidUTF8(*marker) || marker->rfind("gitdir:", 0) != 0) return false;
     const std::string admin = cleanup_detail::trimmed(std::string_view(*marker).substr(7));
     const auto cut = admin.find("/.git/worktrees/");
     const std::string repository = cut == std::string::npos ? admin : admin.substr(0, cut);
     item.project = files::lastComponent(repository);
     item.kind = L::t("Spare copy", "نسخة عمل إضافية");
     auto headText = files::readFile(admin + "/HEAD");
-    const bool readable = headText && cleanup_detail::isValidUtf8(*headText);  // read as text, or not at all
+    const bool readable = headText && platform::text::isValidUTF8(*headText);  // read as text, or not at all
     const std::string head = readable ? cleanup_detail::trimmed(*headText) : "";
     const std::string ref = "ref: refs/heads/";
     if (head.rfind(ref, 0) == 0) {

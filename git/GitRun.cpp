@@ -3,6 +3,7 @@
 
 #include "git/detail/Text.h"
 #include "language/L.h"
+#include "platform/Text.h"
 
 #include <chrono>
 #include <cmath>
@@ -82,7 +83,7 @@ GitCheck::Output run(const std::vector<std::string>& args, const std::string& fo
     // The runner keeps the two streams apart, so they cannot be kept in the
     // order written; git's messages (standard error) come first, since they
     // are what a reason is read from.
-    return {out.status, detail::repairUTF8(out.error + out.output)};
+    return {out.status, platform::text::repairUTF8(out.error + out.output)};
 }
 
 }  // namespace GitActions

@@ -2,13 +2,12 @@
 
 #include "language/ProjectKind.h"
 #include "language/ZoruSync.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <dirent.h>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -24,18 +23,6 @@ std::string lowered(std::string_view text) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
-}
-
-// Names in a folder; a folder that cannot be listed has none.
-std::vector<std::string> entryNames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return names;
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string_view name(entry->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    return names;
 }
 
 std::string lastComponent(const std::string& path) {
@@ -70,7 +57,7 @@ bool isProjectFolderIn(const std::string& home, const std::string& name,
     std::string path = home + "/" + name;
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    return !ProjectKind::kinds(entryNames(path)).empty();
+    return !ProjectKind::kinds(platform::files::names(path)).empty();
 }
 
 }  // namespace
@@ -126,7 +113,7 @@ std::vector<std::string> usualFolders(const std::string& home) {
 std::vector<std::string> homeProjects(const std::string& home) {
     std::set<std::string> usualLowered;
     for (const auto& folder : usualFolders(home)) usualLowered.insert(lowered(lastComponent(folder)));
-    std::vector<std::string> names = entryNames(home);
+    std::vector<std::string> names = platform::files::names(home);
     std::sort(names.begin(), names.end());
     std::vector<std::string> projects;
     for (const auto& name : names) {

@@ -1,12 +1,11 @@
 #include "language/ProjectKind.h"
 
 #include "language/L.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <map>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -86,17 +85,6 @@ std::vector<ProjectKind> kindsOf(const Names& names) {
     return kinds;
 }
 
-std::vector<std::string> entryNames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return names;
-    while (dirent* entry = ::readdir(dir.get())) {
-        std::string_view name(entry->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    return names;
-}
-
 std::optional<ProjectKind> kindByEnding(std::string_view name) {
     static const std::pair<std::string_view, ProjectKind::Value> endings[] = {
         {".swift", ProjectKind::swift}, {".py", ProjectKind::python}, {".go", ProjectKind::go},
@@ -134,11 +122,11 @@ std::vector<ProjectKind> ProjectKind::kinds(const std::set<std::string>& names) 
 std::vector<ProjectKind> ProjectKind::kinds(const std::vector<std::string>& names) { return kindsOf(names); }
 
 std::optional<ProjectKind> ProjectKind::language(const std::string& folder) {
-    std::vector<std::string> names = entryNames(folder);
+    std::vector<std::string> names = platform::files::names(folder);
     for (const char* sub : {"Sources", "src", "app", "lib"}) {
         std::string path = folder + "/" + sub;
         if (!isRealFolder(path)) continue;  // never through a link out of the project
-        auto more = entryNames(path);
+        auto more = platform::files::names(path);
         names.insert(names.end(), more.begin(), more.end());
     }
     std::map<Value, int> counts;

@@ -275,6 +275,18 @@ bool walkFolder(int dirfd, const std::string& path, int depth,
 
 }  // namespace
 
+std::vector<std::string> names(const std::string& folder) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") found.emplace_back(name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
 void walk(const std::string& start, const std::function<WalkAction(const WalkEntry&)>& visit) {
     int fd = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace platform::files {
 
@@ -50,6 +51,11 @@ Result<std::string> makeTempFolder(const std::string& prefix);
 
 // Removes a tree without following symbolic links (a link is removed, not its target).
 Status removeTree(const std::string& path);
+
+// The names in a folder, hidden ones too ("." and ".." left out), in
+// directory order. A link to a folder is listed through; a folder that cannot
+// be opened has none.
+std::vector<std::string> names(const std::string& folder);
 
 struct WalkEntry {
     std::string path;   // start + "/" + relative path

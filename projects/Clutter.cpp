@@ -2,8 +2,8 @@
 
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "projects/ToolCaches.h"
-#include "projects/detail/Text.h"
 
 #include <sys/stat.h>
 
@@ -174,7 +174,7 @@ bool Clutter::isWorktree(const std::string& folder) {
     const auto text = platform::files::readFile(dotGit);
     if (!text) return false;
     const std::string& s = *text;
-    if (projects::detail::repairUTF8(s) != s) return false;  // not UTF-8 text
+    if (!platform::text::isValidUTF8(s)) return false;  // not UTF-8 text
     return s.rfind("gitdir:", 0) == 0 && s.find("/worktrees/") != std::string::npos;
 }
 

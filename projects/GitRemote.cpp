@@ -1,6 +1,7 @@
 // The display form of a remote address.
 #include "projects/GitCheck.h"
 
+#include "platform/Text.h"
 #include "projects/detail/Text.h"
 
 #include <cctype>
@@ -56,7 +57,7 @@ std::string percentDecoded(std::string_view part) {
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
-    if (projects::detail::repairUTF8(out) != out) return std::string(part);
+    if (!platform::text::isValidUTF8(out)) return std::string(part);
     return out;
 }
 

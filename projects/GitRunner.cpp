@@ -1,6 +1,7 @@
 // The git runner: one locked-down way to ask git anything.
 #include "projects/GitCheck.h"
 
+#include "platform/Text.h"
 #include "projects/detail/Text.h"
 
 #include <atomic>
@@ -63,7 +64,7 @@ Output run(const std::vector<std::string>& args, const std::string& folder,
     r.timeout = toMilliseconds(timeout);
     const platform::ProcessOutput out = runner().run(r);
     const int status = out.timedOut ? (out.status == 0 ? -1 : out.status) : out.status;
-    return Output(status, projects::detail::trimmed(projects::detail::repairUTF8(out.output)));
+    return Output(status, projects::detail::trimmed(platform::text::repairUTF8(out.output)));
 }
 
 platform::ProcessRunner& runner() {

@@ -1,6 +1,7 @@
 #include "projects/LargeFileCache.h"
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "language/AppConfig.h"
 #include "projects/GitCheck.h"
 #include "projects/detail/Text.h"
@@ -32,7 +33,7 @@ std::optional<GitReport::LargeFile> largeBlob(std::string_view line) {
     if (type != "blob" || size.empty() || line.empty()) return std::nullopt;
     const auto bytes = projects::detail::parseInteger(size);
     if (!bytes || *bytes < largeFile) return std::nullopt;
-    return GitReport::LargeFile{projects::detail::repairUTF8(line), *bytes};
+    return GitReport::LargeFile{platform::text::repairUTF8(line), *bytes};
 }
 
 }  // namespace

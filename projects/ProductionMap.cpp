@@ -4,11 +4,11 @@
 #include "projects/ProductionMap.h"
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "projects/GitCheck.h"
 #include "projects/detail/InsightText.h"
 #include "projects/detail/Text.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,7 +105,7 @@ std::optional<std::string> readOpen(int fd, std::int64_t limit) {
     bytes.resize(used);
     const std::string_view probe = std::string_view(bytes).substr(0, binaryProbe);
     if (probe.find('\0') != std::string_view::npos) return std::nullopt;
-    return projects::detail::repairUTF8(bytes);
+    return platform::text::repairUTF8(bytes);
 }
 
 bool hasClimb(std::string_view relative) {
@@ -117,15 +117,8 @@ bool hasClimb(std::string_view relative) {
 // ---- The walk ---------------------------------------------------------------
 
 std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace(name);
-    }
-    ::closedir(dir);
-    return names;
+    const auto names = platform::files::names(folder);
+    return {names.begin(), names.end()};
 }
 
 std::vector<std::string> walkFiles(const std::string& root) {

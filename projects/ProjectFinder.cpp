@@ -6,7 +6,6 @@
 #include "projects/detail/NameText.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -16,20 +15,6 @@ namespace ProjectFinder {
 namespace files = platform::files;
 
 namespace {
-
-// Every entry name of a folder, hidden ones included; nothing when the folder
-// cannot be opened. A root that is a link to a folder is listed through it.
-bool listNames(const std::string& folder, std::vector<std::string>& names) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return false;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return true;
-}
 
 bool isNeverOpened(std::string_view name) {
     return std::find(neverOpened.begin(), neverOpened.end(), name) != neverOpened.end();
@@ -73,8 +58,9 @@ private:
         if (stop_ && stop_()) return;
         if (!seen_.insert(key).second) return;
         if (underLibrary(key)) return;
-        std::vector<std::string> names;
-        if (!listNames(folder, names)) return;
+        // Hidden names count; a root that is a link to a folder is listed
+        // through it; a folder that cannot be opened has no names.
+        std::vector<std::string> names = files::names(folder);
         if (!ProjectKind::kinds(std::set<std::string>(names.begin(), names.end())).empty()) {
             result_.push_back(folder);
             if (found_) found_(folder);

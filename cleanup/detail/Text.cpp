@@ -4,38 +4,10 @@
 
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace cleanup_detail {
-
-bool isValidUtf8(std::string_view text) {
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-std::string repairUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        int32_t start = i;
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, length, c);
-        if (c < 0) out += "\xEF\xBF\xBD";
-        else out.append(text.data() + start, static_cast<std::size_t>(i - start));
-    }
-    return out;
-}
 
 std::string lowered(std::string_view text) {
     std::string out;
@@ -54,15 +26,8 @@ std::string trimmed(std::string_view text) {
 }
 
 std::set<std::string> names(const std::string& folder) {
-    std::set<std::string> found;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return found;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") found.insert(std::move(name));
-    }
-    closedir(dir);
-    return found;
+    const auto found = platform::files::names(folder);
+    return {found.begin(), found.end()};
 }
 
 }  // namespace cleanup_detail

@@ -7,9 +7,6 @@
 
 namespace cleanup_detail {
 
-bool isValidUtf8(std::string_view text);
-// Invalid sequences become U+FFFD.
-std::string repairUtf8(std::string_view text);
 // Unicode lower case (full case mapping, root locale).
 std::string lowered(std::string_view text);
 // White space and line breaks trimmed at both ends.

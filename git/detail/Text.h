@@ -8,10 +8,6 @@
 
 namespace GitActions::detail {
 
-// UTF-8 with every ill-formed sequence replaced by U+FFFD (one replacement per
-// maximal ill-formed subpart).
-std::string repairUTF8(std::string_view bytes);
-
 // ASCII letters lower-cased; every other byte as it is.
 std::string lowerASCII(std::string_view text);
 

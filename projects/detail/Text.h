@@ -8,10 +8,6 @@
 
 namespace projects::detail {
 
-// UTF-8 with every ill-formed sequence replaced by U+FFFD (one replacement per
-// maximal ill-formed subpart, as the Unicode standard recommends).
-std::string repairUTF8(std::string_view bytes);
-
 // Without white space and line breaks (ASCII and Unicode) at both ends.
 std::string trimmed(std::string_view text);
 

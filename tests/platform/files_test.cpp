@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +159,21 @@ TEST(Files, UnreadableFolderWalksAsEmpty) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot switch to an unprivileged user here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Files, NamesListOneFolderThroughALinkAndNothingElse) {
+    TempDir dir;
+    dir.write("real/.hidden", "1");
+    dir.write("real/sub/deeper", "1");
+    dir.symlink(dir / "nowhere", "real/dangling");
+    const std::string link = dir.symlink(dir / "real", "link");
+    for (const std::string& folder : {dir / "real", link}) {
+        auto found = files::names(folder);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{".hidden", "dangling", "sub"})) << folder;
+    }
+    EXPECT_TRUE(files::names(dir / "missing").empty());
+    EXPECT_TRUE(files::names(dir / "real/.hidden").empty()) << "a file is no folder";
 }
 
 TEST(Files, TempFoldersArePrivate) {

@@ -1,51 +1,27 @@
 #pragma once
-// A scoped 0700 temporary folder and small file helpers for the locked-file
-// tests. Kept here so these tests need nothing of the platform layer beyond
-// its Result type.
+// Small file helpers for the locked-file tests, which work in a scoped
+// temporary folder (testing/TempDir.h).
 
 #include "vault/crypto/Keys.h"
 
-#include <gtest/gtest.h>
+#include "platform/Files.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <stdexcept>
-#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace crypto_test {
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "oz-crypto-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-    // Names of everything in the folder, hidden files included.
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// Names of everything in `folder`, hidden files included, sorted.
+inline std::vector<std::string> sortedNames(const std::string& folder) {
+    std::vector<std::string> out = platform::files::names(folder);
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 inline void writeBytes(const std::filesystem::path& path, const VaultCrypto::Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -8,7 +8,8 @@
 #include "vault/crypto/SafetyWords.h"
 #include "vault/crypto/VaultCrypto.h"
 
-#include "tests/vault/crypto/Folder.h"
+#include "testing/TempDir.h"
+#include "tests/vault/crypto/FileBytes.h"
 #include "tests/vault/crypto/Hex.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST(Golden, GrantReply) {
 }
 
 TEST(Golden, LockedFile) {
-    crypto_test::Folder folder;
+    testing_support::TempDir folder;
     crypto_test::writeBytes(folder / "locked",
                             crypto_test::unhex("4f564631257e2797234ec71bd0a96c954341e34f1ee99fe65611f90a32979970"
                                                "803518168ca5136c1ffd7a01f437139cdc96"));

@@ -4,7 +4,8 @@
 #include "vault/crypto/VaultCrypto.h"
 #include "vault/crypto/detail/LockedStream.h"
 
-#include "tests/vault/crypto/Folder.h"
+#include "testing/TempDir.h"
+#include "tests/vault/crypto/FileBytes.h"
 #include "tests/vault/crypto/Hex.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 namespace {
 
 using namespace VaultCrypto;
-using crypto_test::Folder;
+using testing_support::TempDir;
 using crypto_test::pattern;
 using crypto_test::readBytes;
 using crypto_test::writeBytes;
@@ -47,7 +48,7 @@ TEST(PieceLabel, NamesFileIndexAndEnd) {
 
 class LockedFileTest : public ::testing::Test {
 protected:
-    Folder folder;
+    TempDir folder;
     SymmetricKey key = SymmetricKey::random();
 
     // Locks `plain` and gives the locked bytes.
@@ -70,7 +71,7 @@ protected:
         ASSERT_FALSE(status);
         EXPECT_TRUE(isDamaged(status.error())) << status.error().message;
         EXPECT_FALSE(std::filesystem::exists(folder / "out"));
-        EXPECT_EQ(folder.names(), (std::vector<std::string>{"damaged", "locked", "plain"}));
+        EXPECT_EQ(crypto_test::sortedNames(folder.path()), (std::vector<std::string>{"damaged", "locked", "plain"}));
     }
 };
 
@@ -100,7 +101,7 @@ TEST_F(LockedFileTest, ReplacesAnExistingTarget) {
     writeBytes(folder / "back", bytesOf("old plain"));
     ASSERT_TRUE(unlockFile(folder / "locked", folder / "back", fileId, key));
     EXPECT_EQ(readBytes(folder / "back"), plain);
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"back", "locked", "plain"}));
+    EXPECT_EQ(crypto_test::sortedNames(folder.path()), (std::vector<std::string>{"back", "locked", "plain"}));
 }
 
 TEST_F(LockedFileTest, ReportsProgressAfterEachPiece) {
@@ -198,7 +199,7 @@ TEST_F(LockedFileTest, NotALockedFileFailsBeforeAnyTargetExists) {
         platform::Status status = unlock(bytes);
         ASSERT_FALSE(status);
         EXPECT_TRUE(isDamaged(status.error()));
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"damaged"});
+        EXPECT_EQ(crypto_test::sortedNames(folder.path()), std::vector<std::string>{"damaged"});
     }
 }
 
@@ -213,7 +214,7 @@ TEST_F(LockedFileTest, FileSystemErrorsArePassedOn) {
     EXPECT_EQ(missingLocked.error().code, ENOENT);
 
     writeBytes(folder / "plain", pattern(10));
-    platform::Status noFolder = lockFile(folder / "plain", folder / "no" / "locked", fileId, key);
+    platform::Status noFolder = lockFile(folder / "plain", folder / "no/locked", fileId, key);
     ASSERT_FALSE(noFolder);
     EXPECT_EQ(noFolder.error().code, ENOENT);
 }
@@ -252,7 +253,7 @@ TEST_F(LockedFileTest, SourceShorterThanItsSizeFails) {
         detail::lockStream(fds[0], 5000, folder / "pipe", folder / "locked", fileId, key, {});
     ::close(fds[0]);
     ASSERT_FALSE(status);
-    EXPECT_TRUE(folder.names().empty());
+    EXPECT_TRUE(crypto_test::sortedNames(folder.path()).empty());
 }
 
 }  // namespace
