@@ -1,0 +1,130 @@
+#include "vault/VaultFiles.h"
+
+#include "language/L.h"
+#include "platform/Files.h"
+#include "platform/Ids.h"
+#include "platform/Places.h"
+#include "vault/crypto/VaultCrypto.h"
+#include "vault/crypto/VaultError.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using nlohmann::json;
+using platform::Result;
+using platform::Status;
+
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void report(const VaultSpace::Progress& progress, double fraction) {
+    if (progress) progress(fraction);
+}
+
+// Removes a file when the restore ends, unless it was handed on.
+class Leftover {
+public:
+    explicit Leftover(std::string path) : path_(std::move(path)) {}
+    ~Leftover() { if (!path_.empty()) ::unlink(path_.c_str()); }
+    Leftover(const Leftover&) = delete;
+    Leftover& operator=(const Leftover&) = delete;
+    const std::string& path() const { return path_; }
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+Result<std::string> downloadLocked(const VaultEntry& entry, const VaultAPI& api) {
+    auto answer = api.call("download", json{{"id", entry.id}});
+    if (!answer) return answer.error();
+    auto url = answer->is_object() ? answer->find("url") : answer->end();
+    bool isText = answer->is_object() && url != answer->end() && url->is_string();
+    return api.download(isText ? url->get<std::string>() : std::string());
+}
+
+platform::Error moveError(const std::string& path, int err) {
+    return platform::fail(L::t("Couldn't move", "تعذّر نقل") + " " + path + ": " + std::strerror(err), err);
+}
+
+// Moves the restored file into place, never over an existing file. The
+// temporary folder may lie on another file system; then the bytes are copied.
+Status placeFile(const std::string& from, const std::string& to) {
+    auto moved = platform::files::moveNoReplace(from, to);
+    if (moved || moved.error().code != EXDEV) return moved.ok() ? Status{} : Status{moveError(from, moved.error().code)};
+    std::error_code failure;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, failure);
+    if (failure) {
+        if (failure.value() != EEXIST) ::unlink(to.c_str());
+        return moveError(from, failure.value());
+    }
+    return {};
+}
+
+}  // namespace
+
+namespace VaultFiles {
+
+Result<std::string> restore(const VaultEntry& entry, const VaultAPI& api, const std::string& folder,
+                            const VaultSpace::Progress& progress) {
+    if (!entry.record.file) return VaultError::damaged().error();
+    auto downloaded = downloadLocked(entry, api);
+    if (!downloaded) return downloaded.error();
+    Leftover locked(*downloaded);
+    report(progress, 0.6);
+
+    Leftover plain(platform::places::tempDir() + "/ostrel-vault-" + platform::newUUID());
+    auto unlockProgress = progress ? VaultCrypto::Progress([&](double f) { progress(0.6 + 0.35 * f); })
+                                   : VaultCrypto::Progress();
+    if (auto opened = VaultCrypto::unlockFile(locked.path(), plain.path(), entry.id, entry.key, unlockProgress); !opened)
+        return opened.error();
+
+    struct stat info {};
+    if (::stat(plain.path().c_str(), &info) != 0) {
+        int err = errno;
+        return platform::fail(L::t("Couldn't read", "تعذّرت قراءة") + " " + plain.path() + ": " + std::strerror(err), err);
+    }
+    if (std::int64_t(info.st_size) != entry.record.file->size) return VaultError::damaged().error();
+
+    std::string destination = freeName(safeName(entry.record.file->name), folder);
+    if (auto placed = placeFile(plain.path(), destination); !placed) return placed.error();
+    report(progress, 1.0);
+    return destination;
+}
+
+std::string safeName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c == '/' || c == ':') c = '-';
+    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!out.empty() && blank(out.back())) out.pop_back();
+    std::size_t start = 0;
+    while (start < out.size() && blank(out[start])) ++start;
+    out.erase(0, start);
+    if (out.empty() || out.front() == '.') out = "Restored file" + out;
+    return out;
+}
+
+std::string freeName(std::string_view name, const std::string& folder) {
+    std::set<std::string> taken;
+    for (const std::string& existing : platform::files::names(folder)) taken.insert(lowered(existing));
+    std::string whole(name);
+    std::filesystem::path asPath(whole);
+    std::string extension = asPath.has_extension() ? asPath.extension().string().substr(1) : std::string();
+    std::string stem = extension.empty() ? whole : whole.substr(0, whole.size() - extension.size() - 1);
+    std::string candidate = whole;
+    for (int number = 2; taken.count(lowered(candidate)); ++number)
+        candidate = stem + " " + std::to_string(number) + (extension.empty() ? "" : "." + extension);
+    return platform::files::join(folder, candidate);
+}
+
+}  // namespace VaultFiles
