@@ -1,0 +1,216 @@
+#include "vault/VaultConnection.h"
+
+#include "vault/crypto/Labels.h"
+#include "vault/crypto/VaultCrypto.h"
+#include "vault/detail/ConnectUrl.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <ostream>
+
+// ---- Grant stores ------------------------------------------------------------
+
+KeychainGrantStore::KeychainGrantStore(std::shared_ptr<platform::SecretStore> secrets, std::string service)
+    : secrets_(std::move(secrets)), service_(std::move(service)) {}
+
+std::optional<std::string> KeychainGrantStore::load(const std::string& app) {
+    if (!secrets_) return std::nullopt;
+    auto loaded = secrets_->load(service_, app);
+    if (!loaded.ok()) return std::nullopt;  // an unreadable store counts as no grant
+    return *loaded;
+}
+
+void KeychainGrantStore::save(const std::string& grant, const std::string& app) {
+    if (secrets_) (void)secrets_->save(service_, app, grant);
+}
+
+void KeychainGrantStore::remove(const std::string& app) {
+    if (secrets_) (void)secrets_->remove(service_, app);
+}
+
+std::optional<std::string> MemoryGrantStore::load(const std::string& app) {
+    auto found = saved.find(app);
+    if (found == saved.end()) return std::nullopt;
+    return found->second;
+}
+
+void MemoryGrantStore::save(const std::string& grant, const std::string& app) { saved[app] = grant; }
+
+void MemoryGrantStore::remove(const std::string& app) { saved.erase(app); }
+
+// ---- Connect request ---------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view connectHost = "connect";
+constexpr std::size_t nonceBytes = 16;
+
+// "ostrel-" and one or more lower-case ASCII letters, nothing else.
+bool isFamilyScheme(std::string_view scheme) {
+    constexpr std::string_view prefix = "ostrel-";
+    if (scheme.size() <= prefix.size() || scheme.substr(0, prefix.size()) != prefix) return false;
+    return std::all_of(scheme.begin() + prefix.size(), scheme.end(),
+                       [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Compares without stopping at the first difference.
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) difference |= (unsigned char)(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+// "scheme://host" with a host of visible characters; the service client
+// itself decides which schemes and hosts it talks to.
+bool isAddress(std::string_view text) {
+    auto parts = ConnectUrl::parse(text);
+    return parts && !parts->host.empty();
+}
+
+std::optional<std::string> textField(const nlohmann::json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::optional<nlohmann::json> parseObject(std::string_view bytes) {
+    nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+}  // namespace
+
+const std::vector<std::string>& VaultConnectRequest::appNames() {
+    static const std::vector<std::string> names{"zoru", "git", "vault", "mail", "notes", "photos", "tasks"};
+    return names;
+}
+
+std::string VaultConnectRequest::link() const {
+    return ConnectUrl::build(VaultDestination::vaultScheme, connectHost,
+                             {{"app", app},
+                              {"reply", replyScheme},
+                              {"key", VaultCrypto::base64Encode(publicKey.raw)},
+                              {"nonce", nonce}});
+}
+
+std::optional<VaultConnectRequest> VaultConnectRequest::fromLink(std::string_view link) {
+    auto parts = ConnectUrl::parse(link);
+    if (!parts || parts->scheme != VaultDestination::vaultScheme || parts->host != connectHost)
+        return std::nullopt;
+    auto app = ConnectUrl::item(*parts, "app");
+    if (!app || std::find(appNames().begin(), appNames().end(), *app) == appNames().end())
+        return std::nullopt;
+    auto reply = ConnectUrl::item(*parts, "reply");
+    if (!reply || !isFamilyScheme(*reply)) return std::nullopt;
+    auto keyText = ConnectUrl::item(*parts, "key");
+    auto keyBytes = keyText ? VaultCrypto::base64Decode(*keyText) : std::nullopt;
+    auto key = keyBytes ? VaultCrypto::X25519PublicKey::fromBytes(*keyBytes) : std::nullopt;
+    if (!key) return std::nullopt;
+    auto nonce = ConnectUrl::item(*parts, "nonce");
+    if (!nonce || nonce->empty()) return std::nullopt;
+    return VaultConnectRequest{*app, *reply, *key, *nonce};
+}
+
+// ---- Connection --------------------------------------------------------------
+
+void PrintTo(const VaultConnection& connection, std::ostream* out) {
+    *out << "VaultConnection{space " << connection.space << ", server "
+         << (connection.api ? connection.api->server() : std::string("none")) << "}";
+}
+
+// ---- Destination -------------------------------------------------------------
+
+VaultDestination::VaultDestination(std::string app, std::string replyScheme, std::shared_ptr<GrantStore> store)
+    : app_(std::move(app)), replyScheme_(std::move(replyScheme)), store_(std::move(store)) {
+    auto kept = store_->load(app_);
+    if (!kept) return;
+    auto connection = space(*kept, app_);
+    if (connection.ok()) connected_ = std::move(connection.value());
+}
+
+std::unique_ptr<VaultDestination> VaultDestination::makeForApp() {
+    return std::make_unique<VaultDestination>("zoru", "ostrel-code", std::make_shared<KeychainGrantStore>());
+}
+
+std::optional<std::string> VaultDestination::email() const {
+    auto kept = store_->load(app_);
+    auto object = kept ? parseObject(*kept) : std::nullopt;
+    if (!object) return std::nullopt;
+    return textField(*object, "email");
+}
+
+std::string VaultDestination::connectLink() {
+    auto key = VaultCrypto::X25519PrivateKey::generate();
+    auto nonce = VaultCrypto::base64Encode(VaultCrypto::randomBytes(nonceBytes));
+    VaultConnectRequest request{app_, replyScheme_, key.publicKey(), nonce};
+    pending_ = Pending{key, nonce};
+    return request.link();
+}
+
+void VaultDestination::connect(const std::function<void(const std::string& url)>& open) {
+    open(connectLink());
+}
+
+// The opened grant of a reply that passes every check before the space is
+// built, or nothing.
+std::optional<std::string> VaultDestination::openReply(std::string_view url) const {
+    auto parts = ConnectUrl::parse(url);
+    if (!parts || parts->scheme != replyScheme_ || parts->host != replyHost) return std::nullopt;
+    if (!pending_) return std::nullopt;
+    auto sealed = ConnectUrl::item(*parts, "grant");
+    if (!sealed || sealed->empty()) return std::nullopt;
+    auto opened = VaultCrypto::openFrom(*sealed, pending_->key, VaultLabels::grantInfo(app_));
+    if (!opened.ok()) return std::nullopt;
+    std::string grant(opened->begin(), opened->end());
+    VaultCrypto::wipe(opened->data(), opened->size());
+    auto object = parseObject(grant);
+    auto nonce = object ? textField(*object, "nonce") : std::nullopt;
+    if (!nonce || !sameText(*nonce, pending_->nonce)) {
+        VaultCrypto::wipe(grant.data(), grant.size());
+        return std::nullopt;
+    }
+    return grant;
+}
+
+bool VaultDestination::handle(std::string_view url) {
+    auto grant = openReply(url);
+    if (!grant) return false;
+    auto connection = space(*grant, app_);
+    if (connection.ok()) {
+        pending_.reset();
+        store_->save(*grant, app_);
+        connected_ = std::move(connection.value());
+    }
+    VaultCrypto::wipe(grant->data(), grant->size());
+    return connection.ok();
+}
+
+platform::Result<VaultConnection> VaultDestination::space(std::string_view grant, const std::string& app) {
+    nlohmann::json object = nlohmann::json::parse(grant, nullptr, false);
+    if (object.is_discarded()) return VaultError::damaged().error();
+    if (!object.is_object()) return VaultError::notConnected().error();
+    auto name = textField(object, "space");
+    auto server = textField(object, "server");
+    auto token = textField(object, "token");
+    auto keyText = textField(object, "key");
+    if (!name || *name != app || !server || !isAddress(*server) || !token || !keyText)
+        return VaultError::notConnected().error();
+    auto keyBytes = VaultCrypto::base64Decode(*keyText);
+    auto key = keyBytes ? VaultCrypto::SymmetricKey::fromBytes(*keyBytes) : std::nullopt;
+    if (keyBytes) VaultCrypto::wipe(keyBytes->data(), keyBytes->size());
+    if (!key) return VaultError::notConnected().error();
+    return VaultConnection{app, *key, std::make_shared<const VaultAPI>(*server, app, *token)};
+}
+
+void VaultDestination::forget() {
+    store_->remove(app_);
+    connected_.reset();
+}
+
+void VaultDestination::endOn401(const platform::Error& error) {
+    auto vault = VaultError::from(error);
+    if (vault && vault->kind() == VaultError::Case::server && vault->status() == 401) forget();
+}
