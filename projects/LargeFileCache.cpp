@@ -2,8 +2,8 @@
 
 #include "platform/Files.h"
 #include "platform/Text.h"
-#include "language/AppConfig.h"
 #include "projects/GitCheck.h"
+#include "projects/detail/CacheFile.h"
 #include "projects/detail/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -82,7 +82,7 @@ constexpr int kept = 5;
 std::mutex lock;
 std::optional<std::map<std::string, Entry>> entries;  // absent until loaded
 
-std::string filePath() { return AppConfig::supportFolder() + "/LargeFiles.json"; }
+constexpr const char* fileName = "LargeFiles.json";
 
 std::optional<Entry> decodeEntry(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;
@@ -102,24 +102,9 @@ std::optional<Entry> decodeEntry(const nlohmann::json& value) {
     return entry;
 }
 
-// Any flaw anywhere makes the whole file count as absent.
-std::map<std::string, Entry> load() {
-    const auto data = platform::files::readFile(filePath());
-    if (!data) return {};
-    const auto json = nlohmann::json::parse(*data, nullptr, false);
-    if (!json.is_object()) return {};
-    std::map<std::string, Entry> loaded;
-    for (const auto& [key, value] : json.items()) {
-        auto entry = decodeEntry(value);
-        if (!entry) return {};
-        loaded.emplace(key, std::move(*entry));
-    }
-    return loaded;
-}
-
 std::optional<Entry> lookup(const std::string& key) {
     std::lock_guard guard(lock);
-    if (!entries) entries = load();
+    if (!entries) entries = projects::detail::loadCache<Entry>(fileName, decodeEntry);
     const auto it = entries->find(key);
     if (it == entries->end()) return std::nullopt;
     return it->second;
@@ -167,14 +152,10 @@ std::vector<GitReport::LargeFile> files(const std::string& repository) {
 void save() {
     std::lock_guard guard(lock);
     if (!entries) return;
-    (void)platform::files::makeFolders(AppConfig::supportFolder());
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [key, entry] : *entries)
         json[key] = {{"refs", entry.refs}, {"files", entry.files}, {"sizes", entry.sizes}};
-    // Paths need not be UTF-8 here; a name that is not is written repaired
-    // (it then simply misses next time) rather than failing the whole file.
-    const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    (void)platform::files::writeAtomically(filePath(), text);
+    projects::detail::writeCacheObject(fileName, json);
 }
 
 void reset() {

@@ -1,8 +1,8 @@
 #include "projects/SizeCache.h"
 
 #include "platform/Files.h"
-#include "language/AppConfig.h"
 #include "projects/Bytes.h"
+#include "projects/detail/CacheFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +21,7 @@ namespace {
 std::mutex lock;
 std::optional<std::map<std::string, Entry>> entries;  // absent until loaded
 
-std::string filePath() { return AppConfig::supportFolder() + "/Sizes.json"; }
+constexpr const char* fileName = "Sizes.json";
 
 double seconds(const struct timespec& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
@@ -33,21 +33,6 @@ std::optional<Entry> decodeEntry(const nlohmann::json& value) {
     if (size == value.end() || stamp == value.end()) return std::nullopt;
     if (!size->is_number_integer() || !stamp->is_number()) return std::nullopt;
     return Entry{size->get<std::int64_t>(), stamp->get<double>()};
-}
-
-// Any flaw anywhere makes the whole file count as absent.
-std::map<std::string, Entry> load() {
-    const auto data = platform::files::readFile(filePath());
-    if (!data) return {};
-    const auto json = nlohmann::json::parse(*data, nullptr, false);
-    if (!json.is_object()) return {};
-    std::map<std::string, Entry> loaded;
-    for (const auto& [key, value] : json.items()) {
-        auto entry = decodeEntry(value);
-        if (!entry) return {};
-        loaded.emplace(key, *entry);
-    }
-    return loaded;
 }
 
 }  // namespace
@@ -78,7 +63,7 @@ double stamp(const std::string& folder) {
 
 std::optional<std::int64_t> cached(const std::string& folder) {
     std::lock_guard guard(lock);
-    if (!entries) entries = load();
+    if (!entries) entries = projects::detail::loadCache<Entry>(fileName, decodeEntry);
     const auto it = entries->find(key(folder));
     if (it == entries->end()) return std::nullopt;
     if (it->second.stamp != stamp(folder)) return std::nullopt;
@@ -96,14 +81,10 @@ std::int64_t size(const std::string& folder) {
 void save() {
     std::lock_guard guard(lock);
     if (!entries) return;
-    (void)platform::files::makeFolders(AppConfig::supportFolder());
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [folder, entry] : *entries)
         json[folder] = {{"size", entry.size}, {"stamp", entry.stamp}};
-    // A folder name that is not UTF-8 is written repaired (it then misses
-    // next time) rather than failing the whole file.
-    const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    (void)platform::files::writeAtomically(filePath(), text);
+    projects::detail::writeCacheObject(fileName, json);
 }
 
 void reset() {
