@@ -141,8 +141,11 @@ platform::Result<pid_t> start(const std::vector<std::string>& args, const Option
 }
 
 // Feeds `data` (when given) and reads standard output to its end at the same
-// time, so neither side can stall on a full pipe.
+// time, so neither side can stall on a full pipe. Our end of the input pipe
+// does not block: a blocking write waits until all of it fits, while git
+// waits for us to read its output.
 std::string exchange(Fd output, Fd input, std::string_view data) {
+    if (input.get() >= 0) ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) | O_NONBLOCK);
     std::string out;
     char block[kBlock];
     while (output.get() >= 0) {
