@@ -29,7 +29,8 @@ std::optional<std::int64_t> anyNumber(const json* value) {
 
 std::optional<int> integer(const json* value) {
     if (!value || !value->is_number_integer()) return std::nullopt;
-    std::int64_t number = value->is_number_unsigned() ? INT64_MAX : value->get<std::int64_t>();
+    std::int64_t number = value->is_number_unsigned()
+        ? std::int64_t(std::min<std::uint64_t>(value->get<std::uint64_t>(), INT64_MAX)) : value->get<std::int64_t>();
     if (number < INT_MIN || number > INT_MAX) return std::nullopt;
     return int(number);
 }
