@@ -114,13 +114,6 @@ std::optional<VaultConnectRequest> VaultConnectRequest::fromLink(std::string_vie
     return VaultConnectRequest{*app, *reply, *key, *nonce};
 }
 
-// ---- Connection --------------------------------------------------------------
-
-void PrintTo(const VaultConnection& connection, std::ostream* out) {
-    *out << "VaultConnection{space " << connection.space << ", server "
-         << (connection.api ? connection.api->server() : std::string("none")) << "}";
-}
-
 // ---- Destination -------------------------------------------------------------
 
 VaultDestination::VaultDestination(std::string app, std::string replyScheme, std::shared_ptr<GrantStore> store)
@@ -128,7 +121,7 @@ VaultDestination::VaultDestination(std::string app, std::string replyScheme, std
     auto kept = store_->load(app_);
     if (!kept) return;
     auto connection = space(*kept, app_);
-    if (connection.ok()) connected_ = std::move(connection.value());
+    if (connection.ok()) connected_ = connection.value();
 }
 
 std::unique_ptr<VaultDestination> VaultDestination::makeForApp() {
@@ -182,13 +175,14 @@ bool VaultDestination::handle(std::string_view url) {
     if (connection.ok()) {
         pending_.reset();
         store_->save(*grant, app_);
-        connected_ = std::move(connection.value());
+        connected_ = connection.value();
     }
     VaultCrypto::wipe(grant->data(), grant->size());
     return connection.ok();
 }
 
-platform::Result<VaultConnection> VaultDestination::space(std::string_view grant, const std::string& app) {
+platform::Result<std::shared_ptr<const VaultSpace>> VaultDestination::space(std::string_view grant,
+                                                                            const std::string& app) {
     nlohmann::json object = nlohmann::json::parse(grant, nullptr, false);
     if (object.is_discarded()) return VaultError::damaged().error();
     if (!object.is_object()) return VaultError::notConnected().error();
@@ -202,7 +196,34 @@ platform::Result<VaultConnection> VaultDestination::space(std::string_view grant
     auto key = keyBytes ? VaultCrypto::SymmetricKey::fromBytes(*keyBytes) : std::nullopt;
     if (keyBytes) VaultCrypto::wipe(keyBytes->data(), keyBytes->size());
     if (!key) return VaultError::notConnected().error();
-    return VaultConnection{app, *key, std::make_shared<const VaultAPI>(*server, app, *token)};
+    return std::shared_ptr<const VaultSpace>(std::make_shared<VaultSpace>(app, *key, VaultAPI(*server, app, *token)));
+}
+
+platform::Result<VaultEntry> VaultDestination::save(const std::string& file, const std::optional<std::string>& title,
+                                                    const std::string& notes, const VaultSpace::Progress& progress) {
+    return perform<VaultEntry>(
+        [&](const VaultSpace& space) { return space.saveFile(file, title, notes, progress); });
+}
+
+platform::Result<std::string> VaultDestination::restore(const VaultEntry& entry, const std::string& folder,
+                                                        const VaultSpace::Progress& progress) {
+    return perform<std::string>([&](const VaultSpace& space) { return space.restore(entry, folder, progress); });
+}
+
+platform::Status VaultDestination::trash(const VaultEntry& entry) {
+    return perform<void>([&](const VaultSpace& space) { return space.trash(entry); });
+}
+
+platform::Status VaultDestination::untrash(const VaultEntry& entry) {
+    return perform<void>([&](const VaultSpace& space) { return space.untrash(entry); });
+}
+
+platform::Result<std::vector<VaultEntry>> VaultDestination::list() {
+    return perform<std::vector<VaultEntry>>([](const VaultSpace& space) { return space.list(false); });
+}
+
+platform::Result<VaultUsage> VaultDestination::usage() {
+    return perform<VaultUsage>([](const VaultSpace& space) { return space.usage(); });
 }
 
 void VaultDestination::forget() {

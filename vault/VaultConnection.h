@@ -13,7 +13,8 @@
 
 #include "platform/Result.h"
 #include "platform/SecretStore.h"
-#include "vault/VaultAPI.h"
+#include "vault/VaultSpace.h"
+#include "vault/VaultUsage.h"
 #include "vault/crypto/Keys.h"
 #include "vault/crypto/VaultError.h"
 
@@ -85,17 +86,6 @@ struct VaultConnectRequest {
     static std::optional<VaultConnectRequest> fromLink(std::string_view link);
 };
 
-// What a grant connects: the space's name and key, and the service client
-// carrying the address, the app name and the token. The vault space takes
-// these three as its constants.
-struct VaultConnection {
-    std::string space;
-    VaultCrypto::SymmetricKey key;
-    std::shared_ptr<const VaultAPI> api;
-
-    friend void PrintTo(const VaultConnection& connection, std::ostream* out);
-};
-
 class VaultDestination {
 public:
     static constexpr std::string_view vaultScheme = "ostrel-vault";
@@ -111,8 +101,9 @@ public:
     const std::string& app() const { return app_; }
     const std::string& replyScheme() const { return replyScheme_; }
 
-    bool isConnected() const { return connected_.has_value(); }
-    const std::optional<VaultConnection>& connectedSpace() const { return connected_; }
+    bool isConnected() const { return connected_ != nullptr; }
+    // Shared with settings sync; a VaultSpace holds only constants.
+    std::shared_ptr<const VaultSpace> connectedSpace() const { return connected_; }
     // The vault account's e-mail address, read from the kept grant each time.
     std::optional<std::string> email() const;
 
@@ -126,22 +117,38 @@ public:
     // it; on false nothing changed and the open request stays open.
     bool handle(std::string_view url);
 
-    // Builds the connection a grant names. A grant that is not JSON is
-    // damaged(); every other miss is notConnected().
-    static platform::Result<VaultConnection> space(std::string_view grant, const std::string& app);
+    // Builds the space a grant names: space `app`, the grant's key, and a
+    // service client for the grant's server with `app` as "from" and the
+    // grant's token. A grant that is not JSON is damaged(); every other miss
+    // is notConnected().
+    static platform::Result<std::shared_ptr<const VaultSpace>> space(std::string_view grant,
+                                                                     const std::string& app);
 
     // Removes the kept grant and drops the connection; an open handshake stays.
     void forget();
 
-    // Runs one operation of the connected space under the shared rules:
-    // without a connection notConnected(); a 401 from the service forgets the
-    // grant and is passed on; every other failure is passed on and keeps the
-    // connection. The vault space's save, restore, trash, untrash, list and
-    // usage go through here.
+    // The connected space's operations, each under the rules of perform().
+    // They block on the service like the space's own; call them where the
+    // caller may wait.
+    platform::Result<VaultEntry> save(const std::string& file, const std::optional<std::string>& title,
+                                      const std::string& notes, const VaultSpace::Progress& progress = {});
+    platform::Result<std::string> restore(const VaultEntry& entry, const std::string& folder,
+                                          const VaultSpace::Progress& progress = {});
+    platform::Status trash(const VaultEntry& entry);
+    platform::Status untrash(const VaultEntry& entry);
+    // The space's entries without the vault's trash.
+    platform::Result<std::vector<VaultEntry>> list();
+    platform::Result<VaultUsage> usage();
+
+    // Runs one operation of the connected space: without a connection
+    // notConnected(); a 401 from the service (it no longer takes the grant)
+    // forgets the grant and is passed on; every other failure is passed on and
+    // keeps the connection.
     template <class T>
-    platform::Result<T> perform(const std::function<platform::Result<T>(const VaultConnection&)>& operation) {
+    platform::Result<T> perform(const std::function<platform::Result<T>(const VaultSpace&)>& operation) {
         if (!connected_) return VaultError::notConnected().error();
-        platform::Result<T> result = operation(*connected_);
+        auto space = connected_;  // the operation may outlive a forget()
+        platform::Result<T> result = operation(*space);
         if (!result.ok()) endOn401(result.error());
         return result;
     }
@@ -159,5 +166,5 @@ private:
     std::string replyScheme_;
     std::shared_ptr<GrantStore> store_;
     std::optional<Pending> pending_;
-    std::optional<VaultConnection> connected_;
+    std::shared_ptr<const VaultSpace> connected_;
 };
