@@ -382,7 +382,11 @@ TEST_F(VaultSpaceTest, FileIsLockedUploadedCommittedAndRestoredToTheSameBytes) {
     for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = char(i * 31 + 7);
     std::string file = work.write("Quarterly report.pdf", contents);
     std::vector<double> steps;
-    auto stored = space.saveFile(file, "Q3", "keep", [&](double f) { steps.push_back(f); });
+    std::vector<std::string> whileSending;  // the temporary folder once "put" has answered
+    auto stored = space.saveFile(file, "Q3", "keep", [&](double f) {
+        steps.push_back(f);
+        if (f == 0.35) whileSending = tempLeftovers();
+    });
     ASSERT_TRUE(stored.ok()) << stored.error().message;
 
     EXPECT_TRUE(stored->isFile());
@@ -397,6 +401,9 @@ TEST_F(VaultSpaceTest, FileIsLockedUploadedCommittedAndRestoredToTheSameBytes) {
     EXPECT_EQ(put["type"], "file");
     EXPECT_FALSE(put.contains("version"));
     EXPECT_EQ(json::parse(service.lastRequest("/api/vault/commit")->body)["id"], stored->id);
+    std::string upperId = stored->id;
+    for (char& c : upperId) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(whileSending, (std::vector<std::string>{"ostrel-vault-" + upperId + ".locked"}));
 
     // What the service holds is the locked form, not the plain bytes.
     auto held = service.storedFile(stored->id);
@@ -520,6 +527,19 @@ TEST_F(VaultSpaceTest, RestoresThatFailLeaveNothingBehind) {
     EXPECT_EQ(serverStatus(space.restore(*stored, folder)), 404);
 
     EXPECT_TRUE(platform::files::names(folder).empty());
+    EXPECT_TRUE(tempLeftovers().empty()) << leftoverText();
+
+    // A target folder that does not exist: the move fails, the plain file goes.
+    auto nowhere = space.restore(*stored, work / "missing");
+    ASSERT_FALSE(nowhere.ok());
+    EXPECT_FALSE(vaultError(nowhere.error()));
+    EXPECT_TRUE(tempLeftovers().empty()) << leftoverText();
+}
+
+TEST_F(VaultSpaceTest, SourceThatCannotBeLockedSendsNothing) {
+    std::size_t before = service.requests().size();
+    EXPECT_FALSE(space.saveFile(work.mkdir("a folder"), std::nullopt, "").ok());
+    EXPECT_EQ(service.requests().size(), before);
     EXPECT_TRUE(tempLeftovers().empty()) << leftoverText();
 }
 
