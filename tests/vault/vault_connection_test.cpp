@@ -370,6 +370,32 @@ TEST(VaultKeptGrant, TheSecretStoreKeepsItUnderTheServiceAndTheAppName) {
     EXPECT_FALSE(kept.value());
 }
 
+// A secret store that cannot be reached, as when the desktop has no keyring.
+class UnreachableSecrets : public platform::SecretStore {
+public:
+    platform::Result<std::optional<std::string>> load(const std::string&, const std::string&) override {
+        return platform::fail("The keyring could not be reached.");
+    }
+    platform::Status save(const std::string&, const std::string&, const std::string&) override {
+        return platform::fail("The keyring could not be reached.");
+    }
+    platform::Status remove(const std::string&, const std::string&) override {
+        return platform::fail("The keyring could not be reached.");
+    }
+};
+
+TEST(VaultKeptGrant, AnUnreachableSecretStoreCostsOnlyTheKeeping) {
+    auto store = std::make_shared<KeychainGrantStore>(std::make_shared<UnreachableSecrets>());
+    VaultDestination destination("zoru", "ostrel-code", store);
+    EXPECT_FALSE(destination.isConnected());
+    ASSERT_TRUE(destination.handle(answer(destination.connectLink()).reply));
+    EXPECT_TRUE(destination.isConnected());  // for this run
+    EXPECT_FALSE(destination.email());
+    destination.forget();
+    EXPECT_FALSE(destination.isConnected());
+    EXPECT_FALSE(VaultDestination("zoru", "ostrel-code", store).isConnected());
+}
+
 // ---- Operations ------------------------------------------------------------------
 
 std::function<platform::Result<int>(const VaultSpace&)> failingWith(VaultError error, int* calls) {
