@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -60,6 +61,13 @@ FakeHome::~FakeHome() {
         else unsetenv(name.c_str());
     }
     platform::places::setSupportFolderOverride(std::nullopt);
+}
+
+void sparseFile(const std::string& path, off_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::ftruncate(fd, size), 0) << path;
+    ::close(fd);
 }
 
 std::string run(const std::vector<std::string>& argv, const std::string& cwd) {

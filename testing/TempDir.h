@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace testing_support {
 
@@ -43,6 +45,10 @@ private:
     TempDir dir_;
     std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// A file of `size` zero bytes that takes no disk space (sparse), replacing
+// whatever file was at `path`; fails the test on error.
+void sparseFile(const std::string& path, off_t size);
 
 // Runs a shell-free command for fixtures (git, truncate, ...); fails the test
 // when it exits non-zero. Returns its standard output.

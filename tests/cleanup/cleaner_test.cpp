@@ -2,7 +2,10 @@
 
 #include "language/L.h"
 #include "platform/Files.h"
+#include "testing/GitFixture.h"
 #include "testing/TempDir.h"
+
+#include "WorktreeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,8 @@
 #include <unistd.h>
 
 namespace files = platform::files;
-using testing_support::FakeHome;
+using testing_support::GitHome;
+using testing_support::git;
 using testing_support::TempDir;
 using Kind = Clutter::Kind;
 
@@ -132,13 +136,6 @@ TEST(CleanerUsedBy, NamesTheFirstProgramToReachTheHighestCount) {
     EXPECT_EQ(Cleaner::usedBy("/p/nm", rows), "node");
 }
 
-std::string git(const std::vector<std::string>& args, const std::string& cwd) {
-    std::vector<std::string> argv = {"/usr/bin/git", "-c", "user.name=T", "-c", "user.email=t@e",
-                                     "-c", "init.defaultBranch=main"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testing_support::run(argv, cwd);
-}
-
 class CleanerTest : public ::testing::Test {
 protected:
     void SetUp() override { Journal::setTrasher(std::make_shared<SystemTrash>()); }
@@ -146,18 +143,9 @@ protected:
     Clutter clutter(const std::string& path, Kind kind, std::int64_t size = 10) {
         return Clutter{path, kind, size, "npm install", "note"};
     }
-    // A repository "repo" with one commit and a clean worktree "wt" on branch feature.
-    std::string worktree() {
-        std::string repo = home.dir().mkdir("repo");
-        git({"init", "-q"}, repo);
-        home.dir().write("repo/a.txt", "a");
-        git({"add", "a.txt"}, repo);
-        git({"commit", "-q", "-m", "one"}, repo);
-        git({"worktree", "add", "-q", "-b", "feature", home.path() + "/wt"}, repo);
-        return home.path() + "/wt";
-    }
+    std::string worktree() { return cleanup_test::repoWithWorktree(home); }
 
-    FakeHome home;
+    GitHome home;
     L::ScopedLanguageForTesting english{false};
 };
 
@@ -265,7 +253,7 @@ TEST_F(CleanerTest, ReasonsSayWhyEachFolderIsSafe) {
     };
     for (const auto& c : cases) EXPECT_EQ(Cleaner::reason(c.item), c.english) << c.item.url;
 
-    git({"checkout", "-q", "--detach"}, wt);
+    git(wt, {"checkout", "-q", "--detach"});
     EXPECT_EQ(Cleaner::reason(Clutter{wt, Kind::worktree, 1, "", ""}), "Saved in the project's history, checked");
     L::ScopedLanguageForTesting arabic{true};
     EXPECT_EQ(Cleaner::reason(Clutter{"/x/node_modules", Kind::nodeModules, 1, "pnpm install", ""}),
@@ -276,9 +264,9 @@ TEST_F(CleanerTest, AWorktreeOnARemoteSaysGitHub) {
     std::string wt = worktree();
     std::string repo = home.path() + "/repo";
     std::string remote = home.dir().mkdir("remote.git");
-    git({"init", "-q", "--bare"}, remote);
-    git({"remote", "add", "origin", remote}, repo);
-    git({"push", "-q", "origin", "feature"}, repo);
+    git(remote, {"init", "-q", "--bare"});
+    git(repo, {"remote", "add", "origin", remote});
+    git(repo, {"push", "-q", "origin", "feature"});
 
     EXPECT_EQ(Cleaner::reason(Clutter{wt, Kind::worktree, 1, "", ""}), "Saved on GitHub, branch feature checked");
 }

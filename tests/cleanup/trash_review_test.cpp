@@ -2,21 +2,18 @@
 
 #include "language/L.h"
 #include "platform/Files.h"
+#include "testing/GitFixture.h"
 #include "testing/TempDir.h"
+
+#include "WorktreeFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace files = platform::files;
-using testing_support::FakeHome;
+using testing_support::GitHome;
+using testing_support::git;
 
 namespace {
-
-std::string git(const std::vector<std::string>& args, const std::string& cwd) {
-    std::vector<std::string> argv = {"/usr/bin/git", "-c", "user.name=T", "-c", "user.email=t@e",
-                                     "-c", "init.defaultBranch=main"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testing_support::run(argv, cwd);
-}
 
 class TrashReviewTest : public ::testing::Test {
 protected:
@@ -25,19 +22,10 @@ protected:
     TrashItem check(const std::string& original, const std::string& inTrash = "/nowhere") {
         return TrashReview::check({original, inTrash, 1}, "B", home.path());
     }
-    // "repo" with one commit, and a worktree "wt" on branch feature.
-    std::string worktree() {
-        std::string repo = home.dir().mkdir("repo");
-        git({"init", "-q"}, repo);
-        home.dir().write("repo/a.txt", "a");
-        git({"add", "a.txt"}, repo);
-        git({"commit", "-q", "-m", "one"}, repo);
-        git({"worktree", "add", "-q", "-b", "feature", home.path() + "/wt"}, repo);
-        return home.path() + "/wt";
-    }
+    std::string worktree() { return cleanup_test::repoWithWorktree(home); }
     std::string repo() const { return home.path() + "/repo"; }
 
-    FakeHome home;
+    GitHome home;
     L::ScopedLanguageForTesting english{false};
 };
 
@@ -68,12 +56,12 @@ TEST_F(TrashReviewTest, ASpareWorktreeIsJudgedByItsBranch) {
     EXPECT_EQ(local.why, "Its work stays in repo's history, in feature");
 
     std::string remote = home.dir().mkdir("remote.git");
-    git({"init", "-q", "--bare"}, remote);
-    git({"remote", "add", "origin", remote}, repo());
-    git({"push", "-q", "origin", "feature"}, repo());
+    git(remote, {"init", "-q", "--bare"});
+    git(repo(), {"remote", "add", "origin", remote});
+    git(repo(), {"push", "-q", "origin", "feature"});
     EXPECT_EQ(check(home.path() + "/wt", wt).why, "Its work is on GitHub, in feature");
 
-    git({"update-ref", "-d", "refs/heads/feature"}, repo());
+    git(repo(), {"update-ref", "-d", "refs/heads/feature"});
     TrashItem gone = check(home.path() + "/wt", wt);
     EXPECT_FALSE(gone.safe);
     EXPECT_EQ(gone.why, "Keep it: its line of work (feature) is no longer in repo");
@@ -81,7 +69,7 @@ TEST_F(TrashReviewTest, ASpareWorktreeIsJudgedByItsBranch) {
 
 TEST_F(TrashReviewTest, ADetachedWorktreeIsSafeOnlyWhileItsCommitExists) {
     std::string wt = worktree();
-    git({"checkout", "-q", "--detach"}, wt);
+    git(wt, {"checkout", "-q", "--detach"});
     std::string admin = repo() + "/.git/worktrees/wt";
 
     TrashItem kept = check(wt, wt);

@@ -148,9 +148,9 @@ TEST(WriteRunnerTest, ActionsCarryTheLaunchFailureInTheirSentences) {
 }
 
 TEST(WriteRunnerTest, RealGitsErrorOutputIsKept) {
-    git_repos::Home home;
-    const std::string repo = git_repos::init(home / "repo");
-    git_repos::commit(repo, "a.txt", "a");
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
+    testing_support::commitFile(repo, "a.txt", "a");
     const auto out = GitActions::run({"switch", "--", "nope"}, repo);
     EXPECT_EQ(out.status, 128);
     EXPECT_EQ(out.text, "fatal: invalid reference: nope\n");

@@ -10,11 +10,11 @@
 
 namespace {
 
-using git_repos::commit;
+using testing_support::commitFile;
 using git_repos::commits;
-using git_repos::git;
+using testing_support::git;
 using git_repos::head;
-using git_repos::tryGit;
+using testing_support::tryGit;
 using GitActions::BranchToPush;
 using GitActions::PushPlan;
 using GitActions::PushResult;
@@ -24,9 +24,9 @@ using GitActions::PushResult;
 class PushTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        git_repos::initBare(origin);
-        git_repos::init(work);
-        commit(work, "a.txt", "a");
+        testing_support::initBareRepo(origin);
+        testing_support::initRepo(work);
+        commitFile(work, "a.txt", "a");
         git(work, {"remote", "add", "origin", origin});
         git(work, {"push", "-q", "origin", "main"});
     }
@@ -35,7 +35,7 @@ protected:
     void pushFromElsewhere(const std::string& file) {
         const std::string other = home / "other";
         if (tryGit(home.dir().path(), {"clone", "-q", origin, other}).status != 0) FAIL();
-        commit(other, file, "elsewhere");
+        commitFile(other, file, "elsewhere");
         git(other, {"push", "-q", "origin", "main"});
     }
 
@@ -45,7 +45,7 @@ protected:
     }
 
     L::ScopedLanguageForTesting english{false};
-    git_repos::Home home;
+    testing_support::GitHome home;
     const std::string origin = home / "origin.git";
     const std::string work = home / "work";
 };
@@ -79,12 +79,12 @@ TEST_F(PushTest, OneBranchAheadWithTheRemoteShownShort) {
 
 TEST_F(PushTest, OnlyBranchesWithWorkNoRemoteHasInGitsOrder) {
     git(work, {"switch", "-q", "-c", "online"});
-    commit(work, "o.txt", "o");
+    commitFile(work, "o.txt", "o");
     git(work, {"push", "-q", "origin", "online"});
     git(work, {"switch", "-q", "-c", "zeta", "main"});
     commits(work, "z.txt", 3);
     git(work, {"switch", "-q", "-c", "beta", "main"});
-    commit(work, "b.txt", "b");
+    commitFile(work, "b.txt", "b");
     git(work, {"branch", "same-as-main", "main"});
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
@@ -114,7 +114,7 @@ TEST_F(PushTest, OriginPreferredElseTheFirstRemote) {
         {{"upstream"}, "upstream"},
         {{"beta", "alpha"}, "alpha"},  // git lists remotes by name
     };
-    commit(work, "b.txt", "b");
+    commitFile(work, "b.txt", "b");
     for (const auto& c : cases) {
         for (const auto& name : git_repos::lines(git(work, {"remote"})))
             git(work, {"remote", "remove", name});
@@ -128,7 +128,7 @@ TEST_F(PushTest, OriginPreferredElseTheFirstRemote) {
 TEST_F(PushTest, PushSavesEveryBranchAndMakesItFollowItsOnlineCopy) {
     commits(work, "a.txt", 2);
     git(work, {"switch", "-q", "-c", "feature"});
-    commit(work, "f.txt", "f");
+    commitFile(work, "f.txt", "f");
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
 
@@ -143,7 +143,7 @@ TEST_F(PushTest, PushSavesEveryBranchAndMakesItFollowItsOnlineCopy) {
 }
 
 TEST_F(PushTest, ProgressInArabic) {
-    commit(work, "b.txt", "b");
+    commitFile(work, "b.txt", "b");
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
     L::ScopedLanguageForTesting arabic(true);
@@ -153,9 +153,9 @@ TEST_F(PushTest, ProgressInArabic) {
 
 TEST_F(PushTest, BranchWithNewerWorkOnlineIsRefusedAndTheOthersStillGo) {
     pushFromElsewhere("theirs.txt");
-    commit(work, "mine.txt", "mine");
+    commitFile(work, "mine.txt", "mine");
     git(work, {"switch", "-q", "-c", "feature"});
-    commit(work, "f.txt", "f");
+    commitFile(work, "f.txt", "f");
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
     ASSERT_EQ(plan->branches.size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(PushTest, BranchWithNewerWorkOnlineIsRefusedAndTheOthersStillGo) {
 }
 
 TEST_F(PushTest, FailedPushCarriesGitsOwnReason) {
-    commit(work, "b.txt", "b");
+    commitFile(work, "b.txt", "b");
     const std::string missing = home / "missing.git";
     git(work, {"remote", "set-url", "origin", missing});
     const auto plan = GitActions::pushPlan(work);
@@ -184,7 +184,7 @@ TEST_F(PushTest, FailedPushCarriesGitsOwnReason) {
 }
 
 TEST_F(PushTest, HookRejectionIsAFailureNotARefusal) {
-    commit(work, "b.txt", "b");
+    commitFile(work, "b.txt", "b");
     git_repos::write(origin + "/hooks", "pre-receive", "#!/bin/sh\necho 'no pushes today' >&2\nexit 1\n");
     ASSERT_EQ(::chmod((origin + "/hooks/pre-receive").c_str(), 0755), 0);
     const auto plan = GitActions::pushPlan(work);
@@ -199,7 +199,7 @@ TEST_F(PushTest, HookRejectionIsAFailureNotARefusal) {
 // plan and the push must still use the branch's own name.
 TEST_F(PushTest, TagWithABranchsNameChangesNothing) {
     git(work, {"tag", "main"});
-    commit(work, "b.txt", "b");
+    commitFile(work, "b.txt", "b");
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->branches, (std::vector<BranchToPush>{{"main", 1}}));
@@ -215,7 +215,7 @@ TEST_F(PushTest, DashNamesAreNeverOptions) {
     git(work, {"remote", "add", "--", "-x", origin});
     git(work, {"update-ref", "refs/heads/-y", "HEAD"});
     git(work, {"switch", "-q", "--", "-y"});
-    commit(work, "y.txt", "y");
+    commitFile(work, "y.txt", "y");
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
     EXPECT_EQ(*plan, (PushPlan{"-x", GitCheck::displayRemote(origin), {{"-y", 2}, {"main", 1}}}));

@@ -10,12 +10,12 @@
 
 namespace {
 
-using git_repos::commit;
+using testing_support::commitFile;
 using git_repos::commits;
 using git_repos::currentBranch;
-using git_repos::git;
+using testing_support::git;
 using git_repos::head;
-using git_repos::tryGit;
+using testing_support::tryGit;
 using GitActions::SwitchPlan;
 using GitActions::SwitchResult;
 
@@ -28,13 +28,13 @@ const std::string oneFileAr = "في ملف واحد تغييرات لم تُحف
 class SwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        git_repos::initBare(origin);
-        git_repos::init(work);
-        commit(work, "a.txt", "a");
+        testing_support::initBareRepo(origin);
+        testing_support::initRepo(work);
+        commitFile(work, "a.txt", "a");
         git(work, {"remote", "add", "origin", origin});
         git(work, {"push", "-q", "origin", "main"});
         git(work, {"switch", "-q", "-c", "feature"});
-        commit(work, "f.txt", "f");
+        commitFile(work, "f.txt", "f");
         git(work, {"push", "-q", "origin", "feature"});
     }
 
@@ -42,12 +42,12 @@ protected:
     void pushFromElsewhere(const std::string& file) {
         const std::string other = home / "other";
         ASSERT_EQ(tryGit(home.dir().path(), {"clone", "-q", "-b", "main", origin, other}).status, 0);
-        commit(other, file, "elsewhere");
+        commitFile(other, file, "elsewhere");
         git(other, {"push", "-q", "origin", "main"});
     }
 
     L::ScopedLanguageForTesting english{false};
-    git_repos::Home home;
+    testing_support::GitHome home;
     const std::string origin = home / "origin.git";
     const std::string work = home / "work";
 };
@@ -151,7 +151,7 @@ TEST_F(SwitchTest, BlockersInBothLanguages) {
          "feature has work that's only on this Mac. Save it online first (the step above).",
          "في feature عمل موجود على هذا الماك فقط. احفظه على الإنترنت أولًا (الخطوة السابقة)."},
     };
-    for (int i = 0; i < 12; ++i) commit(work, "tracked" + std::to_string(i) + ".txt", "before");
+    for (int i = 0; i < 12; ++i) commitFile(work, "tracked" + std::to_string(i) + ".txt", "before");
     git(work, {"push", "-q", "origin", "feature"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +203,7 @@ TEST_F(SwitchTest, SwitchWithoutARemote) {
 TEST_F(SwitchTest, DivergedDefaultBranchIsSwitchedToButLeftAsItWas) {
     pushFromElsewhere("theirs.txt");
     git(work, {"switch", "-q", "main"});
-    const std::string mine = commit(work, "mine.txt", "mine");
+    const std::string mine = commitFile(work, "mine.txt", "mine");
     git(work, {"switch", "-q", "feature"});
     const auto plan = GitActions::switchPlan(work);
     ASSERT_TRUE(plan);
@@ -229,7 +229,7 @@ TEST_F(SwitchTest, BlockedPlanIsNotRun) {
 TEST_F(SwitchTest, GitsRefusalToOverwriteFilesIsReported) {
     // main tracks b.txt; feature has an untracked b.txt of its own.
     git(work, {"switch", "-q", "main"});
-    commit(work, "b.txt", "tracked on main");
+    commitFile(work, "b.txt", "tracked on main");
     git(work, {"push", "-q", "origin", "main"});
     git(work, {"switch", "-q", "feature"});
     git_repos::write(work, "b.txt", "my own");

@@ -5,19 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-void sparse(const std::string& path, off_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    ::close(fd);
-}
+using testing_support::sparseFile;
 
 TEST(BytesText, English) {
     L::ScopedLanguageForTesting english(false);
@@ -68,7 +62,7 @@ TEST(BytesSize, FilesFoldersAndLinks) {
     testing_support::TempDir dir;
     dir.write("tree/ten.txt", "0123456789");
     dir.write("tree/sub/deeper/three.txt", "abc");
-    sparse(dir / "big", 1'000'000'000);
+    sparseFile(dir / "big", 1'000'000'000);
     dir.symlink(dir / "big", "tree/link-to-big");
     dir.symlink(dir.path(), "tree/link-to-parent");
     ASSERT_EQ(::link((dir / "tree/ten.txt").c_str(), (dir / "tree/sub/hard.txt").c_str()), 0);

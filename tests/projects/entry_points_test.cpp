@@ -302,13 +302,13 @@ TEST(TraceTest, ProjectThatIsNeitherJavaScriptNorPythonIsNotTraced) {
 }
 
 TEST(TraceTest, FolderReplacedByALinkIsNotReadThrough) {
-    git_test::Home home;
-    const std::string repo = git_test::init(home / "repo");
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
     home.dir().write("repo/index.js", "require('./lib/a')\n");
     home.dir().write("repo/lib/a.js", "module.exports = 1\n");
     home.dir().write("repo/other/b.js", "");
-    git_test::git(repo, {"add", "."});
-    git_test::git(repo, {"commit", "-qm", "init"});
+    testing_support::git(repo, {"add", "."});
+    testing_support::git(repo, {"commit", "-qm", "init"});
     // The tracked folder is now a link to a folder outside the project whose
     // a.js imports another listed file.
     home.dir().write("elsewhere/a.js", "require('../other/b')\n");

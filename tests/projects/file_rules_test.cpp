@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -28,10 +27,7 @@ protected:
     // A file of `size` bytes that reads as binary (sparse zeros).
     void sized(const std::string& path, off_t size) {
         dir.write(path);
-        const int fd = ::open((dir / path).c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-        ::close(fd);
+        testing_support::sparseFile(dir / path, size);
         map.files.push_back(path);
     }
     void text(const std::string& path, const std::string& contents) {

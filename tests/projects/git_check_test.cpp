@@ -9,9 +9,9 @@
 
 namespace {
 
-using git_test::commit;
-using git_test::git;
-using git_test::init;
+using testing_support::commitFile;
+using testing_support::git;
+using testing_support::initRepo;
 
 class GitCheckTest : public ::testing::Test {
 protected:
@@ -23,14 +23,14 @@ protected:
         LargeFileCache::reset();
         AppConfig::setSupportFolderOverride(std::nullopt);
     }
-    git_test::Home home;
+    testing_support::GitHome home;
     const platform::TimePoint now = platform::fromSecondsSince1970(1'720'000'000);
 };
 
 TEST_F(GitCheckTest, NoRemote) {
-    const std::string repo = init(home / "repo");
-    commit(repo, "a.txt", "a", 1'710'000'000);
-    commit(repo, "b.txt", "b", 1'710'000'100);
+    const std::string repo = initRepo(home / "repo");
+    commitFile(repo, "a.txt", "a", 1'710'000'000);
+    commitFile(repo, "b.txt", "b", 1'710'000'100);
     home.dir().write("repo/new.txt", "untracked");
     home.dir().write("repo/a.txt", "changed");
     const auto r = GitCheck::report(repo, now);
@@ -47,7 +47,7 @@ TEST_F(GitCheckTest, NoRemote) {
 }
 
 TEST_F(GitCheckTest, FreshRepositoryWithoutCommits) {
-    const std::string repo = init(home / "fresh");
+    const std::string repo = initRepo(home / "fresh");
     const auto r = GitCheck::report(repo, now);
     EXPECT_EQ(r.branch, "main");
     EXPECT_EQ(r.commitCount, 0);
@@ -62,8 +62,8 @@ TEST_F(GitCheckTest, NotARepositoryGivesTheEmptyReport) {
 }
 
 TEST_F(GitCheckTest, OriginPreferredEvenWhenListedSecond) {
-    const std::string repo = init(home / "repo");
-    commit(repo, "a.txt", "a");
+    const std::string repo = initRepo(home / "repo");
+    commitFile(repo, "a.txt", "a");
     git(repo, {"remote", "add", "aaa", "https://mirror.example/team/other.git"});
     git(repo, {"remote", "add", "origin", "https://user:s3cret@github.com/team/app.git"});
     ASSERT_EQ(git(repo, {"remote"}), "aaa\norigin");
@@ -74,8 +74,8 @@ TEST_F(GitCheckTest, OriginPreferredEvenWhenListedSecond) {
 }
 
 TEST_F(GitCheckTest, WithoutOriginTheFirstListedRemote) {
-    const std::string repo = init(home / "repo");
-    commit(repo, "a.txt", "a");
+    const std::string repo = initRepo(home / "repo");
+    commitFile(repo, "a.txt", "a");
     git(repo, {"remote", "add", "beta", "git@host.example:team/beta.git"});
     git(repo, {"remote", "add", "alpha", "ssh://git@host.example:2222/team/alpha.git"});
     EXPECT_EQ(GitCheck::report(repo, now).remote, "host.example/team/alpha");
@@ -89,22 +89,22 @@ TEST_F(GitCheckTest, WithoutOriginTheFirstListedRemote) {
 TEST_F(GitCheckTest, UnpushedCountsCommitsNoRemoteHolds) {
     const std::string bare = home / "origin.git";
     testing_support::run({"git", "init", "-q", "--bare", bare});
-    const std::string repo = init(home / "repo");
-    commit(repo, "a.txt", "a");
+    const std::string repo = initRepo(home / "repo");
+    commitFile(repo, "a.txt", "a");
     git(repo, {"remote", "add", "origin", bare});
     git(repo, {"push", "-q", "origin", "main"});
-    commit(repo, "b.txt", "b");
-    commit(repo, "c.txt", "c");
+    commitFile(repo, "b.txt", "b");
+    commitFile(repo, "c.txt", "c");
     const auto r = GitCheck::report(repo, now);
     EXPECT_EQ(r.unpushed, 2);
     EXPECT_EQ(r.remote, home / "origin");
 }
 
 TEST_F(GitCheckTest, DetachedHeadKeepsTheUsualNames) {
-    const std::string repo = init(home / "repo");
-    commit(repo, "a.txt", "a", 1'600'000'000);
+    const std::string repo = initRepo(home / "repo");
+    commitFile(repo, "a.txt", "a", 1'600'000'000);
     for (const char* name : {"master", "develop", "trunk", "old-work"}) git(repo, {"branch", name});
-    commit(repo, "b.txt", "b", 1'600'000'100);
+    commitFile(repo, "b.txt", "b", 1'600'000'100);
     git(repo, {"checkout", "-q", "--detach"});
     const auto r = GitCheck::report(repo, now);
     EXPECT_EQ(r.branch, std::nullopt);
@@ -114,12 +114,12 @@ TEST_F(GitCheckTest, DetachedHeadKeepsTheUsualNames) {
 
 TEST_F(GitCheckTest, CurrentBranchAndUsualNamesAreNeverListed) {
     const long long t = 1'720'000'000, old = t - 200 * 86'400;
-    const std::string repo = init(home / "repo");
-    commit(repo, "base.txt", "base", old);
+    const std::string repo = initRepo(home / "repo");
+    commitFile(repo, "base.txt", "base", old);
     // Old, unmerged branches under the usual names: stale by date, yet kept.
     for (const char* name : {"master", "develop", "trunk", "left-behind"}) {
         git(repo, {"checkout", "-q", "-b", name, "main"});
-        commit(repo, std::string(name) + ".txt", name, old + 10);
+        commitFile(repo, std::string(name) + ".txt", name, old + 10);
     }
     git(repo, {"checkout", "-q", "-b", "feature", "main"});
     git(repo, {"branch", "merged-too"});
@@ -137,11 +137,11 @@ TEST_F(GitCheckTest, CurrentBranchAndUsualNamesAreNeverListed) {
 }
 
 TEST_F(GitCheckTest, TwoRootCommitsJoinedInOrder) {
-    const std::string repo = init(home / "repo");
-    const std::string first = commit(repo, "a.txt", "a");
+    const std::string repo = initRepo(home / "repo");
+    const std::string first = commitFile(repo, "a.txt", "a");
     git(repo, {"checkout", "-q", "--orphan", "other"});
     git(repo, {"rm", "-q", "-rf", "."});
-    const std::string second = commit(repo, "b.txt", "b");
+    const std::string second = commitFile(repo, "b.txt", "b");
     git(repo, {"checkout", "-q", "main"});
     git(repo, {"merge", "-q", "--allow-unrelated-histories", "-m", "join", "other"});
     const auto r = GitCheck::report(repo, now);
@@ -151,18 +151,18 @@ TEST_F(GitCheckTest, TwoRootCommitsJoinedInOrder) {
 
 TEST_F(GitCheckTest, MergedAndStaleAtTheNinetyDayEdge) {
     const long long t = 1'720'000'000, edge = t - 7'776'000;
-    const std::string repo = init(home / "repo");
-    commit(repo, "base.txt", "base", t - 200 * 86'400);
+    const std::string repo = initRepo(home / "repo");
+    commitFile(repo, "base.txt", "base", t - 200 * 86'400);
     git(repo, {"branch", "old-merged"});
     git(repo, {"branch", "develop"});
     const std::vector<std::pair<std::string, long long>> branches = {
         {"at-edge", edge}, {"past-edge", edge - 1}, {"fresh", t - 86'400}};
     for (const auto& [name, when] : branches) {
         git(repo, {"checkout", "-q", "-b", name, "main"});
-        commit(repo, name + ".txt", name, when);
+        commitFile(repo, name + ".txt", name, when);
     }
     git(repo, {"checkout", "-q", "main"});
-    commit(repo, "head.txt", "head", t - 3600);
+    commitFile(repo, "head.txt", "head", t - 3600);
     git(repo, {"branch", "merged-fresh"});
 
     const auto r = GitCheck::report(repo, now);
@@ -199,20 +199,20 @@ TEST(GitDisplayRemote, Forms) {
 TEST_F(GitCheckTest, CommitsMissingFromAnotherClone) {
     const std::string bare = home / "origin.git";
     testing_support::run({"git", "init", "-q", "--bare", bare});
-    const std::string a = init(home / "a");
+    const std::string a = initRepo(home / "a");
     git(a, {"remote", "add", "origin", bare});
-    for (const char* f : {"1", "2", "3"}) commit(a, std::string(f) + ".txt", f);
+    for (const char* f : {"1", "2", "3"}) commitFile(a, std::string(f) + ".txt", f);
     git(a, {"push", "-q", "origin", "main"});
     const std::string b = home / "b";
     testing_support::run({"git", "clone", "-q", bare, b});
     EXPECT_EQ(GitCheck::commitsMissingFrom(a, b), 0);
-    commit(a, "4.txt", "4");
-    commit(a, "5.txt", "5");
+    commitFile(a, "4.txt", "4");
+    commitFile(a, "5.txt", "5");
     EXPECT_EQ(GitCheck::commitsMissing(GitCheck::newest(a), b), 2);
     EXPECT_EQ(GitCheck::newest(a).size(), 5u);
 
     // Holding the commits on local branches only does not count.
-    const std::string c = init(home / "c");
+    const std::string c = initRepo(home / "c");
     git(c, {"fetch", "-q", a, "main:imported"});
     EXPECT_EQ(GitCheck::commitsMissingFrom(a, c), std::nullopt);
     EXPECT_EQ(GitCheck::commitsMissing({}, b), std::nullopt);

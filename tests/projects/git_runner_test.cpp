@@ -90,7 +90,7 @@ TEST(GitRunner, TextIsTrimmedAndLinesDropEmptyPieces) {
 }
 
 TEST(GitRunner, NotARepository) {
-    git_test::Home home;
+    testing_support::GitHome home;
     const auto out = GitCheck::run({"rev-list", "--count", "--all"}, home.dir().mkdir("plain"));
     EXPECT_FALSE(out.ok());
     EXPECT_NE(out.status, -1);  // git ran and said no
@@ -108,8 +108,8 @@ TEST(GitRunner, MissingFolderOrGitIsNotOk) {
 }
 
 TEST(GitRunner, InputAbsentEmptyAndGiven) {
-    git_test::Home home;
-    const std::string repo = git_test::init(home / "repo");
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
     const auto none = GitCheck::run({"hash-object", "--stdin"}, repo);
     const auto empty = GitCheck::run({"hash-object", "--stdin"}, repo, std::string());
     const auto hello = GitCheck::run({"hash-object", "--stdin"}, repo, std::string("hello\n"));
@@ -119,9 +119,9 @@ TEST(GitRunner, InputAbsentEmptyAndGiven) {
 }
 
 TEST(GitRunner, InvalidUtf8FromGitIsRepairedNotDropped) {
-    git_test::Home home;
-    const std::string repo = git_test::init(home / "repo");
-    git_test::commit(repo, "bytes.bin", std::string("ok \xff\xfe end\n"));
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
+    testing_support::commitFile(repo, "bytes.bin", std::string("ok \xff\xfe end\n"));
     const auto out = GitCheck::run({"show", "HEAD:bytes.bin"}, repo);
     EXPECT_TRUE(out.ok());
     EXPECT_EQ(out.text, "ok \xEF\xBF\xBD\xEF\xBF\xBD end");
@@ -142,11 +142,11 @@ TEST(GitRunner, LargeOutputOnBothStreamsDoesNotBlock) {
 }
 
 TEST(GitRunner, RealGitWithLargeOutput) {
-    git_test::Home home;
-    const std::string repo = git_test::init(home / "repo");
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
     std::string big;
     for (int i = 0; i < 20'000; ++i) big += "line " + std::to_string(i) + "\n";
-    git_test::commit(repo, "big.txt", big);
+    testing_support::commitFile(repo, "big.txt", big);
     const auto out = GitCheck::run({"show", "HEAD:big.txt"}, repo);
     ASSERT_TRUE(out.ok());
     EXPECT_GT(big.size(), 64u * 1024);

@@ -345,8 +345,8 @@ TEST_F(ImpactRulesTest, MakeAsksForPlansOnlyWithGit) {
     EXPECT_FALSE(r.push);
     EXPECT_FALSE(r.switchPlan);
 
-    git_test::Home home;
-    Project repo{.url = git_test::init(home / "repo"), .hasGit = true};
+    testing_support::GitHome home;
+    Project repo{.url = testing_support::initRepo(home / "repo"), .hasGit = true};
     r = ImpactReport::make(repo, {}, now, planners);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(r.push, (GitActions::PushPlan{"origin", "x", {{"f", 1}}}));
@@ -527,18 +527,18 @@ TEST_F(ImpactRulesTest, NoBranchRuleWithoutGit) {
 // The same rules against a real repository and a real remote.
 TEST(ImpactBranchRepo, CountsCommitsThatNoRemoteHas) {
     L::ScopedLanguageForTesting english(false);
-    git_test::Home home;
+    testing_support::GitHome home;
     const std::string origin = home / "origin.git";
     testing_support::run({"git", "init", "-q", "--bare", origin});
-    const std::string repo = git_test::init(home / "shop");
-    git_test::commit(repo, "a.txt", "a", 1705320000);
-    git_test::git(repo, {"remote", "add", "origin", origin});
-    git_test::git(repo, {"branch", "pushed"});
-    git_test::git(repo, {"push", "-q", "origin", "main", "pushed"});
-    git_test::git(repo, {"switch", "-q", "-c", "local"});
-    git_test::commit(repo, "b.txt", "b", 1705320000);
-    git_test::commit(repo, "c.txt", "c", 1705320000);
-    git_test::git(repo, {"switch", "-q", "main"});
+    const std::string repo = testing_support::initRepo(home / "shop");
+    testing_support::commitFile(repo, "a.txt", "a", 1705320000);
+    testing_support::git(repo, {"remote", "add", "origin", origin});
+    testing_support::git(repo, {"branch", "pushed"});
+    testing_support::git(repo, {"push", "-q", "origin", "main", "pushed"});
+    testing_support::git(repo, {"switch", "-q", "-c", "local"});
+    testing_support::commitFile(repo, "b.txt", "b", 1705320000);
+    testing_support::commitFile(repo, "c.txt", "c", 1705320000);
+    testing_support::git(repo, {"switch", "-q", "main"});
 
     const Project p = gitProject(repo, {"pushed"}, {"local"});
     const auto r = ImpactReport::judge(p, {}, now, {});
@@ -552,16 +552,16 @@ TEST(ImpactBranchRepo, CountsCommitsThatNoRemoteHas) {
 // the file rules read the checkout, the history rule the report.
 TEST(ImpactMake, RealRepository) {
     L::ScopedLanguageForTesting english(false);
-    git_test::Home home;
-    const std::string repo = git_test::init(home / "shop");
-    git_test::commit(repo, "package.json", R"({"name": "shop", "main": "src/index.js"})");
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "shop");
+    testing_support::commitFile(repo, "package.json", R"({"name": "shop", "main": "src/index.js"})");
     std::filesystem::create_directories(repo + "/src");
     std::filesystem::create_directories(repo + "/dist");
     std::filesystem::create_directories(repo + "/data");
-    git_test::commit(repo, "src/index.js", "import './used.js'\n");
-    git_test::commit(repo, "src/used.js", "export const a = 1\n");
-    git_test::commit(repo, "src/orphan.js", "export const b = 2\n");
-    git_test::commit(repo, "dist/app.js", "bundle\n");
+    testing_support::commitFile(repo, "src/index.js", "import './used.js'\n");
+    testing_support::commitFile(repo, "src/used.js", "export const a = 1\n");
+    testing_support::commitFile(repo, "src/orphan.js", "export const b = 2\n");
+    testing_support::commitFile(repo, "dist/app.js", "bundle\n");
     git_test::commitSized(repo, "data/rows.csv", 2'000'000);
     home.dir().write("shop/untracked.csv", std::string(3'000'000, 'x'));  // not in git: never judged
 

@@ -13,10 +13,10 @@
 
 namespace {
 
-using git_test::commit;
+using testing_support::commitFile;
 using git_test::commitSized;
-using git_test::git;
-using git_test::init;
+using testing_support::git;
+using testing_support::initRepo;
 using File = GitReport::LargeFile;
 
 // The real runner, counting the history walks (the two-process pipes).
@@ -44,7 +44,7 @@ protected:
     }
     std::string cacheFile() const { return home / "support/LargeFiles.json"; }
 
-    git_test::Home home;
+    testing_support::GitHome home;
 };
 
 constexpr off_t MiB = 1024 * 1024;
@@ -104,14 +104,14 @@ TEST(LargeFilesWalk, CommandsAndLineReading) {
 }
 
 TEST_F(LargeFilesTest, ThresholdIsInclusive) {
-    const std::string repo = init(home / "repo");
+    const std::string repo = initRepo(home / "repo");
     commitSized(repo, "exact.bin", 10 * MiB);
     commitSized(repo, "just below.bin", 10 * MiB - 1, 'x');
     EXPECT_EQ(GitCheck::largeFiles(repo), (std::vector<File>{{"exact.bin", 10'485'760}}));
 }
 
 TEST_F(LargeFilesTest, SamePathTwiceListedOnceAtItsLargest) {
-    const std::string repo = init(home / "repo");
+    const std::string repo = initRepo(home / "repo");
     home.dir().mkdir("repo/media");
     commitSized(repo, "media/clip with spaces.mov", 12'000'000);
     commitSized(repo, "media/clip with spaces.mov", 20'000'000);
@@ -123,7 +123,7 @@ TEST_F(LargeFilesTest, SamePathTwiceListedOnceAtItsLargest) {
 }
 
 TEST_F(LargeFilesTest, SevenFilesGiveTheFiveLargest) {
-    const std::string repo = init(home / "repo");
+    const std::string repo = initRepo(home / "repo");
     for (int i = 0; i < 7; ++i)
         commitSized(repo, "f" + std::to_string(i) + ".bin", 10 * MiB + i * 1000, static_cast<char>('a' + i));
     const auto files = LargeFileCache::files(repo);
@@ -141,7 +141,7 @@ TEST_F(LargeFilesTest, SevenFilesGiveTheFiveLargest) {
 }
 
 TEST_F(LargeFilesTest, HitDoesNotWalkAndNewCommitDoes) {
-    const std::string repo = init(home / "repo");
+    const std::string repo = initRepo(home / "repo");
     commitSized(repo, "big.bin", 11'000'000);
     CountingRunner counting;
     GitCheck::ScopedRunnerForTesting seam(counting);
@@ -168,13 +168,13 @@ TEST_F(LargeFilesTest, HitDoesNotWalkAndNewCommitDoes) {
 }
 
 TEST_F(LargeFilesTest, FingerprintIsFnv1aOfTheRefList) {
-    const std::string repo = init(home / "repo");
-    commit(repo, "a.txt", "a");
+    const std::string repo = initRepo(home / "repo");
+    commitFile(repo, "a.txt", "a");
     const std::string refs = git(repo, {"for-each-ref", "--format=%(objectname) %(refname)"});
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     for (unsigned char c : refs) hash = (hash ^ c) * 0x100000001b3ULL;
     EXPECT_EQ(LargeFileCache::fingerprint(repo), hash);
-    EXPECT_EQ(LargeFileCache::fingerprint(init(home / "empty")), 0xcbf29ce484222325ULL);
+    EXPECT_EQ(LargeFileCache::fingerprint(initRepo(home / "empty")), 0xcbf29ce484222325ULL);
     EXPECT_EQ(LargeFileCache::fingerprint(home.dir().mkdir("plain")), std::nullopt);
 }
 
@@ -185,7 +185,7 @@ TEST_F(LargeFilesTest, NotARepositoryAddsNoEntry) {
 }
 
 TEST_F(LargeFilesTest, FlawedEntriesMissOrDiscardTheFile) {
-    const std::string repo = init(home / "repo");
+    const std::string repo = initRepo(home / "repo");
     commitSized(repo, "big.bin", 11'000'000);
     const std::uint64_t refs = *LargeFileCache::fingerprint(repo);
     platform::files::makeFolders(home / "support").ok();
@@ -223,7 +223,7 @@ TEST_F(LargeFilesTest, SaveBeforeAnyLookupLeavesTheFile) {
 }
 
 TEST_F(LargeFilesTest, ReportCarriesTheLargeFiles) {
-    const std::string repo = init(home / "repo");
+    const std::string repo = initRepo(home / "repo");
     commitSized(repo, "big.bin", 11'000'000);
     const auto r = GitCheck::report(repo, platform::Clock::now());
     EXPECT_EQ(r.largeFiles, (std::vector<File>{{"big.bin", 11'000'000}}));

@@ -137,8 +137,8 @@ TEST(LiveBranchRulesTest, DefaultThatIsCheckedOutIsListedOnce) {
 class LiveBranchesRepoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        repo = git_test::init(home / "repo");
-        git_test::commit(repo, "README.md", "hi\n");
+        repo = testing_support::initRepo(home / "repo");
+        testing_support::commitFile(repo, "README.md", "hi\n");
     }
     ProductionMap readBranches(std::optional<std::string> checkedOut = "main",
                                const std::vector<std::string>& files = {},
@@ -149,15 +149,15 @@ protected:
         ProductionReader::readBranches(project, files, names, map);
         return map;
     }
-    git_test::Home home;
+    testing_support::GitHome home;
     std::string repo;
     L::ScopedLanguageForTesting english{false};
 };
 
 TEST_F(LiveBranchesRepoTest, RemoteHeadNamesTheDefaultBranch) {
-    git_test::git(repo, {"update-ref", "refs/remotes/origin/feature/x", "HEAD"});
-    git_test::git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/feature/x"});
-    git_test::git(repo, {"branch", "feature/x"});
+    testing_support::git(repo, {"update-ref", "refs/remotes/origin/feature/x", "HEAD"});
+    testing_support::git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/feature/x"});
+    testing_support::git(repo, {"branch", "feature/x"});
     const auto map = readBranches();
     EXPECT_EQ(map.defaultBranch, "feature/x");
     EXPECT_EQ(map.liveBranches, (std::vector<Live>{{"feature/x", "Default branch"},
@@ -165,8 +165,8 @@ TEST_F(LiveBranchesRepoTest, RemoteHeadNamesTheDefaultBranch) {
 }
 
 TEST_F(LiveBranchesRepoTest, WithoutRemoteHeadMainBeatsMaster) {
-    git_test::git(repo, {"branch", "master"});
-    git_test::git(repo, {"checkout", "-q", "-b", "topic"});
+    testing_support::git(repo, {"branch", "master"});
+    testing_support::git(repo, {"checkout", "-q", "-b", "topic"});
     const auto map = readBranches("topic");
     EXPECT_EQ(map.defaultBranch, "main");
     EXPECT_EQ(map.liveBranches, (std::vector<Live>{{"main", "Default branch"},
@@ -175,19 +175,19 @@ TEST_F(LiveBranchesRepoTest, WithoutRemoteHeadMainBeatsMaster) {
 }
 
 TEST_F(LiveBranchesRepoTest, NoCandidateFallsBackToTheCheckedOutBranchThenToNothing) {
-    git_test::git(repo, {"branch", "-m", "main", "work"});
+    testing_support::git(repo, {"branch", "-m", "main", "work"});
     EXPECT_EQ(readBranches("work").defaultBranch, "work");
     EXPECT_EQ(readBranches(std::nullopt).defaultBranch, std::nullopt);
 }
 
 TEST_F(LiveBranchesRepoTest, TagsAreCounted) {
     EXPECT_EQ(readBranches().tagCount, 0);
-    for (const char* tag : {"v1", "v2", "v3"}) git_test::git(repo, {"tag", tag});
+    for (const char* tag : {"v1", "v2", "v3"}) testing_support::git(repo, {"tag", tag});
     EXPECT_EQ(readBranches().tagCount, 3);
 }
 
 TEST_F(LiveBranchesRepoTest, WildcardOfADeployFileCoversEveryOtherBranch) {
-    for (const char* b : {"alpha", "zeta/one"}) git_test::git(repo, {"branch", b});
+    for (const char* b : {"alpha", "zeta/one"}) testing_support::git(repo, {"branch", b});
     const auto map = readBranches("main", {"Jenkinsfile"}, {BranchNames("when { branch '*/*' }")});
     EXPECT_EQ(map.liveBranches, (std::vector<Live>{{"alpha", "Named in Jenkinsfile"},
                                                    {"main", "Default branch"},

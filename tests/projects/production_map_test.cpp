@@ -242,21 +242,21 @@ TEST(FileListTest, WalkIsSortedAndSkipsGitClutterLinksAndDSStore) {
 }
 
 TEST(FileListTest, GitListsTrackedFilesInItsOrder) {
-    git_test::Home home;
-    const std::string repo = git_test::init(home / "repo");
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
     home.dir().write("repo/z.txt", "z");
     home.dir().write("repo/dir/a b.txt", "a");
     home.dir().write("repo/\xc3\xa9t\xc3\xa9.txt", "e");
-    git_test::git(repo, {"add", "."});
-    git_test::git(repo, {"commit", "-qm", "files"});
+    testing_support::git(repo, {"add", "."});
+    testing_support::git(repo, {"commit", "-qm", "files"});
     home.dir().write("repo/untracked.txt", "u");
     const auto files = ProductionReader::files(projectAt(repo, {ProjectKind::git}, true));
     EXPECT_EQ(files, (std::vector<std::string>{"dir/a b.txt", "z.txt", "\xc3\xa9t\xc3\xa9.txt"}));
 }
 
 TEST(FileListTest, RepositoryTrackingNothingIsNotWalked) {
-    git_test::Home home;
-    const std::string repo = git_test::init(home / "repo");
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
     home.dir().write("repo/Dockerfile", "FROM x");
     home.dir().write("repo/README.md", "hi");
     const auto map = ProductionReader::read(projectAt(repo, {ProjectKind::git}, true));
@@ -267,7 +267,7 @@ TEST(FileListTest, RepositoryTrackingNothingIsNotWalked) {
 }
 
 TEST(FileListTest, GitFailingFallsBackToTheWalk) {
-    git_test::Home home;
+    testing_support::GitHome home;
     home.dir().write("notrepo/b.txt");
     home.dir().write("notrepo/a.txt");
     // Claims git but is no repository: ls-files fails.
@@ -415,18 +415,18 @@ TEST(ProductionReadTest, DeployFileBehindALinkGivesNoText) {
 }
 
 TEST(ProductionReadTest, GitProjectUsesTrackedFilesAndTheirDeployTexts) {
-    git_test::Home home;
-    const std::string repo = git_test::init(home / "repo");
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
     home.dir().write("repo/.github/workflows/deploy.yml",
                      "on:\n  push:\n    branches: [main, 'release/**']\njobs:\n  b:\n    steps:\n"
                      "      - run: npm run build\n");
     home.dir().write("repo/package.json", "{\"name\": \"app\"}");
-    git_test::git(repo, {"add", "."});
-    git_test::git(repo, {"commit", "-qm", "init"});
-    git_test::git(repo, {"branch", "release/2.1"});
-    git_test::git(repo, {"branch", "build"});
-    git_test::git(repo, {"branch", "feature"});
-    git_test::git(repo, {"tag", "v1"});
+    testing_support::git(repo, {"add", "."});
+    testing_support::git(repo, {"commit", "-qm", "init"});
+    testing_support::git(repo, {"branch", "release/2.1"});
+    testing_support::git(repo, {"branch", "build"});
+    testing_support::git(repo, {"branch", "feature"});
+    testing_support::git(repo, {"tag", "v1"});
     home.dir().write("repo/Dockerfile", "FROM node\n");  // not tracked
     Project project = projectAt(repo, {ProjectKind::node, ProjectKind::git}, true);
     project.git = GitReport{.branch = "main"};

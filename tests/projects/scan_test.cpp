@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -18,8 +17,8 @@
 
 namespace {
 
-using scan_fixtures::git;
-using scan_fixtures::GitHome;
+using testing_support::git;
+using testing_support::GitHome;
 using scan_fixtures::newRepo;
 
 // Steps as they arrive, from any thread.
@@ -126,10 +125,7 @@ TEST_F(ScanTest, MissingRootsAndEmptyDerivedDataGiveNothing) {
 // A tool cache of exactly the threshold, as a sparse file: no disk used.
 void bigCache(const std::string& folder) {
     ASSERT_TRUE(platform::files::makeFolders(folder).ok());
-    int fd = ::open((folder + "/blob").c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, ToolCaches::threshold), 0);
-    ::close(fd);
+    testing_support::sparseFile(folder + "/blob", ToolCaches::threshold);
 }
 
 TEST_F(ScanTest, ToolCachesOnlyWhenAskedFor) {

@@ -6,17 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
-void sparse(const std::string& path, off_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    ::close(fd);
-}
+using testing_support::sparseFile;
 
 TEST(ToolCaches, TableKeepsItsSeventeenRows) {
     L::ScopedLanguageForTesting english(false);
@@ -32,13 +24,13 @@ TEST(ToolCaches, OfferedFromExactlyTheThreshold) {
     testing_support::FakeHome home;
     const auto& dir = home.dir();
     dir.mkdir(".npm/_cacache");
-    sparse(dir / ".npm/_cacache/blob", 50'000'000);
+    sparseFile(dir / ".npm/_cacache/blob", 50'000'000);
     dir.mkdir(".cache/pip");  // Library/Caches/pip on this desktop
-    sparse(dir / ".cache/pip/wheel", 49'999'999);
+    sparseFile(dir / ".cache/pip/wheel", 49'999'999);
     dir.mkdir(".cargo/registry/cache");
-    sparse(dir / ".cargo/registry/cache/crate", 60'000'000);
+    sparseFile(dir / ".cargo/registry/cache/crate", 60'000'000);
     dir.mkdir(".local/share/pnpm/store/v3");  // Library/pnpm/store on this desktop
-    sparse(dir / ".local/share/pnpm/store/v3/pkg", 50'000'000);
+    sparseFile(dir / ".local/share/pnpm/store/v3/pkg", 50'000'000);
 
     const auto found = ToolCaches::find(home.path());
     ASSERT_EQ(found.size(), 3u);
@@ -58,7 +50,7 @@ TEST(ToolCaches, LinksAndLookalikesAreNotCaches) {
     testing_support::FakeHome home;
     const auto& dir = home.dir();
     dir.mkdir("real-uv");
-    sparse(dir / "real-uv/blob", 60'000'000);
+    sparseFile(dir / "real-uv/blob", 60'000'000);
     dir.symlink(dir / "real-uv", ".cache/uv");
     dir.mkdir(".gradle/caches/modules");
     dir.mkdir("elsewhere/.gradle/caches");
@@ -115,9 +107,9 @@ TEST(ToolCaches, DesktopCacheFolderFollowsXdgCacheHome) {
     testing_support::TempDir elsewhere;
     setenv("XDG_CACHE_HOME", elsewhere.path().c_str(), 1);  // FakeHome restores it
     elsewhere.mkdir("yarn/v6");
-    sparse(elsewhere / "yarn/v6/pkg", 70'000'000);
+    sparseFile(elsewhere / "yarn/v6/pkg", 70'000'000);
     home.dir().mkdir(".cache/yarn");  // the default place, not the one in use
-    sparse(home.dir() / ".cache/yarn/pkg", 80'000'000);
+    sparseFile(home.dir() / ".cache/yarn/pkg", 80'000'000);
 
     EXPECT_TRUE(ToolCaches::isCache(elsewhere / "yarn"));
     EXPECT_FALSE(ToolCaches::isCache(home.dir() / ".cache/yarn"));

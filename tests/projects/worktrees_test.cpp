@@ -15,9 +15,9 @@
 
 namespace {
 
-using scan_fixtures::commitFile;
-using scan_fixtures::git;
-using scan_fixtures::GitHome;
+using testing_support::commitFile;
+using testing_support::git;
+using testing_support::GitHome;
 using scan_fixtures::newRepo;
 
 class WorktreesTest : public ::testing::Test {
