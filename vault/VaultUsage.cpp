@@ -85,8 +85,9 @@ VaultUsage::VaultUsage(std::string plan, std::string planName, std::int64_t quot
       macTrashUnlimited(macTrashUnlimited) {}
 
 std::int64_t VaultUsage::free() const {
-    if (used < 0 ? quota > INT64_MAX + used : false) return INT64_MAX;
-    return std::max<std::int64_t>(0, quota - used);
+    std::int64_t left = 0;
+    if (__builtin_sub_overflow(quota, used, &left)) return used < 0 ? INT64_MAX : 0;
+    return std::max<std::int64_t>(0, left);
 }
 
 double VaultUsage::fraction() const {

@@ -502,6 +502,12 @@ TEST_F(VaultSpaceTest, AlreadyLockedFileIsSentWithItsChecksum) {
     std::string other = newId();
     ASSERT_TRUE(VaultCrypto::lockFile(plain, locked, other, itemKey).ok());
     EXPECT_EQ(serverStatus(space.sendLocked(locked, other, itemKey, record, std::string(64, '0'))), 409);
+
+    std::size_t before = service.requests().size();
+    auto missing = space.sendLocked(work / "none.locked", newId(), itemKey, record, sha);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_EQ(service.requests().size(), before);
 }
 
 TEST_F(VaultSpaceTest, RestoresThatFailLeaveNothingBehind) {
@@ -614,6 +620,8 @@ TEST(VaultUsageTest, ReadsTheTableAndTakesDefaults) {
     EXPECT_EQ(odd.macTrashDays, 90);
     EXPECT_EQ(odd.free(), 0);
     EXPECT_EQ(odd.fraction(), 1.0);
+    EXPECT_EQ(VaultUsage("free", "Free", INT64_MAX, -5, 0, false).free(), INT64_MAX);
+    EXPECT_EQ(VaultUsage("free", "Free", INT64_MIN, 5, 0, false).free(), 0);
 }
 
 TEST(VaultPersonTest, ReadsTheObjectAndComparesByIdAndAgreementKey) {
