@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -703,6 +704,24 @@ TEST_F(VaultSpaceTest, KeysAndTokenAreNeverPrinted) {
     auto refused = space.list(false);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message.find(token), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The connection and the sync engine hold the same space and call it at once.
+TEST_F(VaultSpaceTest, OneSpaceServesTwoThreadsAtOnce) {
+    auto saveSome = [&](const std::string& prefix) {
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(space.save(note(prefix + std::to_string(i))).ok());
+        EXPECT_TRUE(space.list(false).ok());
+    };
+    std::thread first(saveSome, "a"), second(saveSome, "b");
+    first.join();
+    second.join();
+    auto listed = space.list(false);
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(listed->size(), 10u);
 }
 
 }  // namespace
