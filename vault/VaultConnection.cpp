@@ -128,8 +128,15 @@ std::unique_ptr<VaultDestination> VaultDestination::makeForApp() {
     return std::make_unique<VaultDestination>("zoru", "ostrel-code", std::make_shared<KeychainGrantStore>());
 }
 
+std::shared_ptr<const VaultSpace> VaultDestination::connectedSpace() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
 std::optional<std::string> VaultDestination::email() const {
+    std::unique_lock lock(mutex_);
     auto kept = store_->load(app_);
+    lock.unlock();
     auto object = kept ? parseObject(*kept) : std::nullopt;
     if (!object) return std::nullopt;
     return textField(*object, "email");
@@ -139,6 +146,7 @@ std::string VaultDestination::connectLink() {
     auto key = VaultCrypto::X25519PrivateKey::generate();
     auto nonce = VaultCrypto::base64Encode(VaultCrypto::randomBytes(nonceBytes));
     VaultConnectRequest request{app_, replyScheme_, key.publicKey(), nonce};
+    std::lock_guard lock(mutex_);
     pending_ = Pending{key, nonce};
     return request.link();
 }
@@ -169,6 +177,7 @@ std::optional<std::string> VaultDestination::openReply(std::string_view url) con
 }
 
 bool VaultDestination::handle(std::string_view url) {
+    std::lock_guard lock(mutex_);
     auto grant = openReply(url);
     if (!grant) return false;
     auto connection = space(*grant, app_);
@@ -227,11 +236,16 @@ platform::Result<VaultUsage> VaultDestination::usage() {
 }
 
 void VaultDestination::forget() {
+    std::lock_guard lock(mutex_);
     store_->remove(app_);
     connected_.reset();
 }
 
-void VaultDestination::endOn401(const platform::Error& error) {
+void VaultDestination::endOn401(const platform::Error& error, const std::shared_ptr<const VaultSpace>& space) {
     auto vault = VaultError::from(error);
-    if (vault && vault->kind() == VaultError::Case::server && vault->status() == 401) forget();
+    if (!vault || vault->kind() != VaultError::Case::server || vault->status() != 401) return;
+    std::lock_guard lock(mutex_);
+    if (connected_ != space) return;  // a newer grant came in while the call ran
+    store_->remove(app_);
+    connected_.reset();
 }

@@ -9,7 +9,10 @@
 // The token and the space key are secrets: they live only in the secret store
 // and in memory, and nothing here prints, logs or puts them into an error.
 //
-// Used from the GUI thread only; no locks. Opening a URL is the caller's job.
+// Handshake and settings run on the GUI thread; the space operations block
+// on the service and may run on a worker ("Move to Vault"), so the state is
+// guarded by a mutex that is never held while the service is asked. Opening a
+// URL is the caller's job.
 
 #include "platform/Result.h"
 #include "platform/SecretStore.h"
@@ -22,6 +25,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,9 +105,9 @@ public:
     const std::string& app() const { return app_; }
     const std::string& replyScheme() const { return replyScheme_; }
 
-    bool isConnected() const { return connected_ != nullptr; }
+    bool isConnected() const { return connectedSpace() != nullptr; }
     // Shared with settings sync; a VaultSpace holds only constants.
-    std::shared_ptr<const VaultSpace> connectedSpace() const { return connected_; }
+    std::shared_ptr<const VaultSpace> connectedSpace() const;
     // The vault account's e-mail address, read from the kept grant each time.
     std::optional<std::string> email() const;
 
@@ -143,13 +147,14 @@ public:
     // Runs one operation of the connected space: without a connection
     // notConnected(); a 401 from the service (it no longer takes the grant)
     // forgets the grant and is passed on; every other failure is passed on and
-    // keeps the connection.
+    // keeps the connection. A 401 earned by a space that a newer grant has
+    // replaced meanwhile leaves the newer grant alone.
     template <class T>
     platform::Result<T> perform(const std::function<platform::Result<T>(const VaultSpace&)>& operation) {
-        if (!connected_) return VaultError::notConnected().error();
-        auto space = connected_;  // the operation may outlive a forget()
+        auto space = connectedSpace();
+        if (!space) return VaultError::notConnected().error();
         platform::Result<T> result = operation(*space);
-        if (!result.ok()) endOn401(result.error());
+        if (!result.ok()) endOn401(result.error(), space);
         return result;
     }
 
@@ -160,8 +165,9 @@ private:
     };
 
     std::optional<std::string> openReply(std::string_view url) const;
-    void endOn401(const platform::Error& error);
+    void endOn401(const platform::Error& error, const std::shared_ptr<const VaultSpace>& space);
 
+    mutable std::mutex mutex_;
     std::string app_;
     std::string replyScheme_;
     std::shared_ptr<GrantStore> store_;

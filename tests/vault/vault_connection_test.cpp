@@ -451,6 +451,22 @@ TEST(VaultOperations, A401ForgetsTheGrantAndOtherFailuresKeepIt) {
     EXPECT_EQ(calls, 6);
 }
 
+TEST(VaultOperations, A401FromAReplacedSpaceLeavesTheNewerGrant) {
+    auto store = memoryStore();
+    VaultDestination destination("zoru", "ostrel-code", store);
+    ASSERT_TRUE(destination.handle(answer(destination.connectLink()).reply));
+    VaultApp newer;
+    auto result = destination.perform<int>([&](const VaultSpace&) -> platform::Result<int> {
+        // The user connects again while the old grant's call is still out.
+        newer = answer(destination.connectLink());
+        EXPECT_TRUE(destination.handle(newer.reply));
+        return VaultError::server(401, "Sign in again.").error();
+    });
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(destination.isConnected());
+    EXPECT_EQ(store->saved.at("zoru"), newer.grantText);
+}
+
 // The same rules over the real space and service client, against the loopback
 // service: a file saved and listed, then the service refusing the token.
 TEST(VaultOperations, RunOverTheConnectedSpaceAndEndOnTheServicesRefusal) {
