@@ -17,6 +17,25 @@ inline void write(const std::string& repo, const std::string& name, const std::s
     std::ofstream(repo + "/" + name, std::ios::binary) << text;
 }
 
+// `work` with one commit on main, pushed to the bare repository `origin`
+// (no upstream set).
+inline void pushedToOrigin(const std::string& origin, const std::string& work) {
+    testing_support::initBareRepo(origin);
+    testing_support::initRepo(work);
+    testing_support::commitFile(work, "a.txt", "a");
+    testing_support::git(work, {"remote", "add", "origin", origin});
+    testing_support::git(work, {"push", "-q", "origin", "main"});
+}
+
+// Puts new work (`file`) on the online main from another clone, "other" in `home`.
+inline void pushFromElsewhere(const testing_support::GitHome& home, const std::string& origin,
+                              const std::string& file) {
+    const std::string other = home / "other";
+    ASSERT_EQ(testing_support::tryGit(home.path(), {"clone", "-q", "-b", "main", origin, other}).status, 0);
+    testing_support::commitFile(other, file, "elsewhere");
+    testing_support::git(other, {"push", "-q", "origin", "main"});
+}
+
 // `count` new commits on the current branch, each changing `name`.
 inline void commits(const std::string& repo, const std::string& name, int count) {
     for (int i = 0; i < count; ++i) testing_support::commitFile(repo, name, name + " " + std::to_string(i));

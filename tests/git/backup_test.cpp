@@ -7,6 +7,8 @@
 #include "projects/GitCheck.h"
 #include "testing/TempDir.h"
 
+#include "GitRepos.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,89 +27,15 @@ using GitBackup::Skipped;
 
 namespace files = platform::files;
 
-// ---- real repositories in a fake home ----
+// ---- real repositories in a fake home (see GitRepos.h) ----
 
-// A fake home whose git settings are the test's own: the machine's are shut
-// out, and commits get a fixed identity on "main".
-class Home {
-public:
-    Home() {
-        for (const char* name : {"GIT_CONFIG_NOSYSTEM", "GIT_CONFIG_GLOBAL"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        unsetenv("GIT_CONFIG_GLOBAL");
-        home_.dir().write(".gitconfig",
-                          "[user]\n\tname = Test\n\temail = test@example.invalid\n"
-                          "[init]\n\tdefaultBranch = main\n");
-    }
-    ~Home() {
-        for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-    }
-    Home(const Home&) = delete;
-    Home& operator=(const Home&) = delete;
-
-    const std::string& path() const { return home_.path(); }
-    const testing_support::TempDir& dir() const { return home_.dir(); }
-    std::string operator/(const std::string& relative) const { return home_.dir() / relative; }
-
-private:
-    testing_support::FakeHome home_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// git in `folder`, failing the test unless it succeeds; its output without
-// trailing line breaks.
-std::string git(const std::string& folder, const std::vector<std::string>& args) {
-    platform::ProcessRequest request;
-    request.executable = "git";
-    request.arguments = {"-C", folder};
-    request.arguments.insert(request.arguments.end(), args.begin(), args.end());
-    const auto out = platform::runProcess(request);
-    EXPECT_EQ(out.status, 0) << "git " << args.at(0) << " in " << folder << "\n" << out.error;
-    std::string text = out.output;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-std::string init(const std::string& folder) {
-    EXPECT_TRUE(files::makeFolders(folder).ok());
-    git(folder, {"init", "-q"});
-    return folder;
-}
-
-void write(const std::string& folder, const std::string& name, const std::string& text) {
-    std::ofstream(folder + "/" + name, std::ios::binary) << text;
-}
-
-// `count` commits on the current branch, each changing `name`.
-void commits(const std::string& repo, const std::string& name, int count) {
-    for (int i = 0; i < count; ++i) {
-        write(repo, name, name + " " + std::to_string(i));
-        git(repo, {"add", "--", name});
-        git(repo, {"commit", "-q", "-m", "change " + name});
-    }
-}
-
-std::string head(const std::string& repo, const std::string& ref = "HEAD") {
-    return git(repo, {"rev-parse", "--verify", ref});
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
+using git_repos::commits;
+using git_repos::head;
+using git_repos::lines;
+using git_repos::write;
+using testing_support::git;
+using testing_support::initRepo;
+using Home = testing_support::GitHome;
 
 // Noon local time, so the day is the same in every time zone.
 platform::TimePoint localNoon(int year, int month, int day) {
@@ -194,7 +122,7 @@ protected:
 
     // A repository with `count` commits on main.
     std::string repoWithCommits(const std::string& relative, int count) {
-        const std::string repo = init(home / relative);
+        const std::string repo = initRepo(home / relative);
         commits(repo, "a.txt", count);
         return repo;
     }
@@ -309,8 +237,8 @@ TEST_F(BackupTest, ProgressIsInArabicWithTheNameAsItIs) {
 }
 
 TEST_F(BackupTest, ARepositoryWithoutCommitsIsSkippedAndOneWithoutAReportIsTried) {
-    const std::string empty = init(home / "empty");
-    const std::string unknown = init(home / "unknown");
+    const std::string empty = initRepo(home / "empty");
+    const std::string unknown = initRepo(home / "unknown");
 
     const auto result = backUp({gitProject(empty, 0), gitProject(unknown, std::nullopt)});
 
@@ -322,9 +250,9 @@ TEST_F(BackupTest, ARepositoryWithoutCommitsIsSkippedAndOneWithoutAReportIsTried
 
 TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
     L::ScopedLanguageForTesting arabic(true);
-    const std::string empty = init(home / "empty");
-    const std::string unknown = init(home / "unknown");
-    const std::string shop = init(home / "shop");
+    const std::string empty = initRepo(home / "empty");
+    const std::string unknown = initRepo(home / "unknown");
+    const std::string shop = initRepo(home / "shop");
     commits(shop, "a.txt", 1);
     ScriptedGit scripted;
     scripted.script = [&](const std::vector<std::string>& args) -> std::optional<platform::ProcessOutput> {
@@ -341,7 +269,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
 }
 
 TEST_F(BackupTest, NoGitRunsForAProjectWhoseReportCountsNoCommits) {
-    const std::string empty = init(home / "empty");
+    const std::string empty = initRepo(home / "empty");
     ScriptedGit scripted;
     GitCheck::ScopedRunnerForTesting guard(scripted);
     const auto result = backUp({gitProject(empty, -1)});
@@ -381,9 +309,9 @@ TEST_F(BackupTest, FailingGitSkipsTheProjectWithItsReasonAndTheOthersGoOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Home caseHome;
-        const std::string shop = init(caseHome / "shop");
+        const std::string shop = initRepo(caseHome / "shop");
         commits(shop, "a.txt", 1);
-        const std::string other = init(caseHome / "other");
+        const std::string other = initRepo(caseHome / "other");
         commits(other, "a.txt", 1);
         ScriptedGit scripted;
         scripted.script = [&](const std::vector<std::string>& args) -> std::optional<platform::ProcessOutput> {
@@ -482,7 +410,7 @@ TEST_F(BackupTest, ADestinationThatCannotBeMadeEndsTheBackupBeforeGitRuns) {
 
 TEST_F(BackupTest, TheNoteWrittenIsTheNoteForTheResult) {
     const std::string repo = repoWithCommits("shop", 1);
-    const std::string empty = init(home / "empty");
+    const std::string empty = initRepo(home / "empty");
     const std::vector<Project> projects = {gitProject(repo, 1), gitProject(empty, 0)};
     const auto result = backUp(projects);
     EXPECT_EQ(files::readFile(dated + "/How to restore.txt").valueOr(""), GitBackup::note(result, projects, backupDay));

@@ -23,21 +23,10 @@ using GitActions::PushResult;
 // with one commit on main already pushed (no upstream set).
 class PushTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testing_support::initBareRepo(origin);
-        testing_support::initRepo(work);
-        commitFile(work, "a.txt", "a");
-        git(work, {"remote", "add", "origin", origin});
-        git(work, {"push", "-q", "origin", "main"});
-    }
+    void SetUp() override { git_repos::pushedToOrigin(origin, work); }
 
     // Another clone that puts new work on the online main.
-    void pushFromElsewhere(const std::string& file) {
-        const std::string other = home / "other";
-        if (tryGit(home.dir().path(), {"clone", "-q", origin, other}).status != 0) FAIL();
-        commitFile(other, file, "elsewhere");
-        git(other, {"push", "-q", "origin", "main"});
-    }
+    void pushFromElsewhere(const std::string& file) { git_repos::pushFromElsewhere(home, origin, file); }
 
     std::vector<std::string> said;
     GitActions::Progress record() {

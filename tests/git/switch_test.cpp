@@ -28,23 +28,14 @@ const std::string oneFileAr = "في ملف واحد تغييرات لم تُحف
 class SwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing_support::initBareRepo(origin);
-        testing_support::initRepo(work);
-        commitFile(work, "a.txt", "a");
-        git(work, {"remote", "add", "origin", origin});
-        git(work, {"push", "-q", "origin", "main"});
+        git_repos::pushedToOrigin(origin, work);
         git(work, {"switch", "-q", "-c", "feature"});
         commitFile(work, "f.txt", "f");
         git(work, {"push", "-q", "origin", "feature"});
     }
 
     // Puts new work on the online main from another clone.
-    void pushFromElsewhere(const std::string& file) {
-        const std::string other = home / "other";
-        ASSERT_EQ(tryGit(home.dir().path(), {"clone", "-q", "-b", "main", origin, other}).status, 0);
-        commitFile(other, file, "elsewhere");
-        git(other, {"push", "-q", "origin", "main"});
-    }
+    void pushFromElsewhere(const std::string& file) { git_repos::pushFromElsewhere(home, origin, file); }
 
     L::ScopedLanguageForTesting english{false};
     testing_support::GitHome home;
