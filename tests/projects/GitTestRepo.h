@@ -2,12 +2,15 @@
 // Real git repositories for the git runner and check tests (the shared git
 // fixture, see testing/GitFixture.h), with large committed files.
 
+#include "language/AppConfig.h"
+#include "projects/LargeFileCache.h"
 #include "testing/GitFixture.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -24,5 +27,21 @@ inline std::string commitSized(const std::string& repo, const std::string& name,
     testing_support::git(repo, {"commit", "-q", "-m", "add " + name});
     return testing_support::git(repo, {"rev-parse", "HEAD"});
 }
+
+// For its life the support folder is "support" in `home`, and the large-file
+// cache starts and ends empty. Declare it after the home it points into.
+class LargeFileCacheInHome {
+public:
+    explicit LargeFileCacheInHome(const testing_support::GitHome& home) {
+        AppConfig::setSupportFolderOverride(home / "support");
+        LargeFileCache::reset();
+    }
+    ~LargeFileCacheInHome() {
+        LargeFileCache::reset();
+        AppConfig::setSupportFolderOverride(std::nullopt);
+    }
+    LargeFileCacheInHome(const LargeFileCacheInHome&) = delete;
+    LargeFileCacheInHome& operator=(const LargeFileCacheInHome&) = delete;
+};
 
 }  // namespace git_test

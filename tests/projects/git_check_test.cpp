@@ -15,15 +15,8 @@ using testing_support::initRepo;
 
 class GitCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AppConfig::setSupportFolderOverride(home / "support");
-        LargeFileCache::reset();
-    }
-    void TearDown() override {
-        LargeFileCache::reset();
-        AppConfig::setSupportFolderOverride(std::nullopt);
-    }
     testing_support::GitHome home;
+    git_test::LargeFileCacheInHome cache{home};
     const platform::TimePoint now = platform::fromSecondsSince1970(1'720'000'000);
 };
 

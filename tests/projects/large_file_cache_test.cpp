@@ -34,17 +34,10 @@ public:
 
 class LargeFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AppConfig::setSupportFolderOverride(home / "support");
-        LargeFileCache::reset();
-    }
-    void TearDown() override {
-        LargeFileCache::reset();
-        AppConfig::setSupportFolderOverride(std::nullopt);
-    }
     std::string cacheFile() const { return home / "support/LargeFiles.json"; }
 
     testing_support::GitHome home;
+    git_test::LargeFileCacheInHome cache{home};
 };
 
 constexpr off_t MiB = 1024 * 1024;
