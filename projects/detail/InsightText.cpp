@@ -37,6 +37,20 @@ RegexMatch matchOf(icu::RegexMatcher& matcher) {
     return match;
 }
 
+// A matcher over `text` that gives up after about `budget`; nothing when the
+// pattern did not compile or ICU refuses.
+std::unique_ptr<icu::RegexMatcher> timedMatcher(const icu::RegexPattern* pattern,
+                                                const icu::UnicodeString& text,
+                                                std::chrono::milliseconds budget) {
+    if (!pattern) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
+    if (U_FAILURE(status) || !matcher) return nullptr;
+    matcher->setTimeLimit(steps(budget), status);
+    if (U_FAILURE(status)) return nullptr;
+    return matcher;
+}
+
 bool inToken(UChar32 c, std::string_view extra) {
     if (c >= 0 && c < 0x80 && extra.find(static_cast<char>(c)) != std::string_view::npos) return true;
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
@@ -55,15 +69,11 @@ Pattern::Pattern(std::string_view pattern, std::uint32_t flags) {
 bool Pattern::forEach(const icu::UnicodeString& text,
                       const std::function<void(const RegexMatch&)>& each,
                       std::chrono::milliseconds budget) const {
-    if (!pattern_) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(text, status));
-    if (U_FAILURE(status) || !matcher) return false;
-    matcher->setTimeLimit(steps(budget), status);
-    if (U_FAILURE(status)) return false;
+    const auto matcher = timedMatcher(pattern_.get(), text, budget);
+    if (!matcher) return false;
     const auto deadline = Clock::now() + budget;
     for (;;) {
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         const bool hit = matcher->find(status);
         if (U_FAILURE(status)) return false;  // U_REGEX_TIME_OUT among others
         if (!hit) return true;
@@ -78,12 +88,9 @@ bool Pattern::forEach(std::string_view text, const std::function<void(const Rege
 }
 
 bool Pattern::found(const icu::UnicodeString& text, std::chrono::milliseconds budget) const {
-    if (!pattern_) return false;
+    const auto matcher = timedMatcher(pattern_.get(), text, budget);
+    if (!matcher) return false;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(text, status));
-    if (U_FAILURE(status) || !matcher) return false;
-    matcher->setTimeLimit(steps(budget), status);
-    if (U_FAILURE(status)) return false;
     const bool hit = matcher->find(status);
     return U_SUCCESS(status) && hit;
 }
