@@ -22,9 +22,6 @@ struct Failure {
     platform::Error error() const { return platform::Error{description, 0}; }
     operator platform::Error() const { return error(); }
 
-    // The sentence a command line prints for any error it was handed.
-    static const std::string& sentence(const platform::Error& error) { return error.message; }
-
     bool operator==(const Failure&) const = default;
     friend std::ostream& operator<<(std::ostream& out, const Failure& failure) {
         return out << failure.description;
