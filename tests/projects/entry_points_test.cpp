@@ -1,6 +1,7 @@
 #include "projects/EntryPoints.h"
 
 #include "GitTestRepo.h"
+#include "ProductionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,8 @@ using ProductionReader::Alias;
 using ProductionReader::FileSet;
 using testing_support::TempDir;
 
-std::vector<std::string> sorted(const FileSet& set) {
-    std::vector<std::string> out(set.begin(), set.end());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-Project projectAt(const std::string& folder, std::vector<ProjectKind> kinds, bool hasGit = false) {
-    return Project{.url = folder, .kinds = std::move(kinds), .hasGit = hasGit};
-}
+using production_test::projectAt;
+using production_test::sorted;
 
 // ---- package.json and pyproject.toml ----------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "projects/ProductionMap.h"
 
 #include "GitTestRepo.h"
+#include "ProductionFixtures.h"
 #include "language/L.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,8 @@ namespace {
 
 using testing_support::TempDir;
 
-Project projectAt(const std::string& folder, std::vector<ProjectKind> kinds, bool hasGit = false) {
-    return Project{.url = folder, .kinds = std::move(kinds), .hasGit = hasGit};
-}
-
-std::vector<std::string> sorted(const std::unordered_set<std::string>& set) {
-    std::vector<std::string> out(set.begin(), set.end());
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using production_test::projectAt;
+using production_test::sorted;
 
 // ---- The deploy table -----------------------------------------------------------
 
