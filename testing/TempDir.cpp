@@ -70,6 +70,16 @@ void sparseFile(const std::string& path, off_t size) {
     ::close(fd);
 }
 
+ScopedTmpdir::ScopedTmpdir(const std::string& path) {
+    if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+    setenv("TMPDIR", path.c_str(), 1);
+}
+
+ScopedTmpdir::~ScopedTmpdir() {
+    if (saved_) setenv("TMPDIR", saved_->c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
 std::string run(const std::vector<std::string>& argv, const std::string& cwd) {
     platform::ProcessRequest request;
     request.executable = argv.at(0);

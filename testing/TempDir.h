@@ -50,6 +50,19 @@ private:
 // whatever file was at `path`; fails the test on error.
 void sparseFile(const std::string& path, off_t size);
 
+// Points TMPDIR at a folder of the test's own for the life of the object, so
+// temporary files the code under test makes can be counted and never leak.
+class ScopedTmpdir {
+public:
+    explicit ScopedTmpdir(const std::string& path);
+    ~ScopedTmpdir();
+    ScopedTmpdir(const ScopedTmpdir&) = delete;
+    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
 // Runs a shell-free command for fixtures (git, truncate, ...); fails the test
 // when it exits non-zero. Returns its standard output.
 std::string run(const std::vector<std::string>& argv, const std::string& cwd = {});

@@ -21,6 +21,7 @@ namespace {
 
 using nlohmann::json;
 using testing_support::TempDir;
+using testing_support::ScopedTmpdir;
 using testing_support::VaultServiceEmulator;
 using namespace std::chrono_literals;
 
@@ -34,21 +35,6 @@ VaultError vaultError(const platform::Error& error) {
     return found.value_or(VaultError::damaged());
 }
 
-// Temporary files of the client go to a folder of the test's own.
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::string& path) {
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        ::setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;

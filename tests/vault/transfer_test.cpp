@@ -23,6 +23,7 @@ namespace {
 
 using nlohmann::json;
 using testing_support::TempDir;
+using testing_support::ScopedTmpdir;
 using testing_support::VaultServiceEmulator;
 using Route = VaultServiceEmulator::Route;
 using namespace std::chrono_literals;
@@ -41,20 +42,6 @@ bool isRefusal(const platform::Error& error) {
            found->text().find("https") != std::string::npos;
 }
 
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::string& path) {
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        ::setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 // Files in `folder` whose names start with `prefix`, with their sizes.
 std::vector<std::pair<std::string, off_t>> filesIn(const std::string& folder, const std::string& prefix) {

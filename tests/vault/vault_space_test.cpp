@@ -27,26 +27,13 @@ namespace {
 
 using nlohmann::json;
 using testing_support::TempDir;
+using testing_support::ScopedTmpdir;
 using testing_support::VaultServiceEmulator;
 using VaultCrypto::SymmetricKey;
 using namespace std::chrono_literals;
 
 constexpr const char* token = "tok-5e2b-never-shown";
 
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::string& path) {
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        ::setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 std::string lower(std::string text) { return VaultLabels::lowerAscii(text); }
 std::string newId() { return lower(platform::newUUID()); }
