@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 checks shared by every core folder. Outside text (git's answers,
+// Text checks shared by every core folder. Outside text (git's answers,
 // folder names, files read as text) is bytes, and only the folders that read
 // it know when it has to become valid UTF-8 before it is shown or stored.
 
@@ -24,5 +24,9 @@ struct Scalar {
     std::size_t length;
 };
 std::optional<Scalar> scalarAt(std::string_view bytes, std::size_t at);
+
+// Strict percent-decoding: every "%" must be followed by two hexadecimal
+// digits, else nothing. "+" stays "+". The result is bytes, not checked UTF-8.
+std::optional<std::string> percentDecode(std::string_view text);
 
 }  // namespace platform::text

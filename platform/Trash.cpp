@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -367,27 +369,7 @@ std::string encodePath(const std::string& path) {
     return out;
 }
 
-std::optional<std::string> decodePath(const std::string& text) {
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int high = value(text[i + 1]), low = value(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
+std::optional<std::string> decodePath(const std::string& text) { return text::percentDecode(text); }
 
 std::string infoText(const std::string& original, long long when) {
     std::time_t t = static_cast<std::time_t>(when);

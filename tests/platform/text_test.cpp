@@ -47,3 +47,13 @@ TEST(UTF8, ScalarAtDecodesOneSequence) {
 }
 
 }  // namespace
+
+TEST(PercentDecode, StrictEscapes) {
+    struct Case { const char* in; std::optional<std::string> out; };
+    const Case cases[] = {
+        {"plain", "plain"}, {"a%20b", "a b"}, {"%2B+%2b", "+++"}, {"%D8%B9", "\xD8\xB9"},
+        {"%41", "A"}, {"%", std::nullopt}, {"%4", std::nullopt}, {"x%4", std::nullopt},
+        {"%zz", std::nullopt}, {"%%41", std::nullopt}, {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::text::percentDecode(c.in), c.out) << c.in;
+}
