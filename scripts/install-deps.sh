@@ -11,7 +11,7 @@ packages=(
   libsecret-1-dev libglib2.0-dev
   dbus dbus-daemon gnome-keyring libsecret-tools
   trash-cli lsof util-linux coreutils
-  zip unzip
+  zip unzip ccache
   libcpp-httplib-dev
 )
 
