@@ -76,7 +76,7 @@ bool spareWorktree(TrashItem& item) {
         branchVerdict(item, repository, head.substr(ref.size()));
         return true;
     }
-    if (!head.empty() && GitCheck::run({"cat-file", "-e", head + "^{commit}"}, repository).ok()) {
+    if (!head.empty() && GitCheck::run({"cat-file", "-e", "--end-of-options", head + "^{commit}"}, repository).ok()) {
         item.safe = true;
         item.why = L::t("Its work stays in " + item.project + "'s history", "يبقى عمله في سجل " + item.project);
         return true;

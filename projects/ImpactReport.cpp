@@ -186,7 +186,9 @@ std::vector<long long> localOnlyCounts(const std::string& folder, const std::vec
     std::vector<long long> counts(branches.size(), 0);
     std::mutex lock;
     platform::parallelFor(branches.size(), [&](std::size_t i) {
-        const auto out = GitCheck::run({"rev-list", "--count", branches[i], "--not", "--remotes"}, folder);
+        // The full ref: a branch name is the repository's to choose and may read as an option.
+        const auto out =
+            GitCheck::run({"rev-list", "--count", "refs/heads/" + branches[i], "--not", "--remotes"}, folder);
         const long long n = projects::detail::parseInteger(out.text).value_or(0);
         std::lock_guard guard(lock);
         counts[i] = n;

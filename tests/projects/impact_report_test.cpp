@@ -5,6 +5,7 @@
 #include "language/L.h"
 #include "language/PathText.h"
 #include "projects/Bytes.h"
+#include "platform/Files.h"
 #include "projects/GitCheck.h"
 #include "testing/TempDir.h"
 
@@ -377,7 +378,9 @@ public:
         }
         const auto rev = std::find(a.begin(), a.end(), "rev-list");
         if (rev != a.end() && a.end() - rev >= 3) {
-            const auto found = counts.find(*(rev + 2));
+            std::string name = *(rev + 2);
+            if (name.rfind("refs/heads/", 0) == 0) name.erase(0, 11);
+            const auto found = counts.find(name);
             if (found == counts.end()) out.status = 128;
             else out.output = found->second + "\n";
         }
@@ -432,7 +435,7 @@ TEST_F(ImpactRulesTest, BranchRulesFromScriptedGit) {
         return a.size() >= 3 && std::equal(tail.begin(), tail.end(), a.end() - 3);
     });
     EXPECT_EQ(dateQuestions, 1);
-    std::vector<std::string> mineQuestion = {"rev-list", "--count", "mine", "--not", "--remotes"};
+    std::vector<std::string> mineQuestion = {"rev-list", "--count", "refs/heads/mine", "--not", "--remotes"};
     EXPECT_TRUE(std::any_of(git.asked.begin(), git.asked.end(), [&](const auto& a) {
         return a.size() >= 5 && std::equal(mineQuestion.begin(), mineQuestion.end(), a.end() - 5);
     }));
@@ -546,6 +549,24 @@ TEST(ImpactBranchRepo, CountsCommitsThatNoRemoteHas) {
     ASSERT_EQ(r.recommendations.size(), 1u);
     EXPECT_EQ(r.recommendations[0].paths, (std::vector<std::string>{"pushed"}));
     EXPECT_EQ(r.recommendations[0].evidence.back(), "Its commits are on github.com/ann/shop");
+}
+
+// A branch name is the repository's to choose, and a hostile remote can give
+// one that reads as an option ("--output=<file>" makes git truncate the file).
+TEST(ImpactBranchRepo, ABranchNamedLikeAnOptionIsOnlyABranch) {
+    L::ScopedLanguageForTesting english(false);
+    testing_support::GitHome home;
+    const std::string victim = home.dir().write("victim.txt", "keep me");
+    const std::string repo = testing_support::initRepo(home / "shop");
+    testing_support::commitFile(repo, "a.txt", "a", 1705320000);
+    const std::string hostile = "--output=" + victim;
+    testing_support::git(repo, {"update-ref", "refs/heads/" + hostile, "HEAD"});
+
+    const Project p = gitProject(repo, {}, {hostile});
+    const auto r = ImpactReport::judge(p, {}, now, {});
+
+    EXPECT_EQ(*platform::files::readFile(victim), "keep me");
+    EXPECT_EQ(r.kept, (std::vector<std::string>{"Branch " + hostile + ": 1 commit is only on this Mac"}));
 }
 
 // The whole road on a real repository: the map comes from git's file list,

@@ -261,12 +261,12 @@ std::optional<std::string> head(const std::string& folder) {
 }
 
 bool hasObject(const std::string& id, const std::string& folder) {
-    auto result = run({"cat-file", "-e", id + "^{commit}"}, inFolder(folder, true));
+    auto result = run({"cat-file", "-e", "--end-of-options", id + "^{commit}"}, inFolder(folder, true));
     return result && result->status == 0;
 }
 
 bool isAncestor(const std::string& a, const std::string& b, const std::string& folder) {
-    auto result = run({"merge-base", "--is-ancestor", a, b}, inFolder(folder, true));
+    auto result = run({"merge-base", "--is-ancestor", "--end-of-options", a, b}, inFolder(folder, true));
     return result && result->status == 0;
 }
 
