@@ -38,9 +38,12 @@ std::string Version::makeID(const std::string& tree, const std::vector<std::stri
 std::string Version::shortID() const { return id.substr(0, 10); }
 
 std::string Version::title() const {
-    std::size_t start = message.find_first_not_of('\n');
+    // A carriage return ends a line too, alone or before a line feed: messages
+    // written on other systems must not title themselves with a stray "\r".
+    constexpr const char* lineEnds = "\r\n";
+    std::size_t start = message.find_first_not_of(lineEnds);
     if (start == std::string::npos) return {};
-    std::size_t end = message.find('\n', start);
+    std::size_t end = message.find_first_of(lineEnds, start);
     return message.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 

@@ -46,7 +46,8 @@ struct Version {
     // The first 10 characters of the id ("short" in the format's own words;
     // a C++ keyword, hence the name).
     std::string shortID() const;
-    // The first non-empty line of the message.
+    // The first non-empty line of the message; "\n", "\r\n" and a lone "\r"
+    // all end a line.
     std::string title() const;
 
     // ISO 8601 in UTC, whole seconds: "2024-03-05T14:07:09Z". The fraction is

@@ -161,10 +161,18 @@ TEST(ModelTest, TitleIsTheFirstNonEmptyLine) {
         {"Only", "Only"},
         {"One line\n", "One line"},
         {"  indented\nnext", "  indented"},
+        // Messages written on Windows or old Macs end their lines otherwise.
+        {"\r\nFirst", "First"},
+        {"First\r\nSecond", "First"},
+        {"\r\rFirst\rSecond", "First"},
+        {"\r\n\r\n", ""},
     };
     for (const Case& c : cases) {
         Version version(goldenTree, {}, ada, 0, c.message);
         EXPECT_EQ(version.title(), c.title) << c.message;
+        // The id still covers the message byte for byte.
+        EXPECT_EQ(version.message, c.message);
+        EXPECT_EQ(version.id, Model::sha256(Version::text(goldenTree, {}, ada, 0, c.message)));
     }
     Version shortId;
     shortId.id = "abc";
