@@ -39,15 +39,19 @@ function(oz_library name)
   endif()
 endfunction()
 
-# oz_test_suite(<label> SOURCES ... [DEPS ...])
+# oz_test_suite(<label> [NAME <name>] SOURCES ... [DEPS ...])
 # One GoogleTest executable per source folder, labelled with the folder's name
-# so that `ctest -L <label>` runs just that folder.
+# so that `ctest -L <label>` runs just that folder. NAME names the executable
+# (tests_<name>) when several folders share one label.
 function(oz_test_suite label)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   if(NOT A_SOURCES)
     return()
   endif()
-  set(exe tests_${label})
+  if(NOT A_NAME)
+    set(A_NAME ${label})
+  endif()
+  set(exe tests_${A_NAME})
   add_executable(${exe} ${A_SOURCES})
   target_link_libraries(${exe} PRIVATE oz_options oz_testing ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${exe}

@@ -1,0 +1,22 @@
+#pragma once
+// The switches of one launch, read from the command line once. Demo mode is an
+// element exactly equal to "--demo": "--demo=1", "-demo" or "--demos" do not
+// count, so a stray argument can never put a real run into the sandbox.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+struct LaunchFlags {
+    bool demo = false;
+    // The folder after the first "--shots"; absent when "--shots" is missing
+    // or is the last argument. Only with it does the demo tour run.
+    std::optional<std::string> shots;
+    bool quit = false;  // "--quit": leave when the tour ends
+
+    static LaunchFlags parse(const std::vector<std::string>& arguments);
+};
+
+}  // namespace shell
