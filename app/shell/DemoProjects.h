@@ -1,0 +1,47 @@
+#pragma once
+// The demo sandbox: a fake home with a fixed set of generated projects and
+// real git repositories, a folder that plays the Trash, one for archives and
+// backups, and a support folder. Every run builds the same tree, with dates
+// relative to the moment of the run. Clutter files are sparse: the sandbox
+// shows about 11.7 GB of clutter while using almost no disk.
+//
+// The sandbox lives in a private 0700 folder made fresh under the temporary
+// folder (`makeBase`), marked as ours; `make` rebuilds only a folder that
+// carries that mark, so it can never delete a tree it did not create.
+
+#include "platform/Ids.h"
+#include "platform/Result.h"
+
+#include <string>
+#include <vector>
+
+class DemoProjects {
+public:
+    // The mark `makeBase` leaves in the sandbox's root.
+    static constexpr const char* markName = ".ostrel-demo-sandbox";
+
+    // A new private folder under the temporary folder, named after the app
+    // ("Ostrel Zoru Demo-…"), with the mark in it.
+    static platform::Result<DemoProjects> makeBase();
+    // A sandbox at `base` (tests; `makeBase` for the app).
+    explicit DemoProjects(std::string base);
+
+    const std::string& base() const { return base_; }
+    std::string home() const { return base_ + "/Home"; }
+    std::vector<std::string> roots() const { return {home() + "/Developer", home() + "/Documents"}; }
+    std::string derivedData() const { return home() + "/Library/Developer/Xcode/DerivedData"; }
+    std::string trash() const { return base_ + "/Trash"; }
+    std::string saved() const { return base_ + "/Saved"; }
+    std::string support() const { return base_ + "/Support"; }
+
+    // Empties the sandbox (the mark stays) and builds every project again.
+    // Refuses, touching nothing, when `base` is not a real folder of ours
+    // carrying the mark. Failures inside the generation (a write, a git
+    // child, git missing altogether) are skipped and the rest still runs, so
+    // a project may come out partial. `git` is the program to run.
+    platform::Status make(platform::TimePoint now, const std::string& git);
+    platform::Status make();  // now, with the app's git
+
+private:
+    std::string base_;
+};
