@@ -3,18 +3,38 @@
 #include "language/L.h"
 #include "projects/Bytes.h"
 
+#include <algorithm>
+
 namespace ImpactReport {
 
 namespace {
 
+// A Markdown code span that holds `name` whole: its fence is one backtick
+// longer than the longest run inside (a branch or file name may hold
+// backticks), and a name that begins or ends with a backtick, or has spaces
+// at both ends, gets one space inside each fence, which Markdown takes off.
+std::string codeSpan(const std::string& name) {
+    std::size_t longest = 0, run = 0;
+    for (const char c : name) {
+        run = c == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    const std::string fence(longest + 1, '`');
+    const bool spaced = !name.empty() && name.front() == ' ' && name.back() == ' ' &&
+                        name.find_first_not_of(' ') != std::string::npos;
+    const bool pad = !name.empty() && (name.front() == '`' || name.back() == '`' || spaced);
+    const std::string space = pad ? " " : "";
+    return fence + space + name + space + fence;
+}
+
 // Only the fixed words go through L::t: names, paths and the sentences the
 // report already holds keep their own letters and digits.
 std::string joined(const std::vector<std::string>& list, const std::string& separator,
-                   std::size_t limit = SIZE_MAX, const std::string& quote = {}) {
+                   std::size_t limit = SIZE_MAX, bool asCode = false) {
     std::string out;
     for (std::size_t i = 0; i < list.size() && i < limit; ++i) {
         if (i) out += separator;
-        out += quote + list[i] + quote;
+        out += asCode ? codeSpan(list[i]) : list[i];
     }
     return out;
 }
@@ -23,7 +43,7 @@ void keptSection(const Result& report, std::vector<std::string>& lines) {
     const auto& map = report.map;
     lines.push_back(L::t("## Kept, because production depends on it", "## باقٍ، لأن الإنتاج يعتمد عليه"));
     for (const auto& live : map.liveBranches)
-        lines.push_back(L::t("- Branch ", "- الفرع ") + "`" + live.name + "`: " + live.reason);
+        lines.push_back(L::t("- Branch ", "- الفرع ") + codeSpan(live.name) + ": " + live.reason);
     if (!map.deploysWith.empty()) {
         const std::string comma = L::t(", ", "، ");
         lines.push_back(L::t("- Deploys with ", "- يُنشر عبر ") + joined(map.deploysWith, comma) + " (" +
@@ -49,7 +69,7 @@ void recommendationLines(const Recommendation& r, std::vector<std::string>& line
     for (const auto& item : r.evidence) lines.push_back("- " + item);
     if (namesPaths(r)) {
         constexpr std::size_t shownPaths = 20;
-        lines.push_back(L::t("- Paths: ", "- المسارات: ") + joined(r.paths, L::t(", ", "، "), shownPaths, "`"));
+        lines.push_back(L::t("- Paths: ", "- المسارات: ") + joined(r.paths, L::t(", ", "، "), shownPaths, true));
     }
     lines.push_back("");
     lines.push_back(L::t("What to do: ", "ما العمل: ") + r.action);

@@ -172,6 +172,39 @@ TEST(ImpactReportText, PathsLine) {
     }
 }
 
+// A backtick in a name must not end its code span early: the fence is longer
+// than any run of backticks inside, and a name that begins or ends with a
+// backtick (or with spaces at both ends) is padded with one space that
+// Markdown takes off again.
+TEST(ImpactReportText, NamesWithBackticksStayWholeCodeSpans) {
+    L::ScopedLanguageForTesting english(false);
+    struct Case {
+        std::string name;
+        std::string span;
+    };
+    const std::vector<Case> cases = {
+        {"plain.js", "`plain.js`"},
+        {"a`b.js", "``a`b.js``"},
+        {"x``y`z", "```x``y`z```"},
+        {"`start", "`` `start ``"},
+        {"end`", "`` end` ``"},
+        {" both ", "`  both  `"},
+        {" lead", "` lead`"},
+    };
+    for (const auto& c : cases) {
+        ImpactReport::Result report;
+        report.map.liveBranches = {{c.name, "Default branch"}};
+        report.recommendations = {
+            Recommendation{Kind::unusedSource, "T", "D", {}, {c.name, "b.js"}, 0, Risk::check, "A"}};
+        const auto lines = linesOf(ImpactReport::markdown(report, shop));
+        auto has = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        EXPECT_TRUE(has("- Branch " + c.span + ": Default branch")) << c.name;
+        EXPECT_TRUE(has("- Paths: " + c.span + ", `b.js`")) << c.name;
+    }
+}
+
 TEST(ImpactReportText, SizeOnlyFromOneByte) {
     L::ScopedLanguageForTesting english(false);
     for (const auto& [bytes, heading] : std::vector<std::pair<std::int64_t, std::string>>{
