@@ -75,7 +75,18 @@ Recommendation buildOutputRecommendation(const std::string& f, std::int64_t n, s
     };
 }
 
-Recommendation fileRecommendation(const std::string& path, std::int64_t size, bool data) {
+// Without a repository there is nothing to untrack: the file only moves out.
+std::string fileAction(bool hasGit) {
+    if (!hasGit)
+        return L::t("Keep a copy in Vault or a cloud drive, then move it out of the project folder.",
+                    "احتفظ بنسخة في Vault أو في خدمة تخزين سحابية، ثم انقله خارج مجلد المشروع.");
+    return L::t("Keep a copy in Vault or a cloud drive, then remove it from Git with git rm "
+                "--cached and add it to .gitignore.",
+                "احتفظ بنسخة في Vault أو في خدمة تخزين سحابية، ثم أزله من Git بالأمر git rm "
+                "--cached وأضفه إلى \u200E.gitignore.");
+}
+
+Recommendation fileRecommendation(const std::string& path, std::int64_t size, bool data, bool hasGit) {
     const std::string name = lastComponent(path);
     const std::string detail = path + ", " + Bytes::text(size) + ".";
     return Recommendation{
@@ -89,10 +100,7 @@ Recommendation fileRecommendation(const std::string& path, std::int64_t size, bo
         .paths = {path},
         .bytes = size,
         .risk = data ? Recommendation::Risk::low : Recommendation::Risk::check,
-        .action = L::t("Keep a copy in Vault or a cloud drive, then remove it from Git with git rm "
-                       "--cached and add it to .gitignore.",
-                       "احتفظ بنسخة في Vault أو في خدمة تخزين سحابية، ثم أزله من Git بالأمر git rm "
-                       "--cached وأضفه إلى \u200E.gitignore."),
+        .action = fileAction(hasGit),
     };
 }
 
@@ -128,8 +136,8 @@ Recommendation unusedRecommendation(std::vector<std::string> paths, std::int64_t
 
 }  // namespace
 
-ImpactFiles::ImpactFiles(std::string folder, const ProductionMap& map)
-    : folder_(std::move(folder)), map_(map), budget_(ImpactReport::textBudget) {}
+ImpactFiles::ImpactFiles(std::string folder, const ProductionMap& map, bool hasGit)
+    : folder_(std::move(folder)), map_(map), hasGit_(hasGit), budget_(ImpactReport::textBudget) {}
 
 void ImpactFiles::note(const std::string& word, const std::string& file) {
     if (word.empty()) return;
@@ -201,6 +209,8 @@ void ImpactFiles::indexNames() {
 
 void ImpactFiles::buildOutput(std::vector<Recommendation>& recommendations,
                               std::vector<std::string>& kept) {
+    // Untracking build output is advice for a repository only.
+    if (!hasGit_) return;
     // Groups in the order their folders first appear, so reports repeat.
     std::vector<std::string> order;
     std::map<std::string, std::vector<std::string>> groups;
@@ -243,7 +253,7 @@ void ImpactFiles::dataAndLargeFiles(std::vector<Recommendation>& recommendations
             kept.push_back(file + L::t(": named in ", ": مذكور في ") + *other);
             continue;
         }
-        recommendations.push_back(fileRecommendation(file, bytes, data));
+        recommendations.push_back(fileRecommendation(file, bytes, data, hasGit_));
         handled_.insert(file);
     }
 }

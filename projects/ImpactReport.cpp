@@ -321,7 +321,7 @@ Result judge(const Project& project, const std::vector<Project>& others, platfor
              std::optional<GitActions::SwitchPlan> switchPlan) {
     Result result{.map = std::move(map), .push = std::move(push), .switchPlan = std::move(switchPlan)};
     Work w{project, others, now, result};
-    projects::detail::ImpactFiles files(project.url, result.map);
+    projects::detail::ImpactFiles files(project.url, result.map, project.hasGit);
     files.indexNames();
     busyWorktrees(w);
     wholeProjectRule(w);

@@ -18,7 +18,9 @@ namespace projects::detail {
 
 class ImpactFiles {
 public:
-    ImpactFiles(std::string folder, const ProductionMap& map);
+    // `hasGit`: the map's files are a repository's tracked files, so advice
+    // may speak of keeping them in Git.
+    ImpactFiles(std::string folder, const ProductionMap& map, bool hasGit);
 
     // The steps in the report's order. Each appends to the given lists.
     void indexNames();
@@ -45,6 +47,7 @@ private:
 
     std::string folder_;
     const ProductionMap& map_;
+    bool hasGit_;
     // Word -> up to two distinct files containing it, in the order noted.
     std::unordered_map<std::string, std::vector<std::string>> index_;
     std::int64_t budget_;

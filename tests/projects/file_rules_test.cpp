@@ -34,8 +34,10 @@ protected:
         dir.write(path, contents);
         map.files.push_back(path);
     }
+    // The map's files are git's tracked files unless a test says otherwise.
+    bool hasGit = true;
     ImpactReport::Result judge() {
-        const Project project{.url = dir.path()};
+        const Project project{.url = dir.path(), .hasGit = hasGit};
         return ImpactReport::judge(project, {}, now, map);
     }
 };
@@ -75,6 +77,27 @@ TEST_F(FileRulesTest, BuildFolderWithALiveFileIsKept) {
     EXPECT_EQ(r.recommendations[0].paths, (std::vector<std::string>{"out/video.mov"}));
     EXPECT_EQ(r.recommendations[1].title, "Stop keeping .next/ in Git");
     EXPECT_EQ(r.recommendations[1].detail, "1 file the build makes again, committed to the repository.");
+}
+
+// Without a repository nothing is "kept in Git": no advice to untrack a build
+// folder, and the data and big files are moved out without git commands.
+TEST_F(FileRulesTest, NoGitAdviceWithoutARepository) {
+    hasGit = false;
+    for (int i = 0; i < 3; ++i) text("build/part" + std::to_string(i) + ".js", "x");
+    sized("data/rows.csv", 2'000'000);
+    sized("img/poster.png", 6'000'000);
+    const auto r = judge();
+    EXPECT_EQ(kinds(r), (std::vector<Kind>{Kind::dataFile, Kind::largeFile}));
+    EXPECT_TRUE(r.kept.empty());
+    for (const auto& rec : r.recommendations) {
+        EXPECT_EQ(rec.action, "Keep a copy in Vault or a cloud drive, then move it out of the project folder.");
+        EXPECT_EQ(rec.action.find("Git"), std::string::npos);
+    }
+    L::ScopedLanguageForTesting arabic(true);
+    const auto ar = judge();
+    ASSERT_FALSE(ar.recommendations.empty());
+    EXPECT_EQ(ar.recommendations[0].action,
+              "احتفظ بنسخة في Vault أو في خدمة تخزين سحابية، ثم انقله خارج مجلد المشروع.");
 }
 
 TEST_F(FileRulesTest, DataAndBigFilesBySize) {
