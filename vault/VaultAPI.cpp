@@ -4,7 +4,7 @@
 #include "platform/Ids.h"
 #include "platform/Places.h"
 #include "vault/crypto/VaultError.h"
-#include "vault/detail/Http.h"
+#include "platform/Http.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +18,7 @@
 namespace {
 
 using nlohmann::json;
-namespace http = vault::http;
+namespace http = platform::http;
 
 constexpr std::string_view comingSoon = "Ostrel Vault is coming soon.";
 constexpr std::string_view wentWrong = "Something went wrong. Try again.";

@@ -1,9 +1,10 @@
 #pragma once
-// One HTTP exchange through libcurl, for the vault client only. Bodies either
-// sit in memory (small JSON) or stream from and to open files; the idle
-// time-out is the only time limit. Redirects are not followed: an answer
-// that moves elsewhere is an answer other than 200, and the bearer token never
-// travels to an address the client was not given.
+// One HTTP exchange through libcurl, for the vault clients of the app and of
+// the command-line tools. Bodies either sit in memory (small JSON) or stream
+// from and to open files; the idle time-out is the only time limit.
+// Redirects are not followed: an answer that moves elsewhere is an answer
+// other than 200, and a bearer token never travels to an address the client
+// was not given.
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace vault::http {
+namespace platform::http {
 
 struct Request {
     std::string method = "GET";
@@ -50,4 +51,4 @@ std::string appendingPath(std::string_view url, std::string_view component);
 // The no-answer for an address refused before anything was sent.
 NoAnswer insecureRefusal();
 
-}  // namespace vault::http
+}  // namespace platform::http

@@ -1,4 +1,4 @@
-#include "vault/detail/Http.h"
+#include "platform/Http.h"
 
 #include <curl/curl.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-namespace vault::http {
+namespace platform::http {
 
 namespace {
 
@@ -208,4 +208,4 @@ NoAnswer insecureRefusal() {
     return NoAnswer{CURLE_UNSUPPORTED_PROTOCOL, "A secure connection (https) is required for this address"};
 }
 
-}  // namespace vault::http
+}  // namespace platform::http
