@@ -2,6 +2,7 @@
 
 #include "platform/Ids.h"
 #include "testing/TempDir.h"
+#include "testing/VaultGitService.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -89,6 +90,7 @@ struct VaultServiceEmulator::State {
     std::optional<std::uint64_t> holdAt;
     bool held = false;
     bool holdReleased = false;
+    std::unique_ptr<VaultGitService> git;
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
     std::string filePath(const std::string& id) const { return files.path() + "/" + id; }
@@ -343,6 +345,11 @@ VaultServiceEmulator::VaultServiceEmulator(std::string token) : state_(std::make
                  });
     s.server.Get(R"(/files/([0-9a-f-]+))",
                  [&s](const httplib::Request& req, httplib::Response& res) { s.handleDownload(req, res); });
+    s.git = std::make_unique<VaultGitService>(VaultGitService::Wiring{
+        s.server, [&s] { return s.base(); }, s.token, s.files.path(), [&s](Seen one) {
+            std::lock_guard guard(s.lock);
+            s.seen.push_back(std::move(one));
+        }});
     s.port = s.server.bind_to_any_port("127.0.0.1");
     if (s.port <= 0) throw std::runtime_error("the vault emulator could not listen on 127.0.0.1");
     s.thread = std::thread([&s] { s.server.listen_after_bind(); });
@@ -360,6 +367,8 @@ VaultServiceEmulator::~VaultServiceEmulator() {
     state_->server.stop();
     if (state_->thread.joinable()) state_->thread.join();
 }
+
+VaultGitService& VaultServiceEmulator::git() { return *state_->git; }
 
 std::string VaultServiceEmulator::baseURL() const { return state_->base(); }
 int VaultServiceEmulator::port() const { return state_->port; }

@@ -26,6 +26,9 @@
 // ISO 8601 with milliseconds. Other errors: 400 {"error"} for a malformed
 // body, 404 {"error"} for an unknown action.
 //
+// The vault service's git operations live beside these on the same address
+// and token: see VaultGitService.h, reached through git().
+//
 // Tests can script the next answer of an action, stall a route (the request
 // waits until the emulator goes away or releases it), drip a download slowly,
 // hold a transfer part-way, and read what was sent.
@@ -41,6 +44,8 @@
 #include <vector>
 
 namespace testing_support {
+
+class VaultGitService;
 
 class VaultServiceEmulator {
 public:
@@ -90,6 +95,9 @@ public:
     void holdTransfersAt(std::uint64_t bytes);
     bool waitForHold(std::chrono::milliseconds limit);
     void releaseHold();
+
+    // The git operations' side of the same service.
+    VaultGitService& git();
 
     struct State;
 
