@@ -98,7 +98,7 @@ platform::Result<Split> split(const std::string& file, const ChunkStore& store) 
     for (;;) {
         ssize_t n = readFully(input.fd, piece.data(), piece.size());
         if (n < 0) return systemError("Cannot read", file, errno);
-        if (n == 0 && out.size > 0) break;
+        if (n == 0) break;
         VaultCrypto::ByteView bytes(piece.data(), static_cast<std::size_t>(n));
         EVP_DigestUpdate(whole.get(), bytes.data(), bytes.size());
         out.size += n;

@@ -46,9 +46,10 @@ struct Split {
 };
 
 // Reads the file once, front to back, in pieces of Model::chunkSize bytes,
-// storing each piece before reading the next. An empty file gives one piece,
-// the empty piece; a file whose length is an exact multiple of the piece size
-// gets no empty piece at its end.
+// storing each piece before reading the next. An empty file has no pieces
+// (the scan's rule, kept by every way a file enters a version, so equal
+// files give equal entries); a file whose length is an exact multiple of the
+// piece size gets no empty piece at its end.
 platform::Result<Split> split(const std::string& file, const ChunkStore& store);
 
 }  // namespace Chunks

@@ -17,7 +17,7 @@ struct Entry {
     Mode mode = Mode::file;
     std::int64_t size = 0;  // bytes; for a link, the UTF-8 bytes of its target
     std::string id;         // identifier of the whole content (a link: of its target)
-    std::vector<std::string> chunks;  // piece identifiers in file order, at least one
+    std::vector<std::string> chunks;  // piece identifiers in file order; none for an empty file
 
     Entry() = default;
     Entry(std::string path, Mode mode, std::int64_t size, std::string id,

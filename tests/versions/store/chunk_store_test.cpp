@@ -61,7 +61,7 @@ TEST_F(ChunkStoreTest, SplitCutsAtFixedOffsets) {
     struct Case {
         std::size_t size;
         std::size_t pieces;
-    } cases[] = {{0, 1}, {1, 1}, {MiB - 1, 1}, {MiB, 1}, {MiB + 1, 2}, {2 * MiB, 2}, {2 * MiB + 5, 3}};
+    } cases[] = {{0, 0}, {1, 1}, {MiB - 1, 1}, {MiB, 1}, {MiB + 1, 2}, {2 * MiB, 2}, {2 * MiB + 5, 3}};
     unsigned seed = 0;
     for (const Case& c : cases) {
         std::string content = randomBytes(c.size, ++seed);
@@ -82,17 +82,14 @@ TEST_F(ChunkStoreTest, SplitCutsAtFixedOffsets) {
     }
 }
 
-TEST_F(ChunkStoreTest, EmptyFileIsOneEmptyPiece) {
+TEST_F(ChunkStoreTest, EmptyFileHasNoPieces) {
     auto split = Chunks::split(dir.write("empty"), store);
     ASSERT_TRUE(split);
     const std::string emptyId = Model::sha256(std::string_view());
     EXPECT_EQ(split->id, emptyId);
-    EXPECT_EQ(split->chunks, std::vector<std::string>{emptyId});
+    EXPECT_TRUE(split->chunks.empty());
     EXPECT_EQ(split->size, 0);
-    EXPECT_TRUE(store.has(emptyId));
-    auto piece = store.get(emptyId);
-    ASSERT_TRUE(piece);
-    EXPECT_TRUE(piece->empty());
+    EXPECT_FALSE(store.has(emptyId));
 }
 
 TEST_F(ChunkStoreTest, ExactBoundaryGetsNoTrailingEmptyPiece) {
