@@ -35,12 +35,19 @@ bool isGitPlacement(std::string_view name) {
            name == "GIT_PREFIX";
 }
 
+// The tools' own secrets: the grant's file and GitHub tokens. git runs hooks,
+// credential helpers and filters of the repository's choosing, which must not
+// find them; a caller that means a child to have one passes it in env.
+bool isSecret(std::string_view name) {
+    return name == "OSTREL_GIT_GRANT" || name == "GITHUB_TOKEN" || name == "OSTREL_GITHUB_TOKEN";
+}
+
 std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& env) {
     std::vector<std::string> entries;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
         auto name = text.substr(0, text.find('='));
-        if (isGitPlacement(name) || env.count(std::string(name)) > 0) continue;
+        if (isGitPlacement(name) || isSecret(name) || env.count(std::string(name)) > 0) continue;
         entries.emplace_back(text);
     }
     for (const auto& [name, value] : env) entries.push_back(name + "=" + value);

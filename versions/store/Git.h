@@ -4,6 +4,12 @@
 // passed through to the tool's own (or dropped when quiet). There is no
 // time-out: imports and exports run as long as git does.
 //
+// git gets the tool's environment less what would mislead or expose it: an
+// outer git's GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and GIT_PREFIX, and the
+// tools' secrets OSTREL_GIT_GRANT, GITHUB_TOKEN and OSTREL_GITHUB_TOKEN
+// (hooks and credential helpers run inside git). Options::env is set on top,
+// so a caller can still hand one of them to git on purpose.
+//
 // Beside it, the tools' two output helpers: one line to standard error, and
 // the short size text of progress and result lines.
 

@@ -130,6 +130,27 @@ TEST(GitRunner, OuterGitPlacementsAreDroppedUnlessAsked) {
     EXPECT_FALSE(namesVariable(again->out, "GIT_WORK_TREE"));
 }
 
+TEST(GitRunner, TheToolsSecretsNeverReachGitUnlessPassedOnPurpose) {
+    testing_support::TempDir dir;
+    ScopedVariable grant("OSTREL_GIT_GRANT", "/home/ana/grant.json");
+    ScopedVariable github("GITHUB_TOKEN", "ghp_secret");
+    ScopedVariable ours("OSTREL_GITHUB_TOKEN", "ghp_other");
+
+    auto plain = Git::run({}, withEnvPrinter(dir));
+    ASSERT_TRUE(plain);
+    for (const char* name : {"OSTREL_GIT_GRANT", "GITHUB_TOKEN", "OSTREL_GITHUB_TOKEN"}) {
+        EXPECT_FALSE(namesVariable(plain->out, name)) << name;
+    }
+
+    // The credential helper of an import is handed its token explicitly.
+    auto asked = withEnvPrinter(dir);
+    asked.env["OSTREL_GITHUB_TOKEN"] = "ghp_for_helper";
+    auto again = Git::run({}, asked);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(hasLine(again->out, "OSTREL_GITHUB_TOKEN=ghp_for_helper"));
+    EXPECT_FALSE(namesVariable(again->out, "GITHUB_TOKEN"));
+}
+
 TEST(GitRunner, OuterGitDirDoesNotRedirectRealGit) {
     GitHome home;
     auto repo = initRepo(home / "repo");
