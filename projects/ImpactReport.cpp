@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string_view>
 #include <utility>
 
 namespace ImpactReport {
@@ -180,6 +182,17 @@ std::map<std::string, platform::TimePoint> branchDates(const std::string& folder
     return dates;
 }
 
+// The branches checked out in any worktree of the repository, the main one
+// included: git refuses to delete them, so they are not for tidying.
+std::set<std::string> checkedOutBranches(const std::string& folder) {
+    std::set<std::string> names;
+    const auto out = GitCheck::run({"worktree", "list", "--porcelain", "-z"}, folder);
+    constexpr std::string_view branchField = "branch refs/heads/";
+    for (const auto& field : projects::detail::split(out.text, '\0'))
+        if (field.starts_with(branchField)) names.insert(field.substr(branchField.size()));
+    return names;
+}
+
 // Commits of each candidate that no remote has, one git child per candidate
 // side by side; each count lands at its candidate's position.
 std::vector<long long> localOnlyCounts(const std::string& folder, const std::vector<std::string>& branches) {
@@ -243,6 +256,9 @@ void branchesRule(Work& w) {
     const auto& report = *w.project.git;
     std::vector<std::string> candidates = report.mergedBranches;
     candidates.insert(candidates.end(), report.staleBranches.begin(), report.staleBranches.end());
+    if (candidates.empty()) return;
+    const auto checkedOut = checkedOutBranches(w.project.url);
+    std::erase_if(candidates, [&](const std::string& name) { return checkedOut.count(name) > 0; });
     if (candidates.size() > branchLimit) candidates.resize(branchLimit);
     if (candidates.empty()) return;
     const auto dates = branchDates(w.project.url);

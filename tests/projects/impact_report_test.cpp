@@ -515,7 +515,7 @@ TEST_F(ImpactRulesTest, OnlyFortyBranchesAreLookedAt) {
     const auto r = ImpactReport::judge(gitProject(folder("shop"), merged, {}), {}, now, {});
     ASSERT_EQ(r.recommendations.size(), 40u);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(r.recommendations[i].paths.at(0), "b" + std::to_string(i));
-    EXPECT_EQ(git.asked.size(), 41u);  // one date question, forty counts
+    EXPECT_EQ(git.asked.size(), 42u);  // one date question, one worktree question, forty counts
 }
 
 TEST_F(ImpactRulesTest, NoBranchRuleWithoutGit) {
@@ -549,6 +549,29 @@ TEST(ImpactBranchRepo, CountsCommitsThatNoRemoteHas) {
     ASSERT_EQ(r.recommendations.size(), 1u);
     EXPECT_EQ(r.recommendations[0].paths, (std::vector<std::string>{"pushed"}));
     EXPECT_EQ(r.recommendations[0].evidence.back(), "Its commits are on github.com/ann/shop");
+}
+
+// git refuses to delete a branch that a linked worktree has checked out, so
+// such a branch is never offered for tidying, merged or not.
+TEST(ImpactBranchRepo, BranchesCheckedOutInAWorktreeAreNotOffered) {
+    L::ScopedLanguageForTesting english(false);
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "shop");
+    testing_support::commitFile(repo, "a.txt", "a", 1705320000);
+    testing_support::git(repo, {"branch", "done"});
+    testing_support::git(repo, {"branch", "in-use"});
+    testing_support::git(repo, {"branch", "idle-in-use"});
+    const std::string origin = home / "origin.git";
+    testing_support::run({"git", "init", "-q", "--bare", origin});
+    testing_support::git(repo, {"remote", "add", "origin", origin});
+    testing_support::git(repo, {"push", "-q", "origin", "main", "done", "in-use", "idle-in-use"});
+    testing_support::git(repo, {"worktree", "add", "-q", home / "shop-task", "in-use"});
+    testing_support::git(repo, {"worktree", "add", "-q", home / "shop idle", "idle-in-use"});
+
+    const Project p = gitProject(repo, {"done", "in-use"}, {"idle-in-use"});
+    const auto r = ImpactReport::judge(p, {}, now, {});
+    EXPECT_EQ(titles(r), (std::vector<std::string>{"Tidy branch done"}));
+    EXPECT_TRUE(r.kept.empty());
 }
 
 // A branch name is the repository's to choose, and a hostile remote can give
