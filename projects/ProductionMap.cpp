@@ -164,19 +164,94 @@ std::unordered_set<std::string> mentionSet(std::string_view text) {
     return set;
 }
 
+// ---- Modules that start commands run ---------------------------------------------
+
+// python, python3, python3.12, also by path (/usr/bin/python3).
+bool isPython(std::string_view word) {
+    const std::string_view name = lastComponent(word);
+    return startsWith(name, "python") && name.substr(6).find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+bool isModuleName(std::string_view word) {
+    static constexpr std::string_view allowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
+    return !word.empty() && word.front() != '.' && word.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+// The words of one command line as shells, YAML, TOML and Dockerfile exec
+// arrays write them; a colon stays inside a word ("pkg.mod:app").
+std::vector<std::string_view> commandWords(std::string_view line) {
+    static constexpr std::string_view separators = " \t\r\v\f\"'`,[]=();&|<>";
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(separators, at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(line.find_first_of(separators, start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+std::string_view beforeColon(std::string_view word) { return word.substr(0, word.find(':')); }
+
+// "python [options] -m a.b", "gunicorn ... a.b:app", "uvicorn ... a.b:app",
+// "celery -A a.b" and "celery --app a.b": the dotted modules the line runs.
+void startedModules(const std::vector<std::string_view>& words, std::vector<std::string>& out) {
+    const auto add = [&](std::string_view module) {
+        if (isModuleName(module)) out.emplace_back(module);
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view program = lastComponent(words[i]);
+        if (isPython(words[i])) {
+            std::size_t j = i + 1;
+            while (j < words.size() && startsWith(words[j], "-") && !startsWith(words[j], "-m")) ++j;
+            if (j < words.size() && words[j] == "-m" && j + 1 < words.size()) add(words[j + 1]);
+            else if (j < words.size() && startsWith(words[j], "-m")) add(words[j].substr(2));
+        } else if (program == "gunicorn" || program == "uvicorn") {
+            for (std::size_t j = i + 1; j < words.size(); ++j)
+                if (!startsWith(words[j], "-") && words[j].find(':') != std::string_view::npos)
+                    add(beforeColon(words[j]));
+        } else if (program == "celery") {
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                if ((words[j] == "-A" || words[j] == "--app") && j + 1 < words.size()) add(beforeColon(words[j + 1]));
+                else if (startsWith(words[j], "-A") && words[j].size() > 2) add(beforeColon(words[j].substr(2)));
+            }
+        }
+    }
+}
+
+// The files of the Python modules that start commands in `text` run: a
+// command naming "a.b" mentions a/b.py though no token of it is that path.
+std::vector<std::string> startedModuleFiles(std::string_view text, const FileSet& files) {
+    std::string joined(text);  // a line continued with a backslash is one command
+    for (std::size_t at = 0; (at = joined.find("\\\n", at)) != std::string::npos;) joined.replace(at, 2, " ");
+    std::vector<std::string> modules;
+    for (const auto& line : projects::detail::split(joined, '\n'))
+        startedModules(commandWords(line), modules);
+    std::vector<std::string> found;
+    for (auto& path : modules) {
+        std::replace(path.begin(), path.end(), '.', '/');
+        for (auto& file : pythonFiles(path, files)) found.push_back(std::move(file));
+    }
+    return found;
+}
+
 bool isTraced(const Project& project) {
     for (const ProjectKind kind : project.kinds)
         if (kind == ProjectKind::node || kind == ProjectKind::python) return true;
     return false;
 }
 
-void markLive(ProductionMap& map, const std::string& mentionText) {
+void markLive(ProductionMap& map, const std::string& mentionText, const FileSet& fileSet) {
     const bool traced = map.tracedImports;
     for (const auto& path : map.files)
         if (liveByConvention(path, traced)) map.liveFiles.insert(path);
     const auto mentioned = mentionSet(mentionText);
     for (const auto& path : map.files)
         if (mentioned.count(path)) map.liveFiles.insert(path);
+    for (auto& path : startedModuleFiles(mentionText, fileSet)) map.liveFiles.insert(std::move(path));
     for (const auto& folder : namedFolders(mentionText, map.files)) {
         const std::string prefix = folder + "/";
         for (const auto& path : map.files)
@@ -350,7 +425,7 @@ ProductionMap read(const Project& project) {
 
     if (project.hasGit) readBranches(project, map.deployFiles, names, map);
     map.tracedImports = isTraced(project);
-    markLive(map, mentionText);
+    markLive(map, mentionText, fileSet);
     if (map.tracedImports) traceEntries(project.url, packageText, fileSet, map);
     return map;
 }

@@ -626,4 +626,23 @@ TEST(ImpactMake, RealRepository) {
     EXPECT_FALSE(r.switchPlan);
 }
 
+// A worker that only a Procfile starts, by its module name, is live and so
+// is what it imports; a module nothing starts or imports is still listed.
+TEST(ImpactMake, ModulesStartedByTheProcfileAreNotUnused) {
+    L::ScopedLanguageForTesting english(false);
+    testing_support::TempDir dir;
+    dir.write("p/pyproject.toml", "[project]\nname = \"shop\"\n");
+    dir.write("p/Procfile", "web: gunicorn shop.site:app\nworker: python -m worker.jobs\n");
+    dir.write("p/shop/site.py", "app = object()\n");
+    dir.write("p/worker/jobs.py", "from worker import helpers\n");
+    dir.write("p/worker/helpers.py", "def run(): pass\n");
+    dir.write("p/worker/retired.py", "def old(): pass\n");
+    const Project p{.url = dir / "p", .kinds = {ProjectKind::python}};
+    const auto r = ImpactReport::make(p, {p}, now);
+    std::vector<std::string> unused;
+    for (const auto& rec : r.recommendations)
+        if (rec.kind == Kind::unusedSource) unused = rec.paths;
+    EXPECT_EQ(unused, (std::vector<std::string>{"worker/retired.py"}));
+}
+
 }  // namespace

@@ -342,6 +342,43 @@ TEST(ProductionReadTest, MentionedFilesAreLive) {
     EXPECT_FALSE(map.liveFiles.count("tools/other.sh"));
 }
 
+// A start command that runs a Python module by its dotted name ("python -m
+// a.b", "gunicorn a.b:app", "celery -A a.b") names that module's file, though
+// no token of the command is its path.
+TEST(ProductionReadTest, ModulesThatStartCommandsRunAreLive) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* module;  // the module's file, written for the case
+        bool live;
+    };
+    const std::vector<Case> cases = {
+        {"Procfile", "web: python -m worker.jobs\n", "worker/jobs.py", true},
+        {"Procfile", "web: python -m worker.jobs\r\nclock: python -m worker.clock\r\n", "worker/clock.py", true},
+        {"Procfile", "web: python3.11 -u -m tasks.run --queue fast\n", "tasks/run.py", true},
+        {"Dockerfile", "FROM python:3.12\nCMD [\"python\", \"-m\", \"svc.serve\"]\n", "svc/serve.py", true},
+        {"Procfile", "web: gunicorn -w 4 -b 0.0.0.0:8000 shop.wsgi_app:application\n", "shop/wsgi_app.py", true},
+        {"render.yaml", "services:\n  - startCommand: uvicorn srv.asgi_main:app --port 80\n", "srv/asgi_main.py",
+         true},
+        {".github/workflows/ci.yml", "on: push\nsteps:\n  - run: celery -A mq.celery_app worker\n",
+         "mq/celery_app.py", true},
+        {"fly.toml", "[processes]\nbg = \"celery --app=queue.tasks worker\"\n", "queue/tasks.py", true},
+        {"Procfile", "web: python -m svc2.run\n", "src/svc2/run.py", true},
+        {"Procfile", "web: /usr/bin/python3 \\\n  -m cli.main_cmd\n", "cli/main_cmd.py", true},
+        {"Procfile", "web: node srv.js other.mod:thing\n", "other/mod.py", false},
+        {"Procfile", "web: python worker.jobs\n", "worker/jobs.py", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("p/" + std::string(c.file), c.text);
+        dir.write("p/" + std::string(c.module), "x = 1\n");
+        dir.write("p/lib/idle.py", "x = 1\n");
+        const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::python}));
+        EXPECT_EQ(map.liveFiles.count(c.module) > 0, c.live) << c.text;
+        EXPECT_FALSE(map.liveFiles.count("lib/idle.py")) << c.text;
+    }
+}
+
 TEST(ProductionReadTest, NamedFolders) {
     struct Case {
         std::string text;
