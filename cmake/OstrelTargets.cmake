@@ -59,6 +59,36 @@ function(oz_test_suite label)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# --- GUI conventions (only when OZ_BUILD_APP is on) ---
+# oz_qt_options: what every Qt target compiles with. Texts must be spelled as
+# QString literals (u"..."_s) or come from the language engine, never cast
+# silently from char*; signal connections may not narrow numbers.
+# oz_ui_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# A GUI folder's library: moc, rcc and uic on; Qt Widgets and the given GUI
+# libraries public; the core libraries (PRIVATE_DEPS) private, so a screen's
+# public header never hands core types to its users by accident.
+function(oz_define_qt_options)
+  add_library(oz_qt_options INTERFACE)
+  target_link_libraries(oz_qt_options INTERFACE oz_options Qt6::Widgets)
+  target_compile_definitions(oz_qt_options INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_URL_CAST_FROM_STRING)
+endfunction()
+
+function(oz_ui_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+  target_link_libraries(${name} PUBLIC oz_qt_options Qt6::Widgets ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# oz_ui_program(<name> SOURCES ... [DEPS ...]): a GUI executable.
+function(oz_ui_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_link_libraries(${name} PRIVATE oz_qt_options ${A_DEPS})
+endfunction()
+
 # oz_benchmark(<name> SOURCES ... [DEPS ...]): built by default, never run by the tests.
 function(oz_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})

@@ -1,0 +1,243 @@
+#include "app/AppDelegate.h"
+
+#include "app/DemoScript.h"
+#include "cleanup/Preferences.h"
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "ui/window/MainWindowController.h"
+#include "vault/VaultConnection.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUrl>
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QKeySequence shortcut(char key) {
+    switch (key) {
+    case 0: return {};
+    case '\b': return QKeySequence(Qt::CTRL | Qt::Key_Backspace);
+    case ',': return QKeySequence(Qt::CTRL | Qt::Key_Comma);
+    default: return QKeySequence(QStringLiteral("Ctrl+%1").arg(QChar(QLatin1Char(key)).toUpper()));
+    }
+}
+
+// The focused editable text, when it has something to undo.
+bool undoFocusedText() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly()) {
+        if (shell::undoRoute(true, line->isUndoAvailable()) == shell::UndoRoute::text) {
+            line->undo();
+            return true;
+        }
+        return false;
+    }
+    if (auto* edit = qobject_cast<QTextEdit*>(focus); edit && !edit->isReadOnly()) {
+        if (shell::undoRoute(true, edit->document()->isUndoAvailable()) == shell::UndoRoute::text) {
+            edit->undo();
+            return true;
+        }
+        return false;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus); plain && !plain->isReadOnly()) {
+        if (shell::undoRoute(true, plain->document()->isUndoAvailable()) == shell::UndoRoute::text) {
+            plain->undo();
+            return true;
+        }
+    }
+    return false;
+}
+
+void sendToFocus(const char* slot) {
+    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(shell::LaunchFlags flags, shell::ShellServices services)
+    : flags_(std::move(flags)), services_(std::move(services)), shutdown_(services_) {
+    if (!flags_.demo && VaultMove::hasDestination()) {
+        vault_ = VaultDestination::makeForApp();
+        services_.handleVaultReply = [this](std::string_view url) { return vault_->handle(url); };
+    }
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::start() {
+    auto started = shell::Startup::run(flags_, *this, services_);
+    menuBarItem_ = std::move(started.menuBar);
+}
+
+bool AppDelegate::quitsAfterLastWindowClosed() const {
+    return shell::quitsAfterLastWindowClosed(menuBarItem_ != nullptr, Preferences::showsInMenuBar());
+}
+
+void AppDelegate::willTerminate() { shutdown_.willTerminate(); }
+
+void AppDelegate::openLink(const QString& link) {
+    shell::openLink(link.toStdString(), services_, *this, platform::Clock::now());
+}
+
+void AppDelegate::reopen() {
+    if (main_ && !main_->window()->isVisible()) main_->showWindow();
+    activate();
+}
+
+// --- Start-up steps ---
+
+void AppDelegate::registerFonts() {
+    // The app ships no fonts of its own yet; the desktop's Noto fonts serve.
+}
+
+void AppDelegate::applyAppearance() {
+    // Light and dark come with the design kit's palette; until then the
+    // desktop's own palette is used.
+}
+
+void AppDelegate::installLinkHandler() {
+    // Links reach the app as arguments: the first start's own, and those a
+    // later start forwards over the single-instance socket (main.cpp).
+}
+
+void AppDelegate::buildMenu() {
+    menuBar_ = new QMenuBar;
+    const auto menus = shell::mainMenu(AppConfig::appName,
+                                       services_.updateMenuTitle ? services_.updateMenuTitle() : std::nullopt);
+    for (const auto& spec : menus) {
+        QMenu* menu = menuBar_->addMenu(qs(spec.title));
+        for (const auto& entry : spec.entries) {
+            if (entry.separator) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(qs(entry.title));
+            action->setShortcut(shortcut(entry.key));
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            const auto what = entry.action;
+            connect(action, &QAction::triggered, this, [this, what] { perform(what); });
+            if (what == shell::MenuAction::signInOrOut) accountAction_ = action;
+        }
+        // The account item follows sign-in each time its menu opens.
+        if (accountAction_ && accountAction_->parent() == menu)
+            connect(menu, &QMenu::aboutToShow, this,
+                    [this] { accountAction_->setText(qs(shell::signInOrOutTitle(services_.signedIn()))); });
+    }
+}
+
+void AppDelegate::makeAndShowMainWindow() {
+    main_ = std::make_unique<MainWindowController>();
+    main_->setMenuBar(menuBar_);
+    main_->onWindowClosed = [this] {
+        if (quitsAfterLastWindowClosed()) QApplication::quit();
+    };
+    if (services_.reportToBar)
+        main_->reportToBar = [this](std::optional<std::string> text) {
+            services_.reportToBar(text ? shell::BarState::working : shell::BarState::idle, std::move(text),
+                                  std::nullopt);
+        };
+    main_->showWindow();
+}
+
+void AppDelegate::activate() {
+    if (!main_) return;
+    main_->window()->raise();
+    main_->window()->activateWindow();
+}
+
+void AppDelegate::setOnSummary(std::function<void(std::int64_t, int)> hook) { main_->onSummary = std::move(hook); }
+void AppDelegate::setOnScanned(std::function<void()> hook) { main_->onScanned = std::move(hook); }
+
+std::optional<std::int64_t> AppDelegate::currentClutterSize() {
+    if (!main_) return std::nullopt;
+    return main_->result.clutterSize();
+}
+
+bool AppDelegate::runDemoIfAsked() {
+    if (!flags_.demo) return false;
+    demo_ = std::make_unique<DemoScript>(flags_, *main_);
+    demo_->run();
+    return true;
+}
+
+void AppDelegate::startScan() { main_->startScan(); }
+void AppDelegate::offerRestoreIfNew() { main_->offerRestoreIfNew(); }
+
+// --- Links ---
+
+void AppDelegate::showMainWindow() {
+    main_->showWindow();
+    activate();
+}
+
+void AppDelegate::vaultConnected() { main_->vaultConnected(); }
+void AppDelegate::backUpUnpushed() { main_->backUpUnpushed(); }
+
+void AppDelegate::openSettings() {
+    // The Settings window is not built yet; nothing opens.
+}
+
+void AppDelegate::toast(const std::string&, bool) {
+    // Toasts come with the views; only an accepted sign-in reply asks for
+    // one, and without an account service no reply is accepted.
+}
+
+// --- Menu actions ---
+
+void AppDelegate::perform(shell::MenuAction action) {
+    using A = shell::MenuAction;
+    QWidget* active = QApplication::activeWindow();
+    switch (action) {
+    case A::about:
+        QMessageBox::about(main_->window(), qs(L::t("About ", "حول ") + std::string(AppConfig::appName)),
+                           qs(std::string(AppConfig::appName)) + QStringLiteral(" ") +
+                               QCoreApplication::applicationVersion());
+        break;
+    case A::checkForUpdates: if (services_.checkForUpdates) services_.checkForUpdates(); break;
+    case A::settings: openSettings(); break;
+    case A::signInOrOut:
+        if (!services_.signedIn()) {
+            if (services_.signIn) services_.signIn();
+        } else if (services_.signOut) {
+            services_.signOut([] {});
+        }
+        break;
+    case A::contact: contact(); break;
+    case A::hide: main_->window()->showMinimized(); break;
+    case A::quit: QApplication::quit(); break;
+    case A::addFolder: main_->addFolderPressed(); break;
+    case A::rescan: main_->rescanPressed(); break;
+    case A::freeUp: main_->freeAllPressed(); break;
+    case A::backUp: main_->backUpAllPressed(); break;
+    case A::closeWindow: if (active) active->close(); break;
+    case A::undo: undo(); break;
+    case A::cut: sendToFocus("cut"); break;
+    case A::copy: sendToFocus("copy"); break;
+    case A::paste: sendToFocus("paste"); break;
+    case A::selectAll: sendToFocus("selectAll"); break;
+    case A::find: main_->focusSearch(); break;
+    case A::minimize: if (active) active->showMinimized(); break;
+    case A::zoom:
+        if (active) active->isMaximized() ? active->showNormal() : active->showMaximized();
+        break;
+    }
+}
+
+void AppDelegate::undo() {
+    if (undoFocusedText()) return;
+    main_->undoPressed();
+}
+
+void AppDelegate::contact() {
+    QDesktopServices::openUrl(QUrl(qs(AppConfig::website() + "/contact")));
+}

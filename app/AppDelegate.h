@@ -1,0 +1,79 @@
+#pragma once
+// The app's spine on the GUI thread: it starts every long-lived piece in the
+// fixed order (shell/Startup.h), builds the main menu and carries out its
+// items, answers the app's links, and decides what closing the last window
+// and quitting do. It owns the one main window controller for the life of
+// the process, and the menu-bar item when there is one.
+
+#include "app/shell/AppLink.h"
+#include "app/shell/LaunchFlags.h"
+#include "app/shell/MenuModel.h"
+#include "app/shell/Services.h"
+#include "app/shell/Startup.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class DemoScript;
+class MainWindowController;
+class QAction;
+class QMenuBar;
+class VaultDestination;
+
+class AppDelegate : public QObject, public shell::StartupSteps, public shell::LinkTarget {
+    Q_OBJECT
+public:
+    AppDelegate(shell::LaunchFlags flags, shell::ShellServices services);
+    ~AppDelegate() override;
+
+    // The start-up sequence; once, after the application object exists.
+    void start();
+    // A link opened by the desktop (a later start's argument, or our own).
+    void openLink(const QString& link);
+    // A later start without a link: the app was opened again.
+    void reopen();
+    void willTerminate();
+
+    MainWindowController* main() const { return main_.get(); }
+    const shell::ShellServices& services() const { return services_; }
+    bool quitsAfterLastWindowClosed() const;
+    void perform(shell::MenuAction action);
+    QMenuBar* menuBar() const { return menuBar_; }
+
+    // StartupSteps
+    void registerFonts() override;
+    void applyAppearance() override;
+    void installLinkHandler() override;
+    void buildMenu() override;
+    void makeAndShowMainWindow() override;
+    void activate() override;
+    void setOnSummary(std::function<void(std::int64_t, int)> hook) override;
+    void setOnScanned(std::function<void()> hook) override;
+    std::optional<std::int64_t> currentClutterSize() override;
+    bool runDemoIfAsked() override;
+    void startScan() override;
+    void offerRestoreIfNew() override;
+
+    // LinkTarget
+    void showMainWindow() override;
+    void vaultConnected() override;
+    void backUpUnpushed() override;
+    void openSettings() override;
+    void toast(const std::string& text, bool overSettings) override;
+
+private:
+    void undo();
+    void contact();
+
+    shell::LaunchFlags flags_;
+    shell::ShellServices services_;
+    shell::Shutdown shutdown_;
+    std::unique_ptr<VaultDestination> vault_;
+    std::unique_ptr<MainWindowController> main_;
+    std::shared_ptr<shell::MenuBarItem> menuBarItem_;
+    std::unique_ptr<DemoScript> demo_;
+    QMenuBar* menuBar_ = nullptr;
+    QAction* accountAction_ = nullptr;
+};

@@ -1,0 +1,88 @@
+#include "app/DemoScript.h"
+
+#include "cleanup/Journal.h"
+#include "cleanup/Preferences.h"
+#include "language/AppConfig.h"
+#include "language/PathText.h"
+#include "platform/Defaults.h"
+#include "platform/Files.h"
+#include "ui/window/Background.h"
+#include "ui/window/MainWindowController.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* demoSuite = "com.ostrel.zoru.demo";
+
+void say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+DemoScript::DemoScript(shell::LaunchFlags flags, MainWindowController& main)
+    : flags_(std::move(flags)), main_(main) {}
+
+DemoScript::~DemoScript() {
+    if (sandbox_) (void)platform::files::removeTree(sandbox_->base());
+}
+
+void DemoScript::run() {
+    // A grant handed to the app in its environment is a real vault account;
+    // nothing started from a demo may use it.
+    ::unsetenv("OSTREL_GIT_GRANT");
+    if (flags_.shots) (void)platform::files::makeFolders(*flags_.shots);
+
+    auto base = DemoProjects::makeBase();
+    if (!base) {
+        say("DEMO failed: " + base.error().message);
+        return;
+    }
+    sandbox_ = *base;
+    AppConfig::setSupportFolderOverride(sandbox_->support());
+    Journal::setTrasher(std::make_shared<FolderTrash>(sandbox_->trash()));
+    auto& suite = platform::Defaults::suite(demoSuite);
+    suite.remove(AppDefaults::bytesFreedKey);
+    AppDefaults::setStore(&suite);
+    Preferences::setDefaults(&suite);
+    PathText::setHome(sandbox_->home());
+    main_.demoRoots = sandbox_->roots();
+    main_.demoDerivedData = sandbox_->derivedData();
+    main_.demoDocker = Docker::Leftovers{1830000000, 640000000};
+    main_.demoDestination = sandbox_->saved();
+    main_.isScanning = true;  // busy until the sandbox is there and scanned
+
+    DemoProjects sandbox = *sandbox_;
+    background::run(
+        this, [sandbox]() mutable { return sandbox.make().ok(); }, [this](bool) { sandboxReady(); });
+}
+
+void DemoScript::sandboxReady() {
+    say("window: " + std::to_string(main_.window()->winId()));
+    say("DEMO projects in " + sandbox_->base());
+    main_.onScanned = [this] {
+        main_.onScanned = nullptr;
+        firstScanDone();
+    };
+    main_.isScanning = false;
+    main_.startScan();
+}
+
+void DemoScript::firstScanDone() {
+    if (!flags_.shots) return;
+    // The tour comes with the detail pane; until then it is one picture of
+    // the window after the first scan.
+    const std::string shot = *flags_.shots + "/01-overview.png";
+    if (main_.window()->grab().save(QString::fromStdString(shot), "PNG")) say("SHOT " + shot);
+    if (flags_.quit) {
+        say("DEMO done");
+        QApplication::quit();
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// One running app per user: the first start listens on a local socket that
+// only this user can reach; a later start hands its arguments (a link, or
+// nothing: "show yourself") to the first and exits. Demo runs use a socket of
+// their own, so a demo never lands in the real app or the other way round.
+// A peer is heard only when the kernel says it runs as this user.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QLocalServer;
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // `name`: the socket's file name in the user's runtime folder.
+    explicit SingleInstance(QString name);
+    ~SingleInstance() override;
+
+    // The socket path: $XDG_RUNTIME_DIR (else the temporary folder) + name.
+    QString path() const { return path_; }
+
+    // True when another instance took `arguments`; false when none answers.
+    bool forward(const QStringList& arguments, int timeoutMs = 3000) const;
+    // Starts listening; false when the socket cannot be made.
+    bool listen();
+
+    // Called on the GUI thread with each later start's arguments.
+    std::function<void(const QStringList&)> onArguments;
+
+private:
+    void accept();
+
+    QString path_;
+    QLocalServer* server_ = nullptr;
+};
+
+// The socket name for this run.
+QString instanceName(bool demo);

@@ -1,0 +1,107 @@
+#include "ui/detail/Modal.h"
+
+#include "ui/window/state/DialogRules.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int cardInset = 18;
+constexpr int hostMargin = 60;
+constexpr double dimAlpha = 0.82;
+constexpr double cardRadius = 18;
+
+class Card final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
+        p.fillPath(path, palette().color(QPalette::Base));
+        p.setPen(QPen(palette().color(QPalette::Mid), 1));
+        p.drawPath(path);
+    }
+};
+
+std::optional<double> mainScreenHeight() {
+    if (auto* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry().height();
+    return std::nullopt;
+}
+
+}  // namespace
+
+Modal::Modal(QWidget* content, double width) : card_(new Card(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoMousePropagation);
+    card_->setFixedWidth(static_cast<int>(width));
+    auto* inner = new QVBoxLayout(card_);
+    inner->setContentsMargins(cardInset, cardInset, cardInset, cardInset);
+    inner->addWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    outer->addWidget(card_, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+}
+
+void Modal::present(QWidget* host) {
+    setParent(host);
+    host->installEventFilter(this);
+    fitToHost();
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void Modal::closeModal() {
+    if (onClose) onClose();
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    hide();
+    deleteLater();
+}
+
+void Modal::fitToHost() {
+    QWidget* host = parentWidget();
+    if (!host) return;
+    setGeometry(host->rect());
+    double cap = std::min<double>(host->height() - hostMargin, dialog_rules::tallest(mainScreenHeight()));
+    card_->setMaximumHeight(std::max(0, static_cast<int>(cap)));
+}
+
+bool Modal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) fitToHost();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Modal::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor dim = palette().color(QPalette::Window);
+    dim.setAlphaF(dimAlpha);
+    p.fillRect(rect(), dim);
+}
+
+void Modal::mousePressEvent(QMouseEvent* event) {
+    event->accept();  // never reaches the views under the overlay
+    if (card_->geometry().contains(event->position().toPoint())) return;
+    if (!busy_) closeModal();
+}
+
+void Modal::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && !busy_) {
+        closeModal();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

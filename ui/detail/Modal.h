@@ -1,0 +1,39 @@
+#pragma once
+// The main window's dialog frame: a dimmed overlay over the window's content
+// with one card in its centre holding the dialog. An ordinary child widget,
+// not a separate window. Escape and a click outside the card close it unless
+// it is busy; a close asked for in code or by a button always closes it.
+// Main thread only.
+
+#include <QWidget>
+
+#include <functional>
+
+class Modal : public QWidget {
+    Q_OBJECT
+public:
+    // `width`: the card's exact width.
+    explicit Modal(QWidget* content, double width = 620);
+
+    // Covers `host` (following its size) and takes the keyboard focus.
+    void present(QWidget* host);
+    // Calls onClose first (every time), then removes the overlay.
+    Q_SLOT void closeModal();
+    void setBusy(bool busy) { busy_ = busy; }
+    bool isBusy() const { return busy_; }
+
+    std::function<void()> onClose;
+    QWidget* card() const { return card_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitToHost();
+
+    QWidget* card_;
+    bool busy_ = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The one way back to the GUI thread: core work runs on the global thread
+// pool and its result comes back as a queued call on the GUI thread, guarded
+// by a QPointer, so a window that has gone drops the result instead of
+// crashing. The work gets values, never the window's fields.
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
+
+namespace background {
+
+template <class Work, class Done>
+void run(QObject* guard, Work work, Done done) {
+    QPointer<QObject> owner(guard);
+    auto doneHere = std::make_shared<Done>(std::move(done));
+    QThreadPool::globalInstance()->start([owner, work = std::move(work), doneHere]() mutable {
+        auto result = std::make_shared<decltype(work())>(work());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, doneHere, result] {
+                if (owner) (*doneHere)(std::move(*result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Runs `update` on the GUI thread later, while `guard` lives. Safe from any thread.
+template <class Update>
+void post(QObject* guard, Update update) {
+    QPointer<QObject> owner(guard);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [owner, update = std::move(update)]() mutable {
+            if (owner) update();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace background

@@ -1,0 +1,98 @@
+#include "ui/window/DialogBody.h"
+
+#include "ui/detail/Dialog.h"
+#include "ui/window/state/DialogRules.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+std::optional<double> DialogBody::screenHeightOverride;
+
+namespace {
+
+// A scroll area as tall as its column, up to the cap; then it scrolls.
+class ColumnScroll final : public QScrollArea {
+public:
+    int capHeight = 600;
+    QSize sizeHint() const override {
+        QSize hint = widget() ? widget()->sizeHint() : QSize(0, 0);
+        return {hint.width(), std::min(hint.height(), capHeight)};
+    }
+    QSize minimumSizeHint() const override { return {0, std::min(capHeight, sizeHint().height())}; }
+};
+
+std::optional<double> heightOf(const QScreen* screen) {
+    if (!screen) return std::nullopt;
+    return screen->availableGeometry().height();
+}
+
+}  // namespace
+
+DialogBody::DialogBody() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(dialog_rules::footerGap);
+}
+
+void DialogBody::set(const std::vector<QWidget*>& views) {
+    for (auto* old : shown_) old->deleteLater();
+    if (scroll_) scroll_->deleteLater();
+    scroll_ = nullptr;
+    footer_ = nullptr;
+    shown_ = views;
+
+    std::vector<QWidget*> inColumn = views;
+    if (!inColumn.empty() && inColumn.back()->objectName() == Dialog::buttonsID) {
+        footer_ = inColumn.back();
+        inColumn.pop_back();
+    }
+    column_ = Dialog::column(inColumn);
+    auto* scroll = new ColumnScroll;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    column_->setAutoFillBackground(false);
+    scroll->setWidget(column_);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    scroll_ = scroll;
+
+    layout()->addWidget(scroll_);
+    if (footer_) layout()->addWidget(footer_);
+    updateCap();
+}
+
+std::optional<double> DialogBody::screenHeight() const {
+    if (screenHeightOverride) return screenHeightOverride;
+    if (window() && window()->isWindow() && window()->screen() && window() != this) return heightOf(window()->screen());
+    return heightOf(QGuiApplication::primaryScreen());
+}
+
+void DialogBody::updateCap() {
+    std::optional<double> footer;
+    if (footer_) footer = footer_->sizeHint().height();
+    cap_ = static_cast<int>(dialog_rules::columnCap(screenHeight(), footer));
+    if (auto* scroll = static_cast<ColumnScroll*>(scroll_)) {
+        scroll->capHeight = cap_;
+        scroll->setMaximumHeight(cap_);
+        scroll->updateGeometry();
+    }
+}
+
+double DialogBody::tallest(const QWidget* window) {
+    if (screenHeightOverride) return dialog_rules::tallest(screenHeightOverride);
+    if (window && window->screen()) return dialog_rules::tallest(heightOf(window->screen()));
+    return dialog_rules::tallest(heightOf(QGuiApplication::primaryScreen()));
+}
+
+void DialogBody::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateCap();
+}

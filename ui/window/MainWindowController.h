@@ -1,0 +1,165 @@
+#pragma once
+// The app's one main window and the owner of everything it shows: the scan
+// result, the dashboard, the one dialog at a time and the hooks the app shell
+// listens through. Every user action, from any menu, link or button, ends in
+// one of its methods. Confined to the GUI thread; slow work runs on the
+// thread pool and comes back through background::run (Background.h).
+//
+// The class is spread over files by topic: this frame (window, top bar,
+// dialogs, busy work) and one file per area of the window (scan cycle,
+// dashboard, list, actions). Pending.cpp holds the actions whose screens are
+// not built yet.
+
+#include "cleanup/Docker.h"
+#include "projects/Scan.h"
+#include "ui/detail/Modal.h"
+#include "ui/window/state/DialogFlow.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DialogBody;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+class MainWindowController : public QObject {
+    Q_OBJECT
+public:
+    MainWindowController();
+    ~MainWindowController() override;
+
+    QWidget* window() const { return window_; }
+    void showWindow();
+    // The menu bar sits at the top of the window's own layout.
+    void setMenuBar(QMenuBar* menuBar);
+
+    // --- State ---
+    Scan::Result result;
+    bool isScanning = false;
+    std::optional<std::string> selectedID;
+
+    // --- Demo overrides: set only by demo mode's start-up ---
+    std::optional<std::vector<std::string>> demoRoots;
+    std::optional<std::string> demoDerivedData;
+    std::optional<std::string> demoDestination;
+    std::optional<Docker::Leftovers> demoDocker;
+
+    // --- Hooks set by others ---
+    std::function<void()> onScanned;                        // after every applied scan
+    std::function<void(std::int64_t, int)> onSummary;       // safe to free, only on this computer
+    std::function<void(const std::string&)> onReport;       // a project's impact report is ready
+    // Tells the family's menu-bar app that this app is working (a text) or
+    // idle (nothing). Empty while there is no menu-bar link.
+    std::function<void(std::optional<std::string>)> reportToBar;
+    // The window was closed by the user (the shell decides whether to quit).
+    std::function<void()> onWindowClosed;
+
+    // A scan is running or a dialog is shown.
+    bool isBusy() const;
+
+    // --- Dialogs: one at a time ---
+    Modal* modal() const { return modal_; }
+    // The default button's action of `modal` (kept with that dialog, so a
+    // dialog waiting behind a busy one keeps its own). Cleared when it closes.
+    void setDialogPrimary(Modal* modal, std::function<void()> action);
+    // Shows `body` in a new modal over the window, replacing a shown dialog at
+    // once, unless that one is busy: then the new one is shown when the busy
+    // one closes. The card is `width` + 60, between 600 and 720.
+    Modal* present(DialogBody* body, double width = 620);
+    void pressDialogPrimary();
+    // Actions waiting for the shown dialog to close; one runs per close.
+    void queueAfterDialog(std::function<void()> action);
+    // The animated check mark of a success dialog.
+    QWidget* successMark();
+    // A wrapper that centres `view` horizontally, at most `width` wide.
+    QWidget* centred(QWidget* view, std::optional<int> width = std::nullopt);
+
+    // --- Busy work in a dialog ---
+    // A status text, a progress fraction, or both. Safe from any thread.
+    using Say = std::function<void(std::optional<std::string>, std::optional<double>)>;
+    struct Busy {
+        Say say;
+        std::function<void()> finish;
+    };
+    struct BusyForm {
+        QWidget* heading = nullptr;
+        bool known = false;      // the work reports a fraction
+        double start = 0;        // first and lowest value of the orb
+        std::optional<std::string> status;  // first status line; none: no line
+        std::optional<std::string> bar;     // told to the menu-bar app while working
+    };
+    Busy startBusy(Modal* modal, DialogBody* body, const BusyForm& form);
+    // Runs `work` on the thread pool with the busy form shown, then `finish`
+    // and `done` on the GUI thread. `done` runs even when the dialog was
+    // closed meanwhile, so the window always learns what the work did.
+    template <class Result>
+    void runBusy(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Result(const Say&)> work,
+                 std::function<void(Result)> done);
+
+    // --- Actions (by area) ---
+    void startScan();
+    void rescanPressed();
+    void addFolderPressed();
+    void focusSearch();
+    void freeAllPressed();
+    void backUpAllPressed();
+    void backUpUnpushed();
+    // Ignored while the shown dialog is busy: the running work's batch is
+    // not recorded yet, and undoing now would undo the one before it.
+    void undoPressed();
+    void vaultConnected();
+    void offerRestoreIfNew();
+
+private:
+    void build();
+    void buildTopBar(QVBoxLayout* column);
+    void buildContent(QVBoxLayout* column);  // the area under the top bar
+    void refreshContent();                   // after a scan is applied
+    void runAfterScan();
+    void undoLastBatch();  // the journal's last batch back (after the busy check)
+    void runBusyWork(std::function<std::function<void()>(const Say&)> work, const Busy& busy);
+    void showDialog(DialogFlow::Id id);
+    void dialogClosed(DialogFlow::Id id);
+    std::optional<DialogFlow::Id> idOf(const Modal* modal) const;
+
+    QWidget* window_ = nullptr;
+    QWidget* root_ = nullptr;
+    QVBoxLayout* rootColumn_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QToolButton* addFolderButton_ = nullptr;
+    QToolButton* rescanButton_ = nullptr;
+    QToolButton* undoButton_ = nullptr;
+    QPushButton* backUpButton_ = nullptr;
+    QPushButton* freeButton_ = nullptr;
+    QWidget* content_ = nullptr;
+
+    QPointer<Modal> modal_;
+    DialogFlow dialogs_;
+    std::map<DialogFlow::Id, QPointer<Modal>> modals_;
+    std::map<DialogFlow::Id, std::function<void()>> primaries_;
+    DialogFlow::Id nextDialog_ = 1;
+    std::vector<std::function<void()>> afterScan_;
+};
+
+template <class Result>
+void MainWindowController::runBusy(Modal* modal, DialogBody* body, const BusyForm& form,
+                                   std::function<Result(const Say&)> work, std::function<void(Result)> done) {
+    Busy busy = startBusy(modal, body, form);
+    runBusyWork(
+        [work = std::move(work), done = std::move(done)](const Say& say) -> std::function<void()> {
+            auto result = std::make_shared<Result>(work(say));
+            return [done, result] { done(std::move(*result)); };
+        },
+        busy);
+}
