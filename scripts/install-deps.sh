@@ -13,6 +13,7 @@ packages=(
   trash-cli lsof util-linux coreutils
   zip unzip ccache
   libcpp-httplib-dev
+  qt6-base-dev qt6-svg-dev libgl-dev xvfb xauth fonts-noto-core fonts-noto-mono
 )
 
 missing=()

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Starts the real program in demo mode under a virtual display with a
+# throw-away home: it must exit 0, write a non-empty PNG of its window, say
+# where its sandbox was, and leave no sandbox behind.
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/tmp" "$work/run"
+chmod 700 "$work/run"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+xvfb-run -a "$program" --demo --shots "$work/shots" --quit >"$work/out.txt"
+cat "$work/out.txt"
+grep -q '^window: [0-9]' "$work/out.txt"
+grep -q "^DEMO projects in $work/tmp/Ostrel Zoru Demo-" "$work/out.txt"
+grep -q "^SHOT $work/shots/01-overview.png\$" "$work/out.txt"
+tail -n 1 "$work/out.txt" | grep -qx 'DEMO done'
+png="$work/shots/01-overview.png"
+test -s "$png"
+test "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
+if compgen -G "$work/tmp/Ostrel Zoru Demo-*" >/dev/null; then
+  echo "the sandbox was left behind" >&2
+  exit 1
+fi
+echo "demo smoke: ok"

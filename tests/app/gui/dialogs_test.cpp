@@ -1,0 +1,177 @@
+#include "ui/detail/Dialog.h"
+#include "ui/detail/Modal.h"
+#include "ui/window/DialogBody.h"
+#include "ui/window/MainWindowController.h"
+#include "testing/TempDir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+void waitUntil(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QWidget* buttonRow() { return Dialog::buttons({new QPushButton(QStringLiteral("Close"))}); }
+
+DialogBody* bodyWith(std::vector<QWidget*> views) {
+    auto* body = new DialogBody;
+    body->set(views);
+    return body;
+}
+
+class Dialogs : public ::testing::Test {
+protected:
+    testing_support::FakeHome home;
+    MainWindowController main;
+    void SetUp() override { main.showWindow(); }
+    void pressEscape(Modal* modal) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(modal, &press);
+    }
+};
+
+TEST(DialogBody, ALastButtonRowBecomesTheFixedFooterAndNothingElseDoes) {
+    auto* row = buttonRow();
+    auto* label = new QLabel(QStringLiteral("text"));
+    DialogBody body;
+    body.set({label, row});
+    EXPECT_EQ(body.buttonsRow(), row);
+    EXPECT_EQ(row->parentWidget(), &body);  // outside the scrolling column
+    EXPECT_EQ(body.shown(), (std::vector<QWidget*>{label, row}));
+
+    auto* early = buttonRow();
+    body.set({early, new QLabel(QStringLiteral("after"))});
+    EXPECT_EQ(body.buttonsRow(), nullptr);
+    EXPECT_TRUE(body.column()->isAncestorOf(early));
+
+    body.set({});
+    EXPECT_EQ(body.buttonsRow(), nullptr);
+    EXPECT_TRUE(body.shown().empty());
+}
+
+TEST(DialogBody, CapsTheColumnFromTheScreenAndTheFooter) {
+    DialogBody::screenHeightOverride = 1000;
+    DialogBody body;
+    body.set({new QLabel(QStringLiteral("x"))});
+    EXPECT_EQ(body.cap(), 664);
+    auto* row = buttonRow();
+    body.set({new QLabel(QStringLiteral("x")), row});
+    EXPECT_EQ(body.cap(), 700 - 36 - (row->sizeHint().height() + 12));
+    DialogBody::screenHeightOverride = 200;
+    body.updateCap();
+    EXPECT_EQ(body.cap(), 120);
+    EXPECT_EQ(DialogBody::tallest(), 140);
+    DialogBody::screenHeightOverride.reset();
+}
+
+TEST_F(Dialogs, CardWidthFollowsTheAskedWidth) {
+    struct Row { double asked; int card; };
+    for (auto row : {Row{620, 680}, Row{400, 600}, Row{700, 720}}) {
+        Modal* modal = main.present(bodyWith({new QLabel(QStringLiteral("x"))}), row.asked);
+        EXPECT_EQ(modal->card()->width(), row.card) << row.asked;
+    }
+}
+
+TEST_F(Dialogs, PresentingReplacesAQuietDialogWithoutItsCloseCallback) {
+    Modal* first = main.present(bodyWith({new QLabel(QStringLiteral("one"))}));
+    bool firstClosed = false;
+    auto callback = first->onClose;
+    first->onClose = [&, callback] {
+        firstClosed = true;
+        callback();
+    };
+    Modal* second = main.present(bodyWith({new QLabel(QStringLiteral("two"))}));
+    EXPECT_EQ(main.modal(), second);
+    EXPECT_FALSE(firstClosed);
+    EXPECT_TRUE(main.isBusy());
+    pressEscape(second);
+    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_FALSE(main.isBusy());
+}
+
+TEST_F(Dialogs, EscapeAndOutsideClicksDoNotCloseABusyDialog) {
+    Modal* modal = main.present(bodyWith({new QLabel(QStringLiteral("x"))}));
+    modal->setBusy(true);
+    pressEscape(modal);
+    EXPECT_EQ(main.modal(), modal);
+    modal->setBusy(false);
+    pressEscape(modal);
+    EXPECT_EQ(main.modal(), nullptr);
+}
+
+TEST_F(Dialogs, ADialogOpenedWhileWorkRunsWaitsAndTheWorksResultArrives) {
+    auto* body = bodyWith({new QLabel(QStringLiteral("confirm"))});
+    Modal* working = main.present(body);
+    std::atomic<bool> release{false};
+    bool finishedBeforeDone = false;
+    int delivered = 0;
+    main.runBusy<int>(
+        working, body, {nullptr, true, 0.4, std::string("Moving…"), std::nullopt},
+        [&](const MainWindowController::Say& say) {
+            say(std::nullopt, 0.1);
+            while (!release) QThread::msleep(5);
+            return 7;
+        },
+        [&](int result) {
+            finishedBeforeDone = !working->isBusy();
+            delivered = result;
+            body->set({new QLabel(QStringLiteral("result")), buttonRow()});
+        });
+    waitUntil([&] { return body->findChild<QProgressBar*>() && body->findChild<QProgressBar*>()->value() > 0; }, 2000);
+    auto* orb = body->findChild<QProgressBar*>();
+    ASSERT_NE(orb, nullptr);
+    EXPECT_EQ(orb->value(), 400);  // a fraction below the start leaves the orb there
+
+    // A new dialog while the work runs waits behind it.
+    Modal* next = main.present(bodyWith({new QLabel(QStringLiteral("next"))}));
+    EXPECT_EQ(main.modal(), working);
+    EXPECT_FALSE(next->isVisible());
+
+    release = true;
+    waitUntil([&] { return delivered != 0; });
+    EXPECT_EQ(delivered, 7);
+    EXPECT_TRUE(finishedBeforeDone);
+    EXPECT_EQ(main.modal(), working);  // the result stays until it is closed
+
+    working->closeModal();
+    EXPECT_EQ(main.modal(), next);
+}
+
+TEST_F(Dialogs, TheDefaultButtonBelongsToItsDialog) {
+    int pressed = 0;
+    main.pressDialogPrimary();  // nothing shown: nothing happens
+    Modal* modal = main.present(bodyWith({new QLabel(QStringLiteral("x"))}));
+    main.setDialogPrimary(modal, [&] { ++pressed; });
+    main.pressDialogPrimary();
+    main.pressDialogPrimary();
+    EXPECT_EQ(pressed, 2);
+    modal->closeModal();
+    main.pressDialogPrimary();
+    EXPECT_EQ(pressed, 2);
+}
+
+TEST_F(Dialogs, EachCloseRunsOneQueuedAction) {
+    std::vector<int> ran;
+    main.queueAfterDialog([&] { ran.push_back(1); });
+    main.queueAfterDialog([&] { ran.push_back(2); });
+    main.present(bodyWith({new QLabel(QStringLiteral("a"))}))->closeModal();
+    EXPECT_EQ(ran, (std::vector<int>{1}));
+    main.present(bodyWith({new QLabel(QStringLiteral("b"))}))->closeModal();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
