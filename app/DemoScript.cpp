@@ -67,9 +67,11 @@ void DemoScript::run() {
 void DemoScript::sandboxReady() {
     say("window: " + std::to_string(main_.window()->winId()));
     say("DEMO projects in " + sandbox_->base());
+    // Only the first finished scan starts the tour; a rescan does not.
     main_.onScanned = [this] {
-        main_.onScanned = nullptr;
-        firstScanDone();
+        DemoScript* self = this;  // the hook is gone after the next line
+        self->main_.onScanned = nullptr;
+        self->firstScanDone();
     };
     main_.isScanning = false;
     main_.startScan();

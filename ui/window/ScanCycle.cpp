@@ -19,7 +19,8 @@ void MainWindowController::startScan() {
             result = std::move(scanned);
             isScanning = false;
             refreshContent();
-            if (onScanned) onScanned();
+            // A copy: the hook may replace itself (demo mode's one-time hook).
+            if (auto hook = onScanned) hook();
             runAfterScan();
         });
 }
