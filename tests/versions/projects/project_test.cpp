@@ -1,0 +1,264 @@
+// A folder's life as a versions project against the loopback vault: start,
+// save, clone and link on other folders, open and load, and the state file.
+
+#include "ProjectFixture.h"
+
+#include "vault/crypto/Labels.h"
+#include "vault/crypto/VaultCrypto.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace project_tests;
+
+class ProjectLifeTest : public ProjectTest {};
+
+TEST_F(ProjectLifeTest, StartSaveAndCloneGiveTheSameFilesOnAnotherFolder) {
+    Project first = started("shop", {{"README.md", "# Shop\n"},
+                                     {"src/app.js", "console.log(1)\n"},
+                                     {"src/deep/empty.txt", ""},
+                                     {"tools/run.sh", "#!/bin/sh\necho run\n"},
+                                     {"debug.log", "noise"},
+                                     {".ostrelignore", "*.log\n"}});
+    ASSERT_EQ(::chmod((temp / "shop/tools/run.sh").c_str(), 0755), 0);
+    temp.symlink("src/app.js", "shop/current");
+    temp.symlink("../elsewhere", "shop/dangling");
+    const Version version = saved(first, "First version");
+    EXPECT_TRUE(version.parents.empty());
+    EXPECT_EQ(first.names.branches.at("main"), version.id);
+    EXPECT_EQ(first.names.head, "main");
+
+    auto clone = Project::clone("SHOP", temp / "copy", shared);
+    ASSERT_TRUE(clone) << clone.error().message;
+    auto expected = treeOf(temp / "shop");
+    expected.erase("debug.log");
+    EXPECT_EQ(treeOf(temp / "copy"), expected);
+    EXPECT_EQ(clone->head, (Project::Head{"main", version.id}));
+    EXPECT_EQ(clone->tip, first.tip);
+
+    // The second folder opens as the same project and is clean.
+    auto opened = Project::open(temp / "copy", shared);
+    ASSERT_TRUE(opened) << opened.error().message;
+    auto status = opened->status();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->delta.isEmpty());
+}
+
+TEST_F(ProjectLifeTest, TheStateFileRecordsRepositoryHeadAndHeldChanges) {
+    Project project = started("notes", {{"a.txt", "a"}});
+    EXPECT_EQ(contentsOf(temp / "notes/.ostrel/.gitignore"), "*\n");
+    auto state = json::parse(contentsOf(temp / "notes/.ostrel/state.json"));
+    EXPECT_EQ(state, (json{{"project", project.repo.label()}, {"name", "notes"}, {"head", {{"branch", "main"}}},
+                           {"have", json::array()}}));
+    saved(project, "One");
+    state = json::parse(contentsOf(temp / "notes/.ostrel/state.json"));
+    EXPECT_EQ(state["head"], (json{{"branch", "main"}, {"version", *project.head.version}}));
+    EXPECT_EQ(state["have"], json::array({*project.tip}));
+
+    // A "have" entry that is no id goes; other content of .gitignore stays.
+    temp.write("notes/.ostrel/.gitignore", "mine\n");
+    state["have"].push_back("not-an-id");
+    state["head"] = {{"version", *project.head.version}, {"branch", nullptr}};
+    temp.write("notes/.ostrel/state.json", state.dump());
+    auto opened = Project::open(temp / "notes", shared);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(opened->head, (Project::Head{std::nullopt, project.head.version}));
+    state = json::parse(contentsOf(temp / "notes/.ostrel/state.json"));
+    EXPECT_EQ(state["have"], json::array({*project.tip}));
+    EXPECT_EQ(state["head"], (json{{"version", *project.head.version}}));
+    EXPECT_EQ(contentsOf(temp / "notes/.ostrel/.gitignore"), "mine\n");
+}
+
+TEST_F(ProjectLifeTest, OpeningSaysWhyAFolderIsNoProject) {
+    Project project = started("gone", {{"a", "a"}});
+    const std::string state = contentsOf(temp / "gone/.ostrel/state.json");
+    struct Row {
+        const char* name;
+        std::string stateText;
+        std::string sentence;
+    };
+    const std::vector<Row> rows = {
+        {"no state file", "", "plain isn't a Ostrel project yet. Start one with: ostrel-git init"},
+        {"state without have", R"({"project": "x", "name": "n", "head": {}})",
+         "plain isn't a Ostrel project yet. Start one with: ostrel-git init"},
+        {"a repository that is gone",
+         R"({"project": "0f8fad5b-d9cb-469f-a165-70867728950e", "name": "n", "head": {}, "have": []})",
+         "This project isn't in your Vault any more."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::files::makeFolders(temp / "plain/.ostrel");
+        if (row.stateText.empty()) ::unlink((temp / "plain/.ostrel/state.json").c_str());
+        else temp.write("plain/.ostrel/state.json", row.stateText);
+        auto opened = Project::open(temp / "plain", shared);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error().message, row.sentence);
+    }
+    ASSERT_TRUE(vault.trash(project.repo));
+    auto trashed = Project::open(temp / "gone", shared);
+    ASSERT_FALSE(trashed);
+    EXPECT_EQ(trashed.error().message,
+              "gone is in your Vault's Trash. Put it back with: ostrel-git restore-project \"gone\"");
+}
+
+TEST_F(ProjectLifeTest, AGitHistoryRepositoryIsNotOpenedAsVersions) {
+    auto made = vault.create("Mirror");
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(vault.push(*made, std::nullopt, Refs{{{"refs/heads/main", std::string(40, 'a')}}, std::nullopt},
+                           std::nullopt));
+    auto clone = Project::clone("mirror", temp / "m", shared);
+    ASSERT_FALSE(clone);
+    EXPECT_EQ(clone.error().message,
+              "Mirror keeps git history, not versions of a folder. Use it with git: git clone ostrel://Mirror");
+}
+
+TEST_F(ProjectLifeTest, StartingNamesFreelyAndRefusesAProject) {
+    Project first = started("app");
+    platform::files::makeFolders(temp / "other/app");
+    auto second = Project::start(temp / "other/app", std::nullopt, shared);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(second->repo.name, "app 2");
+    auto again = Project::start(temp / "app", std::string("x"), shared);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, "app is already a Ostrel project.");
+    auto nameless = Project::start(temp / "fresh", std::string(""), shared);
+    ASSERT_FALSE(nameless);
+    EXPECT_EQ(nameless.error().message, "Give the repository a name.");
+    // A folder that does not exist yet gets made with its state.
+    auto made = Project::start(temp / "not/yet", std::nullopt, shared);
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_TRUE(platform::files::exists(temp / "not/yet/.ostrel/state.json"));
+}
+
+TEST_F(ProjectLifeTest, CloningNeedsALiveProjectAndAnEmptyPlace) {
+    Project project = started("site", {{"index.html", "<p>"}});
+    saved(project, "v1");
+    temp.write("busy/.DS_Store", "x");
+    auto busy = Project::clone("site", temp / "busy", shared);
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().message, "busy already exists and isn't empty.");
+    ASSERT_TRUE(vault.trash(project.repo));
+    auto trashed = Project::clone("site", temp / "copy", shared);
+    ASSERT_FALSE(trashed);
+    EXPECT_EQ(trashed.error().message, "No project called site in your Vault. See them with: ostrel-git projects");
+    EXPECT_FALSE(platform::files::exists(temp / "copy"));
+}
+
+TEST_F(ProjectLifeTest, CloningAProjectWithoutVersionsLeavesOnlyItsState) {
+    started("blank");
+    auto clone = Project::clone("blank", temp / "copy", shared);
+    ASSERT_TRUE(clone) << clone.error().message;
+    EXPECT_EQ(clone->head, (Project::Head{"main", std::nullopt}));
+    EXPECT_EQ(platform::files::names(temp / "copy"), std::vector<std::string>{".ostrel"});
+}
+
+TEST_F(ProjectLifeTest, LinkingFindsTheVersionTheFilesMatch) {
+    Project project = started("proj", {{"a.txt", "one"}});
+    const Version v1 = saved(project, "v1", 1000);
+    temp.write("proj/a.txt", "two");
+    const Version v2 = saved(project, "v2", 2000);
+
+    struct Row {
+        const char* name;
+        std::string content;
+        bool exact, behind;
+        std::optional<std::string> version;
+    };
+    const std::vector<Row> rows = {
+        {"the newest version", "two", true, false, v2.id},
+        {"an older version", "one", true, true, v1.id},
+        {"no version", "three", false, false, v2.id},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string folder = temp / ("linked" + std::to_string(++n));
+        temp.write("linked" + std::to_string(n) + "/a.txt", row.content);
+        auto linked = Project::link(folder, "proj", shared);
+        ASSERT_TRUE(linked) << linked.error().message;
+        EXPECT_EQ(linked->exact, row.exact);
+        EXPECT_EQ(linked->behind, row.behind);
+        EXPECT_EQ(linked->project.head, (Project::Head{"main", row.version}));
+        EXPECT_EQ(contentsOf(folder + "/a.txt"), row.content);
+        EXPECT_TRUE(platform::files::exists(folder + "/.ostrel/state.json"));
+    }
+    auto again = Project::link(temp / "linked1", "proj", shared);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, "linked1 is already a Ostrel project.");
+}
+
+TEST_F(ProjectLifeTest, AFailedLinkLeavesNoProjectBehind) {
+    Project project = started("proj", {{"a.txt", "one"}});
+    saved(project, "v1");
+    // A folder with a .ostrel folder already (an index of an earlier try) and
+    // a name the scan refuses.
+    temp.write("copy/.ostrel/index.json", "{}");
+    temp.write("copy/a.txt", "one");
+    temp.write("copy/bad\xff.txt", "x");
+    auto linked = Project::link(temp / "copy", "proj", shared);
+    ASSERT_FALSE(linked);
+    EXPECT_FALSE(platform::files::exists(temp / "copy/.ostrel/state.json"));
+    ::unlink((temp / "copy/bad\xff.txt").c_str());
+    auto retried = Project::link(temp / "copy", "proj", shared);
+    ASSERT_TRUE(retried) << retried.error().message;
+    EXPECT_TRUE(retried->exact);
+}
+
+TEST_F(ProjectLifeTest, LoadingDownloadsOnlyChangesNotHeldAndCachesRecords) {
+    Project project = started("proj", {{"a.txt", std::string(5000, 'a')}});
+    saved(project, "v1", 1000);
+    temp.write("proj/b.txt", std::string(3000, 'b'));
+    saved(project, "v2", 2000);
+
+    auto clone = Project::clone("proj", temp / "copy", shared);
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(seen("/git-files/" + project.repo.tip.value()).size(), 1u);
+    EXPECT_EQ(clone->haveChanges, project.haveChanges);
+    EXPECT_EQ(platform::files::names(project.cache + "/records").size(), 2u);
+
+    const std::size_t before = service.requests().size();
+    auto opened = Project::open(temp / "copy", shared);
+    ASSERT_TRUE(opened);
+    const auto requests = service.requests();
+    for (std::size_t i = before; i < requests.size(); ++i)
+        EXPECT_NE(requests[i].path.rfind("/git-files/", 0), 0u) << requests[i].path;
+    // The held changes' records came from the cache, not the answer.
+    EXPECT_EQ(json::parse(service.lastRequest("/api/git/fetch")->body)["lean"], true);
+    EXPECT_EQ(opened->versions.size(), 2u);
+    EXPECT_EQ(opened->mainBranch(), "main");
+    for (const auto& name : tool_tests::workFiles()) EXPECT_EQ(name.find(".pack"), std::string::npos) << name;
+}
+
+TEST_F(ProjectLifeTest, TheMainBranchIsChosenInItsOrder) {
+    Project project = started("p");
+    struct Row {
+        std::map<std::string, std::string> branches;
+        std::optional<std::string> head;
+        std::string main;
+    };
+    const std::vector<Row> rows = {
+        {{}, std::nullopt, "main"},
+        {{{"beta", "1"}, {"alpha", "2"}}, std::nullopt, "alpha"},
+        {{{"beta", "1"}, {"main", "2"}, {"Alpha", "3"}}, std::nullopt, "main"},
+        {{{"beta", "1"}, {"alpha", "2"}}, std::string("beta"), "beta"},
+        {{{"b", "1"}, {"B", "2"}}, std::nullopt, "B"},
+    };
+    for (const Row& row : rows) {
+        project.names = Names{row.branches, {}, row.head};
+        EXPECT_EQ(project.mainBranch(), row.main);
+    }
+}
+
+TEST_F(ProjectLifeTest, TheCacheRootFollowsItsVariable) {
+    {
+        tool_tests::ScopedVariable set("OSTREL_GIT_CACHE", "relative/cache");
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        EXPECT_EQ(Project::cacheRoot(), std::string(here) + "/relative/cache");
+    }
+    tool_tests::ScopedVariable empty("OSTREL_GIT_CACHE", "");
+    tool_tests::ScopedVariable cacheHome("XDG_CACHE_HOME", temp / "xdg");
+    EXPECT_EQ(Project::cacheRoot(), temp / "xdg/Ostrel Git");
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Saving and sending versions, status after the usual edits, history and the
+// names a user may give for a version.
+
+#include "ProjectFixture.h"
+
+#include "versions/store/Json.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace project_tests;
+
+class SaveTest : public ProjectTest {
+protected:
+    std::vector<std::string> steps;
+    ProgressText record = [this](const std::string& step) { steps.push_back(step); };
+
+    // The change record the vault holds for the newest change.
+    ChangeMeta lastMeta(const Project& project) {
+        auto chain = vault.chain(project.repo);
+        EXPECT_TRUE(chain);
+        auto meta = StoreJson::changeMeta(chain->changes.back().meta);
+        EXPECT_TRUE(meta);
+        return meta.value_or(ChangeMeta{});
+    }
+};
+
+std::vector<std::string> pathsOf(const std::vector<Entry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& entry : entries) out.push_back(entry.path);
+    return out;
+}
+
+TEST_F(SaveTest, StatusAndHistoryFollowTheUsualEdits) {
+    Project project = started("p", {{"keep.txt", "keep"},
+                                    {"edit.txt", "before"},
+                                    {"gone.txt", "bye"},
+                                    {"old/name.txt", "moving"},
+                                    {"script.sh", "echo"},
+                                    {".ostrelignore", "*.tmp\n"}});
+    const Version first = saved(project, "First", 1000);
+
+    temp.write("p/edit.txt", "after");
+    ::unlink((temp / "p/gone.txt").c_str());
+    ASSERT_EQ(::rename((temp / "p/old/name.txt").c_str(), (temp / "p/new-name.txt").c_str()), 0);
+    ASSERT_EQ(::chmod((temp / "p/script.sh").c_str(), 0755), 0);
+    temp.write("p/cache.tmp", "ignored");
+    temp.write("p/empty", "");
+    temp.symlink("keep.txt", "p/shortcut");
+
+    auto status = project.status();
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_EQ(pathsOf(status->delta.changed),
+              (std::vector<std::string>{"edit.txt", "empty", "new-name.txt", "script.sh", "shortcut"}));
+    EXPECT_EQ(status->delta.removed, (std::vector<std::string>{"gone.txt", "old/name.txt"}));
+    const Entry& script = status->now.entries.at("script.sh");
+    EXPECT_EQ(script.mode, Entry::Mode::exec);
+    EXPECT_EQ(script.chunks, status->base.entries.at("script.sh").chunks);
+    EXPECT_TRUE(status->now.entries.at("empty").chunks.empty());
+    const Entry& link = status->now.entries.at("shortcut");
+    EXPECT_EQ(link.mode, Entry::Mode::link);
+    EXPECT_EQ(link.size, 8);
+    EXPECT_EQ(link.chunks, std::vector<std::string>{link.id});
+    EXPECT_EQ(status->now.entries.count("cache.tmp"), 0u);
+
+    // The rename sends no piece of its own; the edit, the link and nothing else do.
+    const Version second = saved(project, "Second\nwith details", 2000);
+    EXPECT_EQ(lastMeta(project).pack.size(), 2u);
+    auto history = project.history();
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->size(), 2u);
+    EXPECT_EQ((*history)[0].id, second.id);
+    EXPECT_EQ((*history)[1].id, first.id);
+    EXPECT_EQ(second.parents, std::vector<std::string>{first.id});
+    EXPECT_TRUE(project.status()->delta.isEmpty());
+
+    auto rebuilt = project.manifest(second.id);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(*rebuilt, project.status()->now);
+}
+
+TEST_F(SaveTest, ProgressTellsWhatIsPackedAndSent) {
+    Project project = started("p", {{"a", "same"}, {"b", "same"}});
+    ASSERT_TRUE(project.save("one", kAna, 1, record));
+    EXPECT_EQ(steps.at(0), "Reading the folder");
+    EXPECT_EQ(steps.at(1), "Packing 1 piece");
+    EXPECT_EQ(steps.at(2).rfind("Locking ", 0), 0u);
+    EXPECT_EQ(steps.at(3).rfind("Sending ", 0), 0u);
+
+    steps.clear();
+    temp.write("p/c", "new c");
+    temp.write("p/d", "new d");
+    ASSERT_TRUE(project.save("two", kAna, 2, record));
+    EXPECT_EQ(steps.at(1), "Packing 2 pieces");
+
+    steps.clear();
+    ::unlink((temp / "p/c").c_str());
+    const std::size_t commits = seen("/api/git/commit").size();
+    ASSERT_TRUE(project.save("three", kAna, 3, record));
+    EXPECT_EQ(steps, (std::vector<std::string>{"Reading the folder", "Nothing new to send"}));
+    EXPECT_EQ(seen("/api/git/commit").size(), commits);
+    EXPECT_EQ(json::parse(service.lastRequest("/api/git/push")->body)["size"], 0);
+}
+
+TEST_F(SaveTest, SavingRefusesWhatCannotBeSaved) {
+    Project project = started("p", {{"a", "a"}});
+    Project empty = started("empty");
+    auto nothing = empty.save("x", kAna, 1);
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error().message, "Nothing changed since the start. Nothing to save.");
+
+    saved(project, "\n\nFirst line\nmore", 1);
+    auto unchanged = project.save("again", kAna, 2);
+    ASSERT_FALSE(unchanged);
+    EXPECT_EQ(unchanged.error().message, "Nothing changed since First line. Nothing to save.");
+
+    temp.write("p/a", "changed");
+    project.head.branch.reset();
+    auto bare = project.save("x", kAna, 3);
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error().message, "You're on a version, not a branch. Make a branch first: ostrel-git branch <name>");
+}
+
+TEST_F(SaveTest, AnotherComputersSaveIsNeverOverwritten) {
+    Project mine = started("mine", {{"a", "a"}});
+    saved(mine, "v1", 1);
+    auto theirs = Project::clone("mine", temp / "theirs", shared);
+    ASSERT_TRUE(theirs);
+    temp.write("theirs/a", "theirs");
+    saved(*theirs, "their change", 2);
+
+    // The next command here sees that the branch moved: caught before
+    // anything is sent.
+    temp.write("mine/a", "mine");
+    auto reopened = Project::open(temp / "mine", shared);
+    ASSERT_TRUE(reopened);
+    const std::size_t pushes = seen("/api/git/push").size();
+    auto moved = reopened->save("my change", kAna, 3);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message, "main moved on in your Vault since this folder last saw it. Run: ostrel-git fetch");
+    EXPECT_EQ(seen("/api/git/push").size(), pushes);
+
+    // A save on a new branch passes that check; when the other computer
+    // pushed in between, the vault refuses the stale tip.
+    temp.write("theirs/a", "theirs again");
+    saved(*theirs, "their second change", 4);
+    reopened->head.branch = "mine-too";
+    auto stale = reopened->save("my change", kAna, 5);
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().message, testing_support::VaultGitService::staleTip);
+    EXPECT_EQ(reopened->names.branches.count("mine-too"), 0u);
+    EXPECT_EQ(vault.chain(mine.repo)->changes.size(), 3u);
+}
+
+TEST_F(SaveTest, NamesResolveInTheirOrder) {
+    Project project = started("p");
+    auto version = [](const std::string& id, double time, std::vector<std::string> parents = {}) {
+        Version v;
+        v.id = id;
+        v.time = time;
+        v.parents = std::move(parents);
+        return v;
+    };
+    const std::string a = "aaaa" + std::string(60, '1'), b = "aaab" + std::string(60, '2'),
+                      c = "aaac" + std::string(60, '3'), d = "dddd" + std::string(60, '4');
+    project.versions = {{a, version(a, 1)}, {b, version(b, 2, {a})}, {c, version(c, 2, {a})}, {d, version(d, 3, {b, c})}};
+    project.names = Names{{{"main", d}, {"both", b}}, {{"both", c}, {"v1", a}}, std::string("main")};
+    project.head.version = b;
+    struct Row {
+        std::string name;
+        std::optional<std::string> id;
+        std::string sentence;
+    };
+    const std::vector<Row> rows = {
+        {"main", d, ""},
+        {"both", b, ""},
+        {"v1", a, ""},
+        {"HEAD", b, ""},
+        {"head", b, ""},
+        {"DDDD", d, ""},
+        {"aaa", std::nullopt, "aaa could be 3 versions. Give more of the id."},
+        {"Main", std::nullopt, "No branch, tag or version called Main."},
+        {"zz", std::nullopt, "No branch, tag or version called zz."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto resolved = project.resolve(row.name);
+        if (row.id) {
+            ASSERT_TRUE(resolved) << resolved.error().message;
+            EXPECT_EQ(*resolved, *row.id);
+        } else {
+            ASSERT_FALSE(resolved);
+            EXPECT_EQ(resolved.error().message, row.sentence);
+        }
+    }
+    project.head.version.reset();
+    EXPECT_EQ(project.resolve("HEAD").error().message, "No branch, tag or version called HEAD.");
+
+    // Both lines of the merge, once each; equal times in id order.
+    auto merged = project.history(std::string("main"));
+    ASSERT_TRUE(merged);
+    std::vector<std::string> ids;
+    for (const auto& v : *merged) ids.push_back(v.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{d, b, c, a}));
+    EXPECT_TRUE(project.history()->empty());
+    project.versions.erase(a);
+    EXPECT_EQ(project.history(std::string("both"))->size(), 1u);  // stops quietly at the gap
+    auto missing = project.manifest(b);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "Version " + a.substr(0, 10) + " isn't in this project.");
+    EXPECT_EQ(project.history(std::string("nope"), true)->size(), 3u);
+}
+
+}  // namespace

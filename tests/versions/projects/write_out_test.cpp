@@ -1,0 +1,192 @@
+// Scanning a folder (special files, names, the index) and writing versions
+// out, including versions crafted to write outside the folder.
+
+#include "ProjectFixture.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace {
+
+using nlohmann::json;
+using namespace project_tests;
+
+class WriteOutTest : public ProjectTest {
+protected:
+    // A version made by hand (as a damaged or hostile vault could hand it
+    // over), whose pieces are in the store, added to the project.
+    std::string crafted(Project& project, std::vector<Entry> entries) {
+        for (auto& entry : entries) {
+            if (entry.mode == Entry::Mode::link || !entry.chunks.empty()) {
+                const std::string& content = entry.id;  // the content is given in `id`
+                const std::string id = Model::sha256(std::string_view(content));
+                EXPECT_TRUE(project.store.put(id, VaultCrypto::viewOf(content)));
+                entry.size = std::int64_t(content.size());
+                entry.id = id;
+                entry.chunks = {id};
+            }
+        }
+        Delta delta{entries, {}};
+        Version version(Manifest(entries).treeID(), {}, kAna, 5, "crafted", delta);
+        project.versions[version.id] = version;
+        return version.id;
+    }
+    Entry file(const std::string& path, const std::string& content) {
+        return Entry(path, Entry::Mode::file, 0, content, {"x"});
+    }
+};
+
+TEST_F(WriteOutTest, ScansPassOverSpecialFilesAndRefuseNamesThatCannotTravel) {
+    Project project = started("p", {{"a.txt", "a"}});
+    ASSERT_EQ(::mkfifo((temp / "p/pipe").c_str(), 0644), 0);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (temp / "p/sock").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto scanned = project.scan();  // would wait for ever if the pipe were opened
+    ::close(sock);
+    ASSERT_TRUE(scanned) << scanned.error().message;
+    EXPECT_EQ(scanned->entries.size(), 1u);
+
+    temp.write("p/sub/bad\xfe.txt", "x");
+    auto badName = project.scan();
+    ASSERT_FALSE(badName);
+    EXPECT_EQ(badName.error().message,
+              "A name in sub isn't UTF-8 text, so it can't be kept in a version. Rename it and try again.");
+    temp.write("p/.ostrelignore", "*.txt\n");
+    EXPECT_TRUE(project.scan());  // an ignored name is never looked at
+    ::unlink((temp / "p/.ostrelignore").c_str());
+    ::unlink((temp / "p/sub/bad\xfe.txt").c_str());
+
+    temp.write("p/caf\xc3\xa9", "composed");
+    temp.write("p/cafe\xcc\x81", "decomposed");
+    auto collision = project.scan();
+    ASSERT_FALSE(collision);
+    EXPECT_EQ(collision.error().message,
+              "Two names in p differ only in how their letters are composed (caf\xc3\xa9). Rename one of them and try again.");
+}
+
+TEST_F(WriteOutTest, TheIndexSparesUnchangedFilesAndNeverTrustsMissingPieces) {
+    Project project = started("p", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    auto first = project.scan();
+    ASSERT_TRUE(first);
+    auto index = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
+    EXPECT_EQ(index.size(), 2u);
+    EXPECT_EQ(index["a.txt"]["id"], first->entries.at("a.txt").id);
+    EXPECT_TRUE(index["a.txt"]["modified"].is_number());
+
+    // A row that lies is believed while size and date match...
+    index["a.txt"]["id"] = std::string(64, '0');
+    temp.write("p/.ostrel/index.json", index.dump());
+    EXPECT_EQ(project.scan()->entries.at("a.txt").id, std::string(64, '0'));
+    // ...but not once a piece it names is gone from the store.
+    index["a.txt"]["chunks"] = json::array({std::string(64, '1')});
+    temp.write("p/.ostrel/index.json", index.dump());
+    EXPECT_EQ(project.scan()->entries.at("a.txt"), first->entries.at("a.txt"));
+    // A damaged index counts as none.
+    temp.write("p/.ostrel/index.json", R"({"a.txt": {"size": 5}})");
+    EXPECT_EQ(*project.scan(), *first);
+}
+
+TEST_F(WriteOutTest, WritingOutMakesTheFolderMatchAndTrashesWhatGoes) {
+    Project project = started("p", {{"stay.txt", "stay"}, {"dir/old.txt", "old"}, {"swap", "a file"}});
+    ASSERT_EQ(::chmod((temp / "p/stay.txt").c_str(), 0755), 0);
+    const Version before = saved(project, "before", 1);
+    ::unlink((temp / "p/dir/old.txt").c_str());
+    ::unlink((temp / "p/swap").c_str());
+    temp.write("p/swap/inner.txt", "now a folder");
+    temp.symlink("nowhere", "p/dangling");
+    ASSERT_EQ(::chmod((temp / "p/stay.txt").c_str(), 0644), 0);
+    const Version after = saved(project, "after", 2);
+
+    std::vector<std::string> steps;
+    ::umask(0077);
+    auto written = project.writeOut(before.id, [&](const std::string& s) { steps.push_back(s); });
+    ::umask(0022);
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(steps, std::vector<std::string>{"Writing 3 files"});
+    EXPECT_EQ(treeOf(temp / "p"), (std::map<std::string, std::string>{{"dir", "d"},
+                                                                       {"dir/old.txt", "f 644 old"},
+                                                                       {"stay.txt", "x 755 stay"},
+                                                                       {"swap", "f 644 a file"}}));
+    EXPECT_EQ(contentsOf(temp / "p/.ostrel/index.json"), "{}");
+    // The link, swap's file, then the emptied folder swap, and the old stay.txt.
+    EXPECT_EQ(trashed().size(), 4u);
+
+    steps.clear();
+    ASSERT_TRUE(project.writeOut(after.id, [&](const std::string& s) { steps.push_back(s); }));
+    ASSERT_TRUE(project.writeOut(after.id, [&](const std::string& s) { steps.push_back(s); }));
+    EXPECT_EQ(steps.back(), "Writing 0 files");
+    EXPECT_FALSE(platform::files::exists(temp / "p/dir"));  // emptied, so removed
+    EXPECT_EQ(treeOf(temp / "p").at("dangling"), "l -> nowhere");
+}
+
+TEST_F(WriteOutTest, CraftedVersionsWriteNothingOutsideTheFolder) {
+    Project project = started("p", {{"mine.txt", "mine"}});
+    temp.mkdir("outside");
+    temp.mkdir("p/.git/hooks");
+    temp.symlink(temp / "outside", "p/planted");
+    temp.write("p/.ostrelignore", "planted\n");
+    const auto before = treeOf(temp / "p");
+
+    struct Row {
+        const char* name;
+        std::vector<Entry> entries;
+        std::string sentence;
+    };
+    const std::string refused = "This version can't be written out: it names “%s”, which isn't a place inside the "
+                                "project folder. Nothing was changed.";
+    auto sentence = [&](const std::string& path) {
+        std::string out = refused;
+        return out.replace(out.find("%s"), 2, path);
+    };
+    Entry outsideLink("a", Entry::Mode::link, 0, temp / "outside", {});
+    const std::vector<Row> rows = {
+        {"a parent step", {file("../x", "evil")}, sentence("../x")},
+        {"an absolute path", {file("/etc/x", "evil")}, sentence("/etc/x")},
+        {"git's hooks", {file(".git/hooks/post-checkout", "evil")}, sentence(".git/hooks/post-checkout")},
+        {"the tool's own state", {file("sub/.ostrel/state.json", "{}")}, sentence("sub/.ostrel/state.json")},
+        {"an empty component", {file("a//x", "evil")}, sentence("a//x")},
+        {"a link the version makes, then writes through", {outsideLink, file("a/x", "evil")}, sentence("a/x")},
+        {"a link planted in the folder", {file("planted/x", "evil")}, "planted is a file where a folder should be."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto written = project.writeOut(crafted(project, row.entries));
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message, row.sentence);
+        EXPECT_EQ(treeOf(temp / "p"), before);
+        EXPECT_TRUE(platform::files::names(temp / "outside").empty());
+        EXPECT_TRUE(trashed().empty());
+    }
+}
+
+TEST_F(WriteOutTest, AFileWhereAFolderShouldBeStopsBeforeAnythingMoves) {
+    Project project = started("p", {{"keep.txt", "k"}});
+    const Version empty = saved(project, "one", 1);
+    temp.write("p/data/x.txt", "x");
+    const Version withData = saved(project, "two", 2);
+    ASSERT_TRUE(project.writeOut(empty.id));
+    temp.write("p/data", "an ignored file");
+    temp.write("p/.ostrelignore", "data\n");
+    auto written = project.writeOut(withData.id);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, "data is a file where a folder should be.");
+    EXPECT_EQ(contentsOf(temp / "p/data"), "an ignored file");
+}
+
+TEST_F(WriteOutTest, WithoutATrashFolderItemsGoToTheDesktopTrash) {
+    testing_support::FakeHome home;
+    tool_tests::ScopedVariable noFolder("OSTREL_TRASH_FOLDER", std::nullopt);
+    Project project = started("p", {{"a.txt", "a"}});
+    const Version one = saved(project, "one", 1);
+    temp.write("p/a.txt", "changed");
+    ASSERT_TRUE(project.writeOut(one.id));
+    EXPECT_EQ(contentsOf(temp / "p/a.txt"), "a");
+    auto inTrash = platform::files::names(home.path() + "/.local/share/Trash/files");
+    ASSERT_EQ(inTrash.size(), 1u);
+    EXPECT_EQ(contentsOf(home.path() + "/.local/share/Trash/files/" + inTrash[0]), "changed");
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Status, history and names of versions: questions answered from what the
+// load brought in, without asking the vault.
+
+#include "versions/projects/Project.h"
+
+#include "versions/store/Failure.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
+
+std::string lowerASCII(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+platform::Result<Project::Status> Project::status() {
+    Manifest base;
+    if (head.version) {
+        auto rebuilt = manifest(*head.version);
+        if (!rebuilt) return rebuilt.error();
+        base = std::move(*rebuilt);
+    }
+    auto now = scan();
+    if (!now) return now.error();
+    Delta delta = now->delta(base);
+    return Status{std::move(base), std::move(*now), std::move(delta)};
+}
+
+platform::Result<std::vector<Version>> Project::history(const std::optional<std::string>& from, bool all) const {
+    std::vector<Version> answer;
+    if (all) {
+        for (const auto& [id, version] : versions) answer.push_back(version);
+    } else {
+        std::optional<std::string> start = head.version;
+        if (from) {
+            auto resolved = resolve(*from);
+            if (!resolved) return resolved.error();
+            start = *resolved;
+        }
+        if (!start) return answer;
+        std::deque<std::string> queue{*start};
+        std::set<std::string> seen;
+        while (!queue.empty()) {
+            std::string id = std::move(queue.front());
+            queue.pop_front();
+            if (!seen.insert(id).second) continue;
+            auto found = versions.find(id);
+            if (found == versions.end()) continue;
+            answer.push_back(found->second);
+            for (const auto& parent : found->second.parents) queue.push_back(parent);
+        }
+    }
+    std::stable_sort(answer.begin(), answer.end(), [](const Version& a, const Version& b) {
+        if (a.time != b.time) return a.time > b.time;
+        return a.id < b.id;
+    });
+    return answer;
+}
+
+platform::Result<std::string> Project::resolve(std::string_view name) const {
+    const std::string typed(name);
+    if (auto branch = names.branches.find(typed); branch != names.branches.end()) return branch->second;
+    if (auto tag = names.tags.find(typed); tag != names.tags.end()) return tag->second;
+    if ((typed == "HEAD" || typed == "head") && head.version) return *head.version;
+    const std::string prefix = lowerASCII(typed);
+    std::vector<std::string> matches;
+    for (const auto& [id, version] : versions)
+        if (id.compare(0, prefix.size(), prefix) == 0) matches.push_back(id);
+    if (matches.size() == 1) return matches.front();
+    if (matches.size() > 1)
+        return failure(typed + " could be " + std::to_string(matches.size()) + " versions. Give more of the id.");
+    return failure("No branch, tag or version called " + typed + ".");
+}

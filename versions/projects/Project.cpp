@@ -1,0 +1,283 @@
+#include "versions/projects/Project.h"
+
+#include "platform/Files.h"
+#include "platform/Ids.h"
+#include "platform/Places.h"
+#include "versions/store/Failure.h"
+#include "versions/store/GitAPI.h"
+#include "versions/store/Git.h"
+#include "versions/store/Json.h"
+#include "versions/store/Pack.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+using nlohmann::json;
+
+platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
+
+std::string lowerASCII(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string upperASCII(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return platform::files::standardize(path);
+    char here[4096];
+    std::string cwd = ::getcwd(here, sizeof here) ? here : "/";
+    return platform::files::standardize(platform::files::join(cwd, path));
+}
+
+std::string statePath(const std::string& folder) { return folder + "/.ostrel/state.json"; }
+
+// The state file's content, when it is one: all four keys, of their types.
+struct State {
+    std::string project;
+    Project::Head head;
+    std::set<std::string> have;
+};
+
+std::optional<std::string> optionalString(const json& object, const char* key, bool& ok) {
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return std::nullopt;
+    if (!found->is_string()) ok = false;
+    return found->is_string() ? std::optional<std::string>(found->get<std::string>()) : std::nullopt;
+}
+
+std::optional<State> readState(const std::string& folder) {
+    auto text = platform::files::readFile(statePath(folder));
+    if (!text) return std::nullopt;
+    json state = json::parse(*text, nullptr, false);
+    if (!state.is_object()) return std::nullopt;
+    auto project = state.find("project");
+    auto name = state.find("name");
+    auto head = state.find("head");
+    auto have = state.find("have");
+    if (project == state.end() || !project->is_string() || name == state.end() || !name->is_string() ||
+        head == state.end() || !head->is_object() || have == state.end() || !have->is_array())
+        return std::nullopt;
+    State out;
+    out.project = project->get<std::string>();
+    bool ok = true;
+    out.head.branch = optionalString(*head, "branch", ok);
+    out.head.version = optionalString(*head, "version", ok);
+    for (const json& id : *have) {
+        if (!id.is_string()) return std::nullopt;
+        if (platform::isUUID(id.get<std::string>())) out.have.insert(lowerASCII(id.get<std::string>()));
+    }
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+platform::Error notAProject(const std::string& folder) {
+    return failure(platform::files::lastComponent(folder) + " isn't a Ostrel project yet. Start one with: ostrel-git init");
+}
+
+platform::Error alreadyAProject(const std::string& folder) {
+    return failure(platform::files::lastComponent(folder) + " is already a Ostrel project.");
+}
+
+platform::Error noSuchProject(const std::string& name) {
+    return failure("No project called " + name + " in your Vault. See them with: ostrel-git projects");
+}
+
+platform::Result<Repository> findLive(const VaultGit& vault, const std::string& name) {
+    auto found = vault.find(name, false);
+    if (!found) return found.error();
+    if (!*found) return noSuchProject(name);
+    return **found;
+}
+
+}  // namespace
+
+// ---- Fields and state ------------------------------------------------------
+
+std::string Project::cacheRoot() {
+    const char* chosen = std::getenv("OSTREL_GIT_CACHE");
+    if (chosen && *chosen) return absolute(chosen);
+    return platform::files::join(platform::places::cacheHome(), "Ostrel Git");
+}
+
+Project::Project(std::string folder_, std::shared_ptr<const VaultGit> vault_, Repository repo_)
+    : folder(absolute(folder_)),
+      vault(std::move(vault_)),
+      repo(std::move(repo_)),
+      cache(platform::files::join(cacheRoot(), repo.label())),
+      store(platform::files::join(cache, "chunks")) {}
+
+platform::Status Project::saveState() const {
+    const std::string dot = folder + "/.ostrel";
+    if (auto made = platform::files::makeFolders(dot); !made) return made;
+    const std::string ignore = dot + "/.gitignore";
+    if (!platform::files::exists(ignore))
+        if (auto wrote = platform::files::writeAtomically(ignore, "*\n"); !wrote) return wrote;
+    json headJSON = json::object();
+    if (head.branch) headJSON["branch"] = *head.branch;
+    if (head.version) headJSON["version"] = *head.version;
+    json have = json::array();
+    for (const auto& id : haveChanges) have.push_back(lowerASCII(id));
+    nlohmann::ordered_json state;
+    state["project"] = repo.label();
+    state["name"] = repo.name;
+    state["head"] = headJSON;
+    state["have"] = have;
+    return platform::files::writeAtomically(statePath(folder),
+                                            state.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// ---- Opening and loading ---------------------------------------------------
+
+platform::Result<Project> Project::open(const std::string& folder, std::shared_ptr<const VaultGit> vault) {
+    auto state = readState(absolute(folder));
+    if (!state) return notAProject(absolute(folder));
+    auto all = vault->repositories(true);
+    if (!all) return all.error();
+    auto found = std::find_if(all->begin(), all->end(),
+                              [&](const Repository& r) { return r.label() == state->project; });
+    if (found == all->end()) return failure("This project isn't in your Vault any more.");
+    if (found->trashed)
+        return failure(found->name + " is in your Vault's Trash. Put it back with: ostrel-git restore-project \"" +
+                       found->name + "\"");
+    Project project(folder, std::move(vault), *found);
+    project.head = state->head;
+    project.haveChanges = state->have;
+    if (auto loaded = project.load(); !loaded) return loaded.error();
+    return project;
+}
+
+platform::Status Project::loadChange(const Change& change) {
+    auto meta = StoreJson::changeMeta(change.meta);
+    if (!meta)
+        return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
+                       repo.name);
+    for (const Version& version : meta->versions) versions[version.id] = version;
+    names = meta->names;
+    packs_[change.id] = meta->pack;
+    if (haveChanges.count(change.id)) return {};
+    if (change.size > 0) {
+        const std::string pack = platform::files::join(Work::folder(), upperASCII(change.id) + ".pack");
+        auto say_ = [](const std::string& line) { say("ostrel: " + line); };
+        auto unlocked = vault->unlock(change, repo, pack, say_);
+        if (!unlocked) return unlocked;
+        auto read = Pack::read(pack, meta->pack, store);
+        ::unlink(pack.c_str());
+        if (!read) return read;
+    }
+    haveChanges.insert(change.id);
+    return {};
+}
+
+platform::Status Project::load() { return load(true); }
+
+platform::Status Project::load(bool writeState) {
+    auto chain = vault->chain(repo, haveChanges, platform::files::join(cache, "records"));
+    if (!chain) return chain.error();
+    repo = chain->repository;
+    tip = repo.tip;
+    versions.clear();
+    for (const Change& change : chain->changes)
+        if (auto loaded = loadChange(change); !loaded) return loaded;
+    if (writeState && platform::files::isDirectory(folder + "/.ostrel")) return saveState();
+    return {};
+}
+
+std::string Project::mainBranch() const {
+    if (names.head) return *names.head;
+    if (names.branches.count("main")) return "main";
+    if (!names.branches.empty()) return names.branches.begin()->first;  // std::map: byte order = code-point order
+    return "main";
+}
+
+// ---- Starting, cloning, linking ------------------------------------------
+
+platform::Result<Project> Project::start(const std::string& folder, const std::optional<std::string>& name,
+                                         std::shared_ptr<const VaultGit> vault) {
+    const std::string where = absolute(folder);
+    if (platform::files::exists(statePath(where))) return alreadyAProject(where);
+    auto free = vault->freeName(name ? *name : platform::files::lastComponent(where));
+    if (!free) return free.error();
+    auto made = vault->create(*free);
+    if (!made) return made.error();
+    Project project(where, std::move(vault), *made);
+    project.head = Head{"main", std::nullopt};
+    if (auto saved = project.saveState(); !saved) return saved.error();
+    return project;
+}
+
+platform::Result<Project> Project::clone(const std::string& name, const std::string& into,
+                                         std::shared_ptr<const VaultGit> vault) {
+    auto found = findLive(*vault, name);
+    if (!found) return found.error();
+    const std::string target = absolute(into);
+    if (platform::files::exists(target)) {
+        bool empty = platform::files::isDirectory(target) && platform::files::names(target).empty();
+        if (!empty) return failure(platform::files::lastComponent(target) + " already exists and isn't empty.");
+    }
+    if (auto made = platform::files::makeFolders(target); !made) return made.error();
+    Project project(target, std::move(vault), *found);
+    if (auto loaded = project.load(); !loaded) return loaded.error();
+    const std::string branch = project.mainBranch();
+    auto version = project.names.branches.find(branch);
+    project.head = Head{branch, version == project.names.branches.end() ? std::nullopt
+                                                                        : std::optional<std::string>(version->second)};
+    if (auto saved = project.saveState(); !saved) return saved.error();
+    if (project.head.version)
+        if (auto written = project.writeOut(*project.head.version); !written) return written.error();
+    return project;
+}
+
+platform::Result<Project::Linked> Project::link(const std::string& folder, const std::string& name,
+                                                std::shared_ptr<const VaultGit> vault) {
+    const std::string where = absolute(folder);
+    if (platform::files::exists(statePath(where))) return alreadyAProject(where);
+    auto found = findLive(*vault, name);
+    if (!found) return found.error();
+    Project project(where, std::move(vault), *found);
+    // A .ostrel folder may be here already (an index, a GitHub note): the
+    // load must not write the state that would make the folder a project
+    // before the link has succeeded.
+    if (auto loaded = project.load(false); !loaded) return loaded.error();
+    auto scanned = project.scan();
+    if (!scanned) return scanned.error();
+    const std::string tree = scanned->treeID();
+
+    std::vector<std::string> candidates{project.mainBranch()};
+    for (const auto& [branch, version] : project.names.branches)
+        if (branch != candidates.front()) candidates.push_back(branch);
+
+    auto tie = [&](const std::string& branch, std::optional<std::string> version, bool exact,
+                   bool behind) -> platform::Result<Linked> {
+        project.head = Head{branch, std::move(version)};
+        if (auto saved = project.saveState(); !saved) return saved.error();
+        return Linked{std::move(project), exact, behind};
+    };
+    for (const auto& branch : candidates) {
+        auto id = project.names.branches.find(branch);
+        if (id == project.names.branches.end()) continue;
+        auto version = project.versions.find(id->second);
+        if (version != project.versions.end() && version->second.tree == tree) return tie(branch, id->second, true, false);
+    }
+    for (const auto& branch : candidates) {
+        if (!project.names.branches.count(branch)) continue;
+        auto line = project.history(branch);
+        if (!line) return line.error();
+        for (const Version& version : *line)
+            if (version.tree == tree) return tie(branch, version.id, true, true);
+    }
+    auto newest = project.names.branches.find(candidates.front());
+    return tie(candidates.front(),
+               newest == project.names.branches.end() ? std::nullopt : std::optional<std::string>(newest->second),
+               false, false);
+}

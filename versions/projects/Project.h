@@ -1,0 +1,219 @@
+#pragma once
+// A project folder kept as versions in one repository of the user's vault,
+// for the length of one command of the versions tool.
+//
+// What outlives a command lies in the folder's ".ostrel" folder:
+//   state.json   {"project": <repository id>, "name": <its name>,
+//                 "head": {"branch"?, "version"?}, "have": [<change ids>]}
+//   .gitignore   "*\n", so git never commits the tool's files
+//   index.json   the scan's cache of file sizes, dates and pieces
+// and, shared by every folder of the same repository on this computer, in
+// <cacheRoot>/<repository id>/: "chunks" (the piece store) and "records"
+// (opened change records, so a load need not fetch them again).
+//
+// A folder is a project exactly when .ostrel/state.json exists. Every load
+// rebuilds versions, names and the tip from the repository's chain; only the
+// head and the held changes come from the state file.
+//
+// One Project is used by one command, one step after another; nothing here
+// runs on another thread that a caller could notice (the scan may hash files
+// in parallel) and nothing is locked. Failures are the tools' sentences
+// (versions/store/Failure.h) or file-system errors, passed up unchanged.
+
+#include "platform/Result.h"
+#include "versions/store/ChangeMeta.h"
+#include "versions/store/ChunkStore.h"
+#include "versions/store/Manifest.h"
+#include "versions/store/Version.h"
+#include "versions/store/VaultGit.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Project {
+public:
+    // Where a folder stands: the branch saves go to (none on a bare version)
+    // and the version whose files it last had (none while the branch has none).
+    struct Head {
+        std::optional<std::string> branch;
+        std::optional<std::string> version;
+
+        bool operator==(const Head&) const = default;
+    };
+
+    // One row of the scan index: a regular file as it was when last hashed.
+    struct IndexEntry {
+        std::int64_t size = 0;
+        Model::Time modified = 0;  // content modification time
+        std::string id;
+        std::vector<std::string> chunks;
+
+        bool operator==(const IndexEntry&) const = default;
+    };
+
+    // ---- Fields (read and written by the operations of this class and by
+    // the command line; folder, vault, store and cache never change) ------
+    const std::string folder;                // absolute, standardised
+    std::shared_ptr<const VaultGit> vault;
+    Repository repo;                         // its tip is the vault's newest change at the last load
+    std::map<std::string, Version> versions; // every version of the chain, by id
+    Names names;                             // as the newest change gives them
+    std::optional<std::string> tip;          // the newest change this computer saw; what a push expects
+    std::set<std::string> haveChanges;       // changes whose pieces are in the store
+    const std::string cache;                 // <cacheRoot>/<repository id>
+    const ChunkStore store;                  // <cache>/chunks
+    Head head;
+
+    // OSTREL_GIT_CACHE when set and not empty (a relative path is taken from
+    // the current folder), else "Ostrel Git" in the user's cache folder.
+    static std::string cacheRoot();
+
+    // ---- Opening and loading ----------------------------------------------
+
+    // The folder's project, loaded. Fails with "<folder> isn't a Ostrel
+    // project yet. Start one with: ostrel-git init" without a readable state
+    // file, "This project isn't in your Vault any more." when the repository
+    // is gone, and "<name> is in your Vault's Trash. Put it back with:
+    // ostrel-git restore-project "<name>"" when it is trashed.
+    static platform::Result<Project> open(const std::string& folder, std::shared_ptr<const VaultGit> vault);
+
+    // Brings the project up to date with the vault: the chain (with this
+    // computer's records cache), every version and the newest names, and the
+    // packs of changes not held yet, downloaded and unpacked into the store
+    // ("Fetching ..." lines on standard error). Rewrites the state file when
+    // the folder has its .ostrel folder. A repository of git history fails
+    // with "<name> keeps git history, not versions of a folder. Use it with
+    // git: git clone ostrel://<name>".
+    platform::Status load();
+
+    // The main branch: names.head, else "main" when it exists, else the first
+    // branch in code-point order, else "main".
+    std::string mainBranch() const;
+
+    // ---- Starting, cloning, linking -----------------------------------------
+
+    // A new, empty repository (named after `name`, else the folder, made free
+    // with a number when taken) and the folder tied to it on branch "main".
+    // Fails with "<folder> is already a Ostrel project." when it is one.
+    static platform::Result<Project> start(const std::string& folder, const std::optional<std::string>& name,
+                                           std::shared_ptr<const VaultGit> vault);
+
+    // The project of that name (outside the Trash), written into a new or
+    // empty folder on its main branch. Fails with "No project called <name>
+    // in your Vault. See them with: ostrel-git projects" and "<target>
+    // already exists and isn't empty."
+    static platform::Result<Project> clone(const std::string& name, const std::string& into,
+                                           std::shared_ptr<const VaultGit> vault);
+
+    // The folder, which holds a copy of a project's files, tied to that
+    // project without touching any file: on the branch whose newest version
+    // it equals (exact), else an older version of a branch (exact, behind),
+    // else the main branch's newest version. The state file is written only
+    // once all of that is known, so a failure leaves no project behind.
+    struct Linked;
+    static platform::Result<Linked> link(const std::string& folder, const std::string& name,
+                                         std::shared_ptr<const VaultGit> vault);
+
+    // ---- The folder and the versions ---------------------------------------
+
+    // The folder as it is now: one entry per kept file and symbolic link,
+    // every piece put into the store, the index rewritten. Folders give no
+    // entry, ignored items are left out, special files (pipes, sockets,
+    // devices) are passed over unopened. Fails when a name that would be kept
+    // is not UTF-8 ("A name in <folder> isn't UTF-8 text, ...") and when two
+    // names differ only by how their letters are composed ("<folder> holds
+    // two names that differ only in how their letters are composed: ...").
+    // `progress` gets the count of regular files every 200.
+    platform::Result<Manifest> scan(const std::function<void(std::int64_t)>& progress = {});
+
+    // A version's files, rebuilt from the deltas of its first-parent chain.
+    // Fails with "Version <first 10> isn't in this project." naming the first
+    // missing id.
+    platform::Result<Manifest> manifest(const std::string& version) const;
+
+    // How the folder differs from its head version (the empty manifest when
+    // it has none): base, now and the delta from base to now.
+    struct Status;
+    platform::Result<Status> status();
+
+    // The versions reachable from `from` (a name resolve() accepts; the head
+    // version when absent), or every version when `all`; newest first,
+    // versions of the same time in ascending id order.
+    platform::Result<std::vector<Version>> history(const std::optional<std::string>& from = std::nullopt,
+                                                   bool all = false) const;
+
+    // A branch, a tag, "HEAD"/"head" (the head version), or a unique prefix of
+    // a version id (any letter case), in that order. Fails with "<name> could
+    // be <n> versions. Give more of the id." or "No branch, tag or version
+    // called <name>."
+    platform::Result<std::string> resolve(std::string_view name) const;
+
+    // Makes the folder's files match the version: only what differs is moved
+    // to the Trash (or into OSTREL_TRASH_FOLDER) and written from the store;
+    // folders the removals emptied go. Reports "Writing <n> file(s)". Every
+    // path of the version is checked first (see Disk.h) and the walk into
+    // the folder never follows a symbolic link, so nothing is written or moved
+    // outside the folder or into .git/.ostrel; such a version fails with a
+    // sentence before anything is touched. Does not change head.
+    platform::Status writeOut(const std::string& version, const ProgressText& progress = {});
+
+    // Moves a file, link or folder out of the way: into the folder that
+    // OSTREL_TRASH_FOLDER names (as "<UUID>-<name>"), else into the Trash.
+    static platform::Status trash(const std::string& path);
+
+    // ---- Saving and sending ------------------------------------------------
+
+    // The folder's files as a new version on its branch, sent to the vault.
+    // Progress: "Reading the folder", then "Packing <n> piece(s)" or
+    // "Nothing new to send", then the push's "Locking" and "Sending" lines.
+    // Fails with "Nothing changed since <title or 'the start'>. Nothing to
+    // save.", "You're on a version, not a branch. Make a branch first:
+    // ostrel-git branch <name>" and "<branch> moved on in your Vault since
+    // this folder last saw it. Run: ostrel-git fetch".
+    platform::Result<Version> save(const std::string& message, const Author& author,
+                                   std::optional<Model::Time> time = std::nullopt,
+                                   const ProgressText& progress = {});
+
+    // The one way a change of this project reaches the vault: the pieces of
+    // the versions' changed entries that no held pack has, packed into one
+    // file, and a ChangeMeta of the versions and the complete new names,
+    // pushed expecting `tip`. Afterwards the project is as if it had loaded
+    // the new change. Writes no file of the folder.
+    platform::Status send(const std::vector<Version>& versions, const Names& names,
+                          const ProgressText& progress = {});
+
+    // Writes .ostrel/.gitignore when missing and .ostrel/state.json always
+    // (atomically).
+    platform::Status saveState() const;
+
+    Project(Project&&) = default;
+
+private:
+    Project(std::string folder, std::shared_ptr<const VaultGit> vault, Repository repo);
+
+    platform::Status load(bool writeState);
+    std::map<std::string, IndexEntry> loadIndex() const;
+    void saveIndex(const std::map<std::string, IndexEntry>& index) const;
+    platform::Status loadChange(const Change& change);
+
+    std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
+};
+
+struct Project::Linked {
+    Project project;
+    bool exact = false;
+    bool behind = false;
+};
+
+struct Project::Status {
+    Manifest base;
+    Manifest now;
+    Delta delta;
+};

@@ -1,0 +1,97 @@
+// Saving the folder as a new version, and sending changes to the vault.
+
+#include "versions/projects/Project.h"
+
+#include "platform/Ids.h"
+#include "platform/Files.h"
+#include "versions/store/Failure.h"
+#include "versions/store/GitAPI.h"
+#include "versions/store/Json.h"
+#include "versions/store/Pack.h"
+
+#include <chrono>
+#include <unistd.h>
+
+namespace {
+
+platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
+
+Model::Time nowTime() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count() - Model::referenceToUnix;
+}
+
+}  // namespace
+
+platform::Result<Version> Project::save(const std::string& message, const Author& author,
+                                        std::optional<Model::Time> time, const ProgressText& progress) {
+    if (progress) progress("Reading the folder");
+    Manifest base;
+    if (head.version) {
+        auto rebuilt = manifest(*head.version);
+        if (!rebuilt) return rebuilt.error();
+        base = std::move(*rebuilt);
+    }
+    auto now = scan();
+    if (!now) return now.error();
+    Delta delta = now->delta(base);
+    if (delta.isEmpty()) {
+        std::string since = "the start";
+        if (head.version)
+            if (auto found = versions.find(*head.version); found != versions.end()) since = found->second.title();
+        return failure("Nothing changed since " + since + ". Nothing to save.");
+    }
+    if (!head.branch)
+        return failure("You're on a version, not a branch. Make a branch first: ostrel-git branch <name>");
+    const std::string branch = *head.branch;
+    if (auto known = names.branches.find(branch); known != names.branches.end() && known->second != head.version)
+        return failure(branch + " moved on in your Vault since this folder last saw it. Run: ostrel-git fetch");
+
+    std::vector<std::string> parents;
+    if (head.version) parents.push_back(*head.version);
+    Version version(now->treeID(), parents, author, time.value_or(nowTime()), message, std::move(delta));
+    Names next = names;
+    next.branches[branch] = version.id;
+    if (!next.head) next.head = branch;
+    if (auto sent = send({version}, next, progress); !sent) return sent.error();
+    head.version = version.id;
+    if (auto saved = saveState(); !saved) return saved.error();
+    return version;
+}
+
+platform::Status Project::send(const std::vector<Version>& newVersions, const Names& newNames,
+                               const ProgressText& progress) {
+    std::set<std::string> known;
+    for (const auto& [change, entries] : packs_)
+        for (const PackEntry& entry : entries) known.insert(entry.id);
+    std::vector<std::string> pieces;
+    for (const Version& version : newVersions)
+        for (const Entry& entry : version.delta.changed)
+            for (const std::string& id : entry.chunks)
+                if (known.insert(id).second) pieces.push_back(id);
+    if (progress) {
+        progress(pieces.empty() ? std::string("Nothing new to send")
+                                : "Packing " + std::to_string(pieces.size()) + (pieces.size() == 1 ? " piece" : " pieces"));
+    }
+
+    const std::string pack = platform::files::join(Work::folder(), platform::newUUID() + ".pack");
+    auto rows = Pack::write(pieces, store, pack);
+    if (!rows) return rows.error();
+    ChangeMeta meta;
+    meta.versions = newVersions;
+    meta.names = newNames;
+    meta.pack = *rows;
+    std::optional<std::string> file;
+    if (!pieces.empty()) file = pack;
+    auto change = vault->push(repo, file, StoreJson::text(meta), tip, "snapshot", progress);
+    if (!change) return change.error();
+
+    ::unlink(pack.c_str());
+    for (const Version& version : newVersions) versions[version.id] = version;
+    names = newNames;
+    packs_[*change] = *rows;
+    haveChanges.insert(*change);
+    tip = *change;
+    repo.tip = *change;
+    return {};
+}
