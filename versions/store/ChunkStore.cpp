@@ -94,7 +94,9 @@ platform::Result<Split> split(const std::string& file, const ChunkStore& store) 
         return systemError("Cannot read", file, ENOMEM);
 
     Split out;
-    VaultCrypto::Bytes piece(static_cast<std::size_t>(Model::chunkSize));
+    // One buffer per thread for every file: a fresh 1 MiB buffer per file
+    // costs more than reading a small file.
+    thread_local VaultCrypto::Bytes piece(static_cast<std::size_t>(Model::chunkSize));
     for (;;) {
         ssize_t n = readFully(input.fd, piece.data(), piece.size());
         if (n < 0) return systemError("Cannot read", file, errno);

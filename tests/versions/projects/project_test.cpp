@@ -187,6 +187,24 @@ TEST_F(ProjectLifeTest, LinkingFindsTheVersionTheFilesMatch) {
     EXPECT_EQ(again.error().message, "linked1 is already a Ostrel project.");
 }
 
+TEST_F(ProjectLifeTest, LinkingPrefersANewestVersionOnAnyBranchToAnOlderOneOnMain) {
+    Project project = started("proj", {{"a.txt", "one"}});
+    const Version v1 = saved(project, "v1", 1000);
+    Names withFeature = project.names;
+    withFeature.branches["feature"] = v1.id;
+    ASSERT_TRUE(project.send({}, withFeature));  // a change of names only: no file
+    EXPECT_EQ(json::parse(service.lastRequest("/api/git/push")->body)["size"], 0);
+    temp.write("proj/a.txt", "three");
+    saved(project, "v3", 3000);
+
+    temp.write("copy/a.txt", "one");
+    auto linked = Project::link(temp / "copy", "proj", shared);
+    ASSERT_TRUE(linked) << linked.error().message;
+    EXPECT_TRUE(linked->exact);
+    EXPECT_FALSE(linked->behind);
+    EXPECT_EQ(linked->project.head, (Project::Head{"feature", v1.id}));
+}
+
 TEST_F(ProjectLifeTest, AFailedLinkLeavesNoProjectBehind) {
     Project project = started("proj", {{"a.txt", "one"}});
     saved(project, "v1");

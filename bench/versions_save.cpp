@@ -1,0 +1,226 @@
+// Saving a folder as versions against the loopback vault, beside
+// `tar | gzip` and `git add -A && git commit` of the same tree in the same
+// run: the first save, then a save after changing 1 % of the files, with the
+// bytes uploaded and the peak memory.
+//
+//   bench_versions_save [--mib N] [--files N] [--runs N]   (defaults 1024, 10000, 1)
+//
+// The tree is half incompressible bytes and half text-like lines, so DEFLATE
+// has real work on one half and nothing to gain on the other. Each run starts
+// from an empty piece store and a new repository; git starts from a new
+// repository. Times are medians over the runs. The page cache is warm for
+// every contender (the tree was just written).
+
+#include "platform/Files.h"
+#include "testing/TempDir.h"
+#include "testing/VaultServiceEmulator.h"
+#include "vault/crypto/Keys.h"
+#include "versions/projects/Project.h"
+#include "versions/store/GitAPI.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+long peakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct Child {
+    double seconds = 0;
+    long peakKiB = 0;
+    int status = 0;
+};
+
+// A shell command (bench only), timed, with the peak memory of its processes.
+Child runShell(const std::string& command, const std::string& folder) {
+    auto start = Clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    return Child{secondsSince(start), usage.ru_maxrss, status};
+}
+
+const char* const kWords[] = {"const", "return", "function", "value", "index", "result", "string", "class",
+                              "import", "export", "default", "async", "await", "error", "vector", "config"};
+
+void fillRandom(std::string& out, std::size_t size, std::mt19937_64& random) {
+    out.resize(size);
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        std::uint64_t v = random();
+        std::memcpy(out.data() + i, &v, 8);
+    }
+    for (std::size_t i = size - size % 8; i < size; ++i) out[i] = char(random());
+}
+
+void fillText(std::string& out, std::size_t size, std::mt19937_64& random) {
+    out.clear();
+    while (out.size() < size) {
+        std::uint64_t v = random();
+        out += kWords[v & 15];
+        out += ' ';
+        out += kWords[(v >> 4) & 15];
+        out += " = ";
+        out += std::to_string((v >> 8) % 100000);
+        out += ";\n";
+    }
+    out.resize(size);
+}
+
+struct Tree {
+    std::vector<std::string> paths;
+    std::vector<std::size_t> sizes;
+    std::uint64_t bytes = 0;
+};
+
+Tree makeTree(const std::string& root, std::uint64_t totalBytes, std::size_t files) {
+    Tree tree;
+    std::mt19937_64 random(7);
+    std::vector<double> weights(files);
+    double sum = 0;
+    for (auto& w : weights) sum += (w = 0.2 + double(random() % 1000) / 500.0);
+    std::string content;
+    for (std::size_t i = 0; i < files; ++i) {
+        auto size = std::size_t(double(totalBytes) * weights[i] / sum);
+        std::string path = "d" + std::to_string(i % 40) + "/s" + std::to_string(i % 7) + "/f" + std::to_string(i) +
+                           (i % 2 ? ".bin" : ".txt");
+        if (i % 2) fillRandom(content, size, random);
+        else fillText(content, size, random);
+        platform::files::makeFolders(platform::files::parent(root + "/" + path));
+        std::ofstream(root + "/" + path, std::ios::binary).write(content.data(), std::streamsize(size));
+        tree.paths.push_back(path);
+        tree.sizes.push_back(size);
+        tree.bytes += size;
+    }
+    return tree;
+}
+
+// Rewrites every hundredth file with new content of the same size.
+std::uint64_t changeOnePercent(const std::string& root, const Tree& tree, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::uint64_t changed = 0;
+    std::string content;
+    for (std::size_t i = 0; i < tree.paths.size(); i += 100) {
+        if (i % 2) fillRandom(content, tree.sizes[i], random);
+        else fillText(content, tree.sizes[i], random);
+        std::ofstream(root + "/" + tree.paths[i], std::ios::binary).write(content.data(), std::streamsize(content.size()));
+        changed += tree.sizes[i];
+    }
+    return changed;
+}
+
+std::uint64_t uploadedBytes(const testing_support::VaultServiceEmulator& service) {
+    std::uint64_t total = 0;
+    for (const auto& one : service.requests())
+        if (one.path.rfind("/git-upload/", 0) == 0) total += one.bodySize;
+    return total;
+}
+
+std::size_t argument(int argc, char** argv, const std::string& name, std::size_t fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] == name) return std::size_t(std::strtoull(argv[i + 1], nullptr, 10));
+    return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mib = argument(argc, argv, "--mib", 1024);
+    const std::size_t fileCount = argument(argc, argv, "--files", 10000);
+    const std::size_t runs = std::max<std::size_t>(1, argument(argc, argv, "--runs", 1));
+
+    testing_support::TempDir work("oz-bench-save-");
+    testing_support::ScopedTmpdir tmpdir(work.path());
+    const std::string root = work / "tree";
+    std::printf("writing %zu files, %zu MiB ...\n", fileCount, mib);
+    const Tree tree = makeTree(root, std::uint64_t(mib) << 20, fileCount);
+    ::setenv("OSTREL_TRASH_FOLDER", (work / "trash").c_str(), 1);
+
+    testing_support::VaultServiceEmulator service("bench-token");
+    auto vault = std::make_shared<VaultGit>(
+        Grant{"bench@example.com", service.baseURL(), "bench-token", VaultCrypto::SymmetricKey::random(), "g"});
+    const Author author{"Bench", "bench@example.com"};
+    const long basePeak = peakKiB();
+
+    std::vector<double> first, second, tarTimes, gitTimes;
+    std::uint64_t firstUpload = 0, changeUpload = 0, changedBytes = 0;
+    long firstPeak = 0, changePeak = 0, tarPeak = 0, gitPeak = 0;
+    for (std::size_t run = 0; run < runs; ++run) {
+        (void)platform::files::removeTree(root + "/.ostrel");
+        ::setenv("OSTREL_GIT_CACHE", (work / ("cache" + std::to_string(run))).c_str(), 1);
+        std::uint64_t before = uploadedBytes(service);
+        auto start = Clock::now();
+        auto project = Project::start(root, "bench " + std::to_string(run), vault);
+        if (!project) return std::fprintf(stderr, "start: %s\n", project.error().message.c_str()), 1;
+        auto saved = project->save("first", author);
+        if (!saved) return std::fprintf(stderr, "save: %s\n", saved.error().message.c_str()), 1;
+        first.push_back(secondsSince(start));
+        firstUpload = uploadedBytes(service) - before;
+        firstPeak = peakKiB();
+
+        changedBytes = changeOnePercent(root, tree, unsigned(100 + run));
+        before = uploadedBytes(service);
+        start = Clock::now();
+        auto again = project->save("change", author);
+        if (!again) return std::fprintf(stderr, "save: %s\n", again.error().message.c_str()), 1;
+        second.push_back(secondsSince(start));
+        changeUpload = uploadedBytes(service) - before;
+        changePeak = peakKiB();
+        Work::clean();
+
+        auto tar = runShell("tar -cf - --exclude=./.ostrel --exclude=./.git . | gzip -c > /dev/null", root);
+        tarTimes.push_back(tar.seconds);
+        tarPeak = std::max(tarPeak, tar.peakKiB);
+        (void)platform::files::removeTree(root + "/.git");
+        auto git = runShell("git init -q && git add -A && git -c user.name=b -c user.email=b@x commit -qm first", root);
+        if (git.status != 0) std::fprintf(stderr, "git failed (%d)\n", git.status);
+        gitTimes.push_back(git.seconds);
+        gitPeak = std::max(gitPeak, git.peakKiB);
+        (void)platform::files::removeTree(root + "/.git");
+    }
+
+    const double ours = median(first), git = median(gitTimes);
+    std::printf("tree: %zu files, %llu bytes\n", tree.paths.size(), (unsigned long long)tree.bytes);
+    std::printf("%-34s %10s %16s %14s\n", "", "seconds", "uploaded bytes", "peak MiB");
+    std::printf("%-34s %10.2f %16llu %14.1f\n", "first save", ours, (unsigned long long)firstUpload, firstPeak / 1024.0);
+    std::printf("%-34s %10.2f %16llu %14.1f\n", "save after changing 1 % of files", median(second),
+                (unsigned long long)changeUpload, changePeak / 1024.0);
+    std::printf("%-34s %10.2f %16s %14.1f\n", "tar | gzip", median(tarTimes), "-", tarPeak / 1024.0);
+    std::printf("%-34s %10.2f %16s %14.1f\n", "git add -A && git commit", git, "-", gitPeak / 1024.0);
+    std::printf("peak memory of this process before saving: %.1f MiB (the emulated vault runs inside it)\n",
+                basePeak / 1024.0);
+    std::printf("changed bytes: %llu (%zu files); runs: %zu (medians)\n", (unsigned long long)changedBytes,
+                (tree.paths.size() + 99) / 100, runs);
+    std::printf("summary: first_save_over_git=%.2f change_upload_bytes=%llu changed_bytes=%llu\n",
+                git > 0 ? ours / git : 0.0, (unsigned long long)changeUpload, (unsigned long long)changedBytes);
+    return 0;
+}
