@@ -115,7 +115,7 @@ Tree makeTree(const std::string& root, std::uint64_t totalBytes, std::size_t fil
                            (i % 2 ? ".bin" : ".txt");
         if (i % 2) fillRandom(content, size, random);
         else fillText(content, size, random);
-        platform::files::makeFolders(platform::files::parent(root + "/" + path));
+        (void)platform::files::makeFolders(platform::files::parent(root + "/" + path));
         std::ofstream(root + "/" + path, std::ios::binary).write(content.data(), std::streamsize(size));
         tree.paths.push_back(path);
         tree.sizes.push_back(size);

@@ -54,7 +54,7 @@ protected:
     // A started project in temp/<name>, with the given files written first.
     Project started(const std::string& name, const std::map<std::string, std::string>& files = {}) {
         for (const auto& [path, content] : files) temp.write(name + "/" + path, content);
-        platform::files::makeFolders(temp / name);
+        EXPECT_TRUE(platform::files::makeFolders(temp / name));
         auto project = Project::start(temp / name, std::nullopt, shared);
         if (!project) throw std::runtime_error(project.error().message);
         return std::move(*project);

@@ -87,7 +87,7 @@ TEST_F(ProjectLifeTest, OpeningSaysWhyAFolderIsNoProject) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        platform::files::makeFolders(temp / "plain/.ostrel");
+        ASSERT_TRUE(platform::files::makeFolders(temp / "plain/.ostrel"));
         if (row.stateText.empty()) ::unlink((temp / "plain/.ostrel/state.json").c_str());
         else temp.write("plain/.ostrel/state.json", row.stateText);
         auto opened = Project::open(temp / "plain", shared);
@@ -114,7 +114,7 @@ TEST_F(ProjectLifeTest, AGitHistoryRepositoryIsNotOpenedAsVersions) {
 
 TEST_F(ProjectLifeTest, StartingNamesFreelyAndRefusesAProject) {
     Project first = started("app");
-    platform::files::makeFolders(temp / "other/app");
+    ASSERT_TRUE(platform::files::makeFolders(temp / "other/app"));
     auto second = Project::start(temp / "other/app", std::nullopt, shared);
     ASSERT_TRUE(second) << second.error().message;
     EXPECT_EQ(second->repo.name, "app 2");
