@@ -1,10 +1,6 @@
 #include "app/DemoScript.h"
 
-#include "cleanup/Journal.h"
-#include "cleanup/Preferences.h"
-#include "language/AppConfig.h"
-#include "language/PathText.h"
-#include "platform/Defaults.h"
+#include "app/shell/DemoMode.h"
 #include "platform/Files.h"
 #include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
@@ -14,11 +10,8 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-constexpr const char* demoSuite = "com.ostrel.zoru.demo";
 
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
@@ -35,9 +28,6 @@ DemoScript::~DemoScript() {
 }
 
 void DemoScript::run() {
-    // A grant handed to the app in its environment is a real vault account;
-    // nothing started from a demo may use it.
-    ::unsetenv("OSTREL_GIT_GRANT");
     if (flags_.shots) (void)platform::files::makeFolders(*flags_.shots);
 
     auto base = DemoProjects::makeBase();
@@ -46,13 +36,7 @@ void DemoScript::run() {
         return;
     }
     sandbox_ = *base;
-    AppConfig::setSupportFolderOverride(sandbox_->support());
-    Journal::setTrasher(std::make_shared<FolderTrash>(sandbox_->trash()));
-    auto& suite = platform::Defaults::suite(demoSuite);
-    suite.remove(AppDefaults::bytesFreedKey);
-    AppDefaults::setStore(&suite);
-    Preferences::setDefaults(&suite);
-    PathText::setHome(sandbox_->home());
+    shell::enterDemo(*sandbox_);
     main_.demoRoots = sandbox_->roots();
     main_.demoDerivedData = sandbox_->derivedData();
     main_.demoDocker = Docker::Leftovers{1830000000, 640000000};

@@ -1,0 +1,18 @@
+#pragma once
+// Turns the app towards the demo sandbox for the rest of the process: the
+// support folder (journal, caches, history), the Trash, the general and
+// background defaults (the demo suite, with its bytes-freed total reset) and
+// the home that paths are shown against all move into the sandbox, and a
+// vault grant handed to the app in its environment is dropped so nothing
+// started from the demo reaches a real account. Nothing is restored: the
+// process ends in demo mode.
+
+#include "app/shell/DemoProjects.h"
+
+namespace shell {
+
+inline constexpr const char* demoSuite = "com.ostrel.zoru.demo";
+
+void enterDemo(const DemoProjects& sandbox);
+
+}  // namespace shell
