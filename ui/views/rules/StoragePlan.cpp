@@ -1,0 +1,184 @@
+#include "ui/views/rules/StoragePlan.h"
+
+#include "language/L.h"
+#include "projects/Bytes.h"
+
+#include <algorithm>
+
+namespace StoragePlan {
+
+namespace {
+
+constexpr const char* lrm = "\u200E";
+constexpr const char* rlm = "\u200F";
+constexpr std::int64_t clearFrom = 100'000'000;
+
+Card thisMac(const StorageFacts& f) {
+    Card c;
+    c.badge = Badge::disk;
+    c.title = L::t("This Mac", "هذا الماك");
+    c.status = L::t("Your drive", "قرصك");
+    const std::string free = Bytes::text(f.diskFree), total = Bytes::text(f.diskTotal);
+    c.big = L::t(free + " free", free + " متاحة");
+    c.small = L::t("of " + total, "من " + total);
+    c.cost = L::t("Part of your Mac", "جزء من الماك الخاص بك");
+    const std::int64_t used = std::max<std::int64_t>(0, f.diskTotal - f.diskFree);
+    const std::int64_t rest = std::max<std::int64_t>(0, used - f.projects - f.inTrash - f.docker);
+    c.bar = {
+        {L::t("Your code", "شيفرتك"), f.projects, Ink::accent},
+        {L::t("In the Trash", "في سلة المهملات"), f.inTrash, Ink::warn},
+        {"Docker", f.docker, Ink::text2},
+        {L::t("Everything else", "كل ما عدا ذلك"), rest, Ink::line2},
+        {L::t("Free", "متاح"), f.diskFree, Ink::fill},
+    };
+    if (f.inTrash > 0) {
+        const std::string size = Bytes::text(f.inTrash);
+        c.warning = L::t(size + " Ostrel Zoru moved is still in the Trash, so Undo works. It becomes free space when you empty the Trash.",
+                         "ما نقله Ostrel Zoru " + std::string(rlm) + "(" + size +
+                             ") ما زال في سلة المهملات، لذا يمكنك التراجع. يصبح مساحة متاحة عندما تفرغ سلة المهملات.");
+        c.buttons.push_back({L::t("Review the Trash", "راجع سلة المهملات"), "checklist", "openTrash"});
+    }
+    return c;
+}
+
+Card gitHub(const StorageFacts& f) {
+    Card c;
+    c.badge = Badge::gitHub;
+    c.title = "GitHub";
+    if (f.gitHub) {
+        c.status = L::t("Connected as @" + f.gitHub->login, "متصل باسم " + std::string(lrm) + "@" + f.gitHub->login);
+        c.statusInk = Ink::ok;
+        c.big = L::count(f.gitHubRepos, "repository", "repositories", "مستودع واحد", "مستودعان", "مستودعات", "مستودعًا");
+        if (f.gitHubSize >= 1) {
+            const std::string size = Bytes::text(f.gitHubSize);
+            c.small = L::t(size + " on GitHub", size + " على GitHub");
+        }
+        c.cost = f.gitHub->planWords();
+        if (!f.gitHub->plan) c.buttons.push_back({L::t("See your plan on GitHub", "اعرض خطتك على GitHub"), "arrow.up.forward.app", "openBilling"});
+    } else {
+        c.status = L::t("Not connected", "غير متصل");
+        c.big = "—";
+        c.cost = L::t("Connect to see your plan and repositories", "اتصل لترى خطتك ومستودعاتك");
+        c.buttons.push_back({L::t("Connect GitHub…", "اربط GitHub…"), "", "connectGitHub"});
+    }
+    return c;
+}
+
+Card drive(const StorageFacts::Drive& d) {
+    Card c;
+    c.badge = Badge::drive;
+    c.badgePath = d.drive.url;
+    c.title = d.drive.name;
+    c.status = L::t("Syncing on this Mac", "يُزامَن على هذا الماك");
+    c.statusInk = Ink::ok;
+    if (d.archives < 1) {
+        c.big = L::t("No archives yet", "لا أرشيف بعد");
+    } else {
+        c.big = Bytes::text(d.archives);
+        c.small = L::t("of Ostrel Zoru archives", "من أرشيف Ostrel Zoru");
+    }
+    if (d.drive.name.rfind("iCloud", 0) == 0) {
+        c.cost = L::t("Your iCloud+ plan", "خطة iCloud+" + std::string(lrm) + " الخاصة بك");
+    } else {
+        c.cost = L::t("Your " + d.drive.name + " plan", "خطة " + d.drive.name + " الخاصة بك");
+    }
+    return c;
+}
+
+Card docker(const StorageFacts& f) {
+    Card c;
+    c.badge = Badge::docker;
+    c.title = "Docker";
+    c.status = L::t("Its disk is on this Mac", "قرصه على هذا الماك");
+    c.big = Bytes::text(f.docker);
+    c.small = L::t("on this Mac", "على هذا الماك");
+    if (f.dockerUnused < 1) {
+        c.cost = L::t("Free", "مجاني");
+    } else {
+        const std::string size = Bytes::text(f.dockerUnused);
+        c.cost = L::t(size + " it doesn't use", size + " لا يستخدمها");
+    }
+    if (f.dockerUnused >= clearFrom) {
+        const std::string size = Bytes::text(f.dockerUnused);
+        c.buttons.push_back({L::t("Clear " + size + "…", "امسح " + size + "…"), "", "docker"});
+    }
+    return c;
+}
+
+Card vault(const StorageFacts& f, bool connected) {
+    Card c;
+    c.badge = Badge::vault;
+    c.title = "Ostrel Vault";
+    c.highlight = true;
+    if (connected) {
+        c.status = L::t("Connected", "متصل");
+        c.statusInk = Ink::ok;
+    } else if (!f.vaultInstalled) {
+        c.status = L::t("Not on this Mac", "ليس على هذا الماك");
+    } else {
+        c.status = L::t("On this Mac, not connected yet", "على هذا الماك، غير متصل بعد");
+    }
+    const std::string size = Bytes::text(f.gitHistory);
+    c.cost = L::t("For " + size + " of Git history", "لـ " + size + " من سجل Git");
+    c.compare = {
+        {L::t("Keeps every project's full history and archives", "يحفظ السجل الكامل لكل مشروع وأرشيفه"), true, true},
+        {L::t("Encrypted, so only you can open it", "مشفّر، فلا يفتحه أحد غيرك"), false, true},
+        {L::t("Works with no internet company reading your code", "يعمل دون أن تقرأ أي شركة إنترنت شيفرتك"), false, true},
+        {L::t("Pull requests, reviews and team work", "طلبات الدمج والمراجعات والعمل الجماعي"), true, false},
+        {L::t("Deploys your live site (Vercel and others)", "ينشر موقعك المباشر (Vercel وغيره)"), true, false},
+    };
+    c.note = L::t(
+        "Keep GitHub for the projects you work on together and deploy. Vault holds a sealed copy of everything else, so finished and old projects can leave GitHub and this Mac.",
+        "أبقِ GitHub للمشاريع التي تعمل عليها مع غيرك وتنشرها. يحفظ Vault نسخة مختومة من كل ما عداها، فيمكن للمشاريع المنتهية والقديمة أن تغادر GitHub وهذا الماك.");
+    c.buttons.push_back({L::t("See Ostrel Vault", "اعرض Ostrel Vault"), "arrow.up.forward.app", "openVault"});
+    return c;
+}
+
+}  // namespace
+
+std::string Card::accessibility() const {
+    std::string numbers = big;
+    if (!small.empty()) numbers += (numbers.empty() ? "" : " ") + small;
+    std::string out;
+    for (const std::string& part : {title, status, numbers, cost}) {
+        if (!out.empty()) out += " ";
+        out += part + ".";
+    }
+    return out;
+}
+
+std::vector<Card> cards(const StorageFacts& facts, bool vaultConnected) {
+    std::vector<Card> out{thisMac(facts), gitHub(facts)};
+    for (const auto& d : facts.drives) out.push_back(drive(d));
+    if (facts.docker > 0) out.push_back(docker(facts));
+    out.push_back(vault(facts, vaultConnected));
+    return out;
+}
+
+std::vector<std::vector<int>> rows(std::size_t cards) {
+    std::vector<std::vector<int>> out;
+    for (std::size_t i = 0; i < cards; i += 2) {
+        std::vector<int> row{static_cast<int>(i)};
+        if (i + 1 < cards) row.push_back(static_cast<int>(i + 1));
+        out.push_back(row);
+    }
+    return out;
+}
+
+std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& shares) {
+    std::vector<SpaceShare> kept;
+    for (const auto& s : shares) {
+        if (s.bytes > 0) kept.push_back(s);
+    }
+    if (kept.empty()) return {};
+    std::vector<std::vector<SpaceShare>> out{{}};
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i == 3) out.emplace_back();
+        out.back().push_back(kept[i]);
+    }
+    return out;
+}
+
+std::string legendText(const SpaceShare& share) { return share.name + " · " + Bytes::text(share.bytes); }
+
+}  // namespace StoragePlan

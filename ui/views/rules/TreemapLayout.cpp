@@ -1,0 +1,151 @@
+#include "ui/views/rules/TreemapLayout.h"
+
+#include "language/L.h"
+#include "projects/Bytes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace TreemapLayout {
+
+std::vector<Item> items(const std::vector<Source>& sources, int shown) {
+    std::vector<Source> kept;
+    for (const auto& s : sources) {
+        if (s.size > 0) kept.push_back(s);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Source& a, const Source& b) { return a.size > b.size; });
+    const std::size_t own = std::min(kept.size(), static_cast<std::size_t>(std::max(shown, 0)));
+    std::vector<Item> out;
+    auto clamped = [](const Source& s) { return std::clamp<std::int64_t>(s.free, 0, s.size); };
+    for (std::size_t i = 0; i < own; ++i) out.push_back({kept[i].name, kept[i].size, clamped(kept[i])});
+    const std::size_t rest = kept.size() - own;
+    if (rest == 0) return out;
+    Item folded;
+    folded.name = rest == 1 ? kept[own].name
+                            : L::count(static_cast<std::int64_t>(rest), "smaller project", "smaller projects", "مشروع أصغر",
+                                       "مشروعان أصغر", "مشاريع أصغر", "مشروعًا أصغر");
+    for (std::size_t i = own; i < kept.size(); ++i) {
+        folded.size += kept[i].size;
+        folded.free += clamped(kept[i]);
+    }
+    out.push_back(folded);
+    return out;
+}
+
+namespace {
+
+double weight(const Item& item) { return static_cast<double>(std::max<std::int64_t>(item.size, 1)); }
+
+void split(const std::vector<Item>& items, std::size_t from, std::size_t to, geom::Rect r, std::vector<geom::Rect>& out) {
+    if (from >= to) return;
+    if (to - from == 1) {
+        out[from] = r;
+        return;
+    }
+    double total = 0;
+    for (std::size_t i = from; i < to; ++i) total += weight(items[i]);
+    double running = 0;
+    std::size_t cut = from;
+    while (cut < to && running + weight(items[cut]) < total / 2) running += weight(items[cut++]);
+    cut = std::clamp(cut, from + 1, to - 1);
+    double first = 0;
+    for (std::size_t i = from; i < cut; ++i) first += weight(items[i]);
+    const double f = first / total;
+    geom::Rect a, b;
+    if (r.w >= r.h) {
+        a = {r.x, r.y, r.w * f, r.h};
+        b = {r.x + r.w * f, r.y, r.w * (1 - f), r.h};
+    } else {
+        a = {r.x, r.y, r.w, r.h * f};
+        b = {r.x, r.y + r.h * f, r.w, r.h * (1 - f)};
+    }
+    split(items, from, cut, a, out);
+    split(items, cut, to, b, out);
+}
+
+}  // namespace
+
+std::vector<geom::Rect> layout(const std::vector<Item>& items, geom::Rect bounds) {
+    std::vector<geom::Rect> out(items.size());
+    split(items, 0, items.size(), bounds, out);
+    return out;
+}
+
+std::vector<geom::Rect> place(const std::vector<Item>& items, geom::Rect bounds, bool rtl) {
+    auto rects = layout(items, bounds);
+    if (rtl) {
+        for (auto& r : rects) r = geom::mirrored(r, bounds);
+    }
+    return rects;
+}
+
+std::optional<geom::Rect> tile(geom::Rect itemRect) {
+    const geom::Rect t = itemRect.inset(2);
+    if (!(t.w > 2 && t.h > 2)) return std::nullopt;
+    return t;
+}
+
+double freeShare(const Item& item) {
+    return item.size < 1 ? 0.0 : static_cast<double>(item.free) / static_cast<double>(item.size);
+}
+
+bool labelFits(double tileWidth, double tileHeight, double labelHeight, double widestWord) {
+    const double w = tileWidth - 20;
+    const double h = tileHeight - 16;
+    return w > 30 && h >= labelHeight && w >= widestWord;
+}
+
+int stripeCount(double w, double h) { return static_cast<int>(std::floor((2 * h + w) / 12)) + 4; }
+
+std::string secondLine(const Item& item) {
+    const std::string size = Bytes::text(item.size);
+    if (item.free < item.size) {
+        const std::string free = Bytes::text(item.free);
+        return L::t(size + " · " + free + " to free", size + " · " + free + " يمكن إفراغها");
+    }
+    return L::t(size + ", all safe to free", size + "، كله يمكن إفراغه بأمان");
+}
+
+std::string tooltip(const Item& item) {
+    const std::string size = Bytes::text(item.size);
+    const std::string free = Bytes::text(item.free);
+    return L::t(item.name + ": " + size + " · " + free + " to free", item.name + ": " + size + " · " + free + " يمكن إفراغها");
+}
+
+std::string sentence(const Item& item) {
+    const std::string size = Bytes::text(item.size);
+    const std::string free = Bytes::text(item.free);
+    return L::t(item.name + ": " + size + ", " + free + " can be freed", item.name + ": " + size + "، يمكن إفراغ " + free);
+}
+
+std::string accessibility(const std::vector<Item>& items) {
+    if (items.empty()) return L::t("No projects yet", "لا مشاريع بعد");
+    std::int64_t total = 0, free = 0;
+    for (const auto& i : items) {
+        total += i.size;
+        free += i.free;
+    }
+    const std::string f = Bytes::text(free), t = Bytes::text(total);
+    std::string out = L::t(f + " of " + t + " can be freed. ", "يمكن إفراغ " + f + " من " + t + ". ");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ". ";
+        out += sentence(items[i]);
+    }
+    return out;
+}
+
+std::optional<int> hit(const std::vector<geom::Rect>& tiles, geom::Point point) {
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].contains(point)) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+bool entrance(bool animated, bool empty, bool& played) {
+    const bool animate = animated && !played;
+    if (!empty) played = true;
+    return animate && !empty;
+}
+
+}  // namespace TreemapLayout

@@ -1,0 +1,76 @@
+#pragma once
+// The treemap's rules, apart from painting: which tiles exist, where they go,
+// what they say and whether their label fits. The widget only paints the
+// tiles these rules give and hit-tests the pointer against them.
+
+#include "ui/views/rules/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TreemapLayout {
+
+// One project as the main window hands it in.
+struct Source {
+    std::string name;
+    std::int64_t size = 0;
+    std::int64_t free = 0;
+};
+
+struct Item {
+    std::string name;
+    std::int64_t size = 0;  // above 0 for every item made by `items`
+    std::int64_t free = 0;  // 0 <= free <= size
+    bool operator==(const Item&) const = default;
+};
+
+// Sources above 0 bytes, largest first (stable); the first `shown` become
+// items, the rest fold into one more ("<n> smaller projects", or the one
+// remaining project's own name).
+std::vector<Item> items(const std::vector<Source>& sources, int shown = 6);
+
+// One rectangle per item in item order: a recursive split in two by weight
+// (size, at least 1), cut side by side when the rectangle is at least as
+// wide as high, else top and bottom.
+std::vector<geom::Rect> layout(const std::vector<Item>& items, geom::Rect bounds);
+
+// `layout`, mirrored for right-to-left so the largest tile sits top right.
+std::vector<geom::Rect> place(const std::vector<Item>& items, geom::Rect bounds, bool rtl);
+
+// The tile drawn for an item's rectangle: 2 points inside it; nothing when
+// that leaves no more than 2 points either way.
+std::optional<geom::Rect> tile(geom::Rect itemRect);
+
+// The part of a tile's height that can be freed (0 when size < 1).
+double freeShare(const Item& item);
+
+// The label is shown only when the tile leaves more than 30 points of width
+// (tile width less 20), room for its measured height (tile height less 16),
+// and room for the widest word of the name.
+bool labelFits(double tileWidth, double tileHeight, double labelHeight, double widestWord);
+
+// Stripes needed to cover a free part w by h: whole part of (2h + w) / 12, plus 4.
+int stripeCount(double w, double h);
+inline constexpr double stripeStep = 16.970562748477143;  // 12 * sqrt(2)
+
+// "<size> · <free> to free", or "<size>, all safe to free" when free == size.
+std::string secondLine(const Item& item);
+// "<name>: <size> · <free> to free" (the tooltip).
+std::string tooltip(const Item& item);
+// "<name>: <size>, <free> can be freed" (the hover sentence).
+std::string sentence(const Item& item);
+// "<free> of <total> can be freed. " and every item's sentence, or
+// "No projects yet" without items.
+std::string accessibility(const std::vector<Item>& items);
+
+// The first tile holding the point (the gaps between tiles hold none).
+std::optional<int> hit(const std::vector<geom::Rect>& tiles, geom::Point point);
+
+// Whether a show plays the entrance: at most once in the view's life, on the
+// first non-empty list, and only when that show asks for it. `played` is
+// updated.
+bool entrance(bool animated, bool empty, bool& played);
+
+}  // namespace TreemapLayout

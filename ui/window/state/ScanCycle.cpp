@@ -1,0 +1,95 @@
+#include "ui/window/state/ScanCycle.h"
+
+#include "language/L.h"
+#include "platform/Files.h"
+#include "ui/window/state/ProjectList.h"
+
+#include <algorithm>
+#include <set>
+
+namespace ScanCycle {
+
+std::vector<std::string> roots(const std::vector<std::string>& usual, const std::vector<std::string>& homeProjects,
+                               const std::vector<std::string>& extra) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const auto* list : {&usual, &homeProjects, &extra}) {
+        for (const auto& r : *list) {
+            if (seen.insert(platform::files::standardize(r)).second) out.push_back(r);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> added(const std::vector<std::string>& extra, const std::vector<std::string>& chosen) {
+    std::vector<std::string> out = extra;
+    for (const auto& c : chosen) {
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
+    return out;
+}
+
+namespace {
+std::string lastComponent(const std::string& path) {
+    const std::string p = platform::files::standardize(path);
+    const auto slash = p.find_last_of('/');
+    return slash == std::string::npos || p.size() == 1 ? p : p.substr(slash + 1);
+}
+}  // namespace
+
+std::string nameLine(const std::vector<std::string>& roots) {
+    std::string line;
+    for (std::size_t i = 0; i < roots.size() && i < 5; ++i) line += (i ? " · " : "") + lastComponent(roots[i]);
+    if (roots.size() >= 6) {
+        const std::string more = std::to_string(roots.size() - 5);
+        line += L::t(" and " + more + " more", " و" + more + " غيرها");
+    }
+    return line;
+}
+
+Progress starting(const std::vector<std::string>& roots) { return {L::t("Starting", "جارٍ البدء"), nameLine(roots), 0.03}; }
+
+Progress progress(const Scan::Step& step) {
+    if (const auto* found = std::get_if<Scan::Found>(&step)) {
+        const int n = found->count;
+        Progress p;
+        p.count = L::t(n == 1 ? std::string("Found 1 project") : "Found " + std::to_string(n) + " projects",
+                       "عُثر على " + ProjectList::projectsText(n));
+        p.name = found->name;
+        p.fraction = std::min(0.03 + 0.01 * n, 0.4);
+        return p;
+    }
+    const auto& reading = std::get<Scan::Reading>(step);
+    Progress p;
+    const std::string done = std::to_string(reading.done), of = std::to_string(reading.of);
+    p.count = L::t("Checking " + done + " of " + of, "جارٍ فحص " + done + " من " + of);
+    p.name = reading.name;
+    const double total = reading.of < 2 ? 1.0 : reading.of;
+    p.fraction = 0.4 + 0.6 * reading.done / total;
+    return p;
+}
+
+std::string checking(int total) {
+    return L::t(total == 1 ? std::string("Checking 1 project") : "Checking " + std::to_string(total) + " projects",
+                "جارٍ فحص " + ProjectList::projectsText(total));
+}
+
+std::string checked(int projects) {
+    return L::t(projects == 1 ? std::string("1 project checked") : std::to_string(projects) + " projects checked",
+                "فُحص " + ProjectList::projectsText(projects));
+}
+
+std::string looking() { return L::t("Looking for projects", "جارٍ البحث عن المشاريع"); }
+std::string lookAgain() { return L::t("Look for projects again", "ابحث عن المشاريع مجددًا"); }
+
+std::chrono::milliseconds applyDelay(std::chrono::milliseconds elapsed) {
+    return std::max(std::chrono::milliseconds(0), shortestShown - elapsed);
+}
+
+void AfterScan::runAll() {
+    auto taken = std::move(waiting_);
+    waiting_.clear();
+    for (auto& callback : taken) callback();
+}
+
+}  // namespace ScanCycle
