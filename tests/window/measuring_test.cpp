@@ -1,0 +1,94 @@
+#include "ui/window/state/Measuring.h"
+
+#include "language/L.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Measuring, ListsUnmeasuredProjectFoldersOnly) {
+    Scan::Result r;
+    r.projects = {Project{.url = "/a", .clutter = {{.url = "/a/x", .size = -1}, {.url = "/a/y", .size = 3}, {.url = "/a/z", .size = -1}}},
+                  Project{.url = "/b", .clutter = {{.url = "/b/x", .size = -1}}}};
+    r.derivedData = Clutter{.url = "/dd", .size = -1};
+    r.caches = {{.url = "/c", .size = -1}};
+    EXPECT_EQ(Measuring::foldersToMeasure(r), (std::vector<std::string>{"/a/x", "/a/z", "/b/x"}));
+    Measuring::mergeSize(r, "/a/z", 40);
+    Measuring::mergeSize(r, "/gone", 40);  // no longer in the result: nothing happens
+    EXPECT_EQ(r.projects[0].clutter[2].size, 40);
+    EXPECT_EQ(Measuring::foldersToMeasure(r).size(), 2u);
+}
+
+TEST(Measuring, RefreshesAtMostEveryOnePointTwoSecondsAndAtTheEnd) {
+    // Sizes every 0.5 s: the first refreshes (the past is long ago), then every third, and the last.
+    auto lastShown = platform::TimePoint{};
+    const auto t0 = platform::Clock::now();
+    std::vector<int> refreshed;
+    for (int i = 0; i < 8; ++i) {
+        const auto now = t0 + i * 500ms;
+        if (Measuring::refreshes(i == 7, lastShown, now)) {
+            refreshed.push_back(i);
+            lastShown = now;
+        }
+    }
+    EXPECT_EQ(refreshed, (std::vector<int>{0, 3, 6, 7}));
+}
+
+TEST(Measuring, AChangedFolderBelongsToTheFirstProjectThatHoldsIt) {
+    std::vector<Project> ps{Project{.url = "/p/app", .clutter = {{.url = "/elsewhere/cache"}}},
+                            Project{.url = "/p/lib", .worktrees = {"/w/lib-fix"}}};
+    EXPECT_EQ(Measuring::owner("/p/app", ps), 0u);
+    EXPECT_EQ(Measuring::owner("/p/app/node_modules/", ps), 0u);
+    EXPECT_EQ(Measuring::owner("/elsewhere/cache", ps), 0u);
+    EXPECT_EQ(Measuring::owner("/w/lib-fix", ps), 1u);
+    EXPECT_EQ(Measuring::owner("/p/application", ps), std::nullopt);
+}
+
+class RereadTest : public ::testing::Test {
+protected:
+    testing_support::FakeHome home;
+    L::ScopedLanguageForTesting en{false};
+};
+
+TEST_F(RereadTest, ReadsAProjectOnceAndAddsUnknownFoldersAsNewProjects) {
+    const std::string app = home.dir().mkdir("Code/app");
+    home.dir().write("Code/app/package.json", "{}");
+    home.dir().write("Code/app/node_modules/x/index.js", "x");
+    const std::string other = home.dir().mkdir("Code/other");
+    home.dir().write("Code/other/go.mod", "module other\n");
+    std::vector<Project> old{Project{.url = app, .size = 1, .backedUpVia = std::string("mirror"), .notSyncedVia = 2}};
+    auto fresh = Measuring::reread({app + "/node_modules", app, other}, false, old, home.path() + "/DerivedData", home.path(),
+                                   platform::Clock::now());
+    ASSERT_EQ(fresh.projects.size(), 2u);
+    EXPECT_EQ(fresh.projects[0].url, app);
+    EXPECT_EQ(fresh.projects[0].backedUpVia, "mirror");  // marks of the full scan carry over
+    EXPECT_EQ(fresh.projects[0].notSyncedVia, 2);
+    EXPECT_EQ(fresh.projects[1].url, other);
+    Scan::Result r;
+    r.projects = old;
+    Measuring::merge(r, fresh);
+    ASSERT_EQ(r.projects.size(), 2u);
+    EXPECT_GT(r.projects[0].size, 1);
+    EXPECT_FALSE(r.projects[0].clutter.empty());
+}
+
+// An emptied build-data folder must not keep showing the bytes that are gone.
+TEST_F(RereadTest, AnEmptiedDerivedDataFolderLeavesNoStaleEntry) {
+    const std::string dd = home.dir().mkdir("DerivedData");
+    Scan::Result r;
+    r.derivedData = Clutter{.url = dd, .kind = Clutter::Kind::derivedData, .size = 9'000'000'000};
+    auto fresh = Measuring::reread({dd}, false, {}, dd, home.path(), platform::Clock::now());
+    EXPECT_TRUE(fresh.derivedDataRead);
+    Measuring::merge(r, fresh);
+    EXPECT_EQ(r.derivedData, std::nullopt);
+    // A re-read that did not touch the folder keeps the entry.
+    r.derivedData = Clutter{.url = dd, .kind = Clutter::Kind::derivedData, .size = 5};
+    Measuring::merge(r, Measuring::Reread{});
+    ASSERT_TRUE(r.derivedData.has_value());
+    EXPECT_EQ(r.derivedData->size, 5);
+}
+
+}  // namespace

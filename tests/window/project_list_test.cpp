@@ -1,0 +1,182 @@
+#include "ui/window/state/ProjectList.h"
+
+#include "language/L.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ProjectList::Filter;
+using Sidebar::Section;
+
+bool plainLess(const std::string& a, const std::string& b) { return a < b; }
+
+Project project(std::string url, std::int64_t clutter, int unpushed = 0) {
+    Project p{.url = std::move(url)};
+    if (clutter > 0) p.clutter = {{.url = p.url + "/node_modules", .size = clutter}};
+    if (unpushed > 0) {
+        GitReport r;
+        r.remoteCount = 1;
+        r.unpushed = unpushed;
+        p.git = r;
+        p.hasGit = true;
+    }
+    return p;
+}
+
+std::vector<std::string> names(const std::vector<Project>& ps) {
+    std::vector<std::string> out;
+    for (const auto& p : ps) out.push_back(p.name());
+    return out;
+}
+
+class ListTest : public ::testing::Test {
+protected:
+    L::ScopedLanguageForTesting en{false};
+};
+
+TEST_F(ListTest, EverythingAddsTheSharedFoldersAfterTheProjects) {
+    Scan::Result r;
+    r.projects = {project("/h/a", 0)};
+    EXPECT_EQ(ProjectList::everything(r, "/h/.cache").size(), 1u);
+    r.derivedData = Clutter{.url = "/h/DerivedData", .kind = Clutter::Kind::derivedData, .size = 4000};
+    r.caches = {{.url = "/h/.cache/pip", .kind = Clutter::Kind::toolCache, .size = 100},
+                {.url = "/h/.cache/npm", .kind = Clutter::Kind::toolCache, .size = -1}};
+    auto all = ProjectList::everything(r, "/h/.cache");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_TRUE(all[1].isXcodeCache);
+    EXPECT_EQ(all[1].size, 4000);
+    EXPECT_EQ(all[1].name(), "DerivedData");
+    EXPECT_EQ(all[2].url, "/h/.cache");
+    EXPECT_EQ(all[2].size, 100);  // the unmeasured cache adds nothing
+    EXPECT_EQ(all[2].name(), "Download caches");
+    EXPECT_EQ(*all[2].cacheNote, "Tools download again");
+    EXPECT_FALSE(all[2].notBackedUp());
+    EXPECT_FALSE(all[2].isUntouched());
+}
+
+TEST_F(ListTest, DefaultOrderIsClutterThenNameAndNotPushedPutsChangesFirst) {
+    std::vector<Project> all{project("/h/b", 10), project("/h/a", 10), project("/h/c", 99), project("/h/d", 5, 2),
+                             project("/h/e", 50, 2), project("/h/f", 0, 7)};
+    ProjectList::Query q;
+    EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), (std::vector<std::string>{"c", "e", "a", "b", "d", "f"}));
+    q.filter = Filter::notPushed;
+    EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), (std::vector<std::string>{"f", "e", "d"}));
+    q.filter = Filter::clutter;
+    EXPECT_EQ(ProjectList::shown(all, q, plainLess).size(), 5u);
+}
+
+TEST_F(ListTest, UntouchedPutsTheOldestFirstAndUndatedLastInScanOrder) {
+    const auto now = platform::Clock::now();
+    auto old = [&](std::string url, std::optional<std::chrono::hours> ago) {
+        Project p{.url = std::move(url)};
+        if (ago) p.newestSource = now - *ago;
+        return p;
+    };
+    std::vector<Project> ps{old("/h/x", std::nullopt), old("/h/y", 24h * 400), old("/h/z", 24h * 900), old("/h/w", std::nullopt)};
+    ProjectList::sort(ps, Filter::untouched, plainLess);
+    EXPECT_EQ(names(ps), (std::vector<std::string>{"z", "y", "x", "w"}));
+}
+
+TEST_F(ListTest, SearchIgnoresBlanksAndCaseAndMatchesTheDisplayName) {
+    EXPECT_EQ(ProjectList::searchKey("  ABC\t"), "abc");
+    EXPECT_EQ(ProjectList::searchKey("   "), "");
+    EXPECT_EQ(ProjectList::searchKey("ab\n"), "ab\n");  // line breaks are not blanks
+    std::vector<Project> all{project("/h/my-abc-app", 0), project("/h/abc/other", 0)};
+    all[1].title = "Other";
+    ProjectList::Query q;
+    q.searchKey = ProjectList::searchKey("ABC");
+    EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), std::vector<std::string>{"my-abc-app"});
+}
+
+TEST_F(ListTest, AFolderFilterKeepsEverythingBelowItAndHidesGitHubRows) {
+    std::vector<Project> all{project("/h/Developer/a", 0), project("/h/Developerx/b", 0), project("/h/Developer", 0),
+                             project("/elsewhere/c", 0)};
+    ProjectList::Query q;
+    q.folderFilter = "/h/Developer";
+    EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), (std::vector<std::string>{"Developer", "a"}));  // plain order: capitals first
+    q.folderFilter = "/h";
+    EXPECT_EQ(ProjectList::shown(all, q, plainLess).size(), 3u);
+    std::vector<GitHub::Repo> repos{{.fullName = "octo/Alpha"}, {.fullName = "octo/beta"}};
+    EXPECT_TRUE(ProjectList::shownRepos(repos, q).empty());
+    q.folderFilter.reset();
+    EXPECT_EQ(ProjectList::shownRepos(repos, q).size(), 2u);
+    q.searchKey = "alpha";
+    EXPECT_EQ(ProjectList::shownRepos(repos, q).size(), 1u);
+    q = {};
+    q.filter = Filter::clutter;
+    q.section = Section::spaceToFree;
+    EXPECT_TRUE(ProjectList::shownRepos(repos, q).empty());
+    q.filter = Filter::github;
+    q.section = Section::github;
+    EXPECT_EQ(ProjectList::shownRepos(repos, q).size(), 2u);
+    EXPECT_TRUE(ProjectList::shown(all, q, plainLess).empty());
+}
+
+TEST_F(ListTest, PagesShowNoRowsAndNoEmptyState) {
+    std::vector<Project> all{project("/h/a", 0)};
+    ProjectList::Query q;
+    q.section = Section::storage;
+    EXPECT_TRUE(ProjectList::shown(all, q, plainLess).empty());
+    EXPECT_EQ(ProjectList::emptyState(false, Section::storage, false, "", ""), std::nullopt);
+    EXPECT_EQ(ProjectList::emptyState(false, Section::trash, true, "", ""), std::nullopt);
+}
+
+TEST_F(ListTest, EmptyStatesQuoteTheSearchAsTyped) {
+    EXPECT_EQ(ProjectList::emptyState(true, Section::overview, true, "", ""), std::nullopt);
+    auto none = ProjectList::emptyState(false, Section::overview, true, " X ", "x");
+    EXPECT_EQ(none->title, "No projects yet");
+    EXPECT_TRUE(none->addFolderButton);
+    auto search = ProjectList::emptyState(false, Section::overview, false, " Zed ", "zed");
+    EXPECT_EQ(search->message, "No projects match \u201C Zed \u201D.");
+    EXPECT_EQ(ProjectList::emptyState(false, Section::duplicates, false, "", "")->title, "Nothing here");
+}
+
+TEST_F(ListTest, FolderCountsGroupByRootLargestFirst) {
+    const std::string home = "/home/u";
+    std::vector<Project> ps{project("/home/u/proj", 0),       project("/home/u/Developer/a", 0), project("/home/u/Developer/b", 0),
+                            project("/home/u/Developer/c/d", 0), project("/srv/code/x", 0),       project("/home/u/Code/y", 0),
+                            project("/home/u/Code/z", 0),     project("/home/u/one/q", 0),       project("/home/u/two/q", 0),
+                            project("/home/u/three/q", 0),    project("/home/u/four/q", 0)};
+    auto counts = ProjectList::folderCounts(ps, home);
+    ASSERT_EQ(counts.size(), 6u);
+    EXPECT_EQ(counts[0], (std::pair<std::string, int>{"/home/u/Developer", 3}));
+    EXPECT_EQ(counts[1], (std::pair<std::string, int>{"/home/u/Code", 2}));
+    // Ties of one in plain path order: /home/u (the direct child), /home/u/four, /home/u/one, /home/u/three.
+    EXPECT_EQ(counts[2].first, "/home/u");
+    EXPECT_EQ(counts[3].first, "/home/u/four");
+    EXPECT_EQ(counts[5].first, "/home/u/three");
+    auto outside = ProjectList::folderCounts({project("/srv/code/x", 0)}, home);
+    EXPECT_EQ(outside[0].first, "/srv/code");
+}
+
+TEST_F(ListTest, ReselectKeepsTheSelectionWhileListedElseTakesTheFirst) {
+    EXPECT_EQ(ProjectList::reselect({"a", "b"}, std::string("b")), "b");
+    EXPECT_EQ(ProjectList::reselect({"a", "b"}, std::string("gone")), "a");
+    EXPECT_EQ(ProjectList::reselect({}, std::string("gone")), std::nullopt);
+    EXPECT_EQ(ProjectList::reselect({"a"}, std::nullopt), "a");
+}
+
+TEST_F(ListTest, ClutterNamesItsProject) {
+    std::vector<Project> ps{project("/h/app", 0), project("/h/app2", 0)};
+    EXPECT_EQ(ProjectList::projectName({.url = "/h/app2/node_modules"}, ps), "app2");
+    EXPECT_EQ(ProjectList::projectName({.url = "/h/DD", .kind = Clutter::Kind::derivedData}, ps), "Xcode");
+    EXPECT_EQ(ProjectList::projectName({.url = "/x", .kind = Clutter::Kind::toolCache}, ps), "Download cache");
+    EXPECT_EQ(ProjectList::projectName({.url = "/nowhere/x"}, ps), "");
+}
+
+TEST_F(ListTest, FiltersAndSectionsMapBothWays) {
+    for (Filter f : {Filter::all, Filter::clutter, Filter::notPushed, Filter::notBackedUp, Filter::duplicates, Filter::untouched,
+                     Filter::github, Filter::spareCopies})
+        EXPECT_EQ(ProjectList::filterOf(ProjectList::sectionOf(f)), f);
+    EXPECT_EQ(ProjectList::filterOf(Section::storage), std::nullopt);
+    Project spare{.url = "/a", .clutter = {{.url = "/a/wt", .kind = Clutter::Kind::worktree}}};
+    Project busy{.url = "/b", .busyWorktrees = {{"x", 2}}};
+    EXPECT_TRUE(ProjectList::belongs(spare, Filter::spareCopies));
+    EXPECT_TRUE(ProjectList::belongs(busy, Filter::spareCopies));
+    EXPECT_FALSE(ProjectList::belongs(project("/c", 5), Filter::spareCopies));
+    EXPECT_EQ(ProjectList::projectsText(1), "1 project");
+}
+
+}  // namespace

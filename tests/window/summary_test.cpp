@@ -1,0 +1,176 @@
+#include "ui/window/state/Summary.h"
+
+#include "language/L.h"
+#include "ui/window/state/ProjectList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Sidebar::Section;
+
+Project changed(std::string url, int unpushed) {
+    GitReport r;
+    r.remoteCount = 1;
+    r.unpushed = unpushed;
+    return Project{.url = std::move(url), .git = r, .hasGit = true};
+}
+
+class SummaryTest : public ::testing::Test {
+protected:
+    Summary::Shown run(const Scan::Result& r) {
+        everything = ProjectList::everything(r, "/h/.cache");
+        in.result = &r;
+        in.everything = &everything;
+        return Summary::compute(in);
+    }
+    Summary::Input in{.now = platform::Clock::now()};
+    std::vector<Project> everything;
+    L::ScopedLanguageForTesting en{false};
+};
+
+TEST_F(SummaryTest, AttentionNamesTheProjectsWithTheMostChangesFirst) {
+    Scan::Result r;
+    r.projects = {changed("/h/A", 2), changed("/h/B", 5)};
+    auto s = run(r);
+    EXPECT_TRUE(s.attention.visible);
+    EXPECT_EQ(s.attention.title, "7 saved changes exist only on this Mac");
+    EXPECT_EQ(s.attention.detail, "In B and A. Save them online before anything else.");
+    EXPECT_EQ(s.attentionProject, "/h/B");
+    EXPECT_EQ(s.onlyHere, 7);
+    r.projects.push_back(changed("/h/C", 1));
+    EXPECT_EQ(run(r).attention.detail, "In B and A and 1 more. Save them online before anything else.");
+    r.projects = {changed("/h/A", 1)};
+    EXPECT_EQ(run(r).attention.title, "1 saved change exists only on this Mac");
+    L::ScopedLanguageForTesting ar(true);
+    r.projects = {changed("/h/A", 2), changed("/h/B", 5)};
+    EXPECT_EQ(run(r).attention.title, "٧ تغييرات محفوظة على هذا الماك فقط");
+}
+
+TEST_F(SummaryTest, AttentionHidesOffTheOverviewButStillPointsAtTheProject) {
+    Scan::Result r;
+    r.projects = {changed("/h/A", 2)};
+    in.section = Section::duplicates;
+    auto s = run(r);
+    EXPECT_FALSE(s.attention.visible);
+    EXPECT_EQ(s.attentionProject, "/h/A");
+    in.section = Section::overview;
+    in.folderFilter = "/h";
+    EXPECT_FALSE(run(r).attention.visible);
+    r.projects = {Project{.url = "/h/clean"}};
+    EXPECT_EQ(run(r).attentionProject, std::nullopt);  // none: the window keeps its old one
+}
+
+TEST_F(SummaryTest, DockerBarShowsFromAHundredMillionBytesOnTheOverview) {
+    struct Row { std::int64_t images, cache; Section section; bool folder; bool visible; } rows[] = {
+        {99'999'999, 0, Section::overview, false, false},
+        {100'000'000, 0, Section::overview, false, true},
+        {60'000'000, 40'000'000, Section::overview, false, true},
+        {100'000'000, 0, Section::storage, false, false},
+        {100'000'000, 0, Section::overview, true, false},
+    };
+    for (auto r : rows) {
+        SCOPED_TRACE(r.images);
+        EXPECT_EQ(Summary::dockerBar(Docker::Leftovers{r.images, r.cache}, r.section, r.folder).visible, r.visible);
+    }
+    EXPECT_FALSE(Summary::dockerBar(std::nullopt, Section::overview, false).visible);
+    auto bar = Summary::dockerBar(Docker::Leftovers{100'000'000, 0}, Section::overview, false);
+    EXPECT_EQ(bar.title, "Docker has 100 MB it doesn't use");
+    EXPECT_EQ(bar.detail, "Images no container uses. Containers and volumes are never touched.");
+    EXPECT_EQ(Summary::dockerBar(Docker::Leftovers{1, 5}, Section::overview, false).detail,
+              "Images no container uses, and its build cache. Containers and volumes are never touched.");
+}
+
+TEST_F(SummaryTest, FreedCardAndSparklineFollowTheHistory) {
+    Scan::Result r;
+    in.history = {5};
+    auto s = run(r);
+    EXPECT_TRUE(s.sparklineHidden);
+    EXPECT_TRUE(s.freedCardHidden);
+    in.freedEverywhere = 1;
+    EXPECT_FALSE(run(r).freedCardHidden);
+    in.freedEverywhere = 0;
+    in.history = {5, 6};
+    s = run(r);
+    EXPECT_FALSE(s.sparklineHidden);
+    EXPECT_FALSE(s.freedCardHidden);
+}
+
+TEST_F(SummaryTest, DemoModeShowsItsFixedHistoryAndAtLeastItsFixedFreedFigure) {
+    Scan::Result r;
+    r.projects = {Project{.url = "/h/a", .clutter = {{.url = "/h/a/node_modules", .size = 7}}}};
+    in.demo = true;
+    in.freedHere = 3;
+    auto s = run(r);
+    EXPECT_EQ(s.history, (std::vector<std::int64_t>{9'800'000'000, 11'200'000'000, 4'100'000'000, 6'300'000'000, 7}));
+    EXPECT_EQ(s.freed, 14'600'000'000);
+    EXPECT_FALSE(s.freedCardHidden);
+}
+
+TEST_F(SummaryTest, FreeButtonAndHeroFollowTheClutter) {
+    Scan::Result r;
+    auto s = run(r);
+    EXPECT_EQ(s.freeTitle, "Nothing to free");
+    EXPECT_FALSE(s.freeEnabled);
+    EXPECT_FALSE(s.backUpEnabled);
+    EXPECT_EQ(s.heroOf, "No projects yet");
+    EXPECT_EQ(s.heroDetail, "No code projects were found yet. Add the folder where you keep your code.");
+    EXPECT_EQ(s.searchPlaceholder, "Search projects");
+    r.projects = {Project{.url = "/h/a", .size = 10'000'000,
+                          .clutter = {{.url = "/h/a/node_modules", .size = 1}, {.url = "/h/a/wt", .kind = Clutter::Kind::worktree, .size = 2'000'000},
+                                      {.url = "/h/a/wt2", .kind = Clutter::Kind::worktree, .size = -1}},
+                          .hasGit = true}};
+    s = run(r);
+    EXPECT_EQ(s.freeTitle, "Free up 2 MB");
+    EXPECT_TRUE(s.freeEnabled);
+    EXPECT_TRUE(s.backUpEnabled);
+    ASSERT_EQ(s.tiles.size(), 1u);
+    EXPECT_EQ(s.tiles[0].size, 12'000'000);  // the spare worktree counts, the unmeasured one does not
+    EXPECT_EQ(s.heroOf, "of 12 MB in 1 project. The bright part of each tile is safe to free: build folders, caches and copies.");
+    EXPECT_EQ(s.rebuild, 3);
+    EXPECT_EQ(s.counts.at(Section::spareCopies), 2);
+    EXPECT_EQ(s.searchPlaceholder, "Search 1 projects");
+    in.measuring = true;
+    EXPECT_NE(run(r).heroDetail.find(" Still measuring some big folders."), std::string::npos);
+}
+
+TEST_F(SummaryTest, CountsTellNoRemoteCardsFromTheSidebarsNotBackedUp) {
+    Scan::Result r;
+    GitReport noRemote;
+    r.projects = {Project{.url = "/h/a", .git = noRemote, .hasGit = true}, Project{.url = "/h/b"}, changed("/h/c", 1)};
+    in.gitHubRepos = 4;
+    in.trashCount = 9;
+    auto s = run(r);
+    EXPECT_EQ(s.noRemote, 1);
+    EXPECT_EQ(s.counts.at(Section::notBackedUp), 2);
+    EXPECT_EQ(s.counts.at(Section::notPushed), 1);
+    EXPECT_EQ(s.notPushed, 1);
+    EXPECT_EQ(s.counts.at(Section::github), 4);
+    EXPECT_EQ(s.counts.at(Section::trash), 9);
+    EXPECT_EQ(s.counts.at(Section::overview), 3);
+    EXPECT_EQ(s.counts.count(Section::storage), 0u);
+}
+
+TEST_F(SummaryTest, FooterSaysJustNowForAMinuteThenARelativeDate) {
+    const auto now = platform::Clock::now();
+    EXPECT_EQ(Summary::footer(3, now - 10s, now), "Checked 3 projects · just now");
+    EXPECT_EQ(Summary::footer(1, std::nullopt, now), "Checked 1 project");
+    const std::string later = Summary::footer(3, now - 2min, now);
+    EXPECT_EQ(later.rfind("Checked 3 projects · ", 0), 0u);
+    EXPECT_EQ(later.find("just now"), std::string::npos);
+}
+
+TEST_F(SummaryTest, TrashCountIsReadAgainAfterFiveSecondsOrAJournalChange) {
+    const auto t0 = platform::Clock::now();
+    const auto stamp = std::optional<platform::TimePoint>(t0 - 1h);
+    std::optional<Summary::TrashCounted> cached = Summary::TrashCounted{t0, stamp, 3};
+    EXPECT_TRUE(Summary::trashCountFresh(cached, stamp, t0 + 4s));
+    EXPECT_FALSE(Summary::trashCountFresh(cached, stamp, t0 + 5s));
+    EXPECT_FALSE(Summary::trashCountFresh(cached, t0, t0 + 1s));
+    EXPECT_FALSE(Summary::trashCountFresh(std::nullopt, stamp, t0));
+    cached->stamp.reset();
+    EXPECT_TRUE(Summary::trashCountFresh(cached, std::nullopt, t0 + 1s));  // no date either side counts as equal
+}
+
+}  // namespace
