@@ -39,12 +39,15 @@ function(oz_library name)
   endif()
 endfunction()
 
-# oz_test_suite(<label> [NAME <name>] SOURCES ... [DEPS ...])
+# oz_test_suite(<label> [QT] [NAME <name>] SOURCES ... [DEPS ...])
 # One GoogleTest executable per source folder, labelled with the folder's name
 # so that `ctest -L <label>` runs just that folder. NAME names the executable
-# (tests_<name>) when several folders share one label.
+# (tests_<name>) when several folders share one label. QT suites get moc and
+# a main that starts a QApplication on the offscreen platform with the kit's
+# pinned fonts, so widget tests need no display and see the same pixels on
+# every machine (see testing/qt/QtTestMain.cpp).
 function(oz_test_suite label)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT" "NAME" "SOURCES;DEPS" ${ARGN})
   if(NOT A_SOURCES)
     return()
   endif()
@@ -53,9 +56,14 @@ function(oz_test_suite label)
   endif()
   set(exe tests_${A_NAME})
   add_executable(${exe} ${A_SOURCES})
-  target_link_libraries(${exe} PRIVATE oz_options oz_testing ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(A_QT)
+    set_target_properties(${exe} PROPERTIES AUTOMOC ON AUTORCC ON)
+    target_link_libraries(${exe} PRIVATE oz_qt_options oz_testing oz_qt_test_main ${A_DEPS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${exe} PRIVATE oz_options oz_testing ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   gtest_discover_tests(${exe}
-    PROPERTIES LABELS ${label}
+    PROPERTIES LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

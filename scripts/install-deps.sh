@@ -13,7 +13,9 @@ packages=(
   trash-cli lsof util-linux coreutils
   zip unzip ccache
   libcpp-httplib-dev
-  qt6-base-dev qt6-svg-dev libgl-dev xvfb xauth fonts-noto-core fonts-noto-mono
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libqt6svg6 libgl-dev
+  fonts-noto-core fonts-noto-mono fontconfig
+  xvfb xauth imagemagick
 )
 
 missing=()

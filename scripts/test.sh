@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the core, the tools and the tests (without
-# the GUI, which proves the core needs no Qt), and runs every test inside a
-# private D-Bus session with a throw-away keyring. The same suite then runs
-# again under AddressSanitizer and UndefinedBehaviorSanitizer: always with
-# --sanitize, never with --quick, and by default only on machines with four or
-# more cores, where the second build stays within a few minutes.
+# Installs what is missing, builds everything (the GUI included) and runs
+# every test inside a private D-Bus session with a throw-away keyring; widget
+# tests run on Qt's offscreen platform with the kit's fonts pinned, so no
+# display is needed. The suite then runs again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, built without the GUI, which also proves the
+# core builds without Qt: always with --sanitize, never with --quick, and by
+# default only on machines with four or more cores, where the second build
+# stays within a few minutes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,9 +23,12 @@ done
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# Widget tests: no display, the same fonts and the same language everywhere.
+export QT_QPA_PLATFORM=offscreen
+unset OSTREL_REDUCE_MOTION
 run_suite() {
   local build=$1; shift
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_BUILD_APP=OFF "$@" >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
   dbus-run-session -- bash scripts/with-keyring.sh \
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
@@ -33,8 +38,8 @@ if [ "$sanitize" = auto ]; then
   if [ "$jobs" -ge 4 ]; then sanitize=1; else sanitize=0; fi
 fi
 
-run_suite build/test
+run_suite build/gui -DOZ_BUILD_APP=ON
 if [ "$sanitize" -eq 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build/sanitize -DOZ_SANITIZE=ON -DOZ_BUILD_BENCH=OFF
+    run_suite build/sanitize -DOZ_BUILD_APP=OFF -DOZ_SANITIZE=ON -DOZ_BUILD_BENCH=OFF
 fi

@@ -1,0 +1,46 @@
+#pragma once
+// The design kit: include this one header.
+//
+// How a screen uses the kit
+// - Colours: never QColor literals or QPalette roles. Take a role from `OT`
+//   (`OT::text()`, `OT::panel()`, `OT::accent()`, ...) and resolve it while
+//   painting: `OT::text().in(this)` in paintEvent, or `OT::text().now()` inside
+//   an `OT::Drawing scope(this)`. The look (light/dark) comes from the widget
+//   or an ancestor (`OT::setLook`), else the app (`OT::apply`,
+//   `OT::applyChosen()` at start-up), else the desktop. When the look
+//   changes every widget gets `OT::isAppearanceChange(event)` in `event()`
+//   and a repaint; refresh anything you cached (palettes, pixmaps) there.
+//   `OT::onAppearanceChange` is for non-widgets.
+// - Text: fonts from `OTType` (pixel sizes, Noto); call `OTType::pinFonts()`
+//   once at start-up. Wrapping labels: `OTLabel(text, font, color, lines, width)`,
+//   which follows the look by itself. Texts come from `L::t` / the language
+//   engine; data shown in labels goes through `L::digits`.
+// - Metrics: `OTSpace`, `OTRadius`, `OTLayout`, never bare numbers.
+// - Symbols: `OTSymbol::image(name, size, weight, tint)`; an unknown name gives
+//   a null image. Write names as u"trash"_sym (using namespace
+//   OTSymbol::literals) so the symbol test checks each has a drawing; add a
+//   new drawing to ui/kit/symbols/draw.py and run it.
+// - Controls (being added to this header): `OTButton`, `OTIconButton`, `OTChip`, `OTSegmented`,
+//   surfaces `OTGlassView`, `OTCard`, `OTTintedView`, `OTPaintedView`;
+//   `OTWindow::style(window)` + a `OTWindow::toolbarHeight` row at the top
+//   (the desktop keeps its own title bar); `OTEmptyState` for empty lists.
+//   Owners connect to the control's `clicked` signal or set `onChange`.
+// - Right-to-left: paint in left-to-right coordinates and pass rectangles
+//   through `OTMirror::rect(widget, r)`; Qt layouts mirror by themselves once
+//   the application's layout direction is right-to-left.
+// - Motion: `OTMotion::press`, `popIn`, `stagger`, `fade`, ... honour
+//   `OTMotion::isStill()` (OSTREL_REDUCE_MOTION=1 or the "reduceMotion"
+//   setting) and run off `OTMotion::now()`; tests install
+//   `OTMotion::ScopedManualClock` and step it. Deferred steps use
+//   `OTMotion::after`, never QTimer, so tests can step them too.
+// - Accessibility: set accessible names on your widgets; say passing news
+//   with `OTAccess::announce(text)`.
+// - Tests: `oz_test_suite(<label> QT ...)` gives an offscreen QApplication
+//   with the fonts pinned; check colours at points of `widget.grab()` at a
+//   fixed size, never whole golden images.
+
+#include "ui/kit/OT.h"
+#include "ui/kit/OTAccess.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTSymbol.h"
+#include "ui/kit/OTType.h"
