@@ -20,7 +20,7 @@
 //   a null image. Write names as u"trash"_sym (using namespace
 //   OTSymbol::literals) so the symbol test checks each has a drawing; add a
 //   new drawing to ui/kit/symbols/draw.py and run it.
-// - Controls (being added to this header): `OTButton`, `OTIconButton`, `OTChip`, `OTSegmented`,
+// - Controls: `OTButton`, `OTIconButton`, `OTChip`, `OTSegmented`,
 //   surfaces `OTGlassView`, `OTCard`, `OTTintedView`, `OTPaintedView`;
 //   `OTWindow::style(window)` + a `OTWindow::toolbarHeight` row at the top
 //   (the desktop keeps its own title bar); `OTEmptyState` for empty lists.
@@ -41,6 +41,11 @@
 
 #include "ui/kit/OT.h"
 #include "ui/kit/OTAccess.h"
+#include "ui/kit/OTBlend.h"
+#include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTSegmented.h"
+#include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
+#include "ui/kit/OTWindow.h"

@@ -1,0 +1,194 @@
+#include "ui/kit/OTWindow.h"
+
+#include "ui/kit/OTSurfaces.h"
+#include "ui/kit/OTSymbol.h"
+#include "ui/kit/OTType.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Keeps a window's background on the kit's colour across look changes.
+class BackgroundKeeper : public QObject {
+public:
+    explicit BackgroundKeeper(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(u"ot.background"_s);
+        window->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && OT::isAppearanceChange(event)) apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        QPalette palette = window_->palette();
+        const QColor bg = OT::background().in(window_);
+        if (palette.color(QPalette::Window) == bg) return;
+        palette.setColor(QPalette::Window, bg);
+        window_->setPalette(palette);
+        window_->setAutoFillBackground(true);
+    }
+    QWidget* window_;
+};
+
+}  // namespace
+
+namespace OTWindow {
+
+void style(QWidget* window) {
+    if (!window || window->findChild<QObject*>(u"ot.background"_s, Qt::FindDirectChildrenOnly)) return;
+    new BackgroundKeeper(window);
+}
+
+}  // namespace OTWindow
+
+// --- Labels ---
+
+OTTextLabel::OTTextLabel(const QString& text, const QFont& font, const OT::Pair& color, int lines, QWidget* parent)
+    : QLabel(text, parent), color_(color), lines_(lines) {
+    setFont(font);
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    // Wraps rather than widening its container.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    applyColor();
+}
+
+void OTTextLabel::setColor(const OT::Pair& color) {
+    color_ = color;
+    applyColor();
+}
+
+void OTTextLabel::setPreferredWidth(int width) {
+    preferredWidth_ = width;
+    updateGeometry();
+}
+
+int OTTextLabel::heightForWidth(int width) const {
+    int h = QLabel::heightForWidth(width);
+    if (lines_ > 0) h = std::min(h, lines_ * QFontMetrics(font()).lineSpacing());
+    return h;
+}
+
+QSize OTTextLabel::sizeHint() const {
+    QSize s = QLabel::sizeHint();
+    if (preferredWidth_ > 0) {
+        const int natural = QFontMetrics(font()).horizontalAdvance(text());
+        const int w = std::min(natural + 1, preferredWidth_);
+        s = QSize(w, heightForWidth(w));
+    } else if (lines_ > 0) {
+        s.setHeight(std::min(s.height(), lines_ * QFontMetrics(font()).lineSpacing()));
+    }
+    return s;
+}
+
+QSize OTTextLabel::minimumSizeHint() const {
+    QSize s = QLabel::minimumSizeHint();
+    if (lines_ > 0) s.setHeight(std::min(s.height(), lines_ * QFontMetrics(font()).lineSpacing()));
+    return s;
+}
+
+bool OTTextLabel::event(QEvent* e) {
+    if (OT::isAppearanceChange(e) || e->type() == QEvent::ParentChange || e->type() == QEvent::Show) applyColor();
+    return QLabel::event(e);
+}
+
+void OTTextLabel::applyColor() {
+    const QColor c = color_.in(this);
+    QPalette palette = this->palette();
+    if (palette.color(QPalette::WindowText) == c) return;
+    palette.setColor(QPalette::WindowText, c);
+    palette.setColor(QPalette::Text, c);
+    setPalette(palette);
+}
+
+OTTextLabel* OTLabel(const QString& text, const QFont& font, const OT::Pair& color, int lines, std::optional<int> width,
+                     QWidget* parent) {
+    const QFont shown = font.families().isEmpty() || font == QFont() ? OTType::body() : font;
+    auto* label = new OTTextLabel(text, shown, color, lines, parent);
+    if (width) label->setPreferredWidth(*width);
+    return label;
+}
+
+// --- App header ---
+
+OTAppHeader::OTAppHeader(const QString& name, const QIcon* icon, int size, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->setAlignment(Qt::AlignVCenter);
+    const QIcon shown = icon ? *icon : QApplication::windowIcon();
+    auto* image = new QLabel(this);
+    image->setFixedSize(size, size);
+    if (!shown.isNull()) image->setPixmap(shown.pixmap(QSize(size, size), devicePixelRatioF()));
+    image->setScaledContents(true);
+    image->setAccessibleName(QString());
+    row->addWidget(image);
+    row->addWidget(OTLabel(name, OTType::bodyStrong(), OT::text(), 1, std::nullopt, this));
+    setAccessibleName(name);
+}
+
+// --- Empty state ---
+
+OTEmptyState::OTEmptyState(const QString& symbol, const QString& title, const QString& message, QWidget* action,
+                           QWidget* parent)
+    : QWidget(parent),
+      heading_(OTLabel(title, OTType::heading(), OT::text(), 0, maxWidth, this)),
+      body_(OTLabel(message, OTType::body(), OT::text2(), 0, maxWidth, this)),
+      tile_(new OTTintedView(OT::hover(), 12, std::nullopt, this)),
+      action_(action),
+      stack_(new QVBoxLayout(this)) {
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(10);
+    stack_->setAlignment(Qt::AlignCenter);
+    tile_->setFixedSize(44, 44);
+    // The symbol, centred on the tile; an unknown name leaves the tile empty.
+    auto* glyph = new OTPaintedView(
+        [symbol](QPainter& p, const QRectF& bounds) {
+            OTSymbol::paint(p, symbol, bounds, OTSymbol::Weight::regular, OT::text2().now());
+        },
+        tile_);
+    glyph->setGeometry(12, 12, 20, 20);
+    heading_->setAlignment(Qt::AlignHCenter);
+    body_->setAlignment(Qt::AlignHCenter);
+    heading_->setMaximumWidth(maxWidth);
+    body_->setMaximumWidth(maxWidth);
+    stack_->addWidget(tile_, 0, Qt::AlignHCenter);
+    stack_->addSpacing(14 - stack_->spacing());
+    stack_->addWidget(heading_, 0, Qt::AlignHCenter);
+    stack_->addWidget(body_, 0, Qt::AlignHCenter);
+    if (action_) {
+        action_->setParent(this);
+        stack_->addSpacing(16 - stack_->spacing());
+        stack_->addWidget(action_, 0, Qt::AlignHCenter);
+    }
+}
+
+void OTEmptyState::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = std::min(width(), maxWidth);
+    bool changed = false;
+    for (OTTextLabel* label : {heading_, body_}) {
+        if (w > 0 && std::abs(label->preferredWidth() - w) > 0) {
+            label->setPreferredWidth(w);
+            label->setMaximumWidth(w);
+            changed = true;
+        }
+    }
+    if (changed) stack_->invalidate();
+}

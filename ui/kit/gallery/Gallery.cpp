@@ -1,0 +1,327 @@
+#include "Gallery.h"
+
+#include "language/L.h"
+#include "ui/kit/Kit.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace OTSymbol::literals;
+
+namespace gallery {
+
+namespace {
+
+QString tr2(const char* en, const char* ar) { return QString::fromStdString(L::t(en, ar)); }
+
+constexpr QSize pageSize(1000, 720);
+
+void hoverOn(QWidget* w) {
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(w, &enter);
+}
+
+QWidget* caption(const QString& text) {
+    const auto styled = OTType::overlineText(text);
+    auto* l = OTLabel(styled.text, styled.font, styled.color, 1);
+    return l;
+}
+
+// A page: a column of titled rows on the window background.
+struct Sheet {
+    QWidget* root = new QWidget;
+    QVBoxLayout* column = new QVBoxLayout(root);
+    Sheet() {
+        column->setContentsMargins(OTSpace::xl, OTSpace::xl, OTSpace::xl, OTSpace::xl);
+        column->setSpacing(OTSpace::m);
+        OTWindow::style(root);
+    }
+    QHBoxLayout* row(const QString& title) {
+        column->addWidget(caption(title));
+        auto* line = new QHBoxLayout;
+        line->setSpacing(OTSpace::m);
+        line->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        column->addLayout(line);
+        return line;
+    }
+    QWidget* done() {
+        column->addStretch(1);
+        return root;
+    }
+};
+
+QWidget* buttonsPage() {
+    Sheet s;
+    struct KindRow {
+        OTButton::Kind kind;
+        const char* en;
+        const char* ar;
+    };
+    const KindRow kinds[] = {
+        {OTButton::Kind::primary, "Primary", "أساسي"},
+        {OTButton::Kind::secondary, "Secondary", "ثانوي"},
+        {OTButton::Kind::quiet, "Quiet", "هادئ"},
+        {OTButton::Kind::danger, "Danger", "خطر"},
+    };
+    for (const KindRow& k : kinds) {
+        auto* line = s.row(tr2(k.en, k.ar));
+        line->addWidget(new OTButton(tr2("Free up space", "حرّر المساحة"), k.kind, OTButton::Size::small));
+        line->addWidget(new OTButton(tr2("Free up space", "حرّر المساحة"), k.kind, OTButton::Size::regular, u"sparkles"_sym));
+        line->addWidget(new OTButton(tr2("Move to Trash", "انقل إلى سلة المهملات"), k.kind, OTButton::Size::large, u"trash"_sym));
+        auto* hovered = new OTButton(tr2("Hovered", "تحت المؤشر"), k.kind);
+        hoverOn(hovered);
+        line->addWidget(hovered);
+        auto* off = new OTButton(tr2("Disabled", "معطّل"), k.kind, OTButton::Size::regular, u"lock"_sym);
+        off->setEnabled(false);
+        line->addWidget(off);
+    }
+    auto* icons = s.row(tr2("Icon buttons: rest, hovered, lit, disabled, 24 and 32", "أزرار الرموز: عادي، تحت المؤشر، مُضاء، معطّل، ٢٤ و٣٢"));
+    icons->addWidget(new OTIconButton(u"magnifyingglass"_sym, tr2("Search", "ابحث")));
+    auto* hi = new OTIconButton(u"arrow.clockwise"_sym, tr2("Scan again", "افحص مجددًا"));
+    hoverOn(hi);
+    icons->addWidget(hi);
+    auto* lit = new OTIconButton(u"sparkles"_sym, tr2("Suggestions", "اقتراحات"));
+    lit->setLit(true);
+    icons->addWidget(lit);
+    auto* dim = new OTIconButton(u"trash"_sym, tr2("Move to Trash", "انقل إلى سلة المهملات"));
+    dim->setEnabled(false);
+    icons->addWidget(dim);
+    icons->addWidget(new OTIconButton(u"folder.badge.plus"_sym, tr2("Add a folder", "أضف مجلدًا"), 24));
+    icons->addWidget(new OTIconButton(u"clock.arrow.circlepath"_sym, tr2("History", "السجل"), 32));
+    auto* chips = s.row(tr2("Chips: off, on, hovered, with symbols", "الشرائح: متوقفة، مفعّلة، تحت المؤشر، مع رموز"));
+    chips->addWidget(new OTChip(tr2("All", "الكل")));
+    auto* on = new OTChip(tr2("Node", "Node"), u"curlybraces"_sym);
+    on->setOn(true);
+    chips->addWidget(on);
+    auto* hc = new OTChip(tr2("Swift", "Swift"), u"swift"_sym);
+    hoverOn(hc);
+    chips->addWidget(hc);
+    chips->addWidget(new OTChip(tr2("Not pushed", "غير مرفوع"), u"icloud.and.arrow.up"_sym));
+    chips->addWidget(new OTChip(tr2("12 projects", "١٢ مشروعًا")));
+    return s.done();
+}
+
+QWidget* segmentedPage() {
+    Sheet s;
+    const QStringList periods{tr2("Day", "يوم"), tr2("Week", "أسبوع"), tr2("Month", "شهر"), tr2("Year", "سنة")};
+    s.row(tr2("First segment chosen", "الجزء الأول مختار"))->addWidget(new OTSegmented(periods, std::nullopt, 0));
+    s.row(tr2("Third segment chosen", "الجزء الثالث مختار"))->addWidget(new OTSegmented(periods, std::nullopt, 2));
+    s.row(tr2("Nothing chosen", "لا شيء مختار"))->addWidget(new OTSegmented(periods, std::nullopt, OTSegmented::none));
+    const QStringList looks{OT::title(OT::Look::system), OT::title(OT::Look::light), OT::title(OT::Look::dark)};
+    std::vector<std::optional<QString>> symbols{u"globe"_sym, u"sparkles"_sym, u"moon"_sym};
+    s.row(tr2("With symbols", "مع رموز"))->addWidget(new OTSegmented(looks, symbols, 1));
+    std::vector<std::optional<QString>> fewer{u"folder"_sym};
+    s.row(tr2("Fewer symbols than titles", "رموز أقل من العناوين"))
+        ->addWidget(new OTSegmented({tr2("Folders", "المجلدات"), tr2("Vault", "الخزنة"), tr2("Archive", "الأرشيف")}, fewer, 0));
+    return s.done();
+}
+
+QWidget* surfacesPage() {
+    Sheet s;
+    auto* cards = s.row(tr2("Glass view and card tones", "الزجاج ونغمات البطاقات"));
+    auto sized = [](QWidget* w) {
+        w->setFixedSize(150, 90);
+        auto* inner = new QVBoxLayout(w);
+        inner->setContentsMargins(OTSpace::m, OTSpace::m, OTSpace::m, OTSpace::m);
+        return inner;
+    };
+    auto* glass = new OTGlassView(14);
+    sized(glass)->addWidget(OTLabel(tr2("Glass", "زجاج"), OTType::bodyStrong()));
+    cards->addWidget(glass);
+    struct ToneRow {
+        OTCard::Tone tone;
+        const char* en;
+        const char* ar;
+    };
+    for (const ToneRow& t : {ToneRow{OTCard::Tone::panel, "Panel", "لوحة"}, ToneRow{OTCard::Tone::raised, "Raised", "مرتفعة"},
+                             ToneRow{OTCard::Tone::sunken, "Sunken", "غائرة"}}) {
+        auto* card = new OTCard(14);
+        card->setTone(t.tone);
+        sized(card)->addWidget(OTLabel(tr2(t.en, t.ar), OTType::bodyStrong()));
+        cards->addWidget(card);
+    }
+    auto* tints = s.row(tr2("Tinted views, painted view and dots", "مساحات ملوّنة ورسم ونقاط"));
+    for (auto* t : {new OTTintedView(OT::accentSoft(), 10, std::nullopt), new OTTintedView(OT::sunken(), 10, OT::line2()),
+                    new OTTintedView(OT::ok(), 5, std::nullopt)}) {
+        t->setFixedSize(t->color().light == OT::ok().light ? QSize(10, 10) : QSize(90, 44));
+        tints->addWidget(t);
+    }
+    auto* painted = new OTPaintedView([](QPainter& p, const QRectF& r) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(OT::accent().now());
+        p.drawEllipse(r.adjusted(4, 4, -4, -4));
+        OTSymbol::paint(p, u"checkmark"_sym, r.adjusted(14, 14, -14, -14), OTSymbol::Weight::bold, OT::onAccent().now());
+    });
+    painted->setFixedSize(48, 48);
+    tints->addWidget(painted);
+    auto* dots = new OTDots;
+    dots->setFixedSize(48, 8);
+    tints->addWidget(dots);
+    auto* header = s.row(tr2("App header", "ترويسة التطبيق"));
+    header->addWidget(new OTAppHeader(u"Ostrel Zoru"_s));
+    auto* empties = s.row(tr2("Empty states", "حالات فارغة"));
+    auto* box1 = new OTCard(14);
+    box1->setFixedSize(440, 230);
+    auto* l1 = new QVBoxLayout(box1);
+    l1->addWidget(new OTEmptyState(u"folder.badge.questionmark"_sym, tr2("No projects yet", "لا مشاريع بعد"),
+                                   tr2("Add a folder where you keep your code and Ostrel Zoru will find the projects in it.",
+                                       "أضف مجلدًا تحفظ فيه شيفرتك وسيجد Ostrel Zoru المشاريع التي فيه."),
+                                   new OTButton(tr2("Add a folder", "أضف مجلدًا"), OTButton::Kind::primary,
+                                                OTButton::Size::regular, u"folder.badge.plus"_sym)));
+    empties->addWidget(box1);
+    auto* box2 = new OTCard(14);
+    box2->setFixedSize(220, 230);
+    auto* l2 = new QVBoxLayout(box2);
+    l2->addWidget(new OTEmptyState(u"trash"_sym, tr2("The Trash is empty", "سلة المهملات فارغة"),
+                                   tr2("Nothing moved by Ostrel Zoru is waiting here.", "لا شيء نقله Ostrel Zoru ينتظر هنا.")));
+    empties->addWidget(box2);
+    return s.done();
+}
+
+QWidget* typePage() {
+    Sheet s;
+    struct Row {
+        QFont font;
+        const char* name;
+    };
+    const Row rows[] = {{OTType::hero(), "hero 28"},    {OTType::page(), "page 22"},   {OTType::title(), "title 17"},
+                        {OTType::heading(), "heading 15"}, {OTType::lede(), "lede 14"}, {OTType::body(), "body 13"},
+                        {OTType::bodyStrong(), "bodyStrong 13"}, {OTType::label(), "label 12"}, {OTType::small(), "small 11"}};
+    for (const Row& r : rows) {
+        auto* line = new QHBoxLayout;
+        auto* tag = OTLabel(QString::fromLatin1(r.name), OTType::mono(11), OT::text3(), 1);
+        tag->setFixedWidth(130);
+        line->addWidget(tag);
+        line->addWidget(OTLabel(tr2("Freed 2.4 GB from 12 projects", "تم تحرير ٢٫٤ غيغابايت من ١٢ مشروعًا"), r.font, OT::text(), 1), 1);
+        s.column->addLayout(line);
+    }
+    s.column->addWidget(caption(tr2("Recent projects", "المشاريع الأخيرة")));
+    auto* brand = new QHBoxLayout;
+    brand->addWidget(OTLabel(u"Ostrel Zoru"_s, OTType::brandName(u"Ostrel Zoru"_s, 26), OT::text(), 1));
+    brand->addWidget(OTLabel(u"git branch -d release-2"_s, OTType::mono(13), OT::accentText(), 1));
+    brand->addWidget(OTLabel(QString::fromStdString(L::digits("1,234,567")), OTType::number(20), OT::text(), 1));
+    brand->addStretch(1);
+    s.column->addLayout(brand);
+    auto* tones = s.row(tr2("Text colours", "ألوان النص"));
+    struct Ink {
+        const OT::Pair* pair;
+        const char* en;
+        const char* ar;
+    };
+    for (const Ink& i : {Ink{&OT::text(), "Primary", "أساسي"}, Ink{&OT::text2(), "Secondary", "ثانوي"},
+                         Ink{&OT::text3(), "Tertiary", "ثالثي"}, Ink{&OT::accentText(), "Accent", "مميّز"},
+                         Ink{&OT::okText(), "Safe to remove", "آمن للحذف"}, Ink{&OT::warnText(), "Not pushed", "غير مرفوع"},
+                         Ink{&OT::dangerText(), "In use", "قيد الاستخدام"}}) {
+        tones->addWidget(OTLabel(tr2(i.en, i.ar), OTType::bodyStrong(), *i.pair, 1));
+    }
+    return s.done();
+}
+
+QWidget* paletteSwatches() {
+    struct Swatch {
+        const char* name;
+        const OT::Pair* pair;
+    };
+    static const Swatch swatches[] = {
+        {"accent", &OT::accent()}, {"accentHover", &OT::accentHover()}, {"accentSoft", &OT::accentSoft()},
+        {"accentText", &OT::accentText()}, {"onAccent", &OT::onAccent()}, {"deep", &OT::deep()},
+        {"background", &OT::background()}, {"panel", &OT::panel()}, {"raised", &OT::raised()},
+        {"sunken", &OT::sunken()}, {"line", &OT::line()}, {"line2", &OT::line2()}, {"fill", &OT::fill()},
+        {"hover", &OT::hover()}, {"press", &OT::press()}, {"text", &OT::text()}, {"text2", &OT::text2()},
+        {"text3", &OT::text3()}, {"ok", &OT::ok()}, {"warn", &OT::warn()}, {"danger", &OT::danger()},
+        {"record", &OT::record()}, {"okText", &OT::okText()}, {"warnText", &OT::warnText()},
+        {"dangerText", &OT::dangerText()}, {"shadow", &OT::shadow()},
+    };
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setSpacing(OTSpace::s);
+    int i = 0;
+    for (const Swatch& s : swatches) {
+        auto* cell = new QWidget;
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* chip = new OTTintedView(*s.pair, 8, OT::line());
+        chip->setFixedSize(44, 30);
+        row->addWidget(chip);
+        row->addWidget(OTLabel(QString::fromLatin1(s.name), OTType::mono(12), OT::text2(), 1), 1);
+        layout->addWidget(cell, i / 4, i % 4);
+        ++i;
+    }
+    return grid;
+}
+
+QWidget* palettePage() {
+    Sheet s;
+    s.column->addWidget(caption(tr2("Palette", "لوحة الألوان")));
+    s.column->addWidget(paletteSwatches());
+    s.column->addWidget(caption(tr2("Blend surfaces", "أسطح الدمج")));
+    auto* blend = new QWidget;
+    blend->setFixedHeight(230);
+    OTBlendBackdrop::fill(blend);
+    auto* row = new QHBoxLayout(blend);
+    row->setContentsMargins(OTSpace::xl, OTSpace::xl, OTSpace::xl, OTSpace::xl);
+    const QString freed = QString::fromStdString(L::digits("2.4 GB"));
+    auto* card = new OTCard(14);
+    card->setTone(OTCard::Tone::glass);
+    card->setFixedSize(300, 170);
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(OTSpace::l, OTSpace::l, OTSpace::l, OTSpace::l);
+    inside->addWidget(OTLabel(OTBlend::headline(tr2("Freed this month", "حُرّرت هذا الشهر")), OTBlend::serif(OTBlend::cardSize, tr2("Freed this month", "حُرّرت هذا الشهر")),
+                              OT::Pair{OTBlend::text(), OTBlend::text()}, 2));
+    inside->addWidget(OTLabel(freed, OTBlend::figure(OTBlend::pageSize, freed), OT::Pair{OTBlend::mint(), OTBlend::mint()}, 1));
+    inside->addWidget(OTLabel(tr2("Across 12 projects", "في ١٢ مشروعًا"), OTType::body(), OT::Pair{OTBlend::text2(), OTBlend::text2()}, 1));
+    row->addWidget(card);
+    const QString money = u"$1,200"_s;
+    row->addWidget(OTLabel(money, OTBlend::figure(OTBlend::pageSize, money), OT::Pair{OTBlend::amber(), OTBlend::amber()}, 1));
+    row->addStretch(1);
+    s.column->addWidget(blend);
+    return s.done();
+}
+
+QWidget* symbolsPage() {
+    Sheet s;
+    s.column->addWidget(caption(tr2("Symbols, regular and semibold", "الرموز، عادي وشبه عريض")));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(2);
+    int i = 0;
+    for (const QString& name : OTSymbol::names()) {
+        auto* cell = new OTPaintedView([name](QPainter& p, const QRectF& r) {
+            OTSymbol::paint(p, name, QRectF(r.x() + 4, r.y() + 4, 22, 22), OTSymbol::Weight::regular, OT::text().now());
+            OTSymbol::paint(p, name, QRectF(r.x() + 32, r.y() + 4, 22, 22), OTSymbol::Weight::semibold, OT::accentText().now());
+            p.setFont(OTType::system(9));
+            p.setPen(OT::text3().now());
+            p.drawText(QRectF(r.x() + 60, r.y(), r.width() - 60, r.height()), Qt::AlignVCenter | Qt::TextWrapAnywhere, name);
+        });
+        cell->setLayoutDirection(Qt::LeftToRight);  // names are code
+        cell->setFixedSize(186, 30);
+        grid->addWidget(cell, i / 5, i % 5);
+        ++i;
+    }
+    s.column->addLayout(grid);
+    return s.done();
+}
+
+}  // namespace
+
+const std::vector<Page>& pages() {
+    static const std::vector<Page> all{
+        {u"buttons"_s, buttonsPage}, {u"segmented"_s, segmentedPage}, {u"surfaces"_s, surfacesPage},
+        {u"type"_s, typePage},       {u"palette"_s, palettePage},     {u"symbols"_s, symbolsPage},
+    };
+    return all;
+}
+
+QWidget* makePage(const Page& page, bool dark, bool arabic) {
+    QWidget* w = page.build();
+    w->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    OT::setLook(w, dark ? OT::Look::dark : OT::Look::light);
+    w->resize(page.name == u"symbols"_s ? QSize(pageSize.width(), 860) : pageSize);
+    return w;
+}
+
+}  // namespace gallery

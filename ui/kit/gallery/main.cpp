@@ -1,0 +1,76 @@
+// kit-gallery [--shots DIR]: shows the kit's pages, or writes one PNG per
+// page, look and language into DIR and exits.
+
+#include "Gallery.h"
+
+#include "language/OTLanguage.h"
+#include "ui/kit/OT.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTType.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int writeShots(const QString& folder) {
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "kit-gallery: cannot create %s\n", qPrintable(folder));
+        return 1;
+    }
+    // Pictures show the resting state: nothing mid-animation.
+    OTMotion::setStillForTesting(true);
+    int written = 0;
+    for (bool arabic : {false, true}) {
+        OTLanguage::overrideArabicForTesting(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        for (bool dark : {false, true}) {
+            for (const gallery::Page& page : gallery::pages()) {
+                QWidget* shown = gallery::makePage(page, dark, arabic);
+                shown->show();
+                QApplication::processEvents();
+                QApplication::processEvents();
+                const QString file = QDir(folder).filePath(page.name + (dark ? u"-dark"_s : u"-light"_s) +
+                                                           (arabic ? u"-ar.png"_s : u"-en.png"_s));
+                if (!shown->grab().save(file)) {
+                    std::fprintf(stderr, "kit-gallery: cannot write %s\n", qPrintable(file));
+                    return 1;
+                }
+                ++written;
+                delete shown;
+            }
+        }
+    }
+    OTLanguage::overrideArabicForTesting(std::nullopt);
+    std::printf("kit-gallery: wrote %d pictures to %s\n", written, qPrintable(folder));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    OTType::pinFonts();
+    const QStringList args = app.arguments();
+    const qsizetype shots = args.indexOf(u"--shots"_s);
+    if (shots >= 0) {
+        if (shots + 1 >= args.size()) {
+            std::fprintf(stderr, "usage: kit-gallery [--shots DIR]\n");
+            return 2;
+        }
+        return writeShots(args[shots + 1]);
+    }
+    OT::applyChosen();
+    const bool arabic = OTLanguage::isArabic();
+    if (arabic) QApplication::setLayoutDirection(Qt::RightToLeft);
+    QTabWidget tabs;
+    for (const gallery::Page& page : gallery::pages()) tabs.addTab(gallery::makePage(page, OT::isDark(), arabic), page.name);
+    tabs.show();
+    return app.exec();
+}
