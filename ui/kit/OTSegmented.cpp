@@ -7,6 +7,7 @@
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,7 +17,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr double symbolSize = 12;
-constexpr double symbolGap = 2;
+// The symbol's distance from the segment's leading edge; the title's own
+// two leading spaces separate it from the text.
+constexpr double symbolInset = 6;
 
 // One segment: a borderless button that paints its symbol and title over
 // the control's track; the control paints the pill behind it.
@@ -37,12 +40,16 @@ public:
     QFont font() const { return chosen ? OTType::label() : OTType::system(12); }
     QSize sizeHint() const override {
         double w = QFontMetricsF(font()).horizontalAdvance(shown());
-        if (OTSymbol::has(symbol_)) w += symbolSize + symbolGap;
+        if (OTSymbol::has(symbol_)) w += symbolInset + symbolSize;
         return QSize(static_cast<int>(std::ceil(w)), 26);
     }
 
 protected:
     void nextCheckState() override {}
+    void focusInEvent(QFocusEvent* e) override {
+        QAbstractButton::focusInEvent(e);
+        keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -50,19 +57,17 @@ protected:
         const QString title = shown();
         const double textWidth = QFontMetricsF(font()).horizontalAdvance(title);
         const bool image = OTSymbol::has(symbol_);
-        double x = (width() - textWidth - (image ? symbolSize + symbolGap : 0)) / 2;
+        double x = (width() - textWidth - (image ? symbolInset + symbolSize : 0)) / 2;
         if (image) {
-            // The padding's leading spaces sit between the symbol and the edge.
-            const double lead = QFontMetricsF(font()).horizontalAdvance(u"  "_s);
-            const QRectF box(x + lead - symbolSize / 2, (height() - symbolSize) / 2, symbolSize, symbolSize);
+            const QRectF box(x + symbolInset, (height() - symbolSize) / 2, symbolSize, symbolSize);
             OTSymbol::paint(p, symbol_, OTMirror::rect(this, box), OTSymbol::Weight::medium, ink);
-            x += symbolSize + symbolGap;
+            x += symbolInset + symbolSize;
         }
         p.setFont(font());
         p.setPen(ink);
         p.drawText(OTMirror::rect(this, QRectF(x, 0, textWidth + 1, height())), Qt::AlignCenter | Qt::TextSingleLine,
                    title);
-        if (hasFocus()) {
+        if (hasFocus() && keyboardFocus_) {
             QColor ring = OT::accent().in(this);
             ring.setAlphaF(0.6f);
             p.setPen(QPen(ring, 1.5));
@@ -73,6 +78,7 @@ protected:
 
 private:
     QString symbol_;
+    bool keyboardFocus_ = false;
 };
 
 }  // namespace

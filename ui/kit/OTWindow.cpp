@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+
+#include <cmath>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
@@ -59,7 +62,8 @@ void style(QWidget* window) {
 OTTextLabel::OTTextLabel(const QString& text, const QFont& font, const OT::Pair& color, int lines, QWidget* parent)
     : QLabel(text, parent), color_(color), lines_(lines) {
     setFont(font);
-    setWordWrap(true);
+    // A one-line label keeps its text on one line; others wrap at word ends.
+    setWordWrap(lines != 1);
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);
     // Wraps rather than widening its container.
@@ -88,8 +92,10 @@ int OTTextLabel::heightForWidth(int width) const {
 QSize OTTextLabel::sizeHint() const {
     QSize s = QLabel::sizeHint();
     if (preferredWidth_ > 0) {
-        const int natural = QFontMetrics(font()).horizontalAdvance(text());
-        const int w = std::min(natural + 1, preferredWidth_);
+        // Rounded up with a little room: shaped text (Arabic) can lay out a
+        // fraction wider than its advance, which would wrap its last word.
+        const int natural = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 3;
+        const int w = std::min(natural, preferredWidth_);
         s = QSize(w, heightForWidth(w));
     } else if (lines_ > 0) {
         s.setHeight(std::min(s.height(), lines_ * QFontMetrics(font()).lineSpacing()));

@@ -6,16 +6,21 @@
 #include "language/OTLanguage.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTextStream>
 
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace OTSymbol::literals;
 
 namespace {
 
@@ -52,11 +57,26 @@ int writeShots(const QString& folder) {
     return 0;
 }
 
+// The gallery has no icon of its own: a kit symbol on an accent tile stands
+// in, so the app header shows something.
+QIcon standInIcon() {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(OT::accent().light);
+    p.drawRoundedRect(QRectF(0, 0, 64, 64), 14, 14);
+    OTSymbol::paint(p, u"externaldrive"_sym, QRectF(12, 12, 40, 40), OTSymbol::Weight::semibold, Qt::white);
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     OTType::pinFonts();
+    QApplication::setWindowIcon(standInIcon());
     const QStringList args = app.arguments();
     const qsizetype shots = args.indexOf(u"--shots"_s);
     if (shots >= 0) {
