@@ -1,6 +1,7 @@
 #include "ui/kit/OTMotion.h"
 
 #include "language/AppConfig.h"
+#include "ui/kit/OT.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
@@ -8,6 +9,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -653,6 +655,140 @@ void shake(QWidget* widget) {
     a.begin = now();
     Layer::of(widget).add(u"ot.shake"_s, a);
     show(widget);
+}
+
+namespace {
+
+// A child laid over a widget that paints an effect off the kit's clock.
+class Deco : public QWidget {
+public:
+    using Paint = std::function<void(QPainter&, double elapsed)>;
+    Deco(QWidget* target, const QString& name, Paint paint) : QWidget(target), paint_(std::move(paint)), began_(now()) {
+        setObjectName(name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(target->rect());
+        show();
+        raise();
+        frame();
+    }
+    double fadeBegan = -1;
+    double fadeFor = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (fadeBegan >= 0) {
+            const double t = fadeFor > 0 ? (now() - fadeBegan) / fadeFor : 1;
+            p.setOpacity(std::clamp(1 - t, 0.0, 1.0));
+        }
+        OT::Drawing look(this);
+        paint_(p, now() - began_);
+    }
+
+private:
+    void frame() {
+        update();
+        after(1.0 / 60.0, this, [this] { frame(); });
+    }
+    Paint paint_;
+    double began_;
+};
+
+// The part of `path` from fraction a to b (both may pass 1 and wrap).
+QPainterPath segment(const QPainterPath& path, double a, double b) {
+    QPainterPath out;
+    if (b <= a) return out;
+    const int steps = std::max(8, static_cast<int>((b - a) * 160));
+    for (int i = 0; i <= steps; ++i) {
+        double f = a + (b - a) * i / steps;
+        f = f - std::floor(f);
+        if (f == 0 && i > 0) f = 1;  // keep the end of a full lap
+        const QPointF pt = path.pointAtPercent(std::clamp(f, 0.0, 1.0));
+        if (i == 0) out.moveTo(pt);
+        else out.lineTo(pt);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<QWidget*> overlays(const QWidget* widget, const QString& name) {
+    std::vector<QWidget*> out;
+    if (!widget) return out;
+    for (QWidget* child : widget->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly)) out.push_back(child);
+    return out;
+}
+
+void working(QWidget* widget, double times, std::optional<double> radius) {
+    if (!widget) return;
+    stopWorking(widget);
+    const double r = radius.value_or(14.0);
+    const bool still = isStill();
+    new Deco(widget, u"ot.working"_s, [widget, r, still, times](QPainter& p, double t) {
+        QPainterPath path;
+        const QRectF box = QRectF(widget->rect()).adjusted(1, 1, -1, -1);
+        const double rr = std::min({r, box.width() / 2, box.height() / 2});
+        path.addRoundedRect(box, rr, rr);
+        QColor ring = OT::accentSoft().now();
+        if (!still) ring.setAlphaF(ring.alphaF() * static_cast<float>(0.55 + 0.45 * (0.5 - 0.5 * std::cos(M_PI * t / 0.9))));
+        p.setPen(QPen(ring, 1.5));
+        p.drawPath(path);
+        QPen trace(OT::accent().now(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(trace);
+        if (still || (times >= 0 && t >= times * 1.8)) {
+            if (still) p.drawPath(path);
+            return;
+        }
+        const double lap = std::fmod(t, 1.8) / 1.8;
+        p.drawPath(segment(path, lap, 0.2 + lap));
+    });
+}
+
+void stopWorking(QWidget* widget) {
+    const auto rings = overlays(widget, u"ot.working"_s);
+    if (rings.empty()) return;
+    const double fade = isStill() ? 0 : 0.2;
+    for (QWidget* w : rings) {
+        auto* deco = static_cast<Deco*>(w);
+        deco->setObjectName(u"ot.working.out"_s);  // a new ring may start meanwhile
+        deco->fadeBegan = now();
+        deco->fadeFor = fade;
+        after(fade, deco, [deco] { deco->deleteLater(); });
+    }
+}
+
+void success(QWidget* widget, double size) {
+    if (!widget) return;
+    const bool still = isStill();
+    auto* deco = new Deco(widget, u"ot.success"_s, [widget, size, still](QPainter& p, double t) {
+        const QPointF c(widget->width() / 2.0, widget->height() / 2.0);
+        double scale = 1, drawn = 1, alpha = 1;
+        if (!still) {
+            scale = 0.4 + 0.6 * Spring{12, 300}.value(t);
+            drawn = Bezier{0.2, 0.8, 0.2, 1}.value(std::clamp((t - 0.12) / 0.32, 0.0, 1.0));
+            alpha = 1 - std::clamp((t - 1.1) / 0.28, 0.0, 1.0);
+        }
+        p.setOpacity(alpha);
+        p.translate(c);
+        p.scale(scale, scale);
+        p.translate(-size / 2, -size / 2);
+        QColor disc = OT::ok().now();
+        disc.setAlphaF(0.14f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(disc);
+        p.drawEllipse(QRectF(0, 0, size, size));
+        // The check, in y-down coordinates of the disc's square.
+        QPainterPath check;
+        check.moveTo(0.30 * size, 0.48 * size);
+        check.lineTo(0.44 * size, 0.62 * size);
+        check.lineTo(0.72 * size, 0.34 * size);
+        p.setPen(QPen(OT::ok().now(), size * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(drawn >= 1 ? check : segment(check, 0, drawn));
+    });
+    after(still ? 1.2 : 1.5, deco, [deco] { deco->deleteLater(); });
 }
 
 double countStart(const QString& text) {

@@ -182,6 +182,18 @@ void countUp(QLabel* label, double target, std::function<QString(double)> format
 // The number a count starts from: digits (any script) and "." of the text.
 double countStart(const QString& text);
 
+// A ring traced around the widget while work runs (`times` < 0: until
+// stopped); reduce motion shows a still outline. Painted by a child overlay
+// named "ot.working" laid over the widget.
+void working(QWidget* widget, double times = -1, std::optional<double> radius = std::nullopt);
+// Fades the working rings out over 0.2 s (at once when still) and removes them.
+void stopWorking(QWidget* widget);
+// A check mark that pops in a soft disc at the widget's centre, then fades;
+// the overlay ("ot.success") goes after 1.5 s (1.2 s when still).
+void success(QWidget* widget, double size = 56);
+// The overlays of that name on a widget (tests).
+std::vector<QWidget*> overlays(const QWidget* widget, const QString& name);
+
 // Tests: the overlay shows non-kit widgets with a transform while it runs.
 QWidget* ghostOf(const QWidget* widget);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QWidget>
@@ -272,6 +273,65 @@ TEST_F(Motion, DeferredWorkRunsOnTheKitClockAndNotAfterItsContextIsGone) {
     delete context;
     clock.advance(0.2);
     EXPECT_EQ(ran, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Motion, WorkingRingsReplaceEachOtherAndFadeOutWhenStopped) {
+    QWidget w;
+    w.resize(120, 40);
+    OTMotion::working(&w);
+    ASSERT_EQ(OTMotion::overlays(&w, u"ot.working"_s).size(), 1u);
+    QWidget* first = OTMotion::overlays(&w, u"ot.working"_s)[0];
+    EXPECT_EQ(first->geometry(), w.rect());
+    EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
+    OTMotion::working(&w);
+    EXPECT_EQ(OTMotion::overlays(&w, u"ot.working"_s).size(), 1u) << "the new ring";
+    EXPECT_EQ(OTMotion::overlays(&w, u"ot.working.out"_s).size(), 1u) << "the old one fading";
+    clock.advance(0.25);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(OTMotion::overlays(&w, u"ot.working.out"_s).empty());
+    OTMotion::stopWorking(&w);
+    clock.advance(0.1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OTMotion::overlays(&w, u"ot.working.out"_s).size(), 1u) << "still fading at 0.1 s";
+    clock.advance(0.15);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(OTMotion::overlays(&w, u"ot.working.out"_s).empty());
+}
+
+TEST_F(Motion, AStillWorkingRingIsAFullOutline) {
+    OTMotion::setStillForTesting(true);
+    QWidget w;
+    w.resize(120, 40);
+    OTMotion::working(&w);
+    const QImage img = OTMotion::overlays(&w, u"ot.working"_s)[0]->grab().toImage();
+    EXPECT_GT(img.pixelColor(60, 1).alpha(), 100) << "top edge";
+    EXPECT_GT(img.pixelColor(60, 38).alpha(), 100) << "bottom edge";
+}
+
+TEST_F(Motion, SuccessGoesAfterItsTime) {
+    struct Row {
+        const char* name;
+        bool still;
+        double gone;
+    };
+    for (const Row& row : {Row{"moving", false, 1.5}, Row{"still", true, 1.2}}) {
+        SCOPED_TRACE(row.name);
+        OTMotion::setStillForTesting(row.still);
+        QWidget w;
+        w.resize(100, 100);
+        OTMotion::success(&w);
+        ASSERT_EQ(OTMotion::overlays(&w, u"ot.success"_s).size(), 1u);
+        clock.advance(row.gone - 0.05);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OTMotion::overlays(&w, u"ot.success"_s).size(), 1u);
+        clock.advance(0.1);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(OTMotion::overlays(&w, u"ot.success"_s).empty());
+    }
 }
 
 }  // namespace
