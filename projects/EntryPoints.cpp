@@ -1,6 +1,8 @@
 // Entry points and the import trace of JavaScript and Python projects.
 #include "projects/EntryPoints.h"
 
+#include "platform/Text.h"
+#include "projects/detail/ImportScan.h"
 #include "projects/detail/InsightText.h"
 #include "projects/detail/Json5.h"
 #include "projects/detail/Text.h"
@@ -55,19 +57,6 @@ std::string firstWord(std::string_view piece) {
 
 constexpr std::array<std::string_view, 9> resolveExtensions = {"ts", "tsx", "js", "jsx", "mjs",
                                                                 "cjs", "json", "vue", "svelte"};
-
-const Pattern& jsImport() {
-    static const Pattern pattern(
-        R"re((?:import|export)[^'"`;]*?from\s*['"]([^'"]+)['"]|import\s*\(?\s*['"]([^'"]+)['"]|require\(\s*['"]([^'"]+)['"])re");
-    return pattern;
-}
-
-const Pattern& pyImport() {
-    static const Pattern pattern(
-        R"re(^\s*(?:from\s+([.A-Za-z0-9_]+)\s+import\s+([A-Za-z0-9_, ()*]+)|import\s+([A-Za-z0-9_., ]+)))re",
-        UREGEX_MULTILINE);
-    return pattern;
-}
 
 // ---- package.json -----------------------------------------------------------
 
@@ -151,14 +140,11 @@ std::optional<std::string> jsCandidate(const std::string& specifier, const std::
 
 void jsImports(std::string_view text, const std::string& folder, const FileSet& files,
                const std::vector<Alias>& aliases, std::vector<std::string>& out) {
-    jsImport().forEach(text, [&](const RegexMatch& match) {
-        for (std::size_t g = 1; g <= 3 && g < match.groups.size(); ++g) {
-            if (!match.groups[g]) continue;
-            const auto candidate = jsCandidate(*match.groups[g], folder, aliases);
-            const auto normal = candidate ? normalise(*candidate) : std::nullopt;
-            const auto found = normal ? resolveJS(*normal, files) : std::nullopt;
-            if (found) out.push_back(*found);
-        }
+    projects::detail::jsSpecifiers(text, [&](std::string_view specifier) {
+        const auto candidate = jsCandidate(std::string(specifier), folder, aliases);
+        const auto normal = candidate ? normalise(*candidate) : std::nullopt;
+        const auto found = normal ? resolveJS(*normal, files) : std::nullopt;
+        if (found) out.push_back(*found);
     });
 }
 
@@ -168,19 +154,17 @@ void append(std::vector<std::string>& out, std::vector<std::string> more) {
 
 void pyImports(std::string_view text, const std::string& folder, const FileSet& files,
                std::vector<std::string>& out) {
-    pyImport().forEach(text, [&](const RegexMatch& match) {
-        const auto& groups = match.groups;
-        if (groups.size() < 4) return;
-        if (!groups[1]) {
-            if (!groups[3]) return;
-            for (const auto& piece : projects::detail::split(*groups[3], ','))
+    projects::detail::pythonImports(text, [&](const projects::detail::PythonImport& match) {
+        if (!match.module) {
+            if (!match.modules) return;
+            for (const auto& piece : projects::detail::split(*match.modules, ','))
                 append(out, pythonFiles(replaced(firstWord(piece), '.', '/'), files));
             return;
         }
-        const std::string base = pythonModule(*groups[1], folder);
+        const std::string base = pythonModule(*match.module, folder);
         append(out, pythonFiles(base, files));
-        if (!groups[2]) return;
-        for (const auto& piece : projects::detail::split(without(*groups[2], "()"), ',')) {
+        if (!match.names) return;
+        for (const auto& piece : projects::detail::split(without(*match.names, "()"), ',')) {
             const std::string name = firstWord(piece);
             if (name.empty() || name == "*") continue;
             append(out, pythonFiles(base.empty() ? name : base + "/" + name, files));
@@ -209,14 +193,18 @@ bool isPythonEntryName(std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Every file reached from `entries`. A reached file that exists but could
+// not be read to its end goes to `unread`: what it imports is unknown.
 FileSet traced(const std::string& folder, const FileSet& entries, const FileSet& files,
-               const std::vector<Alias>& aliases) {
+               const std::vector<Alias>& aliases, std::vector<std::string>& unread) {
     FileSet seen = entries;
     std::vector<std::string> work(entries.begin(), entries.end());
     while (!work.empty()) {
         const std::string path = std::move(work.back());
         work.pop_back();
-        const auto text = readInProject(folder, path);
+        Unread why{};
+        const auto text = readInProject(folder, path, defaultLimit, &why);
+        if (!text && why != Unread::notThere) unread.push_back(path);
         if (!text) continue;
         for (auto& found : imports(*text, path, files, aliases))
             if (seen.insert(found).second) work.push_back(std::move(found));
@@ -259,6 +247,10 @@ std::vector<std::string> imports(std::string_view text, const std::string& path,
                                  const std::vector<Alias>& aliases) {
     std::vector<std::string> out;
     const std::string folder = folderOf(path);
+    // The scanners read UTF-8; ill-formed bytes read as U+FFFD, as a text
+    // decoder would give them.
+    std::string repaired;
+    if (!platform::text::isValidUTF8(text)) text = repaired = platform::text::repairUTF8(text);
     if (lowercased(pathExtension(path)) == "py") pyImports(text, folder, files, out);
     else jsImports(text, folder, files, aliases, out);
     return out;
@@ -328,7 +320,9 @@ void traceEntries(const std::string& folder, const std::optional<std::string>& p
     map.entryPoints.assign(entries.begin(), entries.end());
     std::sort(map.entryPoints.begin(), map.entryPoints.end());
 
-    for (const auto& path : traced(folder, entries, fileSet, pathAliases(folder))) map.liveFiles.insert(path);
+    for (const auto& path : traced(folder, entries, fileSet, pathAliases(folder), map.unreadSources))
+        map.liveFiles.insert(path);
+    std::sort(map.unreadSources.begin(), map.unreadSources.end());
     for (const auto& path : map.files)
         if (lastComponent(path) == "__init__.py") map.liveFiles.insert(path);
 }

@@ -134,6 +134,23 @@ Recommendation unusedRecommendation(std::vector<std::string> paths, std::int64_t
     };
 }
 
+// Said instead of the unreached-sources step when the trace could not read a
+// reached file whole: anything that file imports would wrongly look unused.
+std::string incompleteTrace(std::size_t unreached, const std::vector<std::string>& unread) {
+    const std::string n = std::to_string(unreached);
+    const auto others = static_cast<std::int64_t>(unread.size()) - 1;
+    const std::string othersEn = others > 0 ? " and " + english(others, "other file", "other files") : "";
+    const std::string othersAr =
+        others > 0 ? " و" + L::count(others, "other file", "other files", "ملف آخر", "ملفان آخران", "ملفات أخرى",
+                                      "ملفًا آخر")
+                   : "";
+    return L::t("Source files nothing seems to import (" + n + "): not offered, because ",
+                "ملفات مصدر لا يبدو أن شيئًا يستوردها (" + n + "): لم تُقترح، لأن ") +
+           unread.front() +
+           L::t(othersEn + " could not be read to the end",
+                othersAr + (others > 0 ? " لم تُقرأ حتى آخرها" : " لم يُقرأ حتى آخره"));
+}
+
 }  // namespace
 
 ImpactFiles::ImpactFiles(std::string folder, const ProductionMap& map, bool hasGit)
@@ -275,6 +292,10 @@ void ImpactFiles::unusedSources(std::vector<Recommendation>& recommendations,
         if (unreached.size() >= ImpactReport::unreachedLimit) break;
     }
     if (unreached.empty()) return;
+    if (!map_.unreadSources.empty()) {
+        kept.push_back(incompleteTrace(unreached.size(), map_.unreadSources));
+        return;
+    }
     std::int64_t bytes = 0;
     for (const auto& file : unreached) bytes += size(file);
     recommendations.push_back(

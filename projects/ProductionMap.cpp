@@ -83,9 +83,13 @@ constexpr int fileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOC
 
 // Reads at most `limit` bytes; a file that turns out longer than `limit`
 // (it grew after fstat) gives nothing, like one that was too large at once.
-std::optional<std::string> readOpen(int fd, std::int64_t limit) {
+std::optional<std::string> readOpen(int fd, std::int64_t limit, Unread& why) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    why = Unread::failed;
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    why = Unread::notThere;
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    why = Unread::tooLarge;
     if (info.st_size > limit) return std::nullopt;
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
@@ -97,13 +101,17 @@ std::optional<std::string> readOpen(int fd, std::int64_t limit) {
         }
         const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
+        if (got < 0) {
+            why = Unread::failed;
+            return std::nullopt;
+        }
         if (got == 0) break;
         used += static_cast<std::size_t>(got);
     }
     if (static_cast<std::int64_t>(used) > limit) return std::nullopt;
     bytes.resize(used);
     const std::string_view probe = std::string_view(bytes).substr(0, binaryProbe);
+    why = Unread::binary;
     if (probe.find('\0') != std::string_view::npos) return std::nullopt;
     return platform::text::repairUTF8(bytes);
 }
@@ -318,11 +326,15 @@ const std::unordered_set<std::string>& textExtensions() {
 std::optional<std::string> read(const std::string& file, std::int64_t limit) {
     const Descriptor fd(::open(file.c_str(), fileFlags));
     if (fd.get() < 0) return std::nullopt;
-    return readOpen(fd.get(), limit);
+    Unread why{};
+    return readOpen(fd.get(), limit, why);
 }
 
 std::optional<std::string> readInProject(const std::string& folder, std::string_view relative,
-                                         std::int64_t limit) {
+                                         std::int64_t limit, Unread* why) {
+    Unread ignored{};
+    Unread& reason = why ? *why : ignored;
+    reason = Unread::notThere;
     if (relative.empty() || relative.front() == '/' || hasClimb(relative)) return std::nullopt;
     const auto pieces = projects::detail::split(relative, '/');
     if (pieces.empty()) return std::nullopt;
@@ -336,8 +348,12 @@ std::optional<std::string> readInProject(const std::string& folder, std::string_
     }
     if (current->get() < 0) return std::nullopt;
     const Descriptor file(::openat(current->get(), pieces.back().c_str(), fileFlags));
-    if (file.get() < 0) return std::nullopt;
-    return readOpen(file.get(), limit);
+    if (file.get() < 0) {
+        // Gone, a folder or a link is no text to read; a file we may not open is.
+        if (errno == EACCES || errno == EPERM || errno == EIO) reason = Unread::failed;
+        return std::nullopt;
+    }
+    return readOpen(file.get(), limit, reason);
 }
 
 std::vector<std::string> files(const Project& project) {

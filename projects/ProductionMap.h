@@ -35,6 +35,11 @@ struct ProductionMap {
     std::vector<std::string> files{};             // as ProductionReader::files lists them
     std::int64_t tagCount = 0;
     bool tracedImports = false;  // a JavaScript or Python project: imports were followed
+    // Files the import trace reached but could not read to their end (too
+    // large, binary or unreadable): their imports are unknown, so while this
+    // is not empty the trace is incomplete and "nothing imports it" proves
+    // nothing.
+    std::vector<std::string> unreadSources{};
 
     bool isDeployed() const { return !deployFiles.empty(); }
     bool operator==(const ProductionMap&) const = default;
@@ -80,11 +85,16 @@ std::vector<std::string> files(const Project& project);
 // replaced by U+FFFD.
 std::optional<std::string> read(const std::string& file, std::int64_t limit = defaultLimit);
 
+// Why `read` gave no text: nothing regular there (missing, a folder, a
+// link), or a file whose text exists but was not read whole.
+enum class Unread { notThere, tooLarge, binary, failed };
+
 // `read` of `relative` inside `folder`, for paths taken from the project
 // itself: nothing when `relative` is absolute, has a ".." component, or leads
-// outside `folder` through a symbolic link anywhere on its way.
+// outside `folder` through a symbolic link anywhere on its way. `why`, when
+// given, says why there is no text.
 std::optional<std::string> readInProject(const std::string& folder, std::string_view relative,
-                                         std::int64_t limit = defaultLimit);
+                                         std::int64_t limit = defaultLimit, Unread* why = nullptr);
 
 // The part of the last path component after its last ".", as written (empty
 // when there is none).

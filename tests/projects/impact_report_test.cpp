@@ -645,4 +645,78 @@ TEST(ImpactMake, ModulesStartedByTheProcfileAreNotUnused) {
     EXPECT_EQ(unused, (std::vector<std::string>{"worker/retired.py"}));
 }
 
+std::vector<std::string> unusedPaths(const ImpactReport::Result& r) {
+    for (const auto& rec : r.recommendations)
+        if (rec.kind == Kind::unusedSource) return rec.paths;
+    return {};
+}
+
+// A long run of "exports.x=1,import_meta=2,..." kept a pattern search busy
+// until its time limit, and the require at the end was never seen: the file
+// it names was offered as one nothing imports. The scan reads every file to
+// its end whatever its shape.
+TEST(ImpactMake, ALongFileIsTracedToItsEnd) {
+    L::ScopedLanguageForTesting english(false);
+    testing_support::TempDir dir;
+    dir.write("p/package.json", R"({"name":"big","main":"src/main.js"})");
+    std::string main = "var a={};";
+    for (int i = 0; i < 9'000; ++i) main += "exports.x=1,import_meta=2,export_default=3,";
+    main += "require('./util/');";
+    dir.write("p/src/main.js", main);
+    dir.write("p/src/util/index.js", "module.exports = {};\n");
+    dir.write("p/src/orphan.js", "module.exports = 2;\n");
+    const Project p{.url = dir / "p", .kinds = {ProjectKind::node}};
+    const auto r = ImpactReport::make(p, {p}, now);
+    EXPECT_TRUE(r.map.liveFiles.count("src/util/index.js"));
+    EXPECT_TRUE(r.map.unreadSources.empty());
+    EXPECT_EQ(unusedPaths(r), (std::vector<std::string>{"src/orphan.js"}));
+}
+
+// When a reached file cannot be read to its end, what it imports is unknown:
+// no source file is offered as unused, and the report says why.
+TEST(ImpactMake, AnIncompleteTraceOffersNoUnusedSources) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> unread;  // path, contents
+        const char* english;
+        const char* arabic;
+    };
+    const std::string tooLarge = "require('./helper');" + std::string(600'000, ' ');
+    const std::string binary = std::string("x\0y", 3) + "require('./helper');";
+    const std::vector<Case> cases = {
+        {"too large",
+         {{"src/big.js", tooLarge}},
+         "Source files nothing seems to import (2): not offered, because src/big.js could not be read to the end",
+         "ملفات مصدر لا يبدو أن شيئًا يستوردها (٢): لم تُقترح، لأن src/big.js لم يُقرأ حتى آخره"},
+        {"binary and too large",
+         {{"src/big.js", tooLarge}, {"src/big2.js", binary}},
+         "Source files nothing seems to import (2): not offered, because src/big.js and 1 other file could not be "
+         "read to the end",
+         "ملفات مصدر لا يبدو أن شيئًا يستوردها (٢): لم تُقترح، لأن src/big.js وملف آخر لم تُقرأ حتى آخرها"},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir dir;
+        std::string index;
+        for (const auto& [path, text] : c.unread) {
+            dir.write("p/" + path, text);
+            index += "require('./" + path.substr(4) + "');\n";
+        }
+        dir.write("p/package.json", R"({"name":"x","main":"src/index.js"})");
+        dir.write("p/src/index.js", index);
+        dir.write("p/src/helper.js", "module.exports = 1;\n");
+        dir.write("p/src/orphan.js", "module.exports = 2;\n");
+        const Project p{.url = dir / "p", .kinds = {ProjectKind::node}};
+        for (const bool arabic : {false, true}) {
+            L::ScopedLanguageForTesting language(arabic);
+            const auto r = ImpactReport::make(p, {p}, now);
+            EXPECT_EQ(r.map.unreadSources.size(), c.unread.size()) << c.name;
+            EXPECT_TRUE(unusedPaths(r).empty()) << c.name;
+            EXPECT_EQ(r.kept, (std::vector<std::string>{arabic ? c.arabic : c.english})) << c.name;
+            const std::string text = ImpactReport::markdown(r, p);
+            EXPECT_NE(text.find(std::string("- ") + (arabic ? c.arabic : c.english) + "\n"), std::string::npos)
+                << c.name;
+        }
+    }
+}
+
 }  // namespace
