@@ -244,6 +244,38 @@ bool hasLineBreak(const std::string& folderName, const Contents& listing) {
     return false;
 }
 
+// unzip leaves control characters out of the names it unpacks (and zip
+// itself changes DEL), so such a file never comes back under its own name.
+bool isControl(char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
+
+// The first name that holds a control character: the folder's own name, then
+// the listed paths in the order the name list gives them.
+std::optional<std::string> nameWithControl(const std::string& folderName, const Contents& listing) {
+    const auto holds = [](const std::string& name) { return std::any_of(name.begin(), name.end(), isControl); };
+    if (holds(folderName)) return folderName;
+    for (const auto* group : {&listing.files, &listing.folders, &listing.links})
+        for (const auto& relative : *group)
+            if (holds(relative)) return relative;
+    return std::nullopt;
+}
+
+// The name with each control character shown by its Unicode picture (a tab
+// as U+2409), so the user can see what to rename.
+std::string visible(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        if (!isControl(c)) {
+            out.push_back(c);
+            continue;
+        }
+        const char32_t picture = c == 0x7F ? 0x2421 : 0x2400 + static_cast<char32_t>(c);
+        out += static_cast<char>(0xE0 | (picture >> 12));
+        out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (picture & 0x3F));
+    }
+    return out;
+}
+
 // `path` is `folder` or lies below it (both spelled the same way).
 bool isInside(const std::string& path, const std::string& folder) {
     return path == folder || startsWith(path, folder == "/" ? folder : folder + "/");
@@ -488,6 +520,10 @@ platform::Result<Result> archive(const Project& project, const Destination& dest
     if (hasLineBreak(folderName, listing))
         return changeError(L::t("A file name in " + folderName + " has a line break in it, which zip can't take.",
                                 "في " + folderName + " اسم ملف يحتوي على فاصل سطر، ولا يقبله zip."));
+    if (const auto name = nameWithControl(folderName, listing))
+        return changeError(L::t("", "اسم ") + visible(*name) + L::t(" in ", " في ") + folderName +
+                           L::t(" has a control character in its name, which zip can't keep.",
+                                " يحتوي على محرف تحكم، ولا يحتفظ به zip."));
 
     auto workPath = makeWorkFolder();
     if (!workPath) return workPath.error();

@@ -569,15 +569,47 @@ TEST_F(ArchiverTest, ACopyThatDiffersAfterUnpackingIsCaughtByTheCheck) {
     EXPECT_EQ(temp.entries(), std::vector<std::string>{});
 }
 
-TEST_F(ArchiverTest, ANameUnzipCannotGiveBackFailsTheCheck) {
-    // unzip drops control characters from names, so this file would not come
-    // back as it was; only the comparison notices.
-    home.dir().write("p/ok.txt", "x");
-    home.dir().write("p/tab\there.txt", "x");
+// unzip leaves control characters out of the names it unpacks, so such a
+// file would only fail the comparison after everything was zipped: the name
+// is refused first, shown with the control character made visible.
+TEST_F(ArchiverTest, AControlCharacterInANameStopsBeforeTheWorkFolder) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"sub/tab\there.txt", "sub/tab\u2409here.txt"},
+        {"sub/esc\x1b[31m.txt", "sub/esc\u241b[31m.txt"},
+        {"bell\x07", "bell\u2407"},
+        {"del\x7f.txt", "del\u2421.txt"},
+    };
+    for (const auto& c : cases) {
+        const std::string project = home.path() + "/p";
+        home.dir().write("p/ok.txt", "x");
+        home.dir().write("p/" + c.name, "x");
+        MeddlingRunner runner;
+        auto result = run(projectAt(project), {}, &runner);
+        ASSERT_FALSE(result.ok()) << c.shown;
+        EXPECT_EQ(result.error().message, c.shown + " in p has a control character in its name, which zip can't keep.");
+        EXPECT_TRUE(runner.requests.empty()) << c.shown;
+        EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+        {
+            L::ScopedLanguageForTesting arabic(true);
+            EXPECT_EQ(run(projectAt(project), {}, &runner).error().message,
+                      "اسم " + c.shown + " في p يحتوي على محرف تحكم، ولا يحتفظ به zip.");
+        }
+        ASSERT_TRUE(files::removeTree(project).ok());
+    }
+}
+
+// Characters that only look like line ends or controls elsewhere (U+0085,
+// U+2028) come back whole, so they are archived.
+TEST_F(ArchiverTest, OtherUnusualCharactersAreArchived) {
+    home.dir().write("p/nel\xC2\x85.txt", "x");
+    home.dir().write("p/line\xE2\x80\xA8sep.txt", "x");
     auto result = run(projectAt(home.path() + "/p"));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message,
-              "1 files didn't match after unpacking (such as tab\there.txt), so nothing was kept or moved.");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result->fileCount, 2);
 }
 
 TEST_F(ArchiverTest, ZipFailingIsAChangeErrorAndLaunchFailuresArePassedOn) {
