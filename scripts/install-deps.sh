@@ -18,6 +18,10 @@ packages=(
   xvfb xauth imagemagick
 )
 
+# For trying the script out: one more package to require (say, one that is
+# not installed), so the install path runs on a machine that has everything.
+if [ -n "${OZ_INSTALL_EXTRA:-}" ]; then packages+=("$OZ_INSTALL_EXTRA"); fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -30,8 +34,19 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+# apt must never stop to ask a question. sudo's default settings drop
+# DEBIAN_FRONTEND from the environment, so it is set inside the command.
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+  echo "install: these Debian packages are missing: ${missing[*]}" >&2
+  echo "install: run this one command as root (for example after su -), then start again:" >&2
+  echo "  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  echo "install: stopped: installing packages needs root, and sudo is not installed here." >&2
+  exit 1
+fi
 echo "install: adding ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
