@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform::trash {
@@ -150,18 +151,79 @@ bool makeTrashFolder(const std::string& root) {
            isRealFolder(root + "/info");
 }
 
-std::optional<std::string> topTrash(const std::string& top) {
-    std::string shared = child(top, ".Trash");
-    struct stat info;
-    if (lstatOf(shared, info) && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)) {
-        std::string mine = shared + "/" + uidText();
-        if (makeTrashFolder(mine)) return mine;
+// An open folder descriptor, closed with its owner.
+class Folder {
+public:
+    Folder() = default;
+    explicit Folder(int fd) : fd_(fd) {}
+    Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Folder& operator=(Folder&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
     }
-    std::string own = child(top, ".Trash-" + uidText());
-    if (!lstatOf(own, info)) mkdir(own.c_str(), 0700);
-    if (!lstatOf(own, info) || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) return std::nullopt;
-    if (makeTrashFolder(own)) return own;
-    return std::nullopt;
+    ~Folder() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int fd() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+Folder openFolderAt(int parent, const std::string& name) {
+    return Folder(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder `name` in `parent`, made (0700) when missing; a link is never followed.
+Folder openOrMakeFolderAt(int parent, const std::string& name) {
+    if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return openFolderAt(parent, name);
+}
+
+// Where another user could have made the folder first, only one that is ours
+// will do: otherwise they could read, remove or swap what we put in it. The
+// per-user folder inside a shared .Trash must also be closed to everyone else.
+bool isOurs(const Folder& folder, bool mustBePrivate) {
+    struct stat info;
+    if (!folder || fstat(folder.fd(), &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid()) return false;
+    return !mustBePrivate || (info.st_mode & 07777) == 0700;
+}
+
+// A Trash opened once and then used only through its descriptors, so nothing
+// swapped in under one of its names between the checks and the move is used.
+struct OpenTrash {
+    std::string path;
+    Folder root, files, info;
+};
+
+std::optional<OpenTrash> openTrashParts(std::string path, Folder root, bool mustBePrivate) {
+    if (!isOurs(root, mustBePrivate)) return std::nullopt;
+    Folder files = openOrMakeFolderAt(root.fd(), "files");
+    Folder info = openOrMakeFolderAt(root.fd(), "info");
+    if (!isOurs(files, false) || !isOurs(info, false)) return std::nullopt;
+    return OpenTrash{std::move(path), std::move(root), std::move(files), std::move(info)};
+}
+
+bool isSharedTrash(const Folder& folder) {
+    struct stat info;
+    return folder && fstat(folder.fd(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX);
+}
+
+std::optional<OpenTrash> topTrash(const std::string& top) {
+    Folder topFolder(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!topFolder) return std::nullopt;
+    if (Folder shared = openFolderAt(topFolder.fd(), ".Trash"); isSharedTrash(shared)) {
+        if (auto mine = openTrashParts(child(top, ".Trash") + "/" + uidText(),
+                                       openOrMakeFolderAt(shared.fd(), uidText()), true))
+            return mine;
+    }
+    const std::string own = ".Trash-" + uidText();
+    return openTrashParts(child(top, own), openOrMakeFolderAt(topFolder.fd(), own), false);
 }
 
 // ---- where an item in a Trash belongs ----------------------------------------
@@ -170,6 +232,7 @@ struct Location {
     std::string root;      // the Trash folder (files/, info/)
     std::string base;      // what a relative Path= is relative to
     std::string relative;  // the path below files/
+    bool mustBePrivate = false;  // the per-user folder inside a shared .Trash
 };
 
 std::optional<Location> homeLocation(const std::string& p, const std::string& dataHome) {
@@ -194,15 +257,27 @@ std::optional<Location> topLocation(const std::string& p) {
         std::string relative;
         for (std::size_t k = filesAt + 1; k < parts.size(); ++k)
             relative += (relative.empty() ? "" : "/") + parts[k];
-        return Location{joined(parts, filesAt), top, relative};
+        return Location{joined(parts, filesAt), top, relative, parts[i] == ".Trash"};
     }
     return std::nullopt;
 }
 
-std::optional<Location> locate(const std::string& path, const std::string& dataHome) {
+std::optional<Location> where(const std::string& path, const std::string& dataHome) {
     std::string p = resolvedFolders(path);
     if (auto home = homeLocation(p, dataHome)) return home;
     return topLocation(p);
+}
+
+// The Trash holding `path`, opened; nothing when it is not a Trash of ours.
+std::optional<OpenTrash> openTrashOf(const Location& at) {
+    return openTrashParts(at.root, Folder(open(at.root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+                          at.mustBePrivate);
+}
+
+std::optional<Location> locate(const std::string& path, const std::string& dataHome) {
+    auto at = where(path, dataHome);
+    if (!at || !openTrashOf(*at)) return std::nullopt;
+    return at;
 }
 
 // ---- moving and removing -------------------------------------------------------
@@ -210,12 +285,12 @@ std::optional<Location> locate(const std::string& path, const std::string& dataH
 // rename that never replaces. Where the file system cannot promise that
 // (RENAME_NOREPLACE unsupported), a check right before the rename is the best
 // there is; the info file we hold already keeps other Trash writers off the name.
-int renameNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int renameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     struct stat info;
-    if (lstatOf(to, info)) return EEXIST;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0 ? 0 : errno;
 }
 
 int removeEntry(int dirfd, const char* name);
@@ -253,14 +328,6 @@ int removeEntry(int dirfd, const char* name) {
     return unlinkat(dirfd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
-int removeTree(const std::string& cleanPath) {
-    int parent = open(parentOf(cleanPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) return errno;
-    int e = removeEntry(parent, lastOf(cleanPath).c_str());
-    close(parent);
-    return e;
-}
-
 // ---- reserving a name ----------------------------------------------------------
 
 // A name for files/ whose "<name>.trashinfo" fits the file system's name limit,
@@ -284,8 +351,8 @@ std::string candidate(const std::string& base, int n) {
 
 enum class Reserve { done, taken, failed };
 
-Reserve writeInfo(const std::string& infoPath, const std::string& text) {
-    int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+Reserve writeInfo(int infoFolder, const std::string& infoName, const std::string& text) {
+    int fd = openat(infoFolder, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno == EEXIST ? Reserve::taken : Reserve::failed;
     std::size_t written = 0;
     while (written < text.size()) {
@@ -298,31 +365,30 @@ Reserve writeInfo(const std::string& infoPath, const std::string& text) {
     ok = close(fd) == 0 && ok;
     if (ok) return Reserve::done;
     int saved = errno;
-    unlink(infoPath.c_str());
+    unlinkat(infoFolder, infoName.c_str(), 0);
     errno = saved;
     return Reserve::failed;
 }
 
-Result<std::string> moveInto(const std::string& root, const std::string& item) {
+Result<std::string> moveInto(const OpenTrash& trash, const std::string& item) {
     const std::string text = infoText(item, static_cast<long long>(std::time(nullptr)));
     const std::string base = lastOf(item);
     for (int n = 1; n < 100000; ++n) {
         std::string name = candidate(base, n);
-        std::string info = root + "/info/" + name + ".trashinfo";
-        Reserve reserved = writeInfo(info, text);
+        std::string info = name + ".trashinfo";
+        Reserve reserved = writeInfo(trash.info.fd(), info, text);
         if (reserved == Reserve::taken) continue;
         if (reserved == Reserve::failed) return failure(item, "couldn't be moved to the Trash.", errno);
-        std::string target = root + "/files/" + name;
-        int e = renameNoReplace(item, target);
-        if (e == 0) return target;
-        unlink(info.c_str());
+        int e = renameNoReplace(AT_FDCWD, item, trash.files.fd(), name);
+        if (e == 0) return trash.path + "/files/" + name;
+        unlinkat(trash.info.fd(), info.c_str(), 0);
         if (e != EEXIST) return failure(item, "couldn't be moved to the Trash.", e);
     }
     return failure(item, "couldn't be moved to the Trash.", EEXIST);
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+std::optional<std::string> readSmallFile(int folder, const std::string& name) {
+    int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string text;
     char buffer[4096];
@@ -380,27 +446,43 @@ std::string infoText(const std::string& original, long long when) {
     return "[Trash Info]\nPath=" + encodePath(original) + "\nDeletionDate=" + date + "\n";
 }
 
-Result<std::string> trashFor(const std::string& path, const std::string& dataHome) {
-    const std::string item = clean(path);
+namespace {
+
+Result<OpenTrash> openTrashFor(const std::string& item, const std::string& dataHome) {
     struct stat info;
     if (!lstatOf(item, info)) return failure(item, "couldn't be found.", errno);
     const std::string home = clean(dataHome);
     if (deviceOfNearest(child(home, "Trash")) == info.st_dev) {
         std::string root = child(resolvedAsFarAsPossible(home), "Trash");
-        if (makeTrashFolder(root)) return root;
+        if (makeTrashFolder(root))
+            if (auto opened = openTrashOf(Location{root, home, "", false})) return std::move(*opened);
         return failure(item, "couldn't be moved to the Trash.", errno ? errno : EACCES);
     }
-    if (auto root = topTrash(mountTop(resolvedAsFarAsPossible(parentOf(item))))) return *root;
+    if (auto root = topTrash(mountTop(resolvedAsFarAsPossible(parentOf(item))))) return std::move(*root);
     return failure(item, "is on a drive without a Trash, so it wasn't moved.", noTrashHere);
+}
+
+// An item's name inside its Trash's files/ folder; nothing when it lies deeper.
+std::optional<std::string> topName(const Location& at) {
+    if (at.relative.empty() || at.relative.find('/') != std::string::npos) return std::nullopt;
+    return at.relative;
+}
+
+}  // namespace
+
+Result<std::string> trashFor(const std::string& path, const std::string& dataHome) {
+    auto opened = openTrashFor(clean(path), dataHome);
+    if (!opened) return opened.error();
+    return opened->path;
 }
 
 Result<std::string> moveToTrash(const std::string& path, const std::string& dataHome) {
     const std::string item = clean(path);
     if (item == "/") return failure(item, "couldn't be moved to the Trash.", EINVAL);
-    if (locate(item, dataHome)) return failure(item, "is already in the Trash.", EINVAL);
-    auto root = trashFor(item, dataHome);
-    if (!root) return root.error();
-    return moveInto(*root, item);
+    if (where(item, dataHome)) return failure(item, "is already in the Trash.", EINVAL);
+    auto trash = openTrashFor(item, dataHome);
+    if (!trash) return trash.error();
+    return moveInto(*trash, item);
 }
 
 bool isInsideTrash(const std::string& path, const std::string& dataHome) {
@@ -408,41 +490,53 @@ bool isInsideTrash(const std::string& path, const std::string& dataHome) {
 }
 
 std::optional<std::string> infoFileOf(const std::string& inTrash, const std::string& dataHome) {
-    auto where = locate(inTrash, dataHome);
-    if (!where || where->relative.find('/') != std::string::npos) return std::nullopt;
-    return where->root + "/info/" + where->relative + ".trashinfo";
+    auto at = locate(inTrash, dataHome);
+    auto name = at ? topName(*at) : std::nullopt;
+    if (!name) return std::nullopt;
+    return at->root + "/info/" + *name + ".trashinfo";
 }
 
 std::optional<std::string> originalOf(const std::string& inTrash, const std::string& dataHome) {
-    auto where = locate(inTrash, dataHome);
-    if (!where || where->relative.find('/') != std::string::npos) return std::nullopt;
-    auto text = readSmallFile(where->root + "/info/" + where->relative + ".trashinfo");
+    auto at = where(inTrash, dataHome);
+    auto name = at ? topName(*at) : std::nullopt;
+    auto trash = name ? openTrashOf(*at) : std::nullopt;
+    if (!trash) return std::nullopt;
+    auto text = readSmallFile(trash->info.fd(), *name + ".trashinfo");
     if (!text) return std::nullopt;
     auto line = pathLine(*text);
     if (!line) return std::nullopt;
     auto decoded = decodePath(*line);
     if (!decoded || decoded->empty()) return std::nullopt;
     if ((*decoded)[0] == '/') return clean(*decoded);
-    return clean(where->base + "/" + *decoded);
+    return clean(at->base + "/" + *decoded);
 }
 
 Status restore(const std::string& inTrash, const std::string& original, const std::string& dataHome) {
-    auto where = locate(inTrash, dataHome);
-    if (!where) return failure(inTrash, "isn't in the Trash.", notInTrash);
-    const std::string from = resolvedFolders(inTrash);
+    auto at = where(inTrash, dataHome);
+    auto trash = at ? openTrashOf(*at) : std::nullopt;
+    if (!trash) return failure(inTrash, "isn't in the Trash.", notInTrash);
     const std::string to = clean(original);
     if (!makeFolders(parentOf(to), 0755)) return failure(to, "couldn't be put back.", errno ? errno : EACCES);
-    if (int e = renameNoReplace(from, to); e != 0) return failure(to, "couldn't be put back.", e);
-    if (auto infoFile = infoFileOf(from, dataHome)) unlink(infoFile->c_str());
+    if (int e = renameNoReplace(trash->files.fd(), at->relative, AT_FDCWD, to); e != 0)
+        return failure(to, "couldn't be put back.", e);
+    if (auto name = topName(*at)) unlinkat(trash->info.fd(), (*name + ".trashinfo").c_str(), 0);
     return {};
 }
 
 Status erase(const std::string& inTrash, const std::string& dataHome) {
-    auto where = locate(inTrash, dataHome);
-    if (!where) return failure(inTrash, "isn't in the Trash.", notInTrash);
+    auto at = where(inTrash, dataHome);
+    auto trash = at ? openTrashOf(*at) : std::nullopt;
+    if (!trash) return failure(inTrash, "isn't in the Trash.", notInTrash);
     const std::string item = resolvedFolders(inTrash);
-    if (int e = removeTree(item); e != 0) return failure(item, "couldn't be deleted.", e);
-    if (auto infoFile = infoFileOf(item, dataHome)) unlink(infoFile->c_str());
+    const auto slash = at->relative.rfind('/');
+    Folder inner = slash == std::string::npos
+                       ? Folder(dup(trash->files.fd()))
+                       : Folder(openat(trash->files.fd(), at->relative.substr(0, slash).c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!inner) return failure(item, "couldn't be deleted.", errno);
+    const std::string name = slash == std::string::npos ? at->relative : at->relative.substr(slash + 1);
+    if (int e = removeEntry(inner.fd(), name.c_str()); e != 0) return failure(item, "couldn't be deleted.", e);
+    if (auto top = topName(*at)) unlinkat(trash->info.fd(), (*top + ".trashinfo").c_str(), 0);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "language/L.h"
 #include "platform/Files.h"
 #include "testing/GitFixture.h"
+#include "testing/Needs.h"
 #include "testing/TempDir.h"
 
 #include "WorktreeFixture.h"
@@ -107,7 +108,7 @@ TEST(CleanerLsof, RunsLsofOnceWithATimeOut) {
 }
 
 TEST(CleanerLsof, ARealOpenFileMarksItsFolderInUse) {
-    if (access("/usr/bin/lsof", X_OK) != 0) GTEST_SKIP() << "lsof is not installed";
+    OZ_NEEDS(access("/usr/bin/lsof", X_OK) == 0, "lsof is not installed");
     TempDir dir;
     std::string file = dir.write("p/node_modules/held.js", "x");
     int fd = open(file.c_str(), O_RDONLY);

@@ -4,6 +4,8 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
+#include "testing/Needs.h"
+#include "testing/ScratchMount.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -391,13 +393,10 @@ TEST_F(JournalTest, DeleteForGoodOnlyInsideTheTrash) {
 
 // Another mount's Trash counts as a Trash; the user's Documents never do.
 TEST_F(JournalTest, DeleteForGoodInAnotherMountsTrashButNotInDocuments) {
-    struct stat shm, here;
-    if (stat("/dev/shm", &shm) != 0 || stat(home.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
-        access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no second writable mount";
-    const std::string own = "/dev/shm/.Trash-" + std::to_string(getuid());
-    if (files::exists(own)) GTEST_SKIP() << own << " already exists; not touching it";
-    const std::string item = "/dev/shm/oz-journal-test-" + std::to_string(getpid());
+    TempDir drive("oz-mount-");
+    testing_support::ScratchMount mount(drive.path());
+    OZ_NEEDS(mount.mounted(), "a second mount: " + mount.refused());
+    const std::string item = drive.path() + "/build";
     ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
     auto batch = Journal::trash({{item, 40}}, "Free up");
     ASSERT_TRUE(batch.ok()) << batch.error().message;
@@ -417,9 +416,6 @@ TEST_F(JournalTest, DeleteForGoodInAnotherMountsTrashButNotInDocuments) {
     auto stored = Journal::load();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].entries, forged.entries);
-    rmdir((own + "/files").c_str());
-    rmdir((own + "/info").c_str());
-    rmdir(own.c_str());
 }
 
 TEST_F(JournalTest, FolderTrashKeepsDemoItemsOutOfTheTrash) {
@@ -448,7 +444,7 @@ TEST_F(JournalTest, ANameThatIsNotTextIsNotMoved) {
 
 // The desktop's own tools see what a batch put in the Trash, where it came from.
 TEST_F(JournalTest, TrashListShowsABatchsItems) {
-    if (access("/usr/bin/trash-list", X_OK) != 0) GTEST_SKIP() << "trash-cli is not installed";
+    OZ_NEEDS(access("/usr/bin/trash-list", X_OK) == 0, "trash-cli is not installed");
     TrashBatch batch = batchOf({"web app/node_modules", "api/target"});
     ASSERT_EQ(batch.entries.size(), 2u);
     platform::ProcessRequest request;

@@ -1,18 +1,24 @@
 #include "platform/Trash.h"
 
 #include "platform/Process.h"
+#include "testing/Needs.h"
+#include "testing/ScratchMount.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace trash = platform::trash;
 using testing_support::FakeHome;
+using testing_support::ScratchMount;
 using testing_support::TempDir;
 
 namespace {
@@ -231,7 +237,7 @@ protected:
         return platform::runProcess(request);
     }
     void SetUp() override {
-        if (access("/usr/bin/trash-list", X_OK) != 0) GTEST_SKIP() << "trash-cli is not installed";
+        OZ_NEEDS(access("/usr/bin/trash-list", X_OK) == 0, "trash-cli is not installed");
     }
 };
 
@@ -310,32 +316,127 @@ TEST_F(TrashCliTest, UnusualNamesRoundTripWithTrashCli) {
     }
 }
 
-// Another mount takes its own Trash at its top, never the home one (which would
-// mean copying across devices). /dev/shm is a separate tmpfs on most machines.
-TEST(TrashTopdir, AnotherMountUsesItsOwnTrash) {
+// A second mount of the test's own: its top folder is where the Trash rules
+// for other drives apply.
+class TrashTopdirTest : public ::testing::Test {
+public:
     FakeHome home;
     std::string dataHome = home.path() + "/.local/share";
-    struct stat shm, tmp;
-    if (stat("/dev/shm", &shm) != 0 || stat(home.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
-        GTEST_SKIP() << "no second writable mount";
-    std::string own = "/dev/shm/.Trash-" + std::to_string(getuid());
-    if (present(own)) GTEST_SKIP() << own << " already exists; not touching it";
-    if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "/dev/shm is not writable";
-    std::string item = "/dev/shm/oz-trash-test-" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
+    TempDir scratch{"oz-mount-"};
+    std::string top = scratch.path();
+    std::optional<ScratchMount> mount;
+    std::string uid = std::to_string(getuid());
+
+    void SetUp() override {
+        mount.emplace(top);
+        OZ_NEEDS(mount->mounted(), "a second mount: " + mount->refused());
+    }
+    std::string folder(const std::string& relative, mode_t mode = 0755) {
+        std::string path = top + "/" + relative;
+        EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << path;
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;  // past the umask
+        return path;
+    }
+};
+
+// Another mount takes its own Trash at its top, never the home one (which would
+// mean copying across devices).
+TEST_F(TrashTopdirTest, AnotherMountUsesItsOwnTrash) {
+    std::string item = folder("build");
+    std::string own = top + "/.Trash-" + uid;
 
     auto placed = trash::moveToTrash(item, dataHome);
 
     ASSERT_TRUE(placed.ok()) << placed.error().message;
-    EXPECT_EQ(*placed, own + "/files/" + item.substr(9));
+    EXPECT_EQ(*placed, own + "/files/build");
     EXPECT_TRUE(trash::isInsideTrash(*placed, dataHome));
     EXPECT_EQ(trash::originalOf(*placed, dataHome), item);
-    EXPECT_FALSE(present(dataHome + "/Trash/files/" + item.substr(9)));
+    EXPECT_FALSE(present(dataHome + "/Trash/files/build"));
     EXPECT_TRUE(trash::erase(*placed, dataHome).ok());
     EXPECT_FALSE(present(*placed));
-    rmdir((own + "/files").c_str());
-    rmdir((own + "/info").c_str());
-    rmdir(own.c_str());
+    EXPECT_FALSE(present(own + "/info/build.trashinfo"));
+}
+
+// The administrator's shared .Trash holds one folder per user; anyone can make
+// that folder first, so only one that is ours, private and no link is used.
+TEST_F(TrashTopdirTest, ThePerUserFolderOfASharedTrashIsUsedOnlyWhenItIsOursAndPrivate) {
+    struct Row {
+        const char* name;
+        std::function<void(TrashTopdirTest&)> prepare;
+        bool usesShared;
+        bool needsRoot = false;
+    };
+    const std::vector<Row> rows = {
+        {"no shared .Trash", [](TrashTopdirTest&) {}, false},
+        {"shared .Trash, no folder of ours yet", [](TrashTopdirTest& t) { t.folder(".Trash", 01777); }, true},
+        {"shared .Trash, our private folder",
+         [](TrashTopdirTest& t) { t.folder(".Trash", 01777), t.folder(".Trash/" + t.uid, 0700); }, true},
+        {".Trash without the sticky bit", [](TrashTopdirTest& t) { t.folder(".Trash", 0777); }, false},
+        {".Trash is a link to a shared folder",
+         [](TrashTopdirTest& t) {
+             t.folder("elsewhere", 01777);
+             ASSERT_EQ(::symlink("elsewhere", (t.top + "/.Trash").c_str()), 0);
+         },
+         false},
+        {"our folder open to others",
+         [](TrashTopdirTest& t) { t.folder(".Trash", 01777), t.folder(".Trash/" + t.uid, 0755); }, false},
+        {"our folder is a link",
+         [](TrashTopdirTest& t) {
+             t.folder(".Trash", 01777), t.folder("planted", 0700);
+             ASSERT_EQ(::symlink("../planted", (t.top + "/.Trash/" + t.uid).c_str()), 0);
+         },
+         false},
+        {"our folder made by another user",
+         [](TrashTopdirTest& t) {
+             t.folder(".Trash", 01777);
+             ASSERT_EQ(::chown(t.folder(".Trash/" + t.uid, 0700).c_str(), 65534, 65534), 0);
+         },
+         false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && getuid() != 0) continue;  // only root can give a folder away
+        TempDir fresh("oz-mount-");
+        ScratchMount again(fresh.path());
+        ASSERT_TRUE(again.mounted()) << again.refused();
+        top = fresh.path();
+        row.prepare(*this);
+        std::string item = folder("build");
+
+        auto placed = trash::moveToTrash(item, dataHome);
+
+        ASSERT_TRUE(placed.ok()) << placed.error().message;
+        std::string root = row.usesShared ? top + "/.Trash/" + uid : top + "/.Trash-" + uid;
+        EXPECT_EQ(*placed, root + "/files/build");
+        EXPECT_EQ(trash::originalOf(*placed, dataHome), item);
+        if (row.usesShared) {
+            struct stat info;
+            ASSERT_EQ(::lstat(root.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+        }
+        top = scratch.path();
+    }
+}
+
+// What lies in a per-user folder that is not ours was put there by someone
+// else: it is never taken for ours, put back or deleted.
+TEST_F(TrashTopdirTest, ItemsInAPerUserFolderThatIsNotOursAreNotOurs) {
+    folder(".Trash", 01777);
+    std::string theirs = folder(".Trash/" + uid, 0755);
+    folder(".Trash/" + uid + "/files");
+    folder(".Trash/" + uid + "/info");
+    std::string planted = theirs + "/files/report.txt";
+    ASSERT_EQ(::close(::creat(planted.c_str(), 0644)), 0);
+    std::string original = home.path() + "/report.txt";
+    std::ofstream(theirs + "/info/report.txt.trashinfo") << trash::infoText(original, 0);
+
+    EXPECT_FALSE(trash::isInsideTrash(planted, dataHome));
+    EXPECT_EQ(trash::originalOf(planted, dataHome), std::nullopt);
+    EXPECT_EQ(trash::infoFileOf(planted, dataHome), std::nullopt);
+    EXPECT_FALSE(trash::restore(planted, original, dataHome).ok());
+    EXPECT_FALSE(present(original));
+    EXPECT_FALSE(trash::erase(planted, dataHome).ok());
+    EXPECT_TRUE(present(planted));
 }
 
 }  // namespace
