@@ -181,7 +181,10 @@ platform::Result<std::string> VaultAPI::download(std::string_view address) const
     if (auto refused = refusedAddress(address)) return *refused;
     auto created = newDownloadFile();
     if (!created) return created.error();
-    auto [path, file] = std::move(created.value());
+    // Named, not a structured binding: a lambda below captures the path, which
+    // C++20 compilers other than GCC refuse for a binding.
+    std::string path = std::move(created->first);
+    auto file = std::move(created->second);
 
     http::Request request;
     request.url = std::string(address);

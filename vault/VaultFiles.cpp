@@ -44,6 +44,18 @@ private:
     std::string path_;
 };
 
+// Removes a private temporary folder, whatever is left in it, when the restore ends.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(std::string path) : path_(std::move(path)) {}
+    ~PrivateFolder() { (void)platform::files::removeTree(path_); }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+private:
+    std::string path_;
+};
+
 Result<std::string> downloadLocked(const VaultEntry& entry, const VaultAPI& api) {
     auto answer = api.call("download", json{{"id", entry.id}});
     if (!answer) return answer.error();
@@ -82,7 +94,12 @@ Result<std::string> restore(const VaultEntry& entry, const VaultAPI& api, const 
     Leftover locked(*downloaded);
     report(progress, 0.6);
 
-    Leftover plain(platform::places::tempDir() + "/ostrel-vault-" + platform::newUUID());
+    // The plain bytes wait in a folder only this user can enter, and are 0600
+    // themselves: the temporary folder is shared with every other user.
+    auto privateFolder = platform::files::makeTempFolder("ostrel-vault-");
+    if (!privateFolder) return privateFolder.error();
+    PrivateFolder folderGuard(*privateFolder);
+    Leftover plain(*privateFolder + "/ostrel-vault-" + platform::newUUID());
     auto unlockProgress = progress ? VaultCrypto::Progress([&](double f) { progress(0.6 + 0.35 * f); })
                                    : VaultCrypto::Progress();
     if (auto opened = VaultCrypto::unlockFile(locked.path(), plain.path(), entry.id, entry.key, unlockProgress); !opened)

@@ -18,6 +18,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -425,6 +427,37 @@ TEST_F(VaultSpaceTest, FileIsLockedUploadedCommittedAndRestoredToTheSameBytes) {
     auto again = space.restore(listed->front(), folder);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(*again, folder + "/Quarterly report 2.pdf");
+}
+
+// The temporary folder is shared with every other user: while a restore
+// unlocks, nothing of it there is open to them, and the restored file is the
+// user's own.
+TEST_F(VaultSpaceTest, RestoredBytesAreNeverOpenToOtherUsers) {
+    ::umask(022);  // the usual one, which leaves new files readable by all
+    std::string contents(3 * 1024 * 1024 + 5, 'p');
+    auto stored = space.saveFile(work.write("secrets.env", contents), std::nullopt, "");
+    ASSERT_TRUE(stored.ok()) << stored.error().message;
+    std::vector<std::string> open;
+    std::size_t looked = 0;
+    auto restored = space.restore(*stored, work.mkdir("out"), [&](double f) {
+        if (f <= 0.6 || f >= 1.0) return;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.path())) {
+            ++looked;
+            auto mode = entry.symlink_status().permissions();
+            if ((mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) !=
+                std::filesystem::perms::none)
+                open.push_back(entry.path().string());
+        }
+    });
+
+    ASSERT_TRUE(restored.ok()) << restored.error().message;
+    EXPECT_GT(looked, 0u) << "the unlock was never watched";
+    EXPECT_TRUE(open.empty()) << open.front();
+    struct stat info {};
+    ASSERT_EQ(::stat(restored->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(contentsOf(*restored), contents);
+    EXPECT_TRUE(tempLeftovers().empty()) << leftoverText();
 }
 
 TEST_F(VaultSpaceTest, UntitledFileTakesItsNameAndAMissingFileSendsNothing) {

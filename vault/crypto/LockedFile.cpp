@@ -82,7 +82,7 @@ int writeFull(int fd, const std::uint8_t* data, std::size_t size) {
 // failure never leaves a partial target; removed unless commit() put it in place.
 class PendingFile {
 public:
-    explicit PendingFile(fs::path target) : target_(std::move(target)) {}
+    PendingFile(fs::path target, mode_t mode) : target_(std::move(target)), mode_(mode) {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() {
@@ -90,14 +90,14 @@ public:
         if (!temp_.empty()) ::unlink(temp_.c_str());
     }
 
-    // 0 on success, else errno. Made like any new file (0666 less the umask).
+    // 0 on success, else errno. Made with `mode` less the umask.
     int create() {
         fs::path folder = target_.parent_path();
         if (folder.empty()) folder = ".";
         for (int attempt = 0; attempt < 16; ++attempt) {
             // A short name of its own: the target's name may already be near the length limit.
             fs::path temp = folder / (".ostrel-" + randomHex() + ".part");
-            int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_);
             if (fd >= 0) {
                 fd_.reset(fd);
                 temp_ = std::move(temp);
@@ -130,6 +130,7 @@ private:
     }
 
     fs::path target_;
+    mode_t mode_;
     fs::path temp_;
     Fd fd_;
 };
@@ -236,7 +237,7 @@ namespace detail {
 
 platform::Status lockStream(int source, std::uint64_t size, const fs::path& sourcePath, const fs::path& target,
                             std::string_view fileId, const SymmetricKey& key, const Progress& progress) {
-    PendingFile out(target);
+    PendingFile out(target, 0666);
     if (int error = out.create(); error != 0) return fileError("create", target, error);
     const auto* magic = reinterpret_cast<const std::uint8_t*>(fileMagic.data());
     if (int error = writeFull(out.fd(), magic, fileMagic.size()); error != 0) return fileError("write", target, error);
@@ -253,7 +254,8 @@ platform::Status unlockStream(int source, std::uint64_t total, const fs::path& s
     if (n < 0) return fileError("read", sourcePath, errno);
     if (n != ssize_t(sizeof magic) || std::memcmp(magic, fileMagic.data(), sizeof magic) != 0) return damaged();
 
-    PendingFile out(target);
+    // Plain bytes are this user's alone (0600); a caller that knows the original's mode widens it.
+    PendingFile out(target, 0600);
     if (int error = out.create(); error != 0) return fileError("create", target, error);
     if (total <= fileMagic.size()) return damaged();
     UnlockState state{source, out.fd(), fileId, key};
