@@ -1,8 +1,10 @@
 #include "platform/Ids.h"
+#include "platform/DateRange.h"
 
 #include <openssl/rand.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -73,7 +75,14 @@ std::string iso8601(TimePoint when, bool fraction) {
     return out;
 }
 
-std::optional<TimePoint> parseISO8601(const std::string& s) {
+namespace {
+
+struct Moment {
+    long long wholeSeconds;  // since 1970, the offset applied
+    double fraction;         // below the second
+};
+
+std::optional<Moment> parseMoment(const std::string& s) {
     int year, month, day, hour, minute, second;
     if (!digitsAt(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !digitsAt(s, 5, 2, month) ||
         s[7] != '-' || !digitsAt(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't') ||
@@ -115,8 +124,22 @@ std::optional<TimePoint> parseISO8601(const std::string& s) {
     tm.tm_min = minute;
     tm.tm_sec = second;
     std::time_t t = ::timegm(&tm);
-    auto base = Clock::from_time_t(t) - seconds(offsetSeconds);
-    return base + duration_cast<Clock::duration>(duration<double>(fractionSeconds));
+    return Moment{static_cast<long long>(t) - offsetSeconds, fractionSeconds};
+}
+
+}  // namespace
+
+std::optional<double> parseISO8601Seconds(const std::string& s) {
+    auto moment = parseMoment(s);
+    if (!moment) return std::nullopt;
+    return static_cast<double>(moment->wholeSeconds) + moment->fraction;
+}
+
+std::optional<TimePoint> parseISO8601(const std::string& s) {
+    auto moment = parseMoment(s);
+    if (!moment || moment->wholeSeconds >= kLatestSecond || moment->wholeSeconds < kEarliestSecond)
+        return std::nullopt;
+    return fromUnixTime(moment->wholeSeconds) + duration_cast<Clock::duration>(duration<double>(moment->fraction));
 }
 
 double secondsSince1970(TimePoint when) {
@@ -124,7 +147,15 @@ double secondsSince1970(TimePoint when) {
 }
 
 TimePoint fromSecondsSince1970(double value) {
+    if (std::isnan(value)) return TimePoint();
+    value = std::clamp(value, double(kEarliestSecond), double(kLatestSecond));
     return TimePoint(round<Clock::duration>(duration<double>(value)));
+}
+
+TimePoint fromUnixTime(long long secondsSince, long nanoseconds) {
+    if (secondsSince > kLatestSecond) return TimePoint(duration_cast<Clock::duration>(seconds(kLatestSecond)));
+    if (secondsSince < kEarliestSecond) return TimePoint(duration_cast<Clock::duration>(seconds(kEarliestSecond)));
+    return TimePoint(duration_cast<Clock::duration>(seconds(secondsSince) + std::chrono::nanoseconds(nanoseconds)));
 }
 
 double secondsSinceReferenceDate(TimePoint when) { return secondsSince1970(when) - kReferenceEpoch; }

@@ -1,5 +1,6 @@
 #include "projects/ProjectReader.h"
 
+#include "platform/DateRange.h"
 #include "platform/Files.h"
 #include "projects/Bytes.h"
 #include "projects/SizeCache.h"
@@ -45,8 +46,7 @@ int openFolder(int parent, const char* name) {
 }
 
 platform::TimePoint modified(const struct stat& info) {
-    auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-    return platform::TimePoint(std::chrono::duration_cast<platform::Clock::duration>(since));
+    return platform::fromUnixTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
 }
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {

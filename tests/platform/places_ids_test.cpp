@@ -1,9 +1,11 @@
+#include "platform/DateRange.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 using namespace platform;
@@ -68,4 +70,44 @@ TEST(Ids, ReferenceDateIs2001) {
     ASSERT_TRUE(ref);
     EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(*ref), 0);
     EXPECT_EQ(iso8601(fromSecondsSinceReferenceDate(86400)), "2001-01-02T00:00:00Z");
+}
+
+// A time point ends in 2262 and starts in 1677 (nanoseconds in 64 bits). A
+// commit dated far ahead, a vault's "9999-12-31" or an edited file must not
+// wrap round to another date: texts outside are refused, numbers clamped.
+TEST(Ids, DatesATimePointCannotHoldAreRefusedOrClamped) {
+    const TimePoint latest = fromUnixTime(kLatestSecond);
+    const TimePoint earliest = fromUnixTime(kEarliestSecond);
+    EXPECT_EQ(iso8601(latest).substr(0, 4), "2261");
+    EXPECT_EQ(iso8601(earliest).substr(0, 4), "1678");
+
+    for (const char* text : {"9999-12-31T00:00:00Z", "2262-04-12T00:00:00Z", "1600-01-01T00:00:00Z",
+                             "9999-12-31T23:59:59.999+14:00"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseISO8601(text), std::nullopt);
+    }
+    EXPECT_EQ(parseISO8601Seconds("9999-12-31T00:00:00Z"), 253402214400.0);
+    EXPECT_EQ(parseISO8601("2261-01-01T00:00:00Z"), fromUnixTime(9183110400));
+
+    struct Row {
+        const char* name;
+        double seconds;
+        TimePoint expected;
+    };
+    const Row rows[] = {
+        {"far ahead", 253402214400.0, latest},
+        {"beyond any integer", 1e300, latest},
+        {"infinity", std::numeric_limits<double>::infinity(), latest},
+        {"far back", -1e12, earliest},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), TimePoint()},
+        {"an ordinary date", 1700000000.5, TimePoint(std::chrono::milliseconds(1700000000500))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fromSecondsSince1970(row.seconds), row.expected);
+    }
+    EXPECT_EQ(fromSecondsSinceReferenceDate(253402214400.0), latest);
+    EXPECT_EQ(fromUnixTime(std::numeric_limits<long long>::max()), latest);
+    EXPECT_EQ(fromUnixTime(std::numeric_limits<long long>::min()), earliest);
+    EXPECT_EQ(fromUnixTime(1, 5), TimePoint(std::chrono::nanoseconds(1'000'000'005)));
 }
