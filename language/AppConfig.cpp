@@ -1,5 +1,6 @@
 #include "language/AppConfig.h"
 
+#include "language/L.h"
 #include "language/ProjectKind.h"
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
@@ -169,6 +170,10 @@ void noteFreed(std::int64_t bytes) {
 
 std::optional<std::string> lastDestination() { return store().string(lastDestinationKey); }
 
-void setLastDestination(const std::string& folder) { store().set(lastDestinationKey, folder); }
+platform::Status setLastDestination(const std::string& folder) {
+    if (store().set(lastDestinationKey, folder)) return {};
+    return platform::fail(L::t("The folder couldn't be remembered as the last destination.",
+                               "تعذّر تذكّر المجلد بوصفه آخر وجهة."));
+}
 
 }  // namespace AppDefaults

@@ -4,6 +4,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/Places.h"
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -72,8 +73,9 @@ std::int64_t freed();
 // Adds to the total, then tells settings sync. Call on the main thread.
 void noteFreed(std::int64_t bytes);
 
-// The folder chosen last as an archive destination.
+// The folder chosen last as an archive destination. A folder whose path is
+// not UTF-8 cannot be stored in the settings file and is refused.
 std::optional<std::string> lastDestination();
-void setLastDestination(const std::string& folder);
+platform::Status setLastDestination(const std::string& folder);
 
 }  // namespace AppDefaults

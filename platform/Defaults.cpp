@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Places.h"
+#include "platform/Text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -245,48 +246,66 @@ namespace {
 // One read-modify-write of the domain file under its lock. `change` edits the
 // values and says whether anything changed; nothing is written otherwise.
 template <class Change>
-void rewrite(const std::string& path, Change change) {
+bool rewrite(const std::string& path, Change change) {
     if (auto made = files::makeFolders(files::parent(path), 0700); !made) {
         complain(made.error().message);
-        return;
+        return false;
     }
     FileLock lock(path);
     if (!lock.held()) {
         complain("cannot lock the settings file " + path + "; the setting was not saved.");
-        return;
+        return false;
     }
     FileContents contents = readDomainFile(path);
     if (contents.state == FileState::unreadable) {
         // Writing now would replace settings we could not read.
         complain("cannot read the settings file " + path + "; the setting was not saved.");
-        return;
+        return false;
     }
-    if (!change(contents.values)) return;
+    if (!change(contents.values)) return true;
     if (contents.state == FileState::corrupt) {
         auto aside = moveCorruptAside(path);
         if (!aside) {
             complain("the settings file " + path + " is damaged and could not be moved aside; the setting was not saved.");
-            return;
+            return false;
         }
         complain("the settings file " + path + " was damaged; it is kept as " + *aside + " and a new one was started.");
     }
-    if (auto written = files::writeAtomically(path, contents.values.dump(2) + "\n", 0600); !written)
+    if (auto written = files::writeAtomically(path, contents.values.dump(2) + "\n", 0600); !written) {
         complain(written.error().message);
+        return false;
+    }
+    return true;
+}
+
+// Every key and text inside is UTF-8, which is all a JSON file can hold.
+bool isText(const json& value) {
+    try {
+        (void)value.dump();
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
 }
 
 }  // namespace
 
-void Defaults::set(const std::string& key, const json& value) {
+bool Defaults::set(const std::string& key, const json& value) {
+    if (!text::isValidUTF8(key) || !isText(value)) {
+        complain("the setting " + text::repairUTF8(key) + " holds text that is not UTF-8; it was not saved.");
+        return false;
+    }
     std::lock_guard lock(mutex_);
-    rewrite(path_, [&](json& values) {
+    return rewrite(path_, [&](json& values) {
         values[key] = value;
         return true;
     });
 }
 
+
 void Defaults::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
-    rewrite(path_, [&](json& values) { return values.erase(key) > 0; });
+    (void)rewrite(path_, [&](json& values) { return values.erase(key) > 0; });
 }
 
 void Defaults::setVolatile(const std::string& key, const json& value) {

@@ -45,7 +45,11 @@ public:
     std::int64_t integer(const std::string& key, std::int64_t fallback = 0) const;
     double real(const std::string& key, double fallback = 0) const;
 
-    void set(const std::string& key, const nlohmann::json& value);
+    // Stores the value; false when it was refused: a key or a text inside the
+    // value that is not UTF-8 (no JSON file can hold it, and replacement
+    // characters would store a different path or name), or a file that cannot
+    // be written. The reason goes to standard error; nothing else changes.
+    bool set(const std::string& key, const nlohmann::json& value);
     void remove(const std::string& key);
 
     // The volatile domain: values for this process only, never written.

@@ -1,5 +1,6 @@
 #include "cleanup/Journal.h"
 
+#include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -250,6 +251,7 @@ TEST(JournalFormat, AnyFaultyPartMakesTheWholeJournalUnreadable) {
         {R"(,"undone":false)", ""},
         {R"("2026-03-01T10:20:30Z")", R"("2026-03-01T10:20:30.500Z")"},
         {R"("2026-03-01T10:20:30Z")", R"("2026-03-01 10:20:30")"},
+        {R"("2026-03-01T10:20:30Z")", R"("9999-12-31T00:00:00Z")"},  // past what a date can hold
         {R"("size":5)", R"("size":"5")"},
         {R"("size":5)", R"("size":5.5)"},
         {R"("size":5)", R"("size":9223372036854775808)"},
@@ -416,6 +418,55 @@ TEST_F(JournalTest, DeleteForGoodInAnotherMountsTrashButNotInDocuments) {
     auto stored = Journal::load();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].entries, forged.entries);
+}
+
+// The desktop's Trash, on a disk that fills up just before the given move.
+class FillingTrash final : public Trasher {
+public:
+    FillingTrash(std::string disk, int fillBefore) : disk_(std::move(disk)), fillBefore_(fillBefore) {}
+    platform::Result<std::string> trash(const std::string& path) override {
+        if (++moves_ == fillBefore_) fill();
+        return real_.trash(path);
+    }
+    bool holds(const std::string& path) const override { return real_.holds(path); }
+
+private:
+    void fill() const {
+        std::ofstream out(disk_ + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 100000 && out.write(block.data(), block.size()); ++i) out.flush();
+    }
+    SystemTrash real_;
+    std::string disk_;
+    int fillBefore_;
+    int moves_ = 0;
+};
+
+// A journal that cannot be written (the disk is full) stops the batch before
+// anything more moves, and says so: an item in the Trash that the journal does
+// not know of could never be undone.
+TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheBatch) {
+    TempDir disk("oz-mount-");
+    testing_support::ScratchMount mount(disk.path(), "64k");
+    OZ_NEEDS(mount.mounted(), "a second mount: " + mount.refused());
+    AppConfig::setSupportFolderOverride(disk.path());
+    std::string a = home.dir().mkdir("p/a"), b = home.dir().mkdir("p/b"), c = home.dir().mkdir("p/c");
+    Journal::setTrasher(std::make_shared<FillingTrash>(disk.path(), 2));
+
+    auto batch = Journal::trash({{a, 1}, {b, 2}, {c, 3}}, "Free up");
+
+    ASSERT_FALSE(batch.ok());
+    EXPECT_EQ(batch.error().message, "The Trash journal couldn't be saved (is the disk full?), so \u201C" "b"
+                                     "\u201D was put back and nothing more was moved.");
+    EXPECT_FALSE(files::exists(a)) << "journalled before the disk filled";
+    EXPECT_TRUE(files::isDirectory(b));
+    EXPECT_TRUE(files::isDirectory(c));
+    EXPECT_EQ(files::names(trashFiles()), std::vector<std::string>{"a"});
+    auto stored = Journal::load();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].entries.size(), 1u);
+    EXPECT_EQ(stored[0].entries[0].original, a);
+    AppConfig::setSupportFolderOverride(std::nullopt);
 }
 
 TEST_F(JournalTest, FolderTrashKeepsDemoItemsOutOfTheTrash) {

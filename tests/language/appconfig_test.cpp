@@ -1,4 +1,5 @@
 #include "language/AppConfig.h"
+#include "language/L.h"
 #include "language/ZoruSync.h"
 #include "platform/Defaults.h"
 #include "testing/TempDir.h"
@@ -175,9 +176,24 @@ TEST_F(AppDefaultsStore, NoteFreedWithoutSyncEngineDoesNothingMore) {
 
 TEST_F(AppDefaultsStore, LastDestination) {
     EXPECT_EQ(AppDefaults::lastDestination(), std::nullopt);
-    AppDefaults::setLastDestination("/media/backup/Ostrel Zoru archives");
+    ASSERT_TRUE(AppDefaults::setLastDestination("/media/backup/Ostrel Zoru archives").ok());
     EXPECT_EQ(AppDefaults::lastDestination(), "/media/backup/Ostrel Zoru archives");
     EXPECT_EQ(store.string("lastDestination"), "/media/backup/Ostrel Zoru archives");
+}
+
+// A Linux folder name may hold bytes that are no UTF-8 text; the settings file
+// cannot, so such a destination is refused and what was stored stays.
+TEST_F(AppDefaultsStore, ADestinationWhoseNameIsNotTextIsRefused) {
+    L::ScopedLanguageForTesting english(false);
+    ASSERT_TRUE(AppDefaults::setLastDestination("/media/backup/Archive").ok());
+    AppDefaults::noteFreed(5);
+
+    auto refused = AppDefaults::setLastDestination("/media/backup/Archiv\xE9");
+
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "The folder couldn't be remembered as the last destination.");
+    EXPECT_EQ(AppDefaults::lastDestination(), "/media/backup/Archive");
+    EXPECT_EQ(AppDefaults::freed(), 5);
 }
 
 }  // namespace

@@ -61,6 +61,34 @@ TEST_F(DefaultsTest, RemoveDropsOnlyThatKey) {
     EXPECT_FALSE(defaults.object("a"));
 }
 
+// A JSON file holds only UTF-8 text; a value that is not (a Linux folder name
+// can be any bytes) is refused instead of ending the program, and the file
+// keeps what it had.
+TEST_F(DefaultsTest, TextThatIsNotUtf8IsRefusedAndChangesNothing) {
+    const std::string bad = "Archiv\xE9";
+    struct Row {
+        const char* name;
+        std::string key;
+        json value;
+    };
+    const std::vector<Row> rows = {
+        {"plain text", "destination", bad},
+        {"inside a list", "AppleLanguages", json::array({"en", bad})},
+        {"inside an object", "window", json{{"title", bad}}},
+        {"as an object's key", "window", json{{bad, 1}}},
+        {"as the key", bad, "x"},
+    };
+    ASSERT_TRUE(defaults.set("kept", "yes"));
+    const std::string before = fileText();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(defaults.set(row.key, row.value));
+        EXPECT_EQ(fileText(), before);
+    }
+    EXPECT_TRUE(defaults.set("destination", "Archiv\u00E9"));
+    EXPECT_EQ(defaults.string("destination"), "Archiv\u00E9");
+}
+
 TEST_F(DefaultsTest, ReadingAKeyThatIsNotThereWritesNothing) {
     defaults.remove("a");
     EXPECT_FALSE(files::exists(defaults.path()));
