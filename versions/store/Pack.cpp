@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,9 +60,18 @@ VaultCrypto::Bytes plainBytes(VaultCrypto::Bytes stored, const PackEntry& entry)
     return inflated ? std::move(*inflated) : VaultCrypto::Bytes{};
 }
 
+// No piece is longer than one chunk, nor its deflated form longer than
+// DEFLATE's bound for a chunk: a row claiming more is refused before anything
+// is read or inflated, whatever the pack's size.
+bool fitsAPiece(const PackEntry& entry) {
+    static const auto storedLimit = static_cast<std::int64_t>(compressBound(static_cast<uLong>(Model::chunkSize)));
+    return entry.offset >= 0 && entry.size >= 0 && entry.plain >= 0 && entry.plain <= Model::chunkSize &&
+           entry.size <= storedLimit;
+}
+
 platform::Status readRow(int fd, const std::string& file, std::int64_t fileSize, const PackEntry& entry,
                          const ChunkStore& store) {
-    if (entry.offset < 0 || entry.size < 0 || entry.plain < 0) return damaged(entry.id);
+    if (!fitsAPiece(entry)) return damaged(entry.id);
     auto stored = readAt(fd, file, entry.offset, entry.size, fileSize);
     if (!stored) return stored.error();
     VaultCrypto::Bytes plain = plainBytes(std::move(*stored), entry);

@@ -297,8 +297,35 @@ TEST_F(DamagedPackTest, RowsThatLie) {
     EXPECT_EQ(read.error().message, sentence(second));
     std::vector<PackEntry> deflated = {rows[0]};
     deflated[0].size = std::numeric_limits<std::int64_t>::max();
-    ASSERT_TRUE(Pack::read(packFile, deflated, fresh));
-    EXPECT_EQ(*fresh.get(first), *store.get(first));
+    read = Pack::read(packFile, deflated, fresh);
+    ASSERT_FALSE(read) << "no stored piece is that long";
+    EXPECT_EQ(read.error().message, sentence(first));
+}
+
+// No piece is longer than a chunk. A row that says otherwise is refused before
+// it is read or inflated, even when its bytes and identifier agree: a small
+// pack could otherwise make its reader inflate gigabytes.
+TEST_F(PackTest, ARowLargerThanAPieceIsRefusedBeforeItIsInflated) {
+    const VaultCrypto::Bytes big(static_cast<std::size_t>(Model::chunkSize) + 1, 0);
+    const std::string id = Model::sha256(big);
+    const VaultCrypto::Bytes deflated = *Deflate::compress(big);
+    struct Row {
+        const char* name;
+        const VaultCrypto::Bytes& stored;
+    };
+    for (const Row& row : {Row{"deflated", deflated}, Row{"raw", big}}) {
+        SCOPED_TRACE(row.name);
+        const std::string file = dir.write(std::string(row.name) + ".pack",
+                                           std::string(row.stored.begin(), row.stored.end()));
+        const PackEntry entry{id, 0, static_cast<std::int64_t>(row.stored.size()),
+                              static_cast<std::int64_t>(big.size())};
+
+        auto read = Pack::read(file, {entry}, fresh);
+
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().message, "A piece of a file from your Vault is damaged (" + id.substr(0, 10) + ").");
+        EXPECT_FALSE(fresh.has(id));
+    }
 }
 
 TEST_F(DamagedPackTest, AMissingPackFileIsTheFileSystemsError) {
