@@ -55,10 +55,9 @@ int main(int argc, char** argv) {
     std::printf("split (all present)  %8.1f MiB/s\n", mib / againSeconds);
     std::printf("pack write           %8.1f MiB/s\n", mib / packSeconds);
 
-    Ignore ignore;
-    ignore.rules = Ignore::parse(
+    const Ignore ignore(Ignore::parse(
         "node_modules/\n*.log\n/dist\nbuild/\n**/tmp\n*.pyc\n.env\ncoverage/\n*.o\n!keep.o\n.idea/\n*.swp\n"
-        "target/\nvendor/**\n*.class\n");
+        "target/\nvendor/**\n*.class\n"));
     const int paths = 100'000;
     int ignored = 0;
     start = Clock::now();

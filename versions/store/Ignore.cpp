@@ -84,7 +84,7 @@ std::optional<Ignore::Rule> ruleOf(std::u32string line) {
     // feed (a file saved on Windows) is dropped rather than kept in the pattern.
     if (!line.empty() && line.back() == U'\r') line.pop_back();
     line = trimmed(std::move(line));
-    if (line.empty() || line.front() == U'#') return std::nullopt;
+    if (line.empty() || line.front() == U'#' || line.size() > Ignore::maxRuleLength) return std::nullopt;
     Ignore::Rule rule;
     if (line.front() == U'!') {
         rule.negate = true;
@@ -148,11 +148,30 @@ std::vector<Piece> tokens(const std::u32string& pattern) {
 
 }  // namespace
 
+struct Ignore::Compiled {
+    std::vector<Piece> pieces;
+};
+
+namespace {
+
+std::shared_ptr<const std::vector<Ignore::Compiled>> compileAll(const std::vector<Ignore::Rule>& rules) {
+    auto compiled = std::make_shared<std::vector<Ignore::Compiled>>();
+    compiled->reserve(rules.size());
+    for (const Ignore::Rule& rule : rules) compiled->push_back({tokens(codePoints(rule.pattern))});
+    return compiled;
+}
+
+}  // namespace
+
 Ignore::Ignore(const std::string& folder) {
     auto text = readText(platform::files::join(folder, ".ostrelignore"));
     if (!text) text = readText(platform::files::join(folder, ".gitignore"));
     if (text) rules = parse(*text);
+    compiledFrom_ = rules;
+    compiled_ = compileAll(rules);
 }
+
+Ignore::Ignore(std::vector<Rule> given) : rules(std::move(given)), compiledFrom_(rules), compiled_(compileAll(rules)) {}
 
 std::vector<Ignore::Rule> Ignore::parse(std::string_view text) {
     std::vector<Rule> out;
@@ -225,11 +244,6 @@ bool matchPieces(const std::vector<Piece>& pieces, const std::u32string& chars) 
                           chars.size() - head - tail);
 }
 
-struct Compiled {
-    std::vector<Piece> pieces;
-    const Ignore::Rule* rule;
-};
-
 }  // namespace
 
 bool Ignore::match(std::string_view pattern, std::string_view text) {
@@ -242,9 +256,8 @@ bool Ignore::ignores(std::string_view path, bool isDirectory) const {
         if (always().count(part)) return true;
     if (rules.empty() || parts.empty()) return false;
 
-    // Patterns and path decoded once per question, not once per comparison.
-    std::vector<Compiled> compiled;
-    for (const Rule& rule : rules) compiled.push_back({tokens(codePoints(rule.pattern)), &rule});
+    // Rules changed since they were read are made ready for this question only.
+    auto compiled = compiled_ && compiledFrom_ == rules ? compiled_ : compileAll(rules);
     std::vector<std::u32string> names, prefixes;
     for (const std::string& part : parts) {
         names.push_back(codePoints(part));
@@ -252,14 +265,16 @@ bool Ignore::ignores(std::string_view path, bool isDirectory) const {
     }
 
     bool ignored = false;
-    for (const Compiled& c : compiled) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+        const Rule& rule = rules[r];
+        const std::vector<Piece>& pieces = (*compiled)[r].pieces;
         for (std::size_t k = 1; k <= parts.size(); ++k) {
             bool isFolder = k < parts.size() || isDirectory;
-            if (c.rule->dirOnly && !isFolder) continue;
-            bool matched = matchPieces(c.pieces, prefixes[k - 1]) ||
-                           (!c.rule->anchored && k > 1 && matchPieces(c.pieces, names[k - 1]));
+            if (rule.dirOnly && !isFolder) continue;
+            bool matched = matchPieces(pieces, prefixes[k - 1]) ||
+                           (!rule.anchored && k > 1 && matchPieces(pieces, names[k - 1]));
             if (matched) {
-                ignored = !c.rule->negate;
+                ignored = !rule.negate;
                 break;
             }
         }

@@ -7,6 +7,8 @@
 // "*", "**" and "?". There is no escape character and there are no character
 // classes; "\" and "[" are ordinary characters, also in a ".gitignore".
 
+#include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,9 +27,14 @@ public:
 
     std::vector<Rule> rules;  // in the order of their lines
 
+    // A longer line is no rule: no path is that long, and matching a pattern
+    // costs its length for every path asked about.
+    static constexpr std::size_t maxRuleLength = 4096;  // characters
+
     Ignore() = default;
     // Reads the rule file; never fails (no readable file means no rules).
     explicit Ignore(const std::string& folder);
+    explicit Ignore(std::vector<Rule> rules);
 
     // The rules of a rule file's text.
     static std::vector<Rule> parse(std::string_view text);
@@ -43,4 +50,12 @@ public:
 
     // ".git", ".ostrel", ".DS_Store".
     static const std::set<std::string, std::less<>>& always();
+
+    struct Compiled;
+
+private:
+    // The patterns made ready for matching once, when the rules are read, and
+    // used for as long as `rules` still equals what they were made from.
+    std::vector<Rule> compiledFrom_;
+    std::shared_ptr<const std::vector<Compiled>> compiled_;
 };

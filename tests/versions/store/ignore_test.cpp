@@ -238,6 +238,25 @@ TEST_F(RuleFileTest, NeitherFileOrSubfolderFilesMeansOnlyAlwaysNames) {
     EXPECT_TRUE(Ignore(dir.path() + "/missing").rules.empty());
 }
 
+// A project's rule file is outside input: a line longer than any path could
+// be is no rule, so a hostile one cannot make every question slow.
+TEST_F(RuleFileTest, ALineLongerThanAnyRuleIsNoRule) {
+    const std::string longest = std::string(Ignore::maxRuleLength - 4, '*') + ".log";
+    const std::string hostile = std::string(256 * 1024, '*') + "x";
+    dir.write(".ostrelignore", hostile + "\n" + longest + "\n*.tmp\n");
+
+    Ignore ignore(dir.path());
+
+    ASSERT_EQ(ignore.rules.size(), 2u);
+    EXPECT_EQ(ignore.rules[0].pattern, longest);
+    EXPECT_EQ(ignore.rules[1].pattern, "*.tmp");
+    EXPECT_TRUE(ignore.ignores("a.log", false));
+    EXPECT_FALSE(ignore.ignores("ax", false));
+    // Rules changed after reading are honoured too.
+    ignore.rules.pop_back();
+    EXPECT_FALSE(ignore.ignores("a.tmp", false));
+}
+
 TEST_F(RuleFileTest, RulesKeepFileOrder) {
     dir.write(".ostrelignore", "# top\n*.o\n!main.o\n/dist/\n");
     Ignore ignore(dir.path());
