@@ -162,14 +162,14 @@ void keepUnreadableAside(const std::string& path) {
     (void)::rename(path.c_str(), (path + ".bad").c_str());
 }
 
-// The writer itself; callers hold the locks.
-void saveLocked(const std::vector<TrashBatch>& batches) {
+// The writer itself; callers hold the locks. False when nothing was written.
+bool saveLocked(const std::vector<TrashBatch>& batches) {
     std::vector<TrashBatch> kept = batches;
     if (kept.size() > Journal::keptBatches) kept.erase(kept.begin(), kept.end() - Journal::keptBatches);
     std::string text = Journal::encode(kept);
-    if (text.empty()) return;  // could not be encoded: nothing written
+    if (text.empty()) return false;  // could not be encoded: nothing written
     keepUnreadableAside(Journal::file());
-    (void)files::writeAtomically(Journal::file(), text, 0600);
+    return files::writeAtomically(Journal::file(), text, 0600).ok();
 }
 
 template <class F>
@@ -190,6 +190,24 @@ platform::Status moveBack(const TrashBatch::Entry& e) {
     if (!Journal::trasher()->holds(e.inTrash)) return platform::fail("not in the Trash");
     if (auto made = files::makeFolders(files::parent(e.original)); !made) return made;
     return files::moveNoReplace(e.inTrash, e.original);
+}
+
+// The journal could not take the batch's last item (a full disk): that item
+// goes back where it was, and the batch stops there.
+platform::Error unjournalled(TrashBatch& batch) {
+    const TrashBatch::Entry last = batch.entries.back();
+    batch.entries.pop_back();
+    const bool back = moveBack(last).ok();
+    const std::string what = quoted(last.original);
+    const std::string whatAr = arabicQuoted(last.original);
+    return back ? changeError(L::t("The Trash journal couldn't be saved (is the disk full?), so " + what +
+                                       " was put back and nothing more was moved.",
+                                   "تعذّر حفظ سجل سلة المهملات (هل القرص ممتلئ؟)، لذا أُعيد " + whatAr +
+                                       " إلى مكانه ولم يُنقل شيء آخر."))
+                : changeError(L::t("The Trash journal couldn't be saved (is the disk full?), so nothing more "
+                                   "was moved. " + what + " is in the Trash without an Undo record.",
+                                   "تعذّر حفظ سجل سلة المهملات (هل القرص ممتلئ؟)، لذا لم يُنقل شيء آخر. " + whatAr +
+                                       " في سلة المهملات بلا سجل تراجع."));
 }
 
 }  // namespace
@@ -284,21 +302,23 @@ std::vector<TrashBatch> load() {
 }
 
 void save(const std::vector<TrashBatch>& batches) {
-    underLocks([&] { saveLocked(batches); });
+    underLocks([&] { (void)saveLocked(batches); });
 }
 
 void update(const std::function<void(std::vector<TrashBatch>&)>& change) {
     underLocks([&] {
         auto batches = load();
         change(batches);
-        saveLocked(batches);
+        (void)saveLocked(batches);
     });
 }
 
-void record(const TrashBatch& batch) {
-    update([&](std::vector<TrashBatch>& batches) {
+bool record(const TrashBatch& batch) {
+    return underLocks([&] {
+        auto batches = load();
         std::erase_if(batches, [&](const TrashBatch& b) { return b.id == batch.id; });
         batches.push_back(batch);
+        return saveLocked(batches);
     });
 }
 
@@ -314,13 +334,12 @@ platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::st
                           : platform::Result<std::string>(changeError(L::t(
                                 quoted(path) + " has a name Ostrel Zoru can't record, so it wasn't moved.",
                                 arabicQuoted(path) + " له اسم لا يستطيع Ostrel Zoru تسجيله، لذا لم يُنقل.")));
-        if (!placed) {
-            if (!batch.entries.empty()) record(batch);
-            return placed.error();
-        }
+        if (!placed) return placed.error();  // what moved before is journalled already
         batch.entries.push_back({path, *placed, item.size});
+        // Journalled before the next item moves: an item in the Trash that the
+        // journal does not know of could never be put back by Undo.
+        if (!record(batch)) return unjournalled(batch);
     }
-    if (!batch.entries.empty()) record(batch);
     return batch;
 }
 

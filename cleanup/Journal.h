@@ -116,11 +116,14 @@ void save(const std::vector<TrashBatch>& batches);
 void update(const std::function<void(std::vector<TrashBatch>&)>& change);
 
 // Stores one batch at the end, replacing any stored batch with the same id.
-void record(const TrashBatch& batch);
+// False when the journal could not be written.
+bool record(const TrashBatch& batch);
 
 // Moves each item through the trasher, in order, and journals the batch. When a
 // move fails, the entries made so far are journalled and the error returned;
-// later items are not tried. No items: an empty batch, nothing recorded.
+// later items are not tried. No items: an empty batch, nothing recorded. The
+// batch is journalled after every item, and a journal that cannot be written
+// stops it there: that item is put back and the error says so.
 platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::string& title);
 
 // The newest stored batch that is not undone and has at least one entry.

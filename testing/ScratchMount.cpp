@@ -33,12 +33,12 @@ std::optional<std::string> enterOwnNamespace() {
     return std::nullopt;
 }
 
-std::optional<std::string> mountOn(const std::string& folder) {
+std::optional<std::string> mountOn(const std::string& folder, const std::string& size) {
     if (auto refused = enterOwnNamespace()) return refused;
     // Mounts made here must not travel back to the machine's namespace.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return std::string("mounts could not be made private: ") + std::strerror(errno);
-    const std::string options = "mode=0755,size=64m,uid=" + std::to_string(::getuid()) +
+    const std::string options = "mode=0755,size=" + size + ",uid=" + std::to_string(::getuid()) +
                                 ",gid=" + std::to_string(::getgid());
     if (::mount("oz-scratch", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
         return std::string("tmpfs could not be mounted: ") + std::strerror(errno);
@@ -47,7 +47,8 @@ std::optional<std::string> mountOn(const std::string& folder) {
 
 }  // namespace
 
-ScratchMount::ScratchMount(std::string folder) : folder_(std::move(folder)), refused_(mountOn(folder_)) {}
+ScratchMount::ScratchMount(std::string folder, const std::string& size)
+    : folder_(std::move(folder)), refused_(mountOn(folder_, size)) {}
 
 ScratchMount::~ScratchMount() {
     if (!refused_) ::umount2(folder_.c_str(), MNT_DETACH);

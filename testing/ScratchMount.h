@@ -14,7 +14,8 @@ namespace testing_support {
 // unprivileged user namespaces; only the calling thread sees the mount.
 class ScratchMount {
 public:
-    explicit ScratchMount(std::string folder);
+    // `size` as tmpfs reads it ("64m", "16k"): a small one makes a full disk.
+    explicit ScratchMount(std::string folder, const std::string& size = "64m");
     ~ScratchMount();
     ScratchMount(const ScratchMount&) = delete;
     ScratchMount& operator=(const ScratchMount&) = delete;

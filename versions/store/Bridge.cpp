@@ -35,12 +35,13 @@ private:
     int fd_;
 };
 
-// A longer path is cut to fit, keeping the last byte of the field zero.
-sockaddr_un addressOf(const std::string& path) {
+// Nothing for a path the address cannot hold whole: a path cut to fit would
+// name another socket.
+std::optional<sockaddr_un> addressOf(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::size_t length = std::min(path.size(), sizeof(address.sun_path) - 1);
-    std::memcpy(address.sun_path, path.data(), length);
+    if (path.size() >= sizeof(address.sun_path) || path.find('\0') != std::string::npos) return std::nullopt;
+    std::memcpy(address.sun_path, path.data(), path.size());
     return address;
 }
 
@@ -94,7 +95,8 @@ platform::Result<std::string> ask(std::string_view command, const std::vector<st
     Socket socket;
     if (socket.get() < 0) return Failure("Couldn't open a socket.").error();
     auto address = addressOf(path);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (!address) return Failure("The path of Ostrel Vault's socket is too long: " + path).error();
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         return Failure("Ostrel Vault isn't open. Open it, unlock it, and try again.").error();
     }
     if (auto trusted = peer.check(socket.get()); !trusted) return trusted.error();

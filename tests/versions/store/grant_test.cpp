@@ -17,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -295,6 +298,35 @@ TEST_F(GrantTest, NoVaultAppRunning) {
         EXPECT_EQ(connected.error().message, kNotOpen);
     }
     EXPECT_EQ(kept(), std::nullopt);
+}
+
+// A socket path too long for the address is refused: cut to fit, it would
+// reach whatever listens at the shorter path.
+TEST_F(GrantTest, ASocketPathTooLongForTheAddressIsRefusedNeverCut) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string fits = sockets.path() + "/";
+    fits += std::string(sizeof(address.sun_path) - 1 - fits.size(), 's');
+    std::memcpy(address.sun_path, fits.data(), fits.size());
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::atomic<bool> reached{false};
+    std::thread answering([&] {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 2000) != 1) return;
+        reached = true;
+        ::close(::accept(listener, nullptr, nullptr));  // hang up without an answer
+    });
+    ScopedVariable tooLong{"OV_SOCKET", fits + "/elsewhere.sock"};
+
+    auto answer = Bridge::ask("grant", {"git"}, peer);
+
+    answering.join();
+    ::close(listener);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message, "The path of Ostrel Vault's socket is too long: " + fits + "/elsewhere.sock");
+    EXPECT_FALSE(reached);
 }
 
 TEST_F(GrantTest, ARefusalReachesConnectUnchangedAndLoadAsTheConnectSentence) {
