@@ -17,7 +17,8 @@ void writeCacheObject(const std::string& fileName, const nlohmann::json& object)
     const std::string folder = AppConfig::supportFolder();
     (void)platform::files::makeFolders(folder);
     const std::string text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    (void)platform::files::writeAtomically(folder + "/" + fileName, text);
+    // They list the user's projects by path: for this user's eyes only, like the settings.
+    (void)platform::files::writeAtomically(folder + "/" + fileName, text, 0600);
 }
 
 }  // namespace projects::detail

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,6 +132,9 @@ TEST_F(LargeFilesTest, SevenFilesGiveTheFiveLargest) {
     const auto json = nlohmann::json::parse(*platform::files::readFile(cacheFile()));
     EXPECT_EQ(json[repo]["files"].size(), 5u);
     EXPECT_EQ(json[repo]["sizes"].size(), 5u);
+    struct stat info {};
+    ASSERT_EQ(::stat(cacheFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "it lists the user's projects";
 }
 
 TEST_F(LargeFilesTest, HitDoesNotWalkAndNewCommitDoes) {

@@ -98,6 +98,11 @@ TEST_F(SizeCacheTest, FileRoundTripKeepsStampsExact) {
     EXPECT_EQ(json[folder]["size"], 7);
     EXPECT_EQ(json[folder]["stamp"].get<double>(), SizeCache::stamp(folder));
 
+    // The file lists the user's projects: it is theirs alone, whatever the umask.
+    struct stat info {};
+    ASSERT_EQ(::stat(sizesFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
     SizeCache::reset();
     dir.write("build/sub/deeper/x", "ignored");  // would change a fresh measurement
     ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), odd, 0), 0);
