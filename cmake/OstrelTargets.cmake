@@ -8,9 +8,12 @@ target_compile_options(oz_options INTERFACE
   -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations -Wvla)
 target_include_directories(oz_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(OZ_SANITIZE)
+  # float-cast-overflow is not part of "undefined" in GCC: a double too large
+  # for the integer it becomes (a date, a size from a file) must still fail.
   target_compile_options(oz_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(oz_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(oz_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Libraries that form the core. Checked at the end of configuration so that a

@@ -4,9 +4,9 @@
 # tests run on Qt's offscreen platform with the kit's fonts pinned, so no
 # display is needed. The suite then runs again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, built without the GUI, which also proves the
-# core builds without Qt: always with --sanitize, never with --quick, and by
-# default only on machines with four or more cores, where the second build
-# stays within a few minutes.
+# core builds without Qt: always in CI (CI=true) and with --sanitize, never
+# with --quick, and otherwise only on machines with four or more cores, where
+# the second build stays within a few minutes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -35,7 +35,7 @@ run_suite() {
 }
 
 if [ "$sanitize" = auto ]; then
-  if [ "$jobs" -ge 4 ]; then sanitize=1; else sanitize=0; fi
+  if [ "${CI:-}" = true ] || [ "$jobs" -ge 4 ]; then sanitize=1; else sanitize=0; fi
 fi
 
 run_suite build/gui -DOZ_BUILD_APP=ON
