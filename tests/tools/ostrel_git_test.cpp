@@ -1,0 +1,274 @@
+// The ostrel-git binary as a user runs it: its standard error lines, its JSON
+// answers and its exit codes, against the loopback vault service, with the
+// cache, the Trash and the temporary folder inside the test's own folder.
+
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "testing/TempDir.h"
+#include "testing/VaultServiceEmulator.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+constexpr const char* kToken = "cli-token-4d2a";
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::vector<std::string> lines;  // standard error, line by line
+
+    std::string last() const { return lines.empty() ? std::string() : lines.back(); }
+    json answer() const { return json::parse(out); }
+};
+
+class OstrelGitTest : public ::testing::Test {
+protected:
+    testing_support::TempDir temp{"oz-ostrel-git-"};
+    testing_support::VaultServiceEmulator service{kToken};
+    std::string grantFile;
+
+    void SetUp() override {
+        // 32 zero bytes in Base64: a valid repository-space key for the emulator.
+        json grant = {{"space", "git"},
+                      {"server", service.baseURL()},
+                      {"token", kToken},
+                      {"key", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="},
+                      {"email", "ana@example.com"},
+                      {"grant", "g-1"}};
+        grantFile = temp.write("grant.json", grant.dump());
+        platform::files::makeFolders(temp / "tmp");
+        platform::files::makeFolders(temp / "work");
+    }
+
+    Ran run(const std::vector<std::string>& arguments, const std::string& folder = "work") {
+        platform::ProcessRequest request;
+        request.executable = OSTREL_GIT_BINARY;
+        request.arguments = arguments;
+        request.workingDirectory = temp / folder;
+        request.environment = {{"OSTREL_GIT_GRANT", grantFile},
+                               {"OSTREL_GIT_CACHE", temp / "cache"},
+                               {"OSTREL_TRASH_FOLDER", temp / "trash"},
+                               {"OSTREL_AUTHOR", "Ana Lima"},
+                               {"OSTREL_EMAIL", "ana@example.com"},
+                               {"TMPDIR", temp / "tmp"}};
+        request.timeout = std::chrono::seconds(60);
+        auto output = platform::runProcess(request);
+        Ran ran{output.status, output.output, {}};
+        std::istringstream error(output.error);
+        for (std::string line; std::getline(error, line);) ran.lines.push_back(line);
+        // Every run removes its work folder, whatever its outcome.
+        for (const auto& name : platform::files::names(temp / "tmp"))
+            ADD_FAILURE() << "left behind in the temporary folder: " << name;
+        return ran;
+    }
+
+    void write(const std::string& path, const std::string& contents) { temp.write("work/" + path, contents); }
+};
+
+TEST(OstrelGitUsage, HelpSucceedsAndUnknownWordsFailWithTheSameText) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {{{}, 0}, {{"help"}, 0}, {{"-h"}, 0}, {{"--help"}, 0},
+                          {{"bogus"}, 1}, {{"--json", "status"}, 1}, {{"Status"}, 1}};
+    for (const auto& one : cases) {
+        platform::ProcessRequest request;
+        request.executable = OSTREL_GIT_BINARY;
+        request.arguments = one.arguments;
+        auto output = platform::runProcess(request);
+        SCOPED_TRACE(one.arguments.empty() ? "(none)" : one.arguments.front());
+        EXPECT_EQ(output.status, one.status);
+        EXPECT_EQ(output.error, "");
+        std::istringstream text(output.output);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 20u);
+        EXPECT_EQ(lines[0], "ostrel-git: versions of your projects, in your Ostrel Vault");
+        EXPECT_EQ(lines[1], "");
+        EXPECT_EQ(lines[3], "  ostrel-git save -m \"what changed\"        save a version of this folder");
+        EXPECT_EQ(lines[19], "  ostrel-git disconnect                    forget the connection on this Mac (your Vault keeps every project)");
+    }
+}
+
+TEST_F(OstrelGitTest, SaveWithoutAMessageFailsBeforeTheFolderIsOpened) {
+    // The folder is no project: the message sentence still comes first.
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"save"}, {"save", "-m"}, {"save", "-m", "", "--message", "text"}, {"save", "--json"}}) {
+        Ran ran = run(arguments);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.last(), "ostrel: Say what changed: ostrel-git save -m \"what changed\"");
+    }
+}
+
+TEST_F(OstrelGitTest, AFolderThatIsNoProjectFailsWithOneSentenceAndNoAnswer) {
+    Ran ran = run({"status", "--json"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_THAT(ran.last(), HasSubstr("isn't a Ostrel project yet. Start one with: ostrel-git init"));
+    EXPECT_THAT(ran.last(), MatchesRegex("ostrel: .*"));
+}
+
+TEST_F(OstrelGitTest, StartSaveStatusHistoryAndCompareEndToEnd) {
+    Ran started = run({"init", "--name", "Web site"});
+    ASSERT_EQ(started.status, 0) << started.last();
+    EXPECT_EQ(started.last(),
+              "ostrel: Web site is a Ostrel project now. Save its first version with: ostrel-git save -m \"First version\"");
+    EXPECT_EQ(started.out, "");
+
+    Ran empty = run({"status", "--json"});
+    ASSERT_EQ(empty.status, 0) << empty.last();
+    EXPECT_EQ(empty.answer()["version"], nullptr);
+    EXPECT_EQ(empty.answer()["branch"], "main");
+    EXPECT_EQ(run({"history", "--json"}).answer(), json::array());
+    EXPECT_EQ(run({"history"}).out, "No versions yet.\n");
+
+    write("index.html", "<p>hello</p>");
+    write("notes/a.txt", "aaa");
+    Ran first = run({"save", "-m", "First version"});
+    ASSERT_EQ(first.status, 0) << first.last();
+    EXPECT_EQ(first.out, "");
+    EXPECT_THAT(first.last(), MatchesRegex("ostrel: Saved [0-9a-f]{10} on main: 2 changed, 0 removed\\."));
+    EXPECT_EQ(first.lines.front(), "ostrel: Reading the folder");
+
+    Ran clean = run({"status", "--json"});
+    json state = clean.answer();
+    EXPECT_EQ(state["clean"], true);
+    EXPECT_EQ(state["changed"], json::array());
+    EXPECT_EQ(state["removed"], json::array());
+    EXPECT_EQ(state["project"], "Web site");
+    EXPECT_EQ(state["version"]["message"], "First version");
+    EXPECT_FALSE(state["version"].contains("origin"));
+
+    // User text that looks like an option reaches the command as text.
+    write("index.html", "<p>hello, world</p>");
+    write("new.txt", "new");
+    std::remove((temp / "work/notes/a.txt").c_str());
+    Ran changed = run({"status", "--json"});
+    json delta = changed.answer();
+    EXPECT_EQ(delta["clean"], false);
+    ASSERT_EQ(delta["changed"].size(), 2u);
+    EXPECT_EQ(delta["changed"][0]["path"], "index.html");
+    EXPECT_EQ(delta["changed"][0]["size"], 19);
+    EXPECT_TRUE(delta["changed"][0]["before"].is_string());
+    EXPECT_EQ(delta["changed"][1]["path"], "new.txt");
+    EXPECT_EQ(delta["changed"][1]["before"], nullptr);
+    EXPECT_EQ(delta["removed"], json::array({"notes/a.txt"}));
+
+    Ran text = run({"status"});
+    EXPECT_THAT(text.out, MatchesRegex("Web site, on main at [0-9a-f]{10} \\(First version, .*\\)\n"
+                                       "  changed  index.html  19 bytes\n"
+                                       "  changed  new.txt  3 bytes\n"
+                                       "  removed  notes/a.txt\n"));
+
+    Ran second = run({"save", "--json", "-m", "--json"});
+    ASSERT_EQ(second.status, 0) << second.last();
+    json version = second.answer();
+    EXPECT_EQ(version["message"], "--json");
+    EXPECT_EQ(version["author"], json({{"name", "Ana Lima"}, {"email", "ana@example.com"}}));
+    EXPECT_EQ(version["changed"], 2);
+    EXPECT_EQ(version["removed"], 1);
+    EXPECT_EQ(version["short"], version["id"].get<std::string>().substr(0, 10));
+    EXPECT_THAT(version["time"].get<std::string>(), MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
+    std::vector<std::string> keys;
+    for (auto& [key, value] : version.items()) keys.push_back(key);
+    EXPECT_THAT(keys, ElementsAre("author", "changed", "id", "message", "parents", "removed", "short", "time", "tree"));
+    for (const auto& line : second.lines) EXPECT_THAT(line, MatchesRegex("ostrel: .*"));
+
+    json list = run({"history", "--json"}).answer();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], version["id"]);
+    EXPECT_EQ(list[0]["parents"], json::array({list[1]["id"]}));
+    EXPECT_THAT(run({"history"}).out, HasSubstr("  Ana Lima  --json\n"));
+    // The ref and the flag in either order make the same call.
+    EXPECT_EQ(run({"history", "main", "--all"}).out, run({"history", "--all", "main"}).out);
+
+    std::string a = list[1]["short"], b = list[0]["short"];
+    json between = run({"compare", a, b, "--json"}).answer();
+    ASSERT_EQ(between["changed"].size(), 2u);
+    EXPECT_EQ(between["changed"][1]["path"], "new.txt");
+    EXPECT_EQ(between["changed"][1]["before"], nullptr);
+    EXPECT_EQ(between["removed"], json::array({"notes/a.txt"}));
+    EXPECT_EQ(run({"compare", b, b, "--json"}).answer(), json({{"changed", json::array()}, {"removed", json::array()}}));
+    EXPECT_EQ(run({"compare", b}).out, "The same files, with the same contents.\n");
+    EXPECT_EQ(run({"compare", a, b}).out,
+              "  changed  index.html  19 bytes\n  added    new.txt  3 bytes\n  removed  notes/a.txt\n");
+
+    Ran missing = run({"compare"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.last(), "ostrel: Say which versions: ostrel-git compare <a> [<b>]");
+    Ran unknown = run({"compare", "nowhere"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.last(), "ostrel: No branch, tag or version called nowhere.");
+
+    Ran nothing = run({"save", "-m", "again"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_THAT(nothing.last(), HasSubstr("Nothing to save."));
+}
+
+TEST_F(OstrelGitTest, ProjectsCloneTrashAndRestoreProject) {
+    EXPECT_EQ(run({"projects", "--json"}).answer(), json::array());
+    Ran none = run({"projects"});
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.last(), "ostrel: No projects in your Vault yet. Try: ostrel-git init");
+
+    ASSERT_EQ(run({"init", "--name", "web"}).status, 0);
+    write("page.txt", "page");
+    ASSERT_EQ(run({"save", "-m", "Page"}).status, 0);
+
+    platform::files::makeFolders(temp / "elsewhere");
+    Ran cloned = run({"clone", "web"}, "elsewhere");
+    ASSERT_EQ(cloned.status, 0) << cloned.last();
+    EXPECT_THAT(cloned.last(), MatchesRegex("ostrel: web is at .*/elsewhere/web, at [0-9a-f]{10}: Page"));
+    std::ifstream page(temp / "elsewhere/web/page.txt");
+    std::string contents((std::istreambuf_iterator<char>(page)), {});
+    EXPECT_EQ(contents, "page");
+    Ran into = run({"clone", "WEB", "../other/copy"}, "elsewhere");
+    ASSERT_EQ(into.status, 0) << into.last();
+    EXPECT_THAT(into.last(), HasSubstr(temp / "other/copy"));
+
+    EXPECT_EQ(run({"trash"}).last(), "ostrel: Say which project.");
+    EXPECT_EQ(run({"trash", "nope"}).last(), "ostrel: No project called nope in your Vault.");
+    Ran trashed = run({"trash", "WEB"});
+    EXPECT_EQ(trashed.status, 0);
+    EXPECT_EQ(trashed.last(), "ostrel: web is in the Trash for 30 days. Undo with: ostrel-git restore-project \"web\"");
+    json listed = run({"projects", "--json"}).answer();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["name"], "web");
+    EXPECT_EQ(listed[0]["trashed"], true);
+    EXPECT_EQ(run({"projects"}).out, "web  (in the Trash)\n");
+    EXPECT_EQ(run({"restore-project", "web"}).last(), "ostrel: web is back.");
+    EXPECT_EQ(run({"projects"}).out, "web\n");
+}
+
+TEST_F(OstrelGitTest, LinkJoinsAFolderThatHoldsTheSameFiles) {
+    ASSERT_EQ(run({"init", "--name", "docs"}).status, 0);
+    write("a.txt", "a");
+    ASSERT_EQ(run({"save", "-m", "A"}).status, 0);
+    temp.write("copy/a.txt", "a");
+    Ran linked = run({"link", "docs", "--json"}, "copy");
+    ASSERT_EQ(linked.status, 0) << linked.last();
+    json answer = linked.answer();
+    EXPECT_EQ(answer["project"], "docs");
+    EXPECT_EQ(answer["exact"], true);
+    EXPECT_EQ(answer["behind"], false);
+    EXPECT_EQ(answer["branch"], "main");
+    EXPECT_EQ(answer["version"]["message"], "A");
+    EXPECT_EQ(run({"link"}, "copy").last(), "ostrel: Say which project: ostrel-git link <project>");
+}
+
+}  // namespace
