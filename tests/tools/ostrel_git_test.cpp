@@ -196,6 +196,10 @@ TEST_F(OstrelGitTest, StartSaveStatusHistoryAndCompareEndToEnd) {
     EXPECT_THAT(run({"history"}).out, HasSubstr("  Ana Lima  --json\n"));
     // The ref and the flag in either order make the same call.
     EXPECT_EQ(run({"history", "main", "--all"}).out, run({"history", "--all", "main"}).out);
+    // After "--" nothing is an option: "--all" is the ref asked for.
+    Ran literal = run({"history", "--", "--all"});
+    EXPECT_EQ(literal.status, 1);
+    EXPECT_EQ(literal.last(), "ostrel: No branch, tag or version called --all.");
 
     std::string a = list[1]["short"], b = list[0]["short"];
     json between = run({"compare", a, b, "--json"}).answer();
