@@ -1,0 +1,266 @@
+// Real git drives the helper against the vault service emulator: the helper
+// is on PATH as git-remote-ostrel and finds its grant through the
+// environment, exactly as a user's git would start it.
+#include "platform/Files.h"
+#include "testing/TempDir.h"
+#include "testing/VaultGitService.h"
+#include "testing/VaultServiceEmulator.h"
+#include "vault/crypto/Keys.h"
+#include "vault/crypto/VaultCrypto.h"
+#include "versions/hosting/Remote.h"
+#include "versions/store/GitAPI.h"
+#include "versions/store/Grant.h"
+#include "versions/store/VaultGit.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char* kToken = "hosting-token-5d2a";
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+class RemoteHelper : public ::testing::Test {
+protected:
+    testing_support::TempDir temp{"oz-hosting-"};
+    testing_support::VaultServiceEmulator service{kToken};
+    VaultCrypto::SymmetricKey key = VaultCrypto::SymmetricKey::random();
+    std::string bin = temp.path() + "/bin";
+    std::string grantFile = temp.path() + "/grant.json";
+    std::string errFile = temp.path() + "/stderr.txt";
+    std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+
+    void SetUp() override {
+        ASSERT_TRUE(platform::files::makeFolders(bin));
+        ASSERT_EQ(0, ::symlink(OZ_REMOTE_HELPER, (bin + "/git-remote-ostrel").c_str()));
+        const nlohmann::json grant{{"space", "git"},
+                                   {"server", service.baseURL()},
+                                   {"token", kToken},
+                                   {"key", VaultCrypto::base64Encode(key.view())},
+                                   {"email", "ana@example.com"},
+                                   {"grant", "g-1"}};
+        ASSERT_TRUE(platform::files::writeAtomically(grantFile, grant.dump(), 0600));
+    }
+
+    VaultGit vault() const {
+        return VaultGit(Grant{"ana@example.com", service.baseURL(), kToken, key, "g-1"});
+    }
+
+    // One shell command with the helper first on PATH and git's identity and
+    // configuration kept inside the test's folder.
+    Ran sh(const std::string& command, const std::string& pathFirst = {}) {
+        const std::string env = "export PATH=" + quote((pathFirst.empty() ? "" : pathFirst + ":") + bin + ":" +
+                                                       savedPath) +
+                                " OSTREL_GIT_GRANT=" + quote(grantFile) + " HOME=" + quote(temp.path()) +
+                                " TMPDIR=" + quote(temp.path()) +
+                                " GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=Ana GIT_AUTHOR_EMAIL=ana@example.com"
+                                " GIT_COMMITTER_NAME=Ana GIT_COMMITTER_EMAIL=ana@example.com; unset GIT_DIR; cd " +
+                                quote(temp.path()) + " && ";
+        const std::string full = "bash -c " + quote(env + command) + " 2>" + quote(errFile);
+        Ran ran;
+        FILE* pipe = ::popen(full.c_str(), "r");
+        if (!pipe) return ran;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, n);
+        const int raw = ::pclose(pipe);
+        ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        ran.err = platform::files::readFile(errFile).valueOr("");
+        return ran;
+    }
+
+    // The helper run by hand as git would run it, with this protocol input.
+    Ran helper(const std::string& input, const std::string& remote = "origin",
+               const std::string& address = "ostrel://demo") {
+        return sh("mkdir -p proto && git init -q proto && printf %s " + quote(input) +
+                  " | GIT_DIR=proto/.git git-remote-ostrel " + quote(remote) + " " + quote(address));
+    }
+
+    std::string commitIn(const std::string& folder, const std::string& file, const std::string& text) {
+        auto ran = sh("cd " + folder + " && printf %s " + quote(text) + " > " + file + " && git add -A && git commit -qm " +
+                      quote(file + " " + text) + " && git rev-parse HEAD");
+        EXPECT_EQ(0, ran.status) << ran.err;
+        return ran.out.substr(0, ran.out.find('\n'));
+    }
+
+    std::size_t changesOf(const std::string& name) {
+        auto found = vault().find(name, true);
+        if (!found || !*found) return 0;
+        return service.git().changes((*found)->id).size();
+    }
+};
+
+TEST_F(RemoteHelper, AnswersTheProtocolsSmallCommandsOnStandardOutputOnly) {
+    struct Case {
+        std::string input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"capabilities\n", "fetch\npush\noption\n\n"},
+        {"option force true\noption force\noption atomic true\noption dry-run true\noption\n",
+         "ok\nok\nok\nunsupported\nunsupported\n"},
+        {"\n\n\n", ""},
+        {"list for-push\n", "\n"},
+    };
+    for (const auto& one : cases) {
+        auto ran = helper(one.input);
+        EXPECT_EQ(0, ran.status) << one.input << ran.err;
+        EXPECT_EQ(one.out, ran.out) << one.input;
+    }
+}
+
+TEST_F(RemoteHelper, EndsCleanlyWithAnErrorOnWhatItCannotAnswer) {
+    struct Case {
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"   \n", "ostrel: git sent a line of blanks only"},
+        {"connect git-upload-pack\n", "ostrel: git asked for something this helper doesn't do: connect"},
+        {"stateless-connect x\n", "ostrel: git asked for something this helper doesn't do: stateless-connect"},
+        {"list\n", "ostrel: No repository called demo in your Vault. Make it by pushing: git push origin main"},
+        {"push refs/heads/main:refs/heads/main\n", "ostrel: git stopped in the middle of a push"},
+        {"push refs/heads/main\n\n", "ostrel: Bad push: refs/heads/main"},
+    };
+    for (const auto& one : cases) {
+        auto ran = helper(one.input);
+        EXPECT_EQ(1, ran.status) << one.input;
+        EXPECT_EQ("", ran.out) << one.input;
+        EXPECT_THAT(ran.err, HasSubstr(one.err)) << one.input;
+    }
+    // None of them made a repository in the vault.
+    EXPECT_TRUE(service.git().repositories().empty());
+}
+
+TEST_F(RemoteHelper, AnAddressWithoutANameFails) {
+    auto ran = helper("capabilities\n", "origin", "ostrel://");
+    EXPECT_EQ(1, ran.status);
+    EXPECT_EQ("", ran.out);
+    EXPECT_THAT(ran.err, HasSubstr("ostrel: Which repository? Use ostrel://<name>."));
+}
+
+TEST_F(RemoteHelper, ARemoteNamedLikeACommandStillSpeaksTheProtocolWhenGitStartsIt) {
+    ASSERT_TRUE(vault().create("demo"));
+    for (const std::string name : {"trash", "list", "restore", "help", "import"}) {
+        auto ran = helper("capabilities\n", name, "ostrel://demo");
+        EXPECT_EQ(0, ran.status) << name << ran.err;
+        EXPECT_EQ("fetch\npush\noption\n\n", ran.out) << name;
+    }
+    auto found = vault().find("demo", true);
+    ASSERT_TRUE(found && *found);
+    EXPECT_FALSE((*found)->trashed);
+}
+
+TEST_F(RemoteHelper, ClonesAnEmptyRepository) {
+    ASSERT_TRUE(vault().create("empty one"));
+    auto ran = sh("git clone -q ostrel://empty%20one empty");
+    EXPECT_EQ(0, ran.status) << ran.err;
+    EXPECT_EQ("", sh("git -C empty for-each-ref").out);
+}
+
+TEST_F(RemoteHelper, PushesFetchesAndRefusesThroughRealGit) {
+    ASSERT_EQ(0, sh("git init -q -b main first").status);
+    const auto one = commitIn("first", "a.txt", "one");
+    auto pushed = sh("cd first && git remote add origin ostrel://team/app && git push -q origin main");
+    ASSERT_EQ(0, pushed.status) << pushed.err;
+    EXPECT_THAT(pushed.err, HasSubstr("ostrel: Making team-app in your Vault"));
+    EXPECT_EQ(1u, changesOf("team-app"));
+
+    // A non-empty clone has the commit and HEAD on main.
+    auto cloned = sh("git clone -q ostrel://team/app second");
+    ASSERT_EQ(0, cloned.status) << cloned.err;
+    EXPECT_EQ(one + "\n", sh("git -C second rev-parse HEAD").out);
+    EXPECT_EQ("refs/heads/main\n", sh("git -C second symbolic-ref HEAD").out);
+
+    // A new branch and a fast-forward from the clone.
+    commitIn("second", "b.txt", "two");
+    auto branch = sh("cd second && git push -q origin HEAD:refs/heads/topic && git push -q origin main");
+    ASSERT_EQ(0, branch.status) << branch.err;
+    EXPECT_EQ(3u, changesOf("team-app"));
+
+    // The first clone is behind: its push is refused, nothing is sent; its
+    // fetch then brings the other clone's commits.
+    const auto mine = commitIn("first", "c.txt", "three");
+    auto refused = sh("cd first && git push origin main");
+    EXPECT_NE(0, refused.status);
+    EXPECT_THAT(refused.err, HasSubstr("fetch first: your Vault has changes this Mac hasn't seen"));
+    EXPECT_EQ(3u, changesOf("team-app"));
+    auto fetched = sh("cd first && git fetch -q origin");
+    ASSERT_EQ(0, fetched.status) << fetched.err;
+    EXPECT_EQ(sh("git -C second rev-parse main").out, sh("git -C first rev-parse origin/main").out);
+    EXPECT_NE("", sh("git -C first rev-parse --verify origin/topic").out);
+
+    // Now a plain push is a non-fast-forward (git sees it from the listing
+    // and asks nothing); forcing replaces it.
+    auto nonFF = sh("cd first && git push origin main");
+    EXPECT_NE(0, nonFF.status);
+    EXPECT_THAT(nonFF.err, HasSubstr("non-fast-forward"));
+    EXPECT_EQ(3u, changesOf("team-app"));
+    auto forced = sh("cd first && git push -q --force origin main");
+    ASSERT_EQ(0, forced.status) << forced.err;
+
+    // A deletion and an annotated tag.
+    auto deleted = sh("cd first && git push -q origin :refs/heads/topic");
+    ASSERT_EQ(0, deleted.status) << deleted.err;
+    auto tagged = sh("cd first && git tag -a v1 -m release && git push -q origin v1");
+    ASSERT_EQ(0, tagged.status) << tagged.err;
+
+    auto third = sh("git clone -q ostrel://team/app third");
+    ASSERT_EQ(0, third.status) << third.err;
+    EXPECT_EQ(mine + "\n", sh("git -C third rev-parse main").out);
+    EXPECT_EQ(sh("git -C first rev-parse v1").out, sh("git -C third rev-parse v1").out);
+    EXPECT_EQ("", sh("git -C third branch -r --list origin/topic").out);
+    EXPECT_EQ(sh("git -C first rev-parse v1^{}").out, sh("git -C third rev-parse v1^{}").out);
+
+    // The helper's work folders are gone once each run ends.
+    for (const auto& name : platform::files::names(temp.path()))
+        EXPECT_EQ(std::string::npos, name.find("ostrel-git-")) << name;
+}
+
+TEST_F(RemoteHelper, AFailingBundleStepFailsThePushAndChangesNothing) {
+    ASSERT_EQ(0, sh("git init -q -b main work").status);
+    commitIn("work", "a.txt", "one");
+    ASSERT_EQ(0, sh("cd work && git remote add origin ostrel://solo && git push -q origin main").status);
+    ASSERT_EQ(1u, changesOf("solo"));
+    const auto before = service.git().changes(vault().find("solo")->value().id);
+
+    // The run's work folder can't be made, so "git bundle create" fails;
+    // the refs alone must not be sent without their commits.
+    ASSERT_TRUE(platform::files::writeAtomically(temp.path() + "/not-a-folder", "x"));
+    commitIn("work", "b.txt", "two");
+    auto ran = sh("cd work && TMPDIR=" + quote(temp.path() + "/not-a-folder") + " git push origin main");
+    EXPECT_NE(0, ran.status);
+    EXPECT_THAT(ran.err, HasSubstr("git bundle create failed."));
+    EXPECT_EQ(before, service.git().changes(vault().find("solo")->value().id));
+}
+
+TEST(RemoteQuoting, QuotesReasonsTheWayGitReadsThem) {
+    EXPECT_EQ("\"plain\"", Remote::quoted("plain"));
+    EXPECT_EQ("\"say \\\"hi\\\" \\\\ now\\n\"", Remote::quoted("say \"hi\" \\ now\n"));
+    EXPECT_EQ("\"a\\001b\"", Remote::quoted(std::string("a\x01") + "b"));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// git's remote-helper protocol for a vault repository kept as a chain of
+// "git-bundle" changes. git writes commands on the helper's standard input;
+// the answers go to the given output descriptor one line per write, so git
+// never waits on buffered output. Human lines go to standard error only.
+#include "platform/Result.h"
+#include "versions/store/VaultGit.h"
+
+#include <istream>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Remote {
+public:
+    // `gitDir` is the git directory git works on (its GIT_DIR). Fails with
+    // "Which repository? Use ostrel://<name>." when the address names nothing.
+    static platform::Result<Remote> make(std::string remoteName, std::string_view address, VaultGit vault,
+                                         std::string gitDir);
+
+    // Reads commands until the input ends. The first failure ends the
+    // conversation and is returned; nothing more is written for it.
+    platform::Status serve(std::istream& in, int outFd);
+
+    const std::string& repoName() const { return repoName_; }
+
+    // One push line taken apart.
+    struct Update {
+        std::string src;  // empty for a deletion
+        std::string dst;
+        bool force = false;
+    };
+
+    // The change ids this git directory already holds.
+    std::set<std::string> unpacked() const;
+    platform::Status markUnpacked(const std::string& change) const;
+
+    // git's C-style quoting of a reason on an "error" line.
+    static std::string quoted(std::string_view reason);
+
+private:
+    Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir);
+
+    platform::Status list(bool forPush);
+    platform::Result<std::optional<Repository>> lookUp();
+    platform::Status onlyBundles(const std::vector<Change>& changes) const;
+    platform::Status runBatch(const std::vector<std::string>& batch);
+    platform::Status fetch();
+    platform::Status push(const std::vector<std::string>& lines);
+    std::string unpackedFile() const;
+    void out(std::string_view line);
+
+    std::string remoteName_;
+    std::string repoName_;
+    std::string gitDir_;
+    VaultGit vault_;
+    std::optional<Repository> repo_;
+    bool force_ = false;
+    int outFd_ = 1;
+};
