@@ -257,6 +257,40 @@ TEST_F(RemoteHelper, AFailingBundleStepFailsThePushAndChangesNothing) {
     EXPECT_EQ(before, service.git().changes(vault().find("solo")->value().id));
 }
 
+TEST_F(RemoteHelper, RunByHandItAnswersItsOwnCommands) {
+    auto none = sh("git-remote-ostrel");
+    EXPECT_EQ(0, none.status);
+    EXPECT_THAT(none.out, ::testing::StartsWith("git-remote-ostrel: Git hosting in your Ostrel Vault\n\n"));
+    auto odd = sh("git-remote-ostrel help-me");
+    EXPECT_EQ(1, odd.status);
+    EXPECT_EQ(none.out, odd.out);
+
+    auto nameless = sh("git-remote-ostrel trash");
+    EXPECT_EQ(1, nameless.status);
+    EXPECT_THAT(nameless.err, HasSubstr("ostrel: Say which repository."));
+
+    ASSERT_TRUE(vault().create("my app"));
+    auto listed = sh("git-remote-ostrel list");
+    EXPECT_EQ(0, listed.status) << listed.err;
+    EXPECT_EQ("my app\n", listed.out);
+
+    auto trashed = sh("git-remote-ostrel trash My_App");
+    EXPECT_EQ(0, trashed.status) << trashed.err;
+    EXPECT_THAT(trashed.err, HasSubstr("ostrel: my app is in the Trash for 30 days."));
+    EXPECT_EQ("my app  (in the Trash)\n", sh("git-remote-ostrel list").out);
+    auto clone = sh("git clone -q ostrel://my-app gone");
+    EXPECT_NE(0, clone.status);
+    EXPECT_THAT(clone.err,
+                HasSubstr("ostrel: my app is in your Vault's Trash. Put it back with: git-remote-ostrel restore my app"));
+
+    auto restored = sh("git-remote-ostrel restore 'my app'");
+    EXPECT_EQ(0, restored.status) << restored.err;
+    EXPECT_EQ("my app\n", sh("git-remote-ostrel list").out);
+    auto unknown = sh("git-remote-ostrel trash nothing");
+    EXPECT_EQ(1, unknown.status);
+    EXPECT_THAT(unknown.err, HasSubstr("ostrel: No repository called nothing in your Vault."));
+}
+
 TEST(RemoteQuoting, QuotesReasonsTheWayGitReadsThem) {
     EXPECT_EQ("\"plain\"", Remote::quoted("plain"));
     EXPECT_EQ("\"say \\\"hi\\\" \\\\ now\\n\"", Remote::quoted("say \"hi\" \\ now\n"));
