@@ -4,6 +4,7 @@
 #include "cleanup/Preferences.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
+#include "ui/kit/Kit.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 
@@ -97,13 +98,12 @@ void AppDelegate::reopen() {
 // --- Start-up steps ---
 
 void AppDelegate::registerFonts() {
-    // The app ships no fonts of its own yet; the desktop's Noto fonts serve.
+    OTType::registerFonts();
+    OTType::pinFonts();
 }
 
-void AppDelegate::applyAppearance() {
-    // Light and dark come with the design kit's palette; until then the
-    // desktop's own palette is used.
-}
+// "--light"/"--dark", else the stored choice, else the desktop's look.
+void AppDelegate::applyAppearance() { OT::applyChosen(); }
 
 void AppDelegate::installLinkHandler() {
     // Links reach the app as arguments: the first start's own, and those a

@@ -1,5 +1,6 @@
 #include "ui/detail/Modal.h"
 
+#include "ui/kit/Kit.h"
 #include "ui/window/state/DialogRules.h"
 
 #include <QEvent>
@@ -30,8 +31,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
-        p.fillPath(path, palette().color(QPalette::Base));
-        p.setPen(QPen(palette().color(QPalette::Mid), 1));
+        p.fillPath(path, OT::raised().in(this));
+        p.setPen(QPen(OT::line().in(this), 1));
         p.drawPath(path);
     }
 };
@@ -87,7 +88,7 @@ bool Modal::eventFilter(QObject* watched, QEvent* event) {
 
 void Modal::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor dim = palette().color(QPalette::Window);
+    QColor dim = OT::background().in(this);
     dim.setAlphaF(dimAlpha);
     p.fillRect(rect(), dim);
 }
