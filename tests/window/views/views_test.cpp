@@ -1,0 +1,304 @@
+#include "ui/views/Airy.h"
+#include "ui/views/ProjectRow.h"
+#include "ui/views/Storage.h"
+#include "ui/views/Toast.h"
+#include "ui/views/Treemap.h"
+
+#include "language/L.h"
+#include "language/PathText.h"
+#include "ui/kit/OTMotion.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Renders a widget at a fixed size and light look.
+QImage shot(QWidget& w, int width, int height, bool rtl = false) {
+    OT::setLook(&w, OT::Look::light);
+    w.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    w.resize(width, height);
+    w.ensurePolished();
+    if (w.layout()) w.layout()->activate();
+    // Over the window's background, as the user sees it (washes are translucent).
+    QImage img(w.size(), QImage::Format_ARGB32);
+    img.fill(OT::background().pick(false));
+    w.render(&img);
+    return img;
+}
+
+bool near(QColor a, QColor b, int tolerance = 12) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class ViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OTMotion::setStillForTesting(true);
+        Toast::setOffScreen(false);
+    }
+    void TearDown() override { OTMotion::setStillForTesting(std::nullopt); }
+    L::ScopedLanguageForTesting en{false};
+};
+
+Project sample(const std::string& url, std::int64_t clutter) {
+    Project p{.url = url, .kinds = {ProjectKind::node}, .size = 50'000'000};
+    if (clutter > 0) p.clutter = {{.url = url + "/node_modules", .size = clutter}};
+    return p;
+}
+
+TEST_F(ViewsTest, SelectedRowCarriesTheWashAndTheAccentEdgeOnTheLeadingSide) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl);
+        ProjectRow row(sample("/home/u/Developer/app", 1'000'000), 2'000'000);
+        row.setSelected(true);
+        const QImage img = shot(row, 760, 60, rtl);
+        const QColor accent = OT::accent().pick(false);
+        QImage washed(1, 1, QImage::Format_ARGB32);
+        washed.fill(OT::background().pick(false));
+        {
+            QPainter p(&washed);
+            p.fillRect(0, 0, 1, 1, OT::accentSoft().pick(false));
+        }
+        const QColor wash = washed.pixelColor(0, 0);
+        const int edgeX = rtl ? 759 : 0, farX = rtl ? 0 : 759;
+        EXPECT_TRUE(near(img.pixelColor(edgeX, 30), accent)) << img.pixelColor(edgeX, 30).name().toStdString();
+        EXPECT_FALSE(near(img.pixelColor(farX, 30), accent));
+        EXPECT_TRUE(near(img.pixelColor(rtl ? 755 : 4, 2), wash));
+        EXPECT_FALSE(near(img.pixelColor(300, img.height() - 1), img.pixelColor(300, img.height() - 4), 2));  // bottom hairline
+        row.setSelected(false);
+        const QImage plain = shot(row, 760, 60, rtl);
+        EXPECT_FALSE(near(plain.pixelColor(edgeX, 30), accent));
+    }
+}
+
+TEST_F(ViewsTest, RowActionsDimUntilSelectedAndTheMenuSelectsFirst) {
+    ProjectRow row(sample("/home/u/app", 10), 10);
+    EXPECT_DOUBLE_EQ(row.actionsOpacity(), 0.55);
+    row.setSelected(true);
+    EXPECT_DOUBLE_EQ(row.actionsOpacity(), 1.0);
+    std::vector<std::string> picked;
+    row.onAction = [&](const std::string& key, const Project&) { picked.push_back(key); };
+    QMenu* menu = row.buildMenu();
+    QStringList keys;
+    for (auto* a : menu->actions()) keys << (a->isSeparator() ? u"-"_s : a->data().toString());
+    EXPECT_EQ(keys, (QStringList{u"free"_s, u"archive"_s, u"-"_s, u"copyPath"_s}));
+    row.pick("archive");
+    EXPECT_EQ(picked, std::vector<std::string>{"archive"});
+    EXPECT_DOUBLE_EQ(row.share(), 1.0);
+}
+
+TEST_F(ViewsTest, CopyPathPutsThePathOnTheClipboardAndSaysSo) {
+    PathText::setHome("/home/u");
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    auto* row = new ProjectRow(sample("/home/u/Developer/app", 0), 0, &window);
+    bool asked = false;
+    row->onAction = [&](const std::string&, const Project&) { asked = true; };
+    row->pick("copyPath");
+    EXPECT_EQ(QApplication::clipboard()->text(), u"/home/u/Developer/app"_s);
+    EXPECT_EQ(Toast::shownText(), u"Copied ~/Developer/app"_s);
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(ViewsTest, TreemapPaintsFreeSpaceFromTheBottomAndMirrorsInArabic) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl);
+        Treemap map;
+        OT::setLook(&map, OT::Look::light);
+        map.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        map.resize(400, 200);
+        map.show({{"all", 600, 600}, {"none", 200, 0}}, false);
+        ASSERT_EQ(map.tiles().size(), 2u);
+        const QRectF big = map.tiles()[0].rect;
+        EXPECT_EQ(rtl ? big.right() : big.left(), rtl ? 398 : 2);  // the largest sits at the leading top
+        const QImage img = map.grab().toImage();
+        const QColor d1 = OTData::d1().pick(false), grey = OTData::grey().pick(false);
+        EXPECT_TRUE(near(img.pixelColor(int(big.center().x()), int(big.bottom()) - 3), d1, 40));
+        const QRectF small = map.tiles()[1].rect;
+        EXPECT_TRUE(near(img.pixelColor(int(small.center().x()), int(small.bottom()) - 3), grey, 30));
+        EXPECT_TRUE(map.tiles()[0].label);
+    }
+}
+
+TEST_F(ViewsTest, TreemapHoverDimsTheOthersAndReportsTheTile) {
+    Treemap map;
+    map.resize(400, 200);
+    map.show({{"a", 600, 100}, {"b", 200, 0}}, false);
+    std::vector<std::optional<std::string>> heard;
+    map.onHover = [&](const std::optional<std::string>& s) { heard.push_back(s); };
+    const QPointF inside = map.tiles()[0].rect.center();
+    QMouseEvent move(QEvent::MouseMove, inside, map.mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&map, &move);
+    QApplication::sendEvent(&map, &move);  // the same tile again: told once
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(*heard[0], "a: 600 bytes, 100 bytes can be freed");
+    EXPECT_EQ(map.hovered(), 0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&map, &leave);
+    EXPECT_EQ(heard.back(), std::nullopt);
+}
+
+TEST_F(ViewsTest, TreemapShownBeforeItHasASizeBuildsAtItsFirstLayout) {
+    OTMotion::setStillForTesting(false);
+    Treemap map;
+    map.show({{"a", 600, 100}}, true);
+    EXPECT_TRUE(map.tiles().empty());
+    map.resize(300, 200);
+    QResizeEvent resize(QSize(300, 200), QSize(0, 0));
+    QApplication::sendEvent(&map, &resize);
+    EXPECT_EQ(map.tiles().size(), 1u);
+    EXPECT_TRUE(map.playing());
+}
+
+TEST_F(ViewsTest, SpaceBarStartsItsFirstShareAtTheRightInArabic) {
+    SpaceBar bar;
+    bar.setShares({{"code", 300, Ink::accent}, {"trash", 100, Ink::warn}});
+    const QColor accent = OT::accent().pick(false), warn = OT::warn().pick(false);
+    QImage ltr = shot(bar, 200, 12, false);
+    EXPECT_TRUE(near(ltr.pixelColor(20, 6), accent));
+    EXPECT_TRUE(near(ltr.pixelColor(180, 6), warn));
+    QImage rtl = shot(bar, 200, 12, true);
+    EXPECT_TRUE(near(rtl.pixelColor(180, 6), accent));
+    EXPECT_TRUE(near(rtl.pixelColor(20, 6), warn));
+}
+
+TEST_F(ViewsTest, SidebarHidesEmptyRowsAndKeepsFolderRowsWhenOnlyCountsChange) {
+    PathText::setHome("/home/u");
+    SidebarView bar;
+    using S = Sidebar::Section;
+    bar.setCounts({{S::overview, 3}, {S::duplicates, 0}, {S::storage, 9}});
+    EXPECT_TRUE(bar.item(S::spareCopies)->isHidden());
+    EXPECT_TRUE(bar.item(S::github)->isHidden());
+    EXPECT_TRUE(bar.item(S::trash)->isHidden());
+    EXPECT_FALSE(bar.item(S::duplicates)->isHidden());
+    EXPECT_EQ(bar.item(S::duplicates)->countText(), u"0"_s);
+    EXPECT_EQ(bar.item(S::storage)->countText(), QString());
+    EXPECT_EQ(bar.item(S::overview)->accessibleName(), u"All projects, 3"_s);
+    EXPECT_FALSE(bar.foldersShown());
+    bar.setFolders({{"/home/u/Developer", 4}}, std::nullopt);
+    EXPECT_TRUE(bar.foldersShown());
+    SidebarItem* row = bar.folderItem("/home/u/Developer");
+    ASSERT_NE(row, nullptr);
+    bar.setFolders({{"/home/u/Developer", 7}}, std::nullopt);
+    EXPECT_EQ(bar.folderItem("/home/u/Developer"), row);
+    EXPECT_EQ(row->countText(), u"7"_s);
+    std::string chosen;
+    bar.onFolder = [&](const std::string& p) { chosen = p; };
+    row->onSelect();
+    EXPECT_EQ(chosen, "/home/u/Developer");
+    EXPECT_TRUE(row->isSelected());
+    EXPECT_FALSE(bar.item(S::overview)->isSelected());
+    bar.setFolders({}, std::nullopt);
+    EXPECT_FALSE(bar.foldersShown());
+}
+
+TEST_F(ViewsTest, SidebarCountsUseArabicDigitsInArabic) {
+    L::ScopedLanguageForTesting ar(true);
+    SidebarView bar;
+    bar.setCounts({{Sidebar::Section::notPushed, 3}});
+    EXPECT_EQ(bar.item(Sidebar::Section::notPushed)->countText(), u"٣"_s);
+    EXPECT_EQ(bar.item(Sidebar::Section::notPushed)->accessibleName(), u"غير مرفوع، ٣"_s);
+}
+
+// Lets the label's frame timer run until `done` holds (at most half a second).
+template <typename F>
+void runUntil(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(ViewsTest, CountingLabelCountsOnTheKitClockAndLandsOnTheTarget) {
+    OTMotion::setStillForTesting(false);
+    OTMotion::ScopedManualClock clock;
+    CountingLabel label(QFont{});
+    label.set(120, true);
+    EXPECT_TRUE(label.counting());
+    EXPECT_EQ(label.text(), QString());  // nothing changes before the first frame
+    clock.advance(0.45);
+    runUntil([&] { return !label.text().isEmpty(); });
+    const int mid = label.text().toInt();
+    EXPECT_GT(mid, 60);  // eased out: past half-way at half time
+    EXPECT_LT(mid, 120);
+    label.set(80, true);  // from the number shown now, down to 80
+    clock.advance(0.1);
+    runUntil([&] { return label.text().toInt() != mid; });
+    EXPECT_LE(label.text().toInt(), mid);
+    EXPECT_GE(label.text().toInt(), 80);
+    clock.advance(1.0);
+    runUntil([&] { return !label.counting(); });
+    EXPECT_EQ(label.text(), u"80"_s);
+    label.set(80, true);  // the number already shown: no count
+    EXPECT_FALSE(label.counting());
+    OTMotion::setStillForTesting(true);
+    label.set(5, true);
+    EXPECT_FALSE(label.counting());
+    EXPECT_EQ(label.text(), u"5"_s);
+}
+
+TEST_F(ViewsTest, StorageShownTwiceHasOneSetOfCards) {
+    StorageView page;
+    StorageFacts f;
+    f.diskTotal = 500'000'000'000;
+    f.diskFree = 100'000'000'000;
+    f.drives = {{{"Dropbox", "/d", ""}, 0}};
+    page.show(f);
+    page.show(f);
+    EXPECT_EQ(page.cards().size(), 4u);
+    EXPECT_TRUE(page.cards().back()->highlight());
+    std::vector<std::string> asked;
+    page.onConnectGitHub = [&] { asked.push_back("github"); };
+    page.onOpenTrash = [&] { asked.push_back("trash"); };
+    f.inTrash = 5;
+    page.show(f);
+    page.cards()[0]->onButton("openTrash");
+    page.cards()[1]->onButton("connectGitHub");
+    EXPECT_EQ(asked, (std::vector<std::string>{"trash", "github"}));
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(ViewsTest, RevealOpensFoldersOnlyAndPagesOnlyOnHttpsGitHub) {
+    UrlCatcher catcher;
+    for (auto scheme : {u"file"_s, u"https"_s, u"http"_s}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    testing_support::TempDir dir;
+    const std::string file = dir.write("run.sh", "#!/bin/sh\n");
+    EXPECT_FALSE(revealFolder(file));
+    EXPECT_FALSE(revealFolder(dir.path() + "/missing"));
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_FALSE(openRepositoryPage("http://github.com/a/b"));
+    EXPECT_FALSE(openRepositoryPage("https://github.com.evil.example/a/b"));
+    EXPECT_FALSE(openRepositoryPage("https://user@github.com/a/b"));
+    EXPECT_FALSE(openRepositoryPage("file:///etc/passwd"));
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_TRUE(openRepositoryPage("https://github.com/a/b"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toString(), u"https://github.com/a/b"_s);
+    for (auto scheme : {u"file"_s, u"https"_s, u"http"_s}) QDesktopServices::unsetUrlHandler(scheme);
+}
+
+}  // namespace
+
+#include "views_test.moc"

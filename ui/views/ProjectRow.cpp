@@ -1,0 +1,319 @@
+#include "ui/views/ProjectRow.h"
+
+#include "language/L.h"
+#include "language/PathText.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTSymbol.h"
+#include "ui/kit/OTType.h"
+#include "ui/views/Toast.h"
+#include "ui/views/rules/RowCells.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+namespace C = ProjectRowCells;
+
+namespace {
+
+bool rtl(const QWidget* w) { return w->layoutDirection() == Qt::RightToLeft; }
+
+InkLabel* numberCell(const std::string& text, Ink ink, double size, QFont::Weight weight = QFont::Normal) {
+    auto* l = UI::label(text, OTType::number(size, weight), ink);
+    l->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    return l;
+}
+
+QWidget* nameCell(QWidget* icon, const std::string& name, const std::string& sub) {
+    auto* title = UI::label(name, OTType::bodyStrong(), Ink::text);
+    auto* subLabel = UI::label(sub, OTType::small(), Ink::text3);
+    auto* cell = new QWidget;
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(1);
+    col->addWidget(title);
+    col->addWidget(subLabel);
+    row->addLayout(col, 1);
+    return cell;
+}
+
+QWidget* gitCell(const C::Git& git) {
+    auto* label = UI::label(git.text, OTType::label(), git.ink);
+    auto* cell = UI::row({new DotView(git.dot, 6), label}, 6);
+    static_cast<QHBoxLayout*>(cell->layout())->addStretch(1);
+    return cell;
+}
+
+QToolButton* iconButton(const QString& symbol, const std::string& label) {
+    auto* b = new QToolButton;
+    b->setAutoRaise(true);
+    b->setFixedSize(26, 26);
+    b->setIcon(QIcon(QPixmap::fromImage(OTSymbol::image(symbol, 14, OTSymbol::Weight::regular, OT::text2().now(), qs(label), 2))));
+    b->setIconSize(QSize(14, 14));
+    b->setAccessibleName(qs(label));
+    b->setToolTip(qs(label));
+    return b;
+}
+
+QWidget* actionsHolder(const std::vector<QToolButton*>& buttons) {
+    auto* holder = new QWidget;
+    auto* l = new QHBoxLayout(holder);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addStretch(1);
+    for (auto* b : buttons) l->addWidget(b);
+    holder->setFixedHeight(26);
+    return holder;
+}
+
+}  // namespace
+
+// --- ListRow ---
+
+ListRow::ListRow(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_Hover);
+    setMinimumHeight(50);
+}
+
+void ListRow::setSelected(bool selected) {
+    selected_ = selected;
+    dimActions();
+    update();
+}
+
+void ListRow::setHovering(bool hovering) {
+    hovering_ = hovering;
+    dimActions();
+    update();
+}
+
+void ListRow::dimActions() {
+    if (!actions_) return;
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(actions_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(actions_);
+        actions_->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(actionsOpacity());
+}
+
+double ListRow::actionsOpacity() const { return selected_ || hovering_ ? 1.0 : 0.55; }
+
+void ListRow::enterEvent(QEnterEvent*) { setHovering(true); }
+void ListRow::leaveEvent(QEvent*) { setHovering(false); }
+
+void ListRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (selected_) {
+        p.fillRect(rect(), OT::accentSoft().in(this));
+    } else if (hovering_) {
+        p.fillRect(rect(), OT::hover().in(this));
+    }
+    if (selected_) p.fillRect(rtl(this) ? width() - 2 : 0, 0, 2, height(), OT::accent().in(this));
+    p.fillRect(0, height() - 1, width(), 1, OT::line().in(this));
+}
+
+void ListRow::place(QWidget* first, const std::vector<QWidget*>& cells) {
+    first_ = first;
+    cells_ = cells;
+    first->setParent(this);
+    for (auto* c : cells) c->setParent(this);
+    layoutCells();
+}
+
+void ListRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutCells();
+}
+
+void ListRow::layoutCells() {
+    if (!first_) return;
+    // Pass 1: widths; pass 2: the row's height from the tallest cell, then placing.
+    const auto cols = ListColumns::columns(width(), height(), rtl(this));
+    int tallest = 0;
+    std::vector<int> heights;
+    for (std::size_t i = 0; i <= cells_.size(); ++i) {
+        QWidget* w = i == 0 ? first_ : cells_[i - 1];
+        const int cw = static_cast<int>(cols[i].w);
+        const int h = w->hasHeightForWidth() ? w->heightForWidth(cw) : w->sizeHint().height();
+        heights.push_back(h);
+        tallest = std::max(tallest, h);
+    }
+    const int wanted = std::max(50, tallest + 16);
+    if (minimumHeight() != wanted) setMinimumHeight(wanted);
+    for (std::size_t i = 0; i <= cells_.size(); ++i) {
+        QWidget* w = i == 0 ? first_ : cells_[i - 1];
+        const int h = heights[i];
+        w->setGeometry(static_cast<int>(cols[i].x), (height() - h) / 2, static_cast<int>(cols[i].w), h);
+    }
+}
+
+namespace ListColumnsView {
+
+QWidget* header() {
+    auto* bar = new FilledView(OT::panel(), edgeBottom);
+    bar->setFixedHeight(30);
+    auto label = [](const std::string& text, bool number) {
+        const auto styled = OTType::overlineText(qs(text));
+        auto* l = new InkLabel(styled.text, Ink::text3);
+        l->setFont(styled.font);
+        if (number) l->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        return l;
+    };
+    std::vector<QWidget*> cells{label(L::t("Project", "المشروع"), false), label(L::t("Size", "الحجم"), true),
+                                label(L::t("Clutter", "الزوائد"), true), label("Git", false),
+                                label(L::t("Last touched", "آخر استخدام"), false), new QWidget};
+    for (auto* c : cells) c->setParent(bar);
+    class Placer : public QObject {
+    public:
+        Placer(QWidget* bar, std::vector<QWidget*> cells) : QObject(bar), bar_(bar), cells_(std::move(cells)) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutDirectionChange) {
+                const auto cols = ListColumns::columns(bar_->width(), bar_->height(), bar_->layoutDirection() == Qt::RightToLeft);
+                for (std::size_t i = 0; i < cells_.size(); ++i)
+                    cells_[i]->setGeometry(static_cast<int>(cols[i].x), 0, static_cast<int>(cols[i].w), bar_->height());
+            }
+            return false;
+        }
+
+    private:
+        QWidget* bar_;
+        std::vector<QWidget*> cells_;
+    };
+    bar->installEventFilter(new Placer(bar, cells));
+    return bar;
+}
+
+}  // namespace ListColumnsView
+
+// --- ProjectRow ---
+
+ProjectRow::ProjectRow(Project p, std::int64_t largestClutter, QWidget* parent) : ListRow(parent), project(std::move(p)) {
+    const auto now = platform::Clock::now();
+    auto* icon = new KindIcon(project.mainKind(), 28, C::iconSymbol(project));
+    auto* name = nameCell(icon, project.name(), C::subLine(project));
+    auto* size = numberCell(C::sizeText(project), Ink::text, 13);
+    const auto clutter = C::clutter(project);
+    auto* clutterLabel = numberCell(clutter.text, clutter.ink, 12, QFont::Medium);
+    bar_ = new ShareBar;
+    bar_->setShare(C::share(project, largestClutter));
+    auto* clutterCell = new QWidget;
+    auto* cl = new QVBoxLayout(clutterCell);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(4);
+    cl->addWidget(clutterLabel, 0, Qt::AlignTrailing);
+    cl->addWidget(bar_, 0, Qt::AlignTrailing);
+    auto* git = gitCell(C::git(project));
+    auto* when = UI::label(C::lastTouched(project, now), OTType::number(12, QFont::Normal), Ink::text2);
+    auto* reveal = iconButton(u"folder"_s, L::t("Show this project in Finder", "اعرض هذا المشروع في Finder"));
+    auto* more = iconButton(u"ellipsis"_s, L::t("More actions for this project", "إجراءات أخرى لهذا المشروع"));
+    connect(reveal, &QToolButton::clicked, this, [this] { this->reveal(); });
+    connect(more, &QToolButton::clicked, this, [this, more] {
+        if (onSelect) onSelect(project);
+        QMenu* menu = buildMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(more->mapToGlobal(QPoint(0, more->height() + 4)));
+    });
+    actions_ = actionsHolder({reveal, more});
+    place(name, {size, clutterCell, git, when, actions_});
+    dimActions();
+    setAccessibleName(qs(C::accessibility(project, now)));
+    setToolTip(QString());
+}
+
+double ProjectRow::share() const { return bar_->share(); }
+
+QMenu* ProjectRow::buildMenu() {
+    auto* menu = new QMenu(this);
+    for (const auto& item : C::menu(project)) {
+        if (item.key.empty()) {
+            menu->addSeparator();
+            continue;
+        }
+        auto* action = menu->addAction(QIcon(QPixmap::fromImage(OTSymbol::image(qs(item.symbol), 14, OTSymbol::Weight::regular,
+                                                                               OT::text().now(), {}, 2))),
+                                       qs(item.title));
+        action->setData(qs(item.key));
+        const std::string key = item.key;
+        connect(action, &QAction::triggered, this, [this, key] { pick(key); });
+    }
+    return menu;
+}
+
+void ProjectRow::pick(const std::string& key) {
+    if (key == "copyPath") {
+        QApplication::clipboard()->clear();
+        QApplication::clipboard()->setText(qs(project.url));
+        const std::string shown = PathText::short_(project.url);
+        Toast::show(L::t("Copied " + shown, "نُسخ " + shown), "checkmark.circle.fill", window());
+        return;
+    }
+    if (onAction) onAction(key, project);
+}
+
+void ProjectRow::reveal() { revealFolder(project.url); }
+
+void ProjectRow::mouseReleaseEvent(QMouseEvent* event) {
+    OTMotion::scale(this, 1);
+    if (rect().contains(event->position().toPoint()) && onSelect) onSelect(project);
+}
+
+// --- GitHubRow ---
+
+GitHubRow::GitHubRow(GitHub::Repo r, QWidget* parent) : ListRow(parent), repo(std::move(r)) {
+    const auto now = platform::Clock::now();
+    const auto advice = GitHubRowCells::advice(repo, now);
+    auto* icon = new KindIcon(ProjectKind::git, 28, std::string("globe"));
+    auto* name = nameCell(icon, repo.name, GitHubRowCells::subLine(repo));
+    auto* size = numberCell(GitHubRowCells::sizeText(repo), Ink::text, 13);
+    const auto branches = GitHubRowCells::branches(advice.branches);
+    auto* branchCell = numberCell(branches.text, branches.ink, 12);
+    auto* git = gitCell(GitHubRowCells::git(repo, advice.archive));
+    auto* when = UI::label(C::when(repo.pushedAt, now), OTType::number(12, QFont::Normal), Ink::text2);
+    auto* open = iconButton(u"arrow.up.forward.square"_s, L::t("Open on GitHub", "افتح على GitHub"));
+    connect(open, &QToolButton::clicked, this, [this] { openRepositoryPage(repo.htmlURL); });
+    actions_ = actionsHolder({open});
+    place(name, {size, branchCell, git, when, actions_});
+    dimActions();
+    setAccessibleName(qs(GitHubRowCells::accessibility(repo, advice.branches)));
+}
+
+void GitHubRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (rect().contains(event->position().toPoint()) && onSelect) onSelect(repo);
+}
+
+// --- Outside the app ---
+
+bool revealFolder(const std::string& path) {
+    const QFileInfo info(qs(path));
+    if (!info.isDir()) return false;  // only folders: never open or run a file
+    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
+                                                       u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
+    call << QStringList{url.toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    return QDesktopServices::openUrl(url);
+}
+
+bool openRepositoryPage(const std::string& address, const std::string& host) {
+    const QUrl url(qs(address), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"https"_s || url.host() != qs(host) || !url.userInfo().isEmpty()) return false;
+    return QDesktopServices::openUrl(url);
+}

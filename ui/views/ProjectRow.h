@@ -1,0 +1,85 @@
+#pragma once
+// The main window's list rows: one per project on this computer and one per
+// GitHub repository that is not here, with the shared look (selection and
+// hover washes, the accent edge on the leading side, the bottom hairline,
+// dimmed actions) and the list's header.
+
+#include "git/GitHubRepo.h"
+#include "projects/Project.h"
+#include "ui/views/Airy.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QMenu;
+
+class ListRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListRow(QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    void setHovering(bool hovering);
+    // Opacity the actions are drawn at: 1 when selected or hovered, else 0.55.
+    double actionsOpacity() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    // Places the name cell and the five column cells.
+    void place(QWidget* first, const std::vector<QWidget*>& cells);
+    void resizeEvent(QResizeEvent* event) override;
+    void dimActions();
+    QWidget* actions_ = nullptr;
+
+private:
+    void layoutCells();
+    bool selected_ = false, hovering_ = false;
+    QWidget* first_ = nullptr;
+    std::vector<QWidget*> cells_;
+};
+
+namespace ListColumnsView {
+// The list's header row: Project, Size, Clutter, Git, Last touched.
+QWidget* header();
+}
+
+class ProjectRow : public ListRow {
+    Q_OBJECT
+public:
+    ProjectRow(Project project, std::int64_t largestClutter, QWidget* parent = nullptr);
+    const Project project;
+    std::function<void(const Project&)> onSelect;
+    std::function<void(const std::string&, const Project&)> onAction;
+    // The actions menu, built as the row would show it (for the row and its tests).
+    QMenu* buildMenu();
+    void pick(const std::string& key);
+    double share() const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void reveal();
+    ShareBar* bar_;
+};
+
+class GitHubRow : public ListRow {
+    Q_OBJECT
+public:
+    explicit GitHubRow(GitHub::Repo repo, QWidget* parent = nullptr);
+    const GitHub::Repo repo;
+    std::function<void(const GitHub::Repo&)> onSelect;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Opens the file manager on a folder (D-Bus ShowItems, else the folder
+// itself); never runs or opens a file. False when the path is no folder.
+bool revealFolder(const std::string& path);
+// Opens a repository's page only when it is https on the expected GitHub host.
+bool openRepositoryPage(const std::string& address, const std::string& host = "github.com");

@@ -1,0 +1,213 @@
+#include "ui/views/Storage.h"
+
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTSymbol.h"
+#include "ui/kit/OTType.h"
+#include "ui/views/Airy.h"
+#include "ui/views/Theme.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::function<bool()>& vaultConnected() {
+    static std::function<bool()> f;
+    return f;
+}
+
+class ImageBadge : public QWidget {
+public:
+    explicit ImageBadge(QString symbol) : symbol_(std::move(symbol)) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(OT::line().in(this), 1));
+        p.setBrush(OT::sunken().in(this));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), OTRadius::small, OTRadius::small);
+        OTSymbol::paint(p, symbol_, QRectF(10, 10, 20, 20), OTSymbol::Weight::regular, OT::text2().in(this));
+    }
+
+private:
+    QString symbol_;
+};
+
+QWidget* badgeOf(const StoragePlan::Card& card) {
+    switch (card.badge) {
+        case StoragePlan::Badge::disk: return new ImageBadge(u"internaldrive"_s);
+        case StoragePlan::Badge::gitHub: return new GitHubBadge(40, false);
+        case StoragePlan::Badge::drive: return new ImageBadge(u"icloud"_s);
+        case StoragePlan::Badge::docker: return new ImageBadge(u"shippingbox"_s);
+        case StoragePlan::Badge::vault: return new ImageBadge(u"lock.shield"_s);
+    }
+    return new ImageBadge(u"folder"_s);
+}
+
+QWidget* legend(const std::vector<SpaceShare>& shares) {
+    auto* holder = new QWidget;
+    auto* col = new QVBoxLayout(holder);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    for (const auto& row : StoragePlan::legend(shares)) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(static_cast<int>(OTSpace::m));
+        for (const auto& s : row) {
+            auto* item = UI::row({new DotView(s.ink == Ink::clear ? Ink::fill : s.ink, 8), UI::label(StoragePlan::legendText(s), 11, QFont::Normal, Ink::text2)}, 6);
+            line->addWidget(item);
+        }
+        line->addStretch(1);
+        col->addLayout(line);
+    }
+    return holder;
+}
+
+QWidget* compare(const std::vector<StoragePlan::Compare>& rows) {
+    auto* holder = new QWidget;
+    auto* col = new QVBoxLayout(holder);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    auto headerLabel = [](const char* text) {
+        auto* l = UI::label(text, 11, QFont::Normal, Ink::text3);
+        l->setFixedWidth(36);
+        l->setAlignment(Qt::AlignCenter);
+        return l;
+    };
+    auto* header = new QHBoxLayout;
+    header->setSpacing(static_cast<int>(OTSpace::l));
+    header->addStretch(1);
+    header->addWidget(headerLabel("GitHub"));
+    header->addWidget(headerLabel("Vault"));
+    col->addLayout(header);
+    for (const auto& r : rows) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(16);
+        line->addWidget(UI::label(r.text, 12, QFont::Normal, Ink::text), 1);
+        for (bool yes : {r.gitHub, r.vault}) {
+            auto* mark = new QWidget;
+            mark->setFixedWidth(36);
+            auto* ml = new QHBoxLayout(mark);
+            ml->setContentsMargins(0, 0, 0, 0);
+            ml->addWidget(UI::symbol(yes ? u"checkmark.circle"_s : u"minus"_s, yes ? Ink::ok : Ink::text3, 12), 0, Qt::AlignCenter);
+            line->addWidget(mark);
+        }
+        col->addLayout(line);
+    }
+    return holder;
+}
+
+}  // namespace
+
+StorageCard::StorageCard(const StoragePlan::Card& card, QWidget* parent) : QWidget(parent), highlight_(card.highlight) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::l));
+    col->setSpacing(static_cast<int>(OTSpace::m));
+    auto* status = UI::row({new DotView(card.statusInk, 6), UI::label(card.status, OTType::label(), Ink::text2)}, 6);
+    static_cast<QHBoxLayout*>(status->layout())->addStretch(1);
+    auto* titles = UI::column({UI::label(card.title, OTType::heading(), Ink::text), status}, 3);
+    auto* header = UI::row({badgeOf(card), titles}, static_cast<int>(OTSpace::m));
+    static_cast<QHBoxLayout*>(header->layout())->setStretch(1, 1);
+    col->addWidget(header);
+    col->addSpacing(static_cast<int>(OTSpace::xs) - static_cast<int>(OTSpace::m));
+    if (!card.big.empty() || !card.small.empty()) {
+        auto* big = UI::label(card.big, OTType::number(22, QFont::DemiBold), Ink::text);
+        big->setWordWrap(false);
+        auto* numbers = new QHBoxLayout;
+        numbers->setSpacing(static_cast<int>(OTSpace::s));
+        numbers->addWidget(big, 0, Qt::AlignBaseline);
+        numbers->addWidget(UI::label(card.small, 11, QFont::Normal, Ink::text3), 1, Qt::AlignBaseline);
+        col->addLayout(numbers);
+    }
+    col->addWidget(UI::label(card.cost, OTType::label(), card.highlight ? Ink::accentText : Ink::text2));
+    if (!card.bar.empty()) {
+        auto* bar = new SpaceBar;
+        bar->setFixedHeight(12);
+        bar->setShares(card.bar);
+        col->addWidget(bar);
+        col->addWidget(legend(card.bar));
+    }
+    if (card.warning) {
+        auto* box = new FilledView(OT::accentSoft());
+        auto* bl = new QHBoxLayout(box);
+        bl->setContentsMargins(10, 8, 10, 8);
+        bl->addWidget(UI::symbol(u"trash"_s, Ink::warn, 13), 0, Qt::AlignTop);
+        bl->addWidget(UI::label(*card.warning, 12, QFont::Normal, Ink::text), 1);
+        col->addWidget(box);
+    }
+    if (!card.compare.empty()) col->addWidget(compare(card.compare));
+    if (!card.note.empty()) col->addWidget(UI::wrapping(card.note, 12, Ink::text2, 380));
+    for (const auto& b : card.buttons) {
+        auto* button = new QPushButton(qs(b.title));
+        if (!b.symbol.empty())
+            button->setIcon(QIcon(QPixmap::fromImage(OTSymbol::image(qs(b.symbol), 13, OTSymbol::Weight::regular, OT::text().now(), {}, 2))));
+        const std::string action = b.action;
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            if (onButton) onButton(action);
+        });
+        col->addWidget(button, 0, Qt::AlignLeading);
+    }
+    col->addStretch(1);
+    setAccessibleName(qs(card.accessibility()));
+}
+
+void StorageCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen((highlight_ ? OT::accent() : OT::line()).in(this), 1));
+    p.setBrush(OT::panel().in(this));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), OTRadius::card, OTRadius::card);
+}
+
+StorageView::StorageView(QWidget* parent) : QWidget(parent) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(static_cast<int>(OTSpace::m));
+}
+
+std::string StorageView::vaultPage() { return AppConfig::website() + "/vault"; }
+
+void StorageView::setVaultConnected(std::function<bool()> connected) { vaultConnected() = std::move(connected); }
+
+void StorageView::show(const StorageFacts& facts) {
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    cards_.clear();
+    const auto plan = StoragePlan::cards(facts, vaultConnected() && vaultConnected()());
+    std::vector<QWidget*> rise;
+    for (const auto& row : StoragePlan::rows(plan.size())) {
+        auto* line = new QWidget;
+        auto* l = new QHBoxLayout(line);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(static_cast<int>(OTSpace::m));
+        for (int i : row) {
+            auto* card = new StorageCard(plan[static_cast<std::size_t>(i)]);
+            card->onButton = [this](const std::string& action) { pressed(action); };
+            l->addWidget(card, 1, Qt::AlignTop);
+            cards_.push_back(card);
+            rise.push_back(card);
+        }
+        if (row.size() == 1) l->addWidget(new QWidget, 1);
+        column_->addWidget(line);
+    }
+    column_->addStretch(1);
+    OTMotion::stagger(rise, 8, 0);
+}
+
+void StorageView::pressed(const std::string& action) {
+    if (action == "openTrash" && onOpenTrash) onOpenTrash();
+    if (action == "connectGitHub" && onConnectGitHub) onConnectGitHub();
+    if (action == "docker" && onDocker) onDocker();
+    if (action == "openVault") QDesktopServices::openUrl(QUrl(qs(vaultPage())));
+    if (action == "openBilling") QDesktopServices::openUrl(QUrl(qs(billingPage)));
+}

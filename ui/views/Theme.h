@@ -1,0 +1,107 @@
+#pragma once
+// The app's view builders and base views on the design kit: labels, symbols,
+// stacks, hairlines, filled views with edge lines, and the colour of a
+// palette role for a widget. Every screen of the main window is made of these.
+
+#include "ui/kit/OT.h"
+#include "ui/views/rules/Ink.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// The kit's colour pair of a palette role.
+const OT::Pair& pairOf(Ink ink);
+// The role resolved under the widget's look; transparent for none and clear.
+QColor inkColor(Ink ink, const QWidget* widget);
+
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// Sides of a view that carry a one-pixel line.
+enum Edge : unsigned { edgeTop = 1, edgeBottom = 2, edgeLeft = 4, edgeRight = 8 };
+
+// A colour fill with optional one-pixel lines in the kit's line colour on
+// chosen sides; colours follow the look.
+class FilledView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FilledView(const OT::Pair& fill, unsigned edges = 0, QWidget* parent = nullptr);
+    void setFill(const OT::Pair& fill);
+    void setEdges(unsigned edges);
+    unsigned edges() const { return edges_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    OT::Pair fill_;
+    unsigned edges_ = 0;
+};
+
+// A one-pixel line in the kit's line colour.
+class HairlineView : public QWidget {
+    Q_OBJECT
+public:
+    explicit HairlineView(bool vertical, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A label whose colour is a palette role, re-resolved on every look change.
+class InkLabel : public QLabel {
+    Q_OBJECT
+public:
+    InkLabel(const QString& text, Ink ink, QWidget* parent = nullptr);
+    void setInk(Ink ink);
+    Ink ink() const { return ink_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void applyInk();
+    Ink ink_;
+};
+
+// A symbol from the kit, tinted with a palette role and repainted with the look.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(const QString& name, Ink ink, double size = 13, QWidget* parent = nullptr);
+    void setInk(Ink ink);
+    const QString& name() const { return name_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name_;
+    Ink ink_;
+    double size_;
+};
+
+namespace UI {
+// The system font of the kit's size nearest to `size`.
+QFont font(double size, QFont::Weight weight = QFont::Normal);
+// A label in the interface's digits that wraps by words and never truncates.
+InkLabel* label(const std::string& text, double size = 13, QFont::Weight weight = QFont::Normal, Ink ink = Ink::text);
+InkLabel* label(const std::string& text, const QFont& font, Ink ink = Ink::text);
+InkLabel* wrapping(const std::string& text, double size = 13, Ink ink = Ink::text2, int width = 0);
+// An overline heading (upper-cased where the script has capitals).
+InkLabel* section(const std::string& text);
+SymbolView* symbol(const QString& name, Ink ink, double size = 13);
+QWidget* hairline(bool vertical = false);
+// A row (centred vertically) or a column (leading-aligned) of widgets.
+QWidget* row(const std::vector<QWidget*>& views, int spacing = 8);
+QWidget* column(const std::vector<QWidget*>& views, int spacing = 8);
+}  // namespace UI

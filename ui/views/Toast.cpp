@@ -1,0 +1,86 @@
+#include "ui/views/Toast.h"
+
+#include "language/L.h"
+#include "ui/kit/OTAccess.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTType.h"
+#include "ui/views/Theme.h"
+#include "ui/views/rules/ViewRules.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+bool offScreen = false;
+QPointer<QWidget> current;
+
+class Card : public QWidget {
+public:
+    Card(const std::string& text, const std::string& symbol, QWidget* parent) : QWidget(parent) {
+        const Ink tone = ToastRules::isWarning(symbol) ? Ink::warn : Ink::ok;
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(14, 9, 12, 9);
+        layout->setSpacing(8);
+        layout->addWidget(UI::symbol(qs(symbol), tone, 14));
+        auto* label = UI::label(text, OTType::label(), Ink::text);
+        label->setMaximumWidth(360);
+        layout->addWidget(label);
+        text_ = label->text();
+    }
+    QString text_;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(OT::line().in(this), 1));
+        p.setBrush(OT::raised().in(this));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), OTRadius::small, OTRadius::small);
+    }
+};
+
+}  // namespace
+
+namespace Toast {
+
+void setOffScreen(bool off) { offScreen = off; }
+
+void show(const std::string& text, const std::string& symbol, QWidget* window) {
+    if (offScreen) return;
+    if (current) current->deleteLater();
+    const bool inWindow = window && window->isVisible();
+    auto* card = new Card(text, symbol, inWindow ? window : nullptr);
+    if (inWindow) {
+        card->adjustSize();
+        card->move((window->width() - card->width()) / 2, window->height() - card->height() - 20);
+    } else {
+        card->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        card->setAttribute(Qt::WA_ShowWithoutActivating);
+        card->adjustSize();
+        const QRect area = window ? window->frameGeometry()
+                                  : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
+        const int lift = window ? 70 : 90;
+        card->move(area.center().x() - card->width() / 2, area.bottom() - lift - card->height());
+    }
+    card->show();
+    card->raise();
+    current = card;
+    OTAccess::announce(qs(text), card);
+    QPointer<QWidget> self(card);
+    OTMotion::after(ToastRules::seconds(text, inWindow), card, [self] {
+        if (self) self->deleteLater();
+    });
+}
+
+void warn(const std::string& text, QWidget* window) { show(text, "exclamationmark.triangle.fill", window); }
+
+QString shownText() {
+    auto* card = dynamic_cast<Card*>(current.data());
+    return card ? card->text_ : QString();
+}
+
+}  // namespace Toast

@@ -1,0 +1,231 @@
+#include "ui/views/Treemap.h"
+
+#include "language/L.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTType.h"
+#include "ui/views/Theme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace OTData {
+const OT::Pair& d1() { static const OT::Pair p = OT::either(OT::rgb(0x4F5BFF), OT::rgb(0x5B67FF)); return p; }
+const OT::Pair& d2() { static const OT::Pair p = OT::either(OT::rgb(0xB8741A), OT::rgb(0xC27F28)); return p; }
+const OT::Pair& d3() { static const OT::Pair p = OT::either(OT::rgb(0x0E8FA3), OT::rgb(0x2A9DAE)); return p; }
+const OT::Pair& d4() { static const OT::Pair p = OT::either(OT::rgb(0x7462E8), OT::rgb(0x8B7CF6)); return p; }
+const OT::Pair& d5() { static const OT::Pair p = OT::either(OT::rgb(0x1F8F5F), OT::rgb(0x2FA371)); return p; }
+const OT::Pair& grey() { static const OT::Pair p = OT::either(OT::rgb(0xB9BDC6), OT::rgb(0x4A4E58)); return p; }
+}  // namespace OTData
+
+namespace {
+
+QColor towardsWhite(const QColor& c, double amount) {
+    return QColor::fromRgbF(c.redF() + (1 - c.redF()) * amount, c.greenF() + (1 - c.greenF()) * amount,
+                            c.blueF() + (1 - c.blueF()) * amount, c.alphaF());
+}
+
+double easeOut(double t) {
+    // The rise's timing curve through (0.2, 0.8), (0.2, 1.0), solved for y at x = t.
+    double lo = 0, hi = 1, s = t;
+    for (int i = 0; i < 24; ++i) {
+        s = (lo + hi) / 2;
+        const double x = 3 * (1 - s) * (1 - s) * s * 0.2 + 3 * (1 - s) * s * s * 0.2 + s * s * s;
+        (x < t ? lo : hi) = s;
+    }
+    return 3 * (1 - s) * (1 - s) * s * 0.8 + 3 * (1 - s) * s * s * 1.0 + s * s * s;
+}
+
+QString labelText(const TreemapLayout::Item& item) {
+    return qs(L::digits(item.name)) + u"\n"_s + qs(TreemapLayout::secondLine(item));
+}
+
+}  // namespace
+
+Treemap::Treemap(QWidget* parent) : QWidget(parent) {
+    // Made at no size: a show before the first layout waits for a real one.
+    resize(0, 0);
+    setMouseTracking(true);
+    setAccessibleName(qs(TreemapLayout::accessibility({})));
+}
+
+bool Treemap::playing() const { return startedAt_ >= 0 && OTMotion::now() - startedAt_ < 0.06 * static_cast<double>(items_.size()) + 1.35; }
+
+void Treemap::show(const std::vector<TreemapLayout::Item>& items, bool animated) {
+    const bool same = items == items_;
+    items_ = items;
+    setAccessibleName(qs(TreemapLayout::accessibility(items_)));
+    if (same) return;
+    const bool animate = TreemapLayout::entrance(animated, items_.empty(), played_);
+    if (width() > 20 && height() > 20) {
+        rebuild(animate);
+    } else {
+        pending_ = pending_ || animate;
+    }
+}
+
+void Treemap::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rebuild(pending_);
+    pending_ = false;
+}
+
+bool Treemap::event(QEvent* event) {
+    if (OT::isAppearanceChange(event)) update();
+    return QWidget::event(event);
+}
+
+void Treemap::rebuild(bool animated) {
+    tiles_.clear();
+    hovered_.reset();
+    startedAt_ = -1;
+    if (!(width() > 20 && height() > 20) || items_.empty()) {
+        update();
+        return;
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const auto rects = TreemapLayout::place(items_, {0, 0, static_cast<double>(width()), static_cast<double>(height())}, rtl);
+    const QFontMetricsF nameMetrics(OTType::label());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const auto tile = TreemapLayout::tile(rects[i]);
+        if (!tile) {
+            tiles_.push_back({items_[i], QRectF(), false});
+            continue;
+        }
+        Tile t{items_[i], QRectF(tile->x, tile->y, tile->w, tile->h), false};
+        const double available = t.rect.width() - 20;
+        double widest = 0;
+        for (const auto& word : qs(items_[i].name).split(u' ', Qt::SkipEmptyParts)) widest = std::max(widest, nameMetrics.horizontalAdvance(word));
+        QTextDocument doc;
+        doc.setDefaultFont(OTType::label());
+        doc.setDocumentMargin(0);
+        doc.setPlainText(labelText(items_[i]));
+        doc.setTextWidth(std::max(1.0, available));
+        t.label = TreemapLayout::labelFits(t.rect.width(), t.rect.height(), doc.size().height(), widest);
+        tiles_.push_back(t);
+    }
+    if (animated && !OTMotion::isStill()) {
+        startedAt_ = OTMotion::now();
+        auto* frames = new QTimer(this);
+        frames->setInterval(16);
+        connect(frames, &QTimer::timeout, this, [this, frames] {
+            update();
+            if (!playing()) frames->deleteLater();
+        });
+        frames->start();
+    }
+    update();
+}
+
+void Treemap::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (tiles_.empty()) return;
+    const double now = OTMotion::now();
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        if (!tiles_[i].rect.isEmpty()) paintTile(p, tiles_[i], static_cast<int>(i), now);
+    }
+}
+
+void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
+    double scale = 1, opacity = 1, rise = 1;
+    if (startedAt_ >= 0) {
+        const double t0 = startedAt_ + 0.06 * index;
+        const double grow = std::clamp((now - t0) / 0.5, 0.0, 1.0);
+        opacity = grow;
+        scale = 0.6 + 0.4 * (1 - std::pow(1 - grow, 3));
+        rise = easeOut(std::clamp((now - t0 - 0.35) / 1.0, 0.0, 1.0));
+    }
+    if (hovered_ && *hovered_ != index) opacity *= 0.55;
+    p.save();
+    p.setOpacity(opacity);
+    const QPointF centre = tile.rect.center();
+    p.translate(centre);
+    p.scale(scale, scale);
+    p.translate(-centre);
+    QPainterPath outline;
+    outline.addRoundedRect(tile.rect, 8, 8);
+    // The soft shadow under each tile.
+    p.fillPath(outline.translated(0, 2), QColor(0, 0, 0, 26));
+    p.setClipPath(outline);
+    const QColor grey = OTData::grey().in(this);
+    QLinearGradient base(tile.rect.topLeft(), tile.rect.bottomLeft());
+    base.setColorAt(0, towardsWhite(grey, 0.18));
+    base.setColorAt(1, grey);
+    p.fillRect(tile.rect, base);
+    const double h = tile.rect.height() * TreemapLayout::freeShare(tile.item) * rise;
+    if (h > 0) {
+        const QRectF free(tile.rect.left(), tile.rect.bottom() - h, tile.rect.width(), h);
+        const QColor d1 = OTData::d1().in(this);
+        QLinearGradient wash(free.topLeft(), free.bottomLeft());
+        wash.setColorAt(0, towardsWhite(d1, 0.22));
+        wash.setColorAt(1, d1);
+        p.fillRect(free, wash);
+        p.save();
+        p.setClipRect(free, Qt::IntersectClip);
+        QPen stripe(QColor(255, 255, 255, 36), 6);
+        p.setPen(stripe);
+        const int count = TreemapLayout::stripeCount(free.width(), free.height());
+        for (int i = 0; i < count; ++i) {
+            const double x = free.left() - free.height() + i * TreemapLayout::stripeStep;
+            p.drawLine(QPointF(x, free.bottom()), QPointF(x + free.height() + 6, free.top() - 6));
+        }
+        p.restore();
+    }
+    if (tile.label) {
+        const QRectF box(tile.rect.left() + 10, tile.rect.top() + 8, tile.rect.width() - 20, tile.rect.height() - 16);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QTextOption option(rtl ? Qt::AlignRight : Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        const QColor on = OT::onAccent().in(this);
+        const QString name = qs(L::digits(tile.item.name));
+        const QString second = qs(TreemapLayout::secondLine(tile.item));
+        QFontMetricsF nameM(OTType::label());
+        const QRectF nameBox = nameM.boundingRect(box, int(option.alignment()) | Qt::TextWordWrap, name);
+        auto drawShadowed = [&](const QRectF& r, const QString& text, const QFont& font, QColor colour) {
+            p.setFont(font);
+            p.setPen(QColor(0, 0, 0, 90));
+            p.drawText(r.translated(0, 1), text, option);
+            p.setPen(colour);
+            p.drawText(r, text, option);
+        };
+        drawShadowed(QRectF(box.left(), box.top(), box.width(), nameBox.height()), name, OTType::label(), on);
+        QColor dim = on;
+        dim.setAlphaF(0.88);
+        drawShadowed(QRectF(box.left(), box.top() + nameBox.height(), box.width(), box.height() - nameBox.height()), second,
+                     OTType::number(11, QFont::Normal), dim);
+    }
+    p.restore();
+}
+
+void Treemap::hover(std::optional<int> index) {
+    if (index == hovered_) return;
+    hovered_ = index;
+    update();
+    if (onHover) onHover(index ? std::optional<std::string>(TreemapLayout::sentence(tiles_[static_cast<std::size_t>(*index)].item)) : std::nullopt);
+}
+
+void Treemap::mouseMoveEvent(QMouseEvent* event) {
+    std::vector<geom::Rect> rects;
+    for (const auto& t : tiles_) rects.push_back({t.rect.x(), t.rect.y(), t.rect.width(), t.rect.height()});
+    const QPointF at = event->position();
+    const auto hit = TreemapLayout::hit(rects, {at.x(), at.y()});
+    hover(hit);
+    setToolTip(hit ? qs(TreemapLayout::tooltip(tiles_[static_cast<std::size_t>(*hit)].item)) : QString());
+}
+
+void Treemap::leaveEvent(QEvent*) {
+    hovered_.reset();
+    update();
+    if (onHover) onHover(std::nullopt);
+}
