@@ -1,24 +1,185 @@
-// The area under the top bar. For now one line that says what the window is
-// doing; the sidebar, dashboard, list and detail pane take its place.
+// The area under the top bar: the sidebar, then either the scanning page or
+// the dashboard (headline, treemap, stat cards, notices and the list, or one
+// of the two pages of places: storage and the Trash).
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/ScanPage.h"
 
 #include "language/L.h"
+#include "projects/Bytes.h"
+#include "ui/kit/OTType.h"
+#include "ui/views/Airy.h"
+#include "ui/views/ProjectRow.h"
+#include "ui/views/Storage.h"
+#include "ui/views/Treemap.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+QScrollArea* scrolling(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+std::string bytesFormat(double v) { return Bytes::text(static_cast<std::int64_t>(v)); }
+
+}  // namespace
+
 void MainWindowController::buildContent(QVBoxLayout* column) {
-    auto* line = new QLabel(QString::fromStdString(L::t("Looking for projects…", "جارٍ البحث عن المشاريع…")));
-    line->setAlignment(Qt::AlignCenter);
-    line->setObjectName(QStringLiteral("contentLine"));
-    content_ = line;
-    column->addWidget(content_, 1);
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new SidebarView;
+    QPointer<MainWindowController> self(this);
+    sidebar_->onSelect = [self](Sidebar::Section s) {
+        if (self) self->showSection(s);
+    };
+    sidebar_->onFolder = [self](const std::string& path) {
+        if (self) self->showFolder(path);
+    };
+    row->addWidget(sidebar_);
+
+    pages_ = new QStackedWidget;
+    scanPage_ = new ScanPage;
+    pages_->addWidget(scanPage_);
+
+    auto* dashboard = new QWidget;
+    auto* dash = new QVBoxLayout(dashboard);
+    dash->setContentsMargins(0, 0, 0, 0);
+    dash->setSpacing(0);
+    attention_ = new AttentionBar;
+    attention_->onAction = [self] {
+        if (self) self->attentionPressed();
+    };
+    dockerBar_ = new AttentionBar(Ink::accent, QStringLiteral("shippingbox"));
+    attention_->hide();
+    dockerBar_->hide();
+    dash->addWidget(attention_);
+    dash->addWidget(dockerBar_);
+
+    places_ = new QStackedWidget;
+    // The list place: the headline and treemap, the stat cards, then the rows.
+    auto* listPage = new QWidget;
+    auto* list = new QVBoxLayout(listPage);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    hero_ = new QWidget;
+    auto* heroRow = new QHBoxLayout(hero_);
+    heroRow->setContentsMargins(24, 20, 24, 16);
+    heroRow->setSpacing(24);
+    auto* heroText = new QVBoxLayout;
+    heroText->setSpacing(6);
+    heroNumber_ = new CountingLabel(OTType::display(QString(), 46));
+    heroNumber_->format = bytesFormat;
+    heroOf_ = UI::label("", OTType::body(), Ink::text2);
+    heroDetail_ = UI::label("", OTType::lede(), Ink::text);
+    heroText->addWidget(heroNumber_);
+    heroText->addWidget(heroOf_);
+    heroText->addWidget(heroDetail_);
+    auto* stats = new QHBoxLayout;
+    stats->setSpacing(16);
+    rebuildStat_ = new StatView(L::t("Rebuildable folders", "مجلدات يمكن بناؤها"));
+    notPushedStat_ = new StatView(L::t("Not pushed", "غير مرفوع"));
+    noRemoteStat_ = new StatView(L::t("No remote", "بلا مستودع بعيد"));
+    duplicateStat_ = new StatView(L::t("Duplicates", "المكررات"));
+    freedStat_ = new StatView(L::t("Freed so far", "أُفرغ حتى الآن"));
+    freedStat_->number()->format = bytesFormat;
+    for (auto* s : {rebuildStat_, notPushedStat_, noRemoteStat_, duplicateStat_}) stats->addWidget(s);
+    auto* freedCard = new QWidget;
+    auto* freedColumn = new QVBoxLayout(freedCard);
+    freedColumn->setContentsMargins(0, 0, 0, 0);
+    freedColumn->addWidget(freedStat_);
+    freedLine_ = new Sparkline;
+    freedLine_->setFixedHeight(22);
+    freedColumn->addWidget(freedLine_);
+    stats->addWidget(freedCard);
+    heroText->addSpacing(8);
+    heroText->addLayout(stats);
+    heroText->addStretch(1);
+    heroRow->addLayout(heroText, 1);
+    auto* mapColumn = new QVBoxLayout;
+    treemap_ = new Treemap;
+    treemap_->setFixedSize(380, 210);
+    hoverLine_ = UI::label("", OTType::small(), Ink::text3);
+    treemap_->onHover = [self](const std::optional<std::string>& sentence) {
+        if (self) self->hoverLine_->setText(sentence ? qs(L::digits(*sentence)) : QString());
+    };
+    mapColumn->addWidget(treemap_);
+    mapColumn->addWidget(hoverLine_);
+    mapColumn->addStretch(1);
+    heroRow->addLayout(mapColumn);
+    list->addWidget(hero_);
+    list->addWidget(ListColumnsView::header());
+    auto* rowsHolder = new QWidget;
+    auto* rowsColumn = new QVBoxLayout(rowsHolder);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    auto* stackHolder = new QWidget;
+    listStack_ = new QVBoxLayout(stackHolder);
+    listStack_->setContentsMargins(0, 0, 0, 0);
+    listStack_->setSpacing(0);
+    rowsColumn->addWidget(stackHolder);
+    emptyHolder_ = new QWidget;
+    auto* empty = new QVBoxLayout(emptyHolder_);
+    empty->setContentsMargins(24, 40, 24, 40);
+    emptyTitle_ = UI::label("", OTType::heading(), Ink::text);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    empty->addWidget(emptyTitle_);
+    rowsColumn->addWidget(emptyHolder_);
+    rowsColumn->addStretch(1);
+    list->addWidget(scrolling(rowsHolder), 1);
+    footer_ = UI::label("", OTType::small(), Ink::text3);
+    footer_->setContentsMargins(16, 6, 16, 8);
+    list->addWidget(footer_);
+    places_->addWidget(listPage);
+
+    storageView_ = new StorageView;
+    storageView_->onOpenTrash = [self] {
+        if (self) self->showSection(Sidebar::Section::trash);
+    };
+    auto* storageHolder = new QWidget;
+    auto* storagePad = new QVBoxLayout(storageHolder);
+    storagePad->setContentsMargins(24, 20, 24, 20);
+    storagePad->addWidget(storageView_);
+    places_->addWidget(scrolling(storageHolder));
+
+    auto* trashPage = new QWidget;
+    auto* trashColumn = new QVBoxLayout(trashPage);
+    trashColumn->addWidget(UI::label(L::t("Moved to Trash", "في سلة المهملات"), OTType::heading(), Ink::text), 0, Qt::AlignCenter);
+    places_->addWidget(trashPage);
+
+    dash->addWidget(places_, 1);
+    pages_->addWidget(dashboard);
+    pages_->setCurrentIndex(1);
+    row->addWidget(pages_, 1);
+    column->addWidget(body, 1);
+    content_ = body;
+
+    connect(searchField_, &QLineEdit::textChanged, this, &MainWindowController::searchChanged);
+    refreshSummary(false);
+    refreshList(false);
 }
 
 void MainWindowController::refreshContent() {
-    auto* line = static_cast<QLabel*>(content_);
-    const auto n = static_cast<std::int64_t>(result.projects.size());
-    line->setText(QString::fromStdString(
-        L::count(n, "project", "projects", "مشروع واحد", "مشروعان", "مشاريع", "مشروعًا")));
+    refreshSummary(true);
+    refreshList(true);
 }
+
+std::vector<StatView*> MainWindowController::statViews() const {
+    return {rebuildStat_, notPushedStat_, noRemoteStat_, duplicateStat_, freedStat_};
+}
+
+QString MainWindowController::heroOfText() const { return heroOf_->text(); }
+QString MainWindowController::emptyTitle() const { return emptyHolder_->isHidden() ? QString() : emptyTitle_->text(); }
+std::vector<std::string> MainWindowController::listedIDs() const { return listed_; }
+bool MainWindowController::scanningShown() const { return pages_->currentIndex() == 0; }

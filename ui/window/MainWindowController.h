@@ -11,7 +11,12 @@
 // not built yet.
 
 #include "cleanup/Docker.h"
+#include "git/GitHubRepo.h"
+#include "projects/ImpactReport.h"
 #include "projects/Scan.h"
+#include "ui/views/rules/SidebarRules.h"
+#include "ui/window/state/ProjectList.h"
+#include "ui/window/state/Summary.h"
 #include "ui/detail/Modal.h"
 #include "ui/window/state/DialogFlow.h"
 
@@ -22,10 +27,23 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+class AttentionBar;
+class CountingLabel;
 class DialogBody;
+class GitHubRow;
+class InkLabel;
+class ProjectRow;
+class QStackedWidget;
+class ScanPage;
+class SidebarView;
+class Sparkline;
+class StatView;
+class StorageView;
+class Treemap;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
@@ -121,6 +139,60 @@ public:
     void vaultConnected();
     void offerRestoreIfNew();
 
+    // --- Scan cycle, dashboard, list and facts ---
+    using Filter = ProjectList::Filter;
+    Filter filter = Filter::all;
+    Sidebar::Section section = Sidebar::Section::overview;
+    std::optional<std::string> folderFilter;
+    std::string searchText;  // trimmed and lower-cased
+    std::optional<platform::TimePoint> lastLooked;
+    double scanFraction = 0;
+    bool measuring = false;
+    std::vector<GitHub::Repo> gitHubRepos;
+    std::optional<Docker::Leftovers> docker;
+    std::map<std::string, ImpactReport::Result> reports;
+    std::set<std::string> reading;
+    std::optional<std::string> attentionProject;
+    std::optional<std::vector<std::string>> vaultProjects;
+
+    // The user's added project folders ("extraFolders"), in stored order.
+    std::vector<std::string> extraFolders() const;
+    void setExtraFolders(const std::vector<std::string>& folders);
+    void addFolders(const std::vector<std::string>& chosen);
+    // The projects, then the Xcode build data and the download caches entries.
+    std::vector<Project> everything() const;
+    void refreshSummary(bool animated);
+    void refreshList(bool animated);
+    void refreshAll(bool animated);
+    void refreshUndo();
+    void measureLater();
+    void reread(const std::vector<std::string>& folders, bool gitChanged);
+    void loadStorage();
+    void loadDocker();
+    void select(const std::optional<std::string>& key);
+    void selectNamed(const std::string& name);
+    void attentionPressed();
+    void setFilter(std::optional<Filter> filter);
+    void showSection(Sidebar::Section section);
+    void showFolder(const std::string& path);
+    void searchChanged();
+    void load(Scan::Result scanned);
+    std::string projectName(const Clutter& clutter) const;
+    int trashCount();
+
+    // The views, for the demo pictures and the window's tests.
+    SidebarView* sidebar() const { return sidebar_; }
+    Treemap* treemap() const { return treemap_; }
+    StorageView* storageView() const { return storageView_; }
+    CountingLabel* heroNumber() const { return heroNumber_; }
+    const std::map<std::string, ProjectRow*>& rows() const { return rows_; }
+    QLineEdit* searchField() const { return searchField_; }
+    std::vector<StatView*> statViews() const;
+    QString heroOfText() const;
+    QString emptyTitle() const;
+    std::vector<std::string> listedIDs() const;  // the rows in list order
+    bool scanningShown() const;
+
 private:
     void build();
     void buildTopBar(QVBoxLayout* column);
@@ -150,6 +222,41 @@ private:
     std::map<DialogFlow::Id, std::function<void()>> primaries_;
     DialogFlow::Id nextDialog_ = 1;
     std::vector<std::function<void()>> afterScan_;
+
+    void showScanning(bool scanning);
+    void applyScan(Scan::Result scanned);
+    void readReport(const Project& project);
+    void rowAction(const std::string& key, const Project& project);
+    std::string cachesFolder() const;
+    SidebarView* sidebar_ = nullptr;
+    QStackedWidget* pages_ = nullptr;      // scanning page or dashboard
+    QStackedWidget* places_ = nullptr;     // list, storage or Trash
+    ScanPage* scanPage_ = nullptr;
+    CountingLabel* heroNumber_ = nullptr;
+    InkLabel* heroOf_ = nullptr;
+    InkLabel* heroDetail_ = nullptr;
+    InkLabel* footer_ = nullptr;
+    InkLabel* hoverLine_ = nullptr;
+    Treemap* treemap_ = nullptr;
+    StatView* rebuildStat_ = nullptr;
+    StatView* notPushedStat_ = nullptr;
+    StatView* noRemoteStat_ = nullptr;
+    StatView* duplicateStat_ = nullptr;
+    StatView* freedStat_ = nullptr;
+    Sparkline* freedLine_ = nullptr;
+    AttentionBar* attention_ = nullptr;
+    AttentionBar* dockerBar_ = nullptr;
+    QWidget* hero_ = nullptr;
+    QVBoxLayout* listStack_ = nullptr;
+    QWidget* emptyHolder_ = nullptr;
+    InkLabel* emptyTitle_ = nullptr;
+    StorageView* storageView_ = nullptr;
+    std::map<std::string, ProjectRow*> rows_;
+    std::map<std::string, GitHubRow*> repoRows_;
+    std::vector<std::string> listed_;
+    double scanStarted_ = 0;
+    platform::TimePoint lastMeasureShown_{};
+    std::optional<Summary::TrashCounted> trashCounted_;
 };
 
 template <class Result>

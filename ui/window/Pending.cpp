@@ -4,7 +4,6 @@
 
 #include "ui/window/MainWindowController.h"
 
-void MainWindowController::addFolderPressed() {}
 void MainWindowController::freeAllPressed() {}
 void MainWindowController::backUpAllPressed() {}
 void MainWindowController::backUpUnpushed() {}

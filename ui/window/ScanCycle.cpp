@@ -1,28 +1,137 @@
-// The scan: runs on the thread pool and is applied on the GUI thread. The
-// scanning page, the shortest time shown, added folders and the progress
-// lines come with the scan cycle's own screen.
+// The scan cycle: what is scanned, progress on the scanning page, the
+// shortest time the page stays up, and what applying a result does. The scan
+// runs on the thread pool; steps and the result come back as queued calls
+// guarded by the controller's lifetime.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/ScanPage.h"
 
+#include "cleanup/Preferences.h"
+#include "cleanup/SpaceHistory.h"
 #include "language/AppConfig.h"
+#include "language/L.h"
+#include "language/ZoruSync.h"
+#include "ui/kit/OTMotion.h"
 #include "ui/window/Background.h"
+#include "ui/window/state/ScanCycle.h"
+
+#include <QFileDialog>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+
+namespace {
+constexpr const char* foldersKey = "extraFolders";
+}
+
+std::vector<std::string> MainWindowController::extraFolders() const {
+    return Preferences::defaults().stringArray(foldersKey).value_or(std::vector<std::string>{});
+}
+
+void MainWindowController::setExtraFolders(const std::vector<std::string>& folders) {
+    Preferences::defaults().set(foldersKey, folders);
+    ZoruSync::changed();
+}
+
+void MainWindowController::addFolders(const std::vector<std::string>& chosen) {
+    setExtraFolders(ScanCycle::added(extraFolders(), chosen));
+    if (isScanning) {
+        QPointer<MainWindowController> self(this);
+        afterScan_.push_back([self] {
+            if (self) self->startScan();
+        });
+    } else {
+        startScan();
+    }
+}
+
+void MainWindowController::addFolderPressed() {
+    if (!window_) return;
+    auto* panel = new QFileDialog(window_, qs(L::t("Choose the folders where you keep code. They're only read.",
+                                                   "اختر المجلدات التي تحفظ فيها شيفرتك. تُقرأ فقط.")));
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setLabelText(QFileDialog::Accept, qs(L::t("Add", "أضف")));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<MainWindowController> self(this);
+    connect(panel, &QFileDialog::filesSelected, this, [self](const QStringList& files) {
+        if (!self) return;
+        std::vector<std::string> chosen;
+        for (const auto& f : files) chosen.push_back(f.toStdString());
+        self->addFolders(chosen);
+    });
+    panel->open();
+}
 
 void MainWindowController::startScan() {
     if (isScanning) return;
     isScanning = true;
-    const bool demo = demoRoots.has_value();
-    std::vector<std::string> roots = demo ? *demoRoots : AppConfig::usualFolders();
-    std::optional<std::string> derived = demoDerivedData ? demoDerivedData : AppConfig::derivedData();
-    background::run(
-        this, [roots, derived, demo] { return Scan::run(roots, derived, /*caches=*/!demo); },
-        [this](Scan::Result scanned) {
-            result = std::move(scanned);
-            isScanning = false;
-            refreshContent();
-            // A copy: the hook may replace itself (demo mode's one-time hook).
-            if (auto hook = onScanned) hook();
-            runAfterScan();
+    const auto started = std::chrono::steady_clock::now();
+    rescanButton_->setToolTip(qs(ScanCycle::looking()));
+    rescanButton_->setEnabled(false);
+    const bool demo = demoDerivedData.has_value();
+    const std::vector<std::string> roots =
+        demoRoots ? *demoRoots : ScanCycle::roots(AppConfig::usualFolders(), AppConfig::homeProjects(), extraFolders());
+    const std::string derived = demoDerivedData ? *demoDerivedData : AppConfig::derivedData();
+    const auto start = ScanCycle::starting(roots);
+    scanFraction = start.fraction;
+    scanPage_->show(start.count, start.name, scanFraction);
+    showScanning(true);
+    if (reportToBar) reportToBar(ScanCycle::looking());
+    QPointer<MainWindowController> self(this);
+    Scan::StepCallback step = [self](const Scan::Step& s) {
+        background::post(self.data(), [self, s] {
+            if (!self) return;
+            const auto shown = ScanCycle::progress(s);
+            self->scanFraction = shown.fraction;
+            self->scanPage_->show(shown.count, shown.name, shown.fraction);
+            if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar) self->reportToBar(ScanCycle::checking(r->of));
         });
+    };
+    background::run(
+        this, [roots, derived, demo, step] { return Scan::run(roots, derived, !demo, {}, step); },
+        [self, started](Scan::Result scanned) {
+            if (!self) return;
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            auto held = std::make_shared<Scan::Result>(std::move(scanned));
+            QTimer::singleShot(ScanCycle::applyDelay(elapsed), self.data(), [self, held] {
+                if (self) self->applyScan(std::move(*held));
+            });
+        });
+}
+
+void MainWindowController::applyScan(Scan::Result scanned) {
+    isScanning = false;
+    rescanButton_->setToolTip(qs(ScanCycle::lookAgain()));
+    rescanButton_->setEnabled(true);
+    lastLooked = platform::Clock::now();
+    scanFraction = 1;
+    result = std::move(scanned);
+    vaultProjects.reset();
+    reports.clear();
+    if (reportToBar) reportToBar(std::nullopt);
+    showScanning(false);
+    refreshSummary(true);
+    refreshList(true);
+    refreshUndo();
+    measureLater();
+    loadDocker();
+    if (!demoDerivedData) {
+        Preferences::setLastScan(platform::Clock::now());
+        if (!measuring) {
+            SpaceHistory::record(result.clutterSize());
+            ZoruSync::changed();
+        }
+    }
+    // A copy: the hook may replace itself (demo mode's one-time hook).
+    if (auto hook = onScanned) hook();
+    runAfterScan();
+}
+
+void MainWindowController::showScanning(bool scanning) {
+    pages_->setCurrentIndex(scanning ? 0 : 1);
 }
 
 void MainWindowController::runAfterScan() {
@@ -32,3 +141,10 @@ void MainWindowController::runAfterScan() {
 }
 
 void MainWindowController::rescanPressed() { startScan(); }
+
+void MainWindowController::load(Scan::Result scanned) {
+    result = std::move(scanned);
+    refreshSummary(false);
+    refreshList(false);
+    refreshUndo();
+}

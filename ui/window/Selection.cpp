@@ -1,0 +1,45 @@
+// One row selected at a time, and impact reports made once per project off
+// the GUI thread and kept until the project's facts change.
+
+#include "ui/window/MainWindowController.h"
+
+#include "ui/views/ProjectRow.h"
+#include "ui/window/Background.h"
+
+void MainWindowController::select(const std::optional<std::string>& key) {
+    selectedID = key;
+    for (auto& [id, row] : rows_) row->setSelected(key && id == *key);
+    for (auto& [id, row] : repoRows_) row->setSelected(key && id == *key);
+    if (!key || key->rfind(ProjectList::gitHubKeyPrefix, 0) == 0) return;
+    for (const auto& p : everything()) {
+        if (p.id() != *key) continue;
+        if (!p.isXcodeCache && !reports.count(p.id())) readReport(p);
+        return;
+    }
+}
+
+void MainWindowController::selectNamed(const std::string& name) {
+    const auto all = everything();
+    const auto it = std::find_if(all.begin(), all.end(), [&](const Project& p) { return p.name() == name; });
+    if (it == all.end()) return;
+    if (!ProjectList::belongs(*it, filter)) showSection(Sidebar::Section::overview);
+    select(it->id());
+}
+
+void MainWindowController::attentionPressed() {
+    if (attentionProject) select(*attentionProject);
+}
+
+void MainWindowController::readReport(const Project& project) {
+    if (!reading.insert(project.id()).second) return;
+    const auto others = result.projects;
+    QPointer<MainWindowController> self(this);
+    background::run(
+        this, [project, others] { return ImpactReport::make(project, others, platform::Clock::now()); },
+        [self, id = project.id()](ImpactReport::Result report) {
+            if (!self) return;
+            self->reading.erase(id);
+            self->reports[id] = std::move(report);
+            if (self->selectedID == id && self->onReport) self->onReport(id);
+        });
+}
