@@ -298,6 +298,7 @@ SidebarItem::SidebarItem(std::optional<Sidebar::Section> s, const std::string& t
     titleLabel_ = UI::label(title, OTType::body(), Ink::text);
     countLabel_ = UI::label("", OTType::number(11, QFont::Normal), Ink::text3);
     countLabel_->setWordWrap(false);
+    countLabel_->setMinimumWidth(28);
     countLabel_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(static_cast<int>(OTSpace::s), 5, 10, 5);
