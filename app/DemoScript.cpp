@@ -5,13 +5,38 @@
 #include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 
+#include "language/L.h"
+#include "ui/kit/OT.h"
+#include "ui/views/Treemap.h"
+
 #include <QApplication>
+#include <QTimer>
 #include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
 
 namespace {
+
+// The tour comes with the detail pane; until then, pictures of the dashboard
+// with its list, a filtered list, the storage page and the treemap, in both
+// looks, named after the interface language.
+struct Shot {
+    const char* name;
+    OT::Look look;
+    Sidebar::Section section;
+    bool treemapOnly;
+};
+const Shot shots[] = {
+    {"overview", OT::Look::light, Sidebar::Section::overview, false},
+    {"clutter", OT::Look::light, Sidebar::Section::spaceToFree, false},
+    {"storage", OT::Look::light, Sidebar::Section::storage, false},
+    {"treemap", OT::Look::light, Sidebar::Section::overview, true},
+    {"overview", OT::Look::dark, Sidebar::Section::overview, false},
+    {"clutter", OT::Look::dark, Sidebar::Section::spaceToFree, false},
+    {"storage", OT::Look::dark, Sidebar::Section::storage, false},
+    {"treemap", OT::Look::dark, Sidebar::Section::overview, true},
+};
 
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
@@ -63,12 +88,28 @@ void DemoScript::sandboxReady() {
 
 void DemoScript::firstScanDone() {
     if (!flags_.shots) return;
-    // The tour comes with the detail pane; until then it is one picture of
-    // the window after the first scan.
-    const std::string shot = *flags_.shots + "/01-overview.png";
-    if (main_.window()->grab().save(QString::fromStdString(shot), "PNG")) say("SHOT " + shot);
-    if (flags_.quit) {
-        say("DEMO done");
-        QApplication::quit();
+    shot(0);
+}
+
+void DemoScript::shot(std::size_t index) {
+    if (index == std::size(shots)) {
+        OT::apply(OT::Look::system);
+        if (flags_.quit) {
+            say("DEMO done");
+            QApplication::quit();
+        }
+        return;
     }
+    const Shot& step = shots[index];
+    OT::apply(step.look);
+    main_.showSection(step.section);
+    // The storage page's facts are measured on a worker: give them time.
+    const int wait = step.section == Sidebar::Section::storage ? 2500 : 400;
+    QTimer::singleShot(wait, this, [this, index, &step] {
+        QWidget* target = step.treemapOnly ? static_cast<QWidget*>(main_.treemap()) : main_.window();
+        const std::string file = *flags_.shots + "/" + (index < 9 ? "0" : "") + std::to_string(index + 1) + "-" + step.name + "-" +
+                                 (step.look == OT::Look::dark ? "dark" : "light") + "-" + (L::isArabic() ? "ar" : "en") + ".png";
+        if (target->grab().save(QString::fromStdString(file), "PNG")) say("SHOT " + file);
+        shot(index + 1);
+    });
 }

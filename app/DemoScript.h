@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // Demo mode's start-up: builds the sandbox, turns every store that would touch
 // the user's data towards it (support folder, Trash, defaults, shown home),
 // gives the main window its demo overrides, tells a screenshot tool on
@@ -29,6 +31,7 @@ public:
 private:
     void sandboxReady();
     void firstScanDone();
+    void shot(std::size_t index);
 
     shell::LaunchFlags flags_;
     MainWindowController& main_;

@@ -1,0 +1,140 @@
+// The main window on the demo sandbox, in this process: scan, headline,
+// stat cards, rows, a filter and the search, checked against the sandbox's
+// known projects.
+
+#include "ui/window/MainWindowController.h"
+
+#include "app/shell/DemoProjects.h"
+#include "cleanup/Journal.h"
+#include "cleanup/Preferences.h"
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "language/PathText.h"
+#include "platform/Files.h"
+#include "testing/TempDir.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/views/Airy.h"
+#include "ui/views/ProjectRow.h"
+#include "ui/views/Treemap.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class MainWindowOnTheDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OTMotion::setStillForTesting(true);
+        auto made = DemoProjects::makeBase();
+        ASSERT_TRUE(made.ok());
+        sandbox = std::make_unique<DemoProjects>(*made);
+        ASSERT_TRUE(sandbox->make().ok());
+        AppConfig::setSupportFolderOverride(sandbox->support());
+        Journal::setTrasher(std::make_shared<FolderTrash>(sandbox->trash()));
+        PathText::setHome(sandbox->home());
+    }
+    void TearDown() override {
+        AppConfig::setSupportFolderOverride(std::nullopt);
+        Journal::setTrasher(std::make_shared<SystemTrash>());
+        OTMotion::setStillForTesting(std::nullopt);
+        if (sandbox) (void)platform::files::removeTree(sandbox->base());
+    }
+
+    // Scans the sandbox with a controller set up as demo mode sets it up.
+    void scan(MainWindowController& main) {
+        main.demoRoots = sandbox->roots();
+        main.demoDerivedData = sandbox->derivedData();
+        main.demoDocker = Docker::Leftovers{1'830'000'000, 640'000'000};
+        bool scanned = false;
+        main.onScanned = [&] { scanned = true; };
+        main.startScan();
+        EXPECT_TRUE(main.scanningShown());
+        QElapsedTimer t;
+        t.start();
+        while (!scanned && t.elapsed() < 120'000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(scanned);
+        EXPECT_GE(t.elapsed(), 1300);  // the scanning page stays up for 1.4 s however fast the scan
+        EXPECT_FALSE(main.scanningShown());
+    }
+
+    std::vector<std::string> names(const MainWindowController& main) {
+        std::vector<std::string> out;
+        for (const auto& id : main.listedIDs()) out.push_back(main.rows().at(id)->project.name());
+        return out;
+    }
+
+    testing_support::FakeHome home;
+    std::unique_ptr<DemoProjects> sandbox;
+    L::ScopedLanguageForTesting en{false};
+};
+
+TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    scan(main);
+    const auto all = main.everything();
+    ASSERT_EQ(main.result.projects.size(), 9u);
+    ASSERT_EQ(all.size(), 10u);  // the projects and the Xcode build data
+    // The headline: the bytes that can be freed, and what they are part of.
+    EXPECT_DOUBLE_EQ(main.heroNumber()->value(), static_cast<double>(main.result.clutterSize()));
+    EXPECT_GT(main.result.clutterSize(), 10'000'000'000);
+    EXPECT_TRUE(main.heroOfText().contains(u" in 10 projects. "_s)) << main.heroOfText().toStdString();
+    // Stat cards: rebuildable folders, not pushed, no remote, duplicates.
+    auto stats = main.statViews();
+    int clutterFolders = 0;
+    for (const auto& p : all) clutterFolders += static_cast<int>(p.clutter.size());
+    EXPECT_EQ(stats[0]->value(), clutterFolders);
+    const auto notPushed = std::count_if(main.result.projects.begin(), main.result.projects.end(), [](const Project& p) { return p.notSaved() > 0; });
+    EXPECT_EQ(stats[1]->value(), static_cast<double>(notPushed));
+    EXPECT_GT(notPushed, 0);
+    // One row per entry, most to free first.
+    ASSERT_EQ(main.listedIDs().size(), 10u);
+    std::int64_t previous = INT64_MAX;
+    for (const auto& id : main.listedIDs()) {
+        const std::int64_t c = main.rows().at(id)->project.clutterSize();
+        EXPECT_LE(c, previous);
+        previous = c;
+    }
+    EXPECT_EQ(main.listedIDs().front(), main.selectedID);  // the first row is selected
+    EXPECT_FALSE(main.treemap()->items().empty());
+    EXPECT_EQ(main.treemap()->items().size(), 7u);  // six largest and the rest folded
+}
+
+TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    scan(main);
+    main.setFilter(ProjectList::Filter::notPushed);
+    const auto pushedNames = names(main);
+    ASSERT_FALSE(pushedNames.empty());
+    for (const auto& id : main.listedIDs()) EXPECT_GT(main.rows().at(id)->project.notSaved(), 0);
+    EXPECT_NE(std::find(pushedNames.begin(), pushedNames.end(), "storefront-web"), pushedNames.end());
+
+    main.setFilter(std::nullopt);
+    main.searchField()->setText(u"  STORE "_s);  // blanks and case aside
+    const auto found = names(main);
+    ASSERT_FALSE(found.empty());
+    for (const auto& n : found) EXPECT_NE(n.find("store"), std::string::npos) << n;
+    EXPECT_LT(found.size(), 10u);
+
+    main.searchField()->setText(u"zzz"_s);
+    EXPECT_TRUE(main.listedIDs().empty());
+    EXPECT_TRUE(main.emptyTitle().startsWith(u"No matches"_s)) << main.emptyTitle().toStdString();
+    EXPECT_TRUE(main.emptyTitle().contains(u"\u201Czzz\u201D"_s));
+    EXPECT_EQ(main.selectedID, std::nullopt);
+
+    main.searchField()->clear();
+    main.showSection(Sidebar::Section::storage);
+    EXPECT_TRUE(main.listedIDs().empty());
+    EXPECT_TRUE(main.emptyTitle().isEmpty());  // a page, not an empty list
+}
+
+}  // namespace
