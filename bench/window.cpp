@@ -1,0 +1,104 @@
+// The main window on a generated home of 300 projects, offscreen: the time
+// from a finished scan result to the list drawn, a filter keystroke, a scroll
+// frame of the list, and the longest stall of the GUI thread during a scan.
+// Prints one "summary:" line.
+
+#include "ui/window/MainWindowController.h"
+
+#include "testing/TempDir.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTType.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <filesystem>
+
+namespace {
+
+double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+void generate(const std::string& root, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::string p = root + "/project-" + std::to_string(i);
+        std::filesystem::create_directories(p + "/node_modules/dep");
+        std::ofstream(p + "/package.json") << "{}\n";
+        std::ofstream(p + "/node_modules/dep/index.js") << std::string(static_cast<std::size_t>(1000 + i), 'x');
+        std::ofstream(p + "/index.js") << "x\n";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    OTType::pinFonts();
+    OTMotion::setStillForTesting(true);
+    testing_support::FakeHome home;
+    const std::string root = home.path() + "/Developer";
+    const int projects = 300;
+    generate(root, projects);
+
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    main.window()->show();
+    main.demoRoots = std::vector<std::string>{root};
+    main.demoDerivedData = home.path() + "/DerivedData";
+
+    // One scan to warm the size cache, timing the GUI thread's longest gap meanwhile.
+    double longest = 0;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, ms(gap));
+        gap.restart();
+    });
+    bool scanned = false;
+    main.onScanned = [&] { scanned = true; };
+    probe.start();
+    main.startScan();
+    while (!scanned) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    probe.stop();
+
+    // The list drawn from a result with a warm cache: load it and paint.
+    Scan::Result warm = Scan::run({root}, std::nullopt, false, home.path());
+    QElapsedTimer t;
+    t.start();
+    main.load(warm);
+    QApplication::processEvents();
+    main.window()->grab();
+    const double listMs = ms(t);
+
+    t.restart();
+    main.searchField()->setText(QStringLiteral("project-1"));
+    QApplication::processEvents();
+    main.window()->grab();
+    const double filterMs = ms(t);
+    main.searchField()->clear();
+    QApplication::processEvents();
+
+    double scrollMs = 0;
+    if (auto* scroll = main.window()->findChild<QScrollArea*>()) {
+        const int frames = 30;
+        t.restart();
+        for (int i = 0; i < frames; ++i) {
+            scroll->verticalScrollBar()->setValue(i * 50);
+            scroll->viewport()->grab();
+        }
+        scrollMs = ms(t) / frames;
+    }
+    std::printf("list drawn from a warm result: %.1f ms\nfilter keystroke: %.1f ms\nscroll frame: %.2f ms\n"
+                "longest GUI stall during the scan: %.1f ms\n", listMs, filterMs, scrollMs, longest);
+    std::printf("summary: list_ms=%.1f filter_ms=%.1f longest_stall_ms=%.1f projects=%d\n", listMs, filterMs, longest,
+                static_cast<int>(main.result.projects.size()));
+    return 0;
+}
