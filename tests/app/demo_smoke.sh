@@ -16,9 +16,9 @@ xvfb-run -a "$program" --demo --shots "$work/shots" --quit >"$work/out.txt"
 cat "$work/out.txt"
 grep -q '^window: [0-9]' "$work/out.txt"
 grep -q "^DEMO projects in $work/tmp/Ostrel Zoru Demo-" "$work/out.txt"
-grep -q "^SHOT $work/shots/01-overview.png\$" "$work/out.txt"
+grep -q "^SHOT $work/shots/01-overview-light-[a-z][a-z].png\$" "$work/out.txt"
 tail -n 1 "$work/out.txt" | grep -qx 'DEMO done'
-png="$work/shots/01-overview.png"
+png=$(ls "$work"/shots/01-overview-light-*.png | head -n 1)
 test -s "$png"
 test "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
 if compgen -G "$work/tmp/Ostrel Zoru Demo-*" >/dev/null; then
