@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -64,7 +65,13 @@ QToolButton* iconButton(const QString& symbol, const std::string& label) {
     auto* b = new QToolButton;
     b->setAutoRaise(true);
     b->setFixedSize(26, 26);
-    b->setIcon(QIcon(QPixmap::fromImage(OTSymbol::image(symbol, 14, OTSymbol::Weight::regular, OT::text2().now(), qs(label), 2))));
+    // Every row shows the same few icons: drawing them once keeps a long list quick to build.
+    static QHash<QString, QIcon> drawn;
+    const QColor tint = OT::text2().now();
+    const QString key = symbol + tint.name(QColor::HexArgb);
+    auto it = drawn.find(key);
+    if (it == drawn.end()) it = drawn.insert(key, QIcon(QPixmap::fromImage(OTSymbol::image(symbol, 14, OTSymbol::Weight::regular, tint, {}, 2))));
+    b->setIcon(*it);
     b->setIconSize(QSize(14, 14));
     b->setAccessibleName(qs(label));
     b->setToolTip(qs(label));
