@@ -45,6 +45,10 @@ std::vector<std::string> resolvedAll(const std::vector<std::string>& paths) {
 
 bool cleanWorktree(const std::string& folder) {
     if (!Clutter::isWorktree(folder)) return false;
+    // Submodules are compared by their commits only (their own git would run
+    // their own filters), so work inside them cannot be seen: such a
+    // worktree is never judged clean.
+    if (files::exists(files::join(folder, ".gitmodules"))) return false;
     auto status = GitCheck::run({"status", "--porcelain"}, folder);
     return status.ok() && status.lines().empty();
 }
@@ -91,6 +95,70 @@ bool stillClutter(const Clutter& item) {
     }
 }
 
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// lsof prints a name's unprintable bytes escaped: "\\xNN" for any byte it
+// cannot print in its locale (every non-ASCII byte in the C locale), "\\t",
+// "\\n", "\\r", "\\b", "\\f" for those controls and "\\\\" for a backslash. The
+// folder on disk has the raw bytes, so the name is compared in that form.
+std::string unescapedName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '\\' || i + 1 >= name.size()) {
+            out += name[i];
+            continue;
+        }
+        const char next = name[i + 1];
+        const int high = next == 'x' && i + 3 < name.size() ? hexDigit(name[i + 2]) : -1;
+        const int low = high >= 0 ? hexDigit(name[i + 3]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 3;
+            continue;
+        }
+        const std::string_view plain = "\\tnrbf";
+        const std::string_view meant = "\\\t\n\r\b\f";
+        const std::size_t which = plain.find(next);
+        if (which == std::string_view::npos) {
+            out += name[i];
+            continue;
+        }
+        out += meant[which];
+        ++i;
+    }
+    return out;
+}
+
+// Other control bytes come out as "^" and a letter ("^A" for 0x01), which a
+// name can also hold literally. Both readings are kept, so the folder counts
+// as in use whichever it is.
+std::optional<std::string> controlReading(const std::string& name) {
+    std::string out;
+    bool changed = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char next = i + 1 < name.size() ? name[i + 1] : 0;
+        if (name[i] == '^' && ((next >= '@' && next <= '_') || next == '?')) {
+            out += next == '?' ? '\x7f' : static_cast<char>(next - '@');
+            changed = true;
+            ++i;
+        } else {
+            out += name[i];
+        }
+    }
+    if (!changed) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
 std::vector<Usage> parseLsof(std::string_view output) {
     const std::string text = platform::text::repairUTF8(output);
     std::vector<Usage> rows;
@@ -104,9 +172,10 @@ std::vector<Usage> parseLsof(std::string_view output) {
         if (startsWith(line, "c")) {
             program = std::string(line.substr(1));
         } else if (startsWith(line, "n/")) {
-            std::string_view path = line.substr(1);
+            const std::string path = unescapedName(line.substr(1));
             if (isSystemFile(path) || systemHelpers().count(program) != 0) continue;
-            rows.push_back({std::string(path), program});
+            rows.push_back({path, program});
+            if (auto other = controlReading(path)) rows.push_back({std::move(*other), program});
         }
     }
     return rows;
@@ -120,6 +189,9 @@ std::vector<Usage> usage(platform::ProcessRunner& runner) {
     request.arguments = {"-w", "-Fcn"};
     request.captureError = false;
     request.timeout = lsofTimeout;
+    // One locale whatever the user's: every byte lsof cannot print comes out
+    // as an escape that parseLsof reads back.
+    request.environment = {{"LC_ALL", "C"}};
     auto out = runner.run(request);
     // lsof exits 1 whenever some file could not be read; only a run that did not
     // start or did not finish gives nothing.
@@ -171,7 +243,11 @@ platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std
                                     const std::optional<std::vector<std::string>>& busy) {
     const std::vector<std::string> open = resolvedAll(busy ? *busy : inUse());
     std::vector<Journal::Item> moving;
+    // One folder named twice (a worktree listed by two projects) would move
+    // once and then fail, after part of the batch was journalled.
+    std::set<std::string> seen;
     for (const auto& item : items) {
+        if (!seen.insert(files::standardize(item.url)).second) continue;
         if (!stillClutter(item) || anyWithin(open, item.url)) continue;
         moving.push_back({item.url, std::max<std::int64_t>(item.size, 0)});
     }

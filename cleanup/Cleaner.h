@@ -35,8 +35,10 @@ inline constexpr std::chrono::seconds lsofTimeout{30};
 // untracked).
 bool stillClutter(const Clutter& item);
 
-// The rows of lsof's field output ("-Fcn"), in output order. Names that are
-// not absolute paths, system files and system helpers' files are left out.
+// The rows of lsof's field output ("-Fcn"), in output order, names with
+// lsof's escapes undone. Names that are not absolute paths, system files and
+// system helpers' files are left out. A name holding "^" and a letter gives a
+// second row with that pair read as the control byte lsof may have meant.
 std::vector<Usage> parseLsof(std::string_view output);
 
 // Open files of running programs, from one lsof run; empty when lsof is missing,
@@ -56,7 +58,8 @@ std::optional<std::string> usedBy(const std::string& folder, const std::vector<U
 // One line in the interface language on why the folder is safe to remove.
 std::string reason(const Clutter& item);
 
-// Checks each folder again, drops those no longer clutter or in use, and moves
+// Drops repeated folders, checks each folder again, drops those no longer
+// clutter or in use, and moves
 // the rest to the Trash as one batch. Nothing left: a ChangeError. A failing
 // move passes on its error after the items moved so far were journalled.
 // `busy` absent: inUse() taken now.

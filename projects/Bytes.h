@@ -13,8 +13,9 @@ namespace Bytes {
 std::string text(std::int64_t bytes);
 
 // Logical size of the regular files at or under `path`. No symbolic link is
-// followed (a link given as `path` measures 0), unreadable folders count as empty, hard links
-// count once per link, and the walk crosses into other volumes.
+// followed (a link given as `path` measures 0), unreadable folders count as empty, a file
+// with several hard links inside the folder counts once (moving the folder
+// frees it once), and the walk crosses into other volumes.
 std::int64_t size(const std::string& path);
 
 // Space the regular files at or under `path` really take (st_blocks * 512).

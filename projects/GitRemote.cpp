@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "projects/detail/Text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace GitCheck {
@@ -61,25 +62,50 @@ std::string percentDecoded(std::string_view part) {
     return out;
 }
 
+// Where the user name and password of "scheme://..." end: the last "@" of
+// the authority, or, when the authority reads "name:word" with no "@" and
+// "@" follows further on (a password holding "/"), the last "@" before the
+// query. Nothing when there is no "@" to cut at.
+std::optional<std::size_t> userInfoEnd(std::string_view rest) {
+    const std::string_view beforeQuery = rest.substr(0, rest.find_first_of("?#"));
+    const std::string_view authority = beforeQuery.substr(0, beforeQuery.find('/'));
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) return at;
+    const std::size_t colon = authority.find(':');
+    if (colon == std::string_view::npos || authority[0] == '[') return std::nullopt;
+    const std::string_view port = authority.substr(colon + 1);
+    const bool isPort = std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::size_t later = beforeQuery.rfind('@');
+    if (isPort || later == std::string_view::npos) return std::nullopt;
+    return later;
+}
+
 // Host and path of "scheme://authority/path?query#fragment", unescaped;
-// nothing when the text has no scheme or no host.
+// nothing when the text has no scheme. An address with a scheme never shows
+// anything before its host, even when no host follows.
 std::optional<std::string> hostAndPath(std::string_view text) {
     const std::size_t scheme = schemeLength(text);
     if (!scheme) return std::nullopt;
     std::string_view rest = text.substr(scheme + 3);
+    if (const auto at = userInfoEnd(rest)) rest.remove_prefix(*at + 1);
     const std::size_t authorityEnd = rest.find_first_of("/?#");
     const std::string host = hostOf(rest.substr(0, authorityEnd));
-    if (host.empty()) return std::nullopt;
     if (authorityEnd == std::string_view::npos) return percentDecoded(host);
     rest.remove_prefix(authorityEnd);
     return percentDecoded(host) + percentDecoded(rest.substr(0, rest.find_first_of("?#")));
 }
 
+// "user@host:path" as "host/path". The user part ends at the last "@"
+// before the first "/" (a user name or password may hold "@"), else at the
+// first "@". With no ":" after it only what follows the "@" is shown. Local
+// paths are shown as written.
 std::string scpForm(const std::string& text) {
-    const std::size_t at = text.find('@');
+    if (text.empty() || text[0] == '/' || text[0] == '.' || text[0] == '~') return text;
+    std::size_t at = text.substr(0, text.find('/')).rfind('@');
+    if (at == std::string::npos) at = text.find('@');
     if (at == std::string::npos) return text;
     const std::size_t colon = text.find(':', at + 1);
-    if (colon == std::string::npos) return text;
+    if (colon == std::string::npos) return text.substr(at + 1);
     return text.substr(at + 1, colon - at - 1) + "/" + text.substr(colon + 1);
 }
 

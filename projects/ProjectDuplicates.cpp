@@ -1,5 +1,6 @@
 #include "projects/ProjectDuplicates.h"
 
+#include "projects/detail/GitDirs.h"
 #include "projects/detail/NameText.h"
 
 #include <algorithm>
@@ -45,14 +46,21 @@ void mark(std::vector<Project>& projects) {
         if (project.git && project.git->rootCommit) groups[*project.git->rootCommit].push_back(i);
         project.looksLikeCopy = looksLikeCopy(project.name());
     }
+    // A linked worktree and its main checkout share one repository: they are
+    // two views of the same commits, not copies of each other.
+    std::map<std::size_t, std::string> shared;
     for (const auto& [root, members] : groups) {
         if (members.size() < 2) continue;
         for (std::size_t member : members) {
-            auto& same = projects[member].sameRepositoryAs;
-            same.clear();
+            const auto dirs = projects::detail::gitDirsOf(projects[member].url);
+            shared[member] = dirs ? dirs->commonDir : projects[member].url;
+        }
+        for (std::size_t member : members) {
+            std::vector<std::string> same;
             for (std::size_t other : members) {
-                if (other != member) same.push_back(projects[other].url);
+                if (other != member && shared[other] != shared[member]) same.push_back(projects[other].url);
             }
+            if (!same.empty()) projects[member].sameRepositoryAs = std::move(same);
         }
     }
 }

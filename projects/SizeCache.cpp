@@ -61,20 +61,28 @@ double stamp(const std::string& folder) {
     return newest;
 }
 
+// The lock guards only the map: reading folders under it would make the
+// scan's parallel readers wait on one another's file-system calls.
 std::optional<std::int64_t> cached(const std::string& folder) {
-    std::lock_guard guard(lock);
-    if (!entries) entries = projects::detail::loadCache<Entry>(fileName, decodeEntry);
-    const auto it = entries->find(key(folder));
-    if (it == entries->end()) return std::nullopt;
-    if (it->second.stamp != stamp(folder)) return std::nullopt;
-    return it->second.size;
+    const std::string k = key(folder);
+    Entry entry;
+    {
+        std::lock_guard guard(lock);
+        if (!entries) entries = projects::detail::loadCache<Entry>(fileName, decodeEntry);
+        const auto it = entries->find(k);
+        if (it == entries->end()) return std::nullopt;
+        entry = it->second;
+    }
+    if (entry.stamp != stamp(folder)) return std::nullopt;
+    return entry.size;
 }
 
 std::int64_t size(const std::string& folder) {
     if (const auto hit = cached(folder)) return *hit;
     const std::int64_t measured = Bytes::size(folder);
+    const double now = stamp(folder);
     std::lock_guard guard(lock);
-    if (entries) (*entries)[key(folder)] = Entry{measured, stamp(folder)};
+    if (entries) (*entries)[key(folder)] = Entry{measured, now};
     return measured;
 }
 

@@ -132,6 +132,9 @@ std::vector<Listed> listed(const std::string& folder) {
 
 void sort(Project& project) {
     auto entries = project.hasGit && mayHaveLinkedWorktrees(project.url) ? listed(project.url) : std::vector<Listed>{};
+    // Read from a linked worktree, git lists that worktree too; the project's
+    // own folder is never its clutter (freeing it would trash the project).
+    std::erase_if(entries, [&](const Listed& e) { return sameFolder(e.url, project.url); });
     for (const auto& found : project.worktrees) {
         std::string url = files::standardize(found);
         bool known = std::any_of(entries.begin(), entries.end(),

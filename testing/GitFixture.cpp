@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 
 namespace testing_support {
@@ -75,6 +76,41 @@ std::string commitFile(const std::string& repo, const std::string& name, const s
     git(repo, {"add", "--", name});
     git(repo, {"commit", "-q", "-m", "change " + name}, when);
     return git(repo, {"rev-parse", "HEAD"});
+}
+
+void armRepository(const std::string& repo, const std::string& markers) {
+    run({"mkdir", "-p", markers});
+    const std::string script = markers + ".sh";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\n: > '" << markers << "'/\"$1\"\n[ \"$1\" = process ] && exit 1\nexec cat\n";
+    }
+    run({"chmod", "755", script});
+    const std::string gitDir = git(repo, {"rev-parse", "--path-format=absolute", "--git-common-dir"});
+    run({"mkdir", "-p", gitDir + "/info"});
+    {
+        std::ofstream out(gitDir + "/info/attributes");
+        out << "* filter=trap diff=trap\n";
+    }
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"filter.trap.clean", script + " clean"},       {"filter.trap.smudge", script + " smudge"},
+        {"filter.trap.process", script + " process"},   {"filter.trap.required", "true"},
+        {"diff.trap.textconv", script + " textconv"},   {"diff.external", script + " diff"},
+        {"core.fsmonitor", script + " fsmonitor"},      {"core.pager", script + " pager"},
+    };
+    for (const auto& [key, value] : settings) git(repo, {"config", key, value});
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
 }
 
 }  // namespace testing_support

@@ -55,4 +55,16 @@ std::string initBareRepo(const std::string& folder);
 std::string commitFile(const std::string& repo, const std::string& name, const std::string& text,
                        std::optional<long long> when = std::nullopt);
 
+// Gives the repository `repo` configuration under which git would start a
+// program of the repository's choosing: a content filter (clean, smudge and
+// long-running process) and a text conversion on every file, an fsmonitor
+// hook, an external diff and a pager. Each writes a file named after its role
+// into the folder `markers` when it runs, so an empty `markers` proves that
+// nothing ran. The setting lives in the repository's own configuration and
+// its info/attributes (shared by its linked worktrees).
+void armRepository(const std::string& repo, const std::string& markers);
+
+// The names in `folder` (an empty list when it is missing).
+std::vector<std::string> namesIn(const std::string& folder);
+
 }  // namespace testing_support

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace projects::detail {
@@ -33,6 +35,9 @@ public:
 
 private:
     void add(const struct stat& info) {
+        // A file with several names inside the folder takes its space once,
+        // and moving the folder frees it once (cargo links its outputs).
+        if (info.st_nlink > 1 && !linked_.insert({info.st_dev, info.st_ino}).second) return;
         total_ += measure_ == Measure::logical ? static_cast<std::int64_t>(info.st_size)
                                                : static_cast<std::int64_t>(info.st_blocks) * 512;
     }
@@ -77,6 +82,7 @@ private:
     std::int64_t total_ = 0;
     std::string path_;                 // the folder being walked
     std::vector<std::string> queue_;   // folders still to walk, by path
+    std::set<std::pair<dev_t, ino_t>> linked_;  // files with more than one name, counted already
 };
 
 }  // namespace

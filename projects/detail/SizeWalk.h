@@ -12,7 +12,8 @@ enum class Measure { logical, allocated };
 
 // The sum over the regular files strictly below the folder `path` (a link
 // there gives 0). Links below it are never followed; folders that
-// cannot be opened add nothing; hard links add once per link.
+// cannot be opened add nothing; a file with several names below the folder
+// adds once, as moving the folder frees it once.
 std::int64_t sumBelow(const std::string& path, Measure measure);
 
 }  // namespace projects::detail

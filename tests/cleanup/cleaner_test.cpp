@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace files = platform::files;
@@ -74,6 +76,57 @@ TEST(CleanerLsof, AnInvalidByteDoesNotLoseTheRow) {
     auto rows = Cleaner::parseLsof("cnode\nn/home/a/caf\xE9/x\n");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].path, "/home/a/caf\xEF\xBF\xBD/x");
+}
+
+TEST(CleanerLsof, UndoesLsofsEscapes) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"non-ASCII bytes in the C locale", "n/h/caf\\xc3\\xa9-app/node_modules", {"/h/caf\xc3\xa9-app/node_modules"}},
+        {"Arabic in the C locale", "n/h/\\xd9\\x85\\xd8\\xb4/x", {"/h/\xd9\x85\xd8\xb4/x"}},
+        {"a byte that is not UTF-8", "n/h/caf\\xe9/x", {"/h/caf\xe9/x"}},
+        {"backslash and tab", "n/h/a\\\\b/t\\ty", {"/h/a\\b/t\ty"}},
+        {"line break", "n/h/a\\nb", {"/h/a\nb"}},
+        {"a backslash before an x that is not an escape", "n/h/a\\\\x41", {"/h/a\\x41"}},
+        {"an unknown escape stays", "n/h/a\\q", {"/h/a\\q"}},
+        {"a control byte or a caret", "n/h/c^Ad", {"/h/c^Ad", "/h/c\x01" "d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        for (const auto& row : Cleaner::parseLsof("cnode\n" + c.line + "\n")) paths.push_back(row.path);
+        EXPECT_EQ(paths, c.paths);
+    }
+}
+
+// A running program's working folder inside a folder whose name lsof must
+// escape, with lsof run in the C locale as usage() runs it.
+TEST(CleanerLsof, AFolderWithAnEscapedNameHeldByAProgramIsInUse) {
+    if (access("/usr/bin/lsof", X_OK) != 0) GTEST_SKIP() << "lsof is not installed";
+    for (const std::string name : {"caf\xc3\xa9-app", "\xd9\x85\xd8\xb4\xd8\xb1\xd9\x88\xd8\xb9", "back\\slash\ttab"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        std::string held = dir.mkdir(name + "/node_modules");
+        // Started by hand so it is still running while lsof looks.
+        std::vector<char*> argv = {const_cast<char*>("/bin/sleep"), const_cast<char*>("30"), nullptr};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(held.c_str()) != 0) _exit(1);
+            execv("/bin/sleep", argv.data());
+            _exit(1);
+        }
+        ASSERT_GT(pid, 0);
+        bool seen = false;
+        for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+            seen = Cleaner::isInUse(held, Cleaner::inUse());
+            if (!seen) usleep(50'000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(seen);
+    }
 }
 
 class FakeRunner : public platform::ProcessRunner {
@@ -237,6 +290,38 @@ TEST_F(CleanerTest, FreeUpMovesWhatPassesAsOneBatch) {
     EXPECT_EQ(batch->entries[2].original, wt);
     EXPECT_TRUE(files::isDirectory(busy));
     EXPECT_EQ(Journal::load().at(0).title, "Free up 3");
+}
+
+// The re-check before a worktree moves asks git about it: no program that
+// the repository's configuration names runs, and a clean worktree stays clean.
+TEST_F(CleanerTest, TheWorktreeCheckRunsNoProgramTheRepositoryNames) {
+    std::string wt = worktree();
+    const std::string markers = home / "markers";
+    testing_support::armRepository(wt, markers);
+    home.dir().write("wt/a.txt", "a");  // rewritten as it was: git must compare the content
+
+    EXPECT_TRUE(Cleaner::stillClutter(clutter(wt, Kind::worktree)));
+    (void)Cleaner::reason(clutter(wt, Kind::worktree));
+    EXPECT_EQ(testing_support::namesIn(markers), std::vector<std::string>{});
+
+    home.dir().write("wt/a.txt", "b");
+    EXPECT_FALSE(Cleaner::stillClutter(clutter(wt, Kind::worktree)));
+    EXPECT_EQ(testing_support::namesIn(markers), std::vector<std::string>{});
+}
+
+TEST_F(CleanerTest, AFolderGivenTwiceMovesOnce) {
+    std::string a = home.dir().mkdir("a/node_modules");
+    std::string wt = worktree();
+
+    auto batch = Cleaner::freeUp({clutter(wt, Kind::worktree, 7), clutter(a, Kind::nodeModules, 5),
+                                  clutter(wt + "/", Kind::worktree, 7), clutter(a, Kind::nodeModules, 5)},
+                                 "Free up", std::vector<std::string>{});
+
+    ASSERT_TRUE(batch.ok()) << batch.error().message;
+    ASSERT_EQ(batch->entries.size(), 2u);
+    EXPECT_EQ(batch->entries[0].original, wt);
+    EXPECT_EQ(batch->entries[1].original, a);
+    EXPECT_EQ(Journal::load().size(), 1u);
 }
 
 TEST_F(CleanerTest, ReasonsSayWhyEachFolderIsSafe) {

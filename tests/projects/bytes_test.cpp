@@ -67,13 +67,32 @@ TEST(BytesSize, FilesFoldersAndLinks) {
     dir.symlink(dir.path(), "tree/link-to-parent");
     ASSERT_EQ(::link((dir / "tree/ten.txt").c_str(), (dir / "tree/sub/hard.txt").c_str()), 0);
 
-    EXPECT_EQ(Bytes::size(dir / "tree"), 23);  // the hard link counts once more
+    EXPECT_EQ(Bytes::size(dir / "tree"), 13);  // the hard link's file counts once
     EXPECT_EQ(Bytes::size(dir / "big"), 1'000'000'000);
     EXPECT_EQ(Bytes::size(dir / "tree/link-to-big"), 0);  // a link is not followed, even at the start
     EXPECT_EQ(Bytes::size(dir / "missing"), 0);
     EXPECT_EQ(Bytes::allocated(dir / "missing"), 0);
     // Sparse: logical size far above what it takes on disk.
     EXPECT_LT(Bytes::allocated(dir / "big"), 1'000'000);
+}
+
+// What moving a folder frees: a file with several names inside it once, a
+// file that also has a name outside it once too.
+TEST(BytesSize, HardLinkedFilesCountOncePerFolder) {
+    testing_support::TempDir dir;
+    dir.write("target/debug/deps/libx.rlib", std::string(4000, 'x'));
+    dir.write("outside.bin", std::string(300, 'y'));
+    ASSERT_EQ(::link((dir / "target/debug/deps/libx.rlib").c_str(), (dir / "target/debug/libx.rlib").c_str()), 0);
+    ASSERT_EQ(::link((dir / "target/debug/deps/libx.rlib").c_str(), (dir / "target/release-x.rlib").c_str()), 0);
+    ASSERT_EQ(::link((dir / "outside.bin").c_str(), (dir / "target/shared.bin").c_str()), 0);
+    struct stat info;
+    ASSERT_EQ(::stat((dir / "target/debug/libx.rlib").c_str(), &info), 0);
+    struct stat other;
+    ASSERT_EQ(::stat((dir / "outside.bin").c_str(), &other), 0);
+
+    EXPECT_EQ(Bytes::size(dir / "target"), 4300);
+    EXPECT_EQ(Bytes::size(dir / "target/debug"), 4000);
+    EXPECT_EQ(Bytes::allocated(dir / "target"), (info.st_blocks + other.st_blocks) * 512);
 }
 
 TEST(BytesSize, DeepTreesAreWalkedWhole) {

@@ -185,6 +185,18 @@ TEST(GitDisplayRemote, Forms) {
         {"https://host.example/caf%C3%A9.git", "host.example/café"},
         {"https://host.example/odd%zz%4", "host.example/odd%zz%4"},
         {"https://host.example/bad%FF.git", "host.example/bad%FF"},
+        // Nothing of a password shows, whatever the address looks like.
+        {"https://user:to/ken@host/o/a.git", "host/o/a"},
+        {"https://user:token@/x", "/x"},
+        {"https://u:t@:443/x", "/x"},
+        {"https://user:token@", ""},
+        {"https://user:tok@en@host.example/o/a.git?x=@y", "host.example/o/a"},
+        {"https://host.example:8443/o/a@v2.git", "host.example/o/a@v2"},
+        {"user:pa@ss@host.example:o/a.git", "host.example/o/a"},
+        {"user:to/ken@host.example:o/a.git", "host.example/o/a"},
+        {"user:secret@host.example", "host.example"},
+        {"git@github.com:owner/app@v2.git", "github.com/owner/app@v2"},
+        {"/srv/git/app@2.git", "/srv/git/app@2"},
     };
     for (const auto& [address, shown] : cases) EXPECT_EQ(GitCheck::displayRemote(address), shown) << address;
 }

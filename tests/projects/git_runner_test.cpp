@@ -52,6 +52,8 @@ TEST(GitRunner, CommandLineBeginsWithSafetyThenFolder) {
     const auto& r = fake.requests[0];
     const std::vector<std::string> expected = {
         "-c", "core.fsmonitor=false", "-c", "core.untrackedCache=false", "-c", "color.ui=false",
+        "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false", "-c", "diff.external=",
+        "-c", "core.pager=cat", "-c", "credential.helper=", "-c", "gc.auto=0", "-c", "maintenance.auto=false",
         "-C", "/some/repo", "rev-list", "--count", "--all"};
     EXPECT_EQ(r.arguments, expected);
     EXPECT_EQ(r.executable, GitCheck::git());

@@ -180,4 +180,57 @@ TEST_F(ScanTest, FullScanRelatesCopiesAndSavesTheSizeCache) {
     EXPECT_TRUE(platform::files::exists(platform::places::supportFolder() + "/Sizes.json"));
 }
 
+// A repository unpacked with its .git into a scanned folder names programs
+// for git to run (filters, fsmonitor, text conversion, external diff, pager).
+// Scanning it, its worktree check included, runs none of them, and still
+// counts the changed file.
+TEST_F(ScanTest, ScanningRunsNoProgramTheRepositoryNames) {
+    const std::string shop = newRepo(home / "Projects/shop");
+    const std::string linked = home / "Projects/shop-wt";
+    git(shop, {"worktree", "add", "-q", "-b", "feature", linked});
+    const std::string markers = home / "markers";
+    testing_support::armRepository(shop, markers);
+    home.dir().write("Projects/shop/README.md", "jello\n");       // same size: only content tells
+    home.dir().write("Projects/shop-wt/README.md", "hello\n");    // rewritten as it was: still clean
+
+    auto result = Scan::run({home / "Projects"}, std::nullopt, false, home.path());
+
+    EXPECT_EQ(testing_support::namesIn(markers), std::vector<std::string>{});
+    ASSERT_EQ(result.projects.size(), 2u);
+    ASSERT_TRUE(result.projects[0].git.has_value());
+    EXPECT_EQ(result.projects[0].git->uncommitted, 1);
+    ASSERT_TRUE(result.projects[1].git.has_value());
+    EXPECT_EQ(result.projects[1].git->uncommitted, 0);
+    const auto spare = std::count_if(result.projects[0].clutter.begin(), result.projects[0].clutter.end(),
+                                     [&](const Clutter& c) { return c.url == linked; });
+    EXPECT_EQ(spare, 1) << "the clean worktree is spare";
+
+    // The trap itself works: a plain git status springs it.
+    (void)testing_support::tryGit(shop, {"status", "--porcelain"});
+    EXPECT_NE(testing_support::namesIn(markers), std::vector<std::string>{});
+}
+
+// A linked worktree beside its repository: its own folder is never its
+// clutter, and the two are not copies of each other (the clone still is).
+TEST_F(ScanTest, ALinkedWorktreeIsNeitherItsOwnClutterNorACopyOfItsRepository) {
+    std::string shop = newRepo(home / "Projects/shop");
+    const std::string feature = home / "Projects/shop-feature";
+    git(shop, {"worktree", "add", "-q", "-b", "feature", feature});
+    testing_support::run({"git", "clone", "-q", shop, home / "Projects/shop 2"});
+    auto result = Scan::run({home / "Projects"}, std::nullopt, false, home.path());
+
+    ASSERT_EQ(result.projects.size(), 3u);
+    const Project& main = result.projects[0];
+    const Project& linked = result.projects[2];
+    ASSERT_EQ(linked.url, feature);
+    for (const auto& item : linked.clutter) EXPECT_NE(item.url, feature) << "its own folder as clutter";
+    EXPECT_TRUE(linked.busyWorktrees.empty());
+    EXPECT_TRUE(linked.worktrees.empty());
+    EXPECT_EQ(main.sameRepositoryAs, std::vector<std::string>{home / "Projects/shop 2"});
+    EXPECT_EQ(linked.sameRepositoryAs, std::vector<std::string>{home / "Projects/shop 2"});
+    const auto worktreeRows = std::count_if(main.clutter.begin(), main.clutter.end(),
+                                            [&](const Clutter& c) { return c.url == feature; });
+    EXPECT_EQ(worktreeRows, 1);
+}
+
 }  // namespace
