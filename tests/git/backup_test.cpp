@@ -87,8 +87,11 @@ public:
     std::vector<Call> calls;
 
     platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        const std::size_t skip = GitCheck::safety().size();
-        EXPECT_EQ(request.arguments.at(skip), "-C");
+        // Read-only questions carry more safety arguments than the write runner.
+        const auto at = std::find(request.arguments.begin(), request.arguments.end(), "-C");
+        EXPECT_NE(at, request.arguments.end());
+        const auto skip = static_cast<std::size_t>(at - request.arguments.begin());
+        EXPECT_GE(skip, GitCheck::safety().size());
         Call call{request.arguments.at(skip + 1),
                   {request.arguments.begin() + static_cast<long>(skip + 2), request.arguments.end()},
                   request.timeout};
