@@ -14,11 +14,13 @@
 #include "platform/ThreadPool.h"
 #include "projects/Bytes.h"
 #include "projects/GitCheck.h"
+#include "projects/GitFacts.h"
 #include "projects/ProjectFinder.h"
 #include "projects/ProjectReader.h"
 #include "projects/Scan.h"
 #include "projects/SizeCache.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -145,6 +147,11 @@ public:
     }
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 double seconds(const std::function<void()>& body) {
     auto start = std::chrono::steady_clock::now();
     body();
@@ -259,26 +266,51 @@ int main(int argc, char** argv) {
     double coldTime = seconds([&] { cold = Scan::run({root}, std::nullopt, true, home); });
     long coldGit = counting.count.exchange(0);
     long afterCold = peakKilobytes();
+    long repositories = 0;
+    for (const auto& p : cold.projects) repositories += p.hasGit ? 1 : 0;
+
+    // Warm: the size cache and the git answers are remembered. Several runs,
+    // the median reported, since the machine is shared.
+    constexpr int rounds = 7;
+    std::vector<double> warmTimes, floorTimes;
     Scan::Result warm;
-    double warmTime = seconds([&] { warm = Scan::run({root}, std::nullopt, true, home); });
-    long warmGit = counting.count.load();
-    std::printf("git children: %ld in the cold scan, %ld in the warm one\n", coldGit, warmGit);
-    std::printf("scan: cold %.3f s (%zu projects, %.0f per second), warm %.3f s (%zu projects, %.0f per second)\n", coldTime,
-                cold.projects.size(), cold.projects.size() / coldTime, warmTime, warm.projects.size(),
-                warm.projects.size() / warmTime);
-    // Our own share of a warm scan: the walk and every read, without git.
-    std::vector<std::string> folders;
-    double walkTime = seconds([&] { folders = ProjectFinder::find({root}, 5, home); });
-    double readTime = seconds([&] {
-        platform::parallelFor(folders.size(), [&](std::size_t i) { (void)ProjectReader::read(folders[i]); });
-    });
-    std::printf("warm, without git: walk %.3f s, reading every project %.3f s\n", walkTime, readTime);
+    long warmGit = 0;
+    for (int round = 0; round < rounds; ++round) {
+        counting.count.store(0);
+        warmTimes.push_back(seconds([&] { warm = Scan::run({root}, std::nullopt, true, home); }));
+        warmGit = counting.count.load();
+        // The floor: the same warm scan with the git check left out.
+        floorTimes.push_back(seconds([&] {
+            (void)Scan::run({root}, std::nullopt, true, home, {},
+                            [](const std::string& folder) { return ProjectReader::read(folder); });
+        }));
+    }
+    const double warmTime = median(warmTimes), floorTime = median(floorTimes);
+    std::printf("git children: %ld in the cold scan (%.1f per repository), %ld in a warm one (%.1f per repository), "
+                "%ld repositories\n",
+                coldGit, repositories ? double(coldGit) / repositories : 0.0, warmGit,
+                repositories ? double(warmGit) / repositories : 0.0, repositories);
+    std::printf("scan: cold %.3f s (%zu projects), warm %.3f s median of %d (%zu projects), no-git floor %.3f s "
+                "median; warm / floor %.2f\n",
+                coldTime, cold.projects.size(), warmTime, rounds, warm.projects.size(), floorTime,
+                warmTime / floorTime);
     std::int64_t total = 0;
     for (const auto& p : cold.projects) total += p.size;
     std::printf("scan: projects hold %lld bytes, clutter %lld bytes; same result warm: %s\n", static_cast<long long>(total),
                 static_cast<long long>(cold.clutterSize()), cold.projects == warm.projects ? "yes" : "NO");
-    std::printf("peak resident memory: %ld KiB before the scans, %ld KiB after the cold scan, %ld KiB after the warm one\n",
+    // The remembered answers against git asked afresh, for every repository.
+    GitFacts::reset();
+    const auto now = platform::Clock::now();
+    long differ = 0;
+    for (const auto& p : warm.projects)
+        if (p.hasGit && GitFacts::report(p.url, now) != GitCheck::report(p.url, now)) ++differ;
+    for (const auto& p : warm.projects)
+        if (p.hasGit && GitFacts::report(p.url, now) != GitCheck::report(p.url, now)) ++differ;
+    std::printf("remembered git answers that differ from git asked afresh: %ld\n", differ);
+    std::printf("peak resident memory: %ld KiB before the scans, %ld KiB after the cold scan, %ld KiB after the warm ones\n",
                 before, afterCold, peakKilobytes());
+    std::printf("summary: warm_s=%.3f floor_s=%.3f git_children_warm=%ld repositories=%ld\n", warmTime, floorTime,
+                warmGit, repositories);
 
     if (!keep) run({"rm", "-rf", "--", base});  // far quicker than a careful walk for 300,000 files
     return 0;

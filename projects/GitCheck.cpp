@@ -70,40 +70,49 @@ std::vector<std::string> staleBranches(const std::string& text, platform::TimePo
     return stale;
 }
 
-void readBranches(GitReport& report, const std::string& folder, platform::TimePoint now) {
-    const auto kept = keptNames(report);
-    auto mergedLines =
-        run({"branch", "--merged", "HEAD", "--format=%(refname:short)"}, folder).lines();
+void readBranches(Answers& answers, const std::string& folder) {
+    answers.mergedLines = run({"branch", "--merged", "HEAD", "--format=%(refname:short)"}, folder).lines();
     // On a detached HEAD git lists "(HEAD detached at 1a2b3c4)" among the
     // merged branches; a branch name can never hold a space, so such lines
     // are not branches.
-    std::erase_if(mergedLines, [](const std::string& line) { return line.find(' ') != std::string::npos; });
-    std::set<std::string> merged;
-    for (const auto& name : mergedLines)
-        if (!kept.count(name)) merged.insert(name);
-    report.mergedBranches.assign(merged.begin(), merged.end());
-
-    std::set<std::string> excluded = kept;
-    excluded.insert(mergedLines.begin(), mergedLines.end());
-    const auto refs = run({"for-each-ref", "refs/heads",
-                           "--format=%(refname:short)\t%(committerdate:unix)"},
-                          folder);
-    report.staleBranches = staleBranches(refs.text, now, excluded);
+    std::erase_if(answers.mergedLines,
+                  [](const std::string& line) { return line.find(' ') != std::string::npos; });
+    answers.branchDates = run({"for-each-ref", "refs/heads",
+                               "--format=%(refname:short)\t%(committerdate:unix)"},
+                              folder)
+                              .text;
 }
 
 }  // namespace
 
-GitReport report(const std::string& folder, platform::TimePoint now) {
-    GitReport report;
+Answers ask(const std::string& folder) {
+    Answers answers;
+    GitReport& report = answers.report;
     readCommits(report, folder);
     readRemotes(report, folder);
     report.uncommitted = static_cast<int>(
         run({"status", "--porcelain", "--untracked-files=normal"}, folder).lines().size());
-    if (report.commitCount <= 0) return report;
-    readBranches(report, folder, now);
+    if (report.commitCount <= 0) return answers;
+    readBranches(answers, folder);
     report.largeFiles = LargeFileCache::files(folder);
+    return answers;
+}
+
+GitReport judged(const Answers& answers, platform::TimePoint now) {
+    GitReport report = answers.report;
+    if (report.commitCount <= 0) return report;
+    const auto kept = keptNames(report);
+    std::set<std::string> merged;
+    for (const auto& name : answers.mergedLines)
+        if (!kept.count(name)) merged.insert(name);
+    report.mergedBranches.assign(merged.begin(), merged.end());
+    std::set<std::string> excluded = kept;
+    excluded.insert(answers.mergedLines.begin(), answers.mergedLines.end());
+    report.staleBranches = staleBranches(answers.branchDates, now, excluded);
     return report;
 }
+
+GitReport report(const std::string& folder, platform::TimePoint now) { return judged(ask(folder), now); }
 
 std::vector<std::string> newest(const std::string& folder) {
     const Output out = run({"rev-list", "--max-count=200", "HEAD"}, folder);

@@ -75,6 +75,19 @@ inline constexpr std::int64_t largeFile = 10'485'760;
 // other; `now` is the moment branches are judged stale against.
 GitReport report(const std::string& folder, platform::TimePoint now);
 
+// What report() learns from git, before the present moment is applied: the
+// report without merged and stale branches, and the raw answers those come
+// from. Kept by the scan's cache, since the moment moves on while the
+// repository stays the same.
+struct Answers {
+    GitReport report;
+    std::vector<std::string> mergedLines;  // branches merged into HEAD, as git named them
+    std::string branchDates;               // "<branch>\t<commit time>" lines
+    bool operator==(const Answers&) const = default;
+};
+Answers ask(const std::string& folder);
+GitReport judged(const Answers& answers, platform::TimePoint now);
+
 // The short form of a remote address that the app shows: host and path, with
 // no scheme, user name, password, port, query, fragment or trailing ".git".
 std::string displayRemote(std::string_view address);

@@ -4,6 +4,7 @@
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"
 #include "projects/GitCheck.h"
+#include "projects/GitFacts.h"
 #include "projects/LargeFileCache.h"
 #include "projects/ProjectDuplicates.h"
 #include "projects/ProjectFinder.h"
@@ -57,11 +58,11 @@ struct Holder {
 // The first holder, in list order, whose remote-tracking branches hold the
 // candidate's newest commits.
 std::optional<Holder> holderOf(const Project& candidate, const std::vector<const Project*>& holders) {
-    auto newest = GitCheck::newest(candidate.url);
+    auto newest = GitFacts::newest(candidate.url);
     if (newest.empty()) return std::nullopt;
     for (const Project* holder : holders) {
         if (holder->url == candidate.url) continue;
-        if (auto missing = GitCheck::commitsMissing(newest, holder->url)) return Holder{holder->name(), *missing};
+        if (auto missing = GitFacts::commitsMissing(newest, holder->url)) return Holder{holder->name(), *missing};
     }
     return std::nullopt;
 }
@@ -78,7 +79,7 @@ std::int64_t Result::clutterSize() const {
 
 Project readOne(const std::string& folder, platform::TimePoint now) {
     Project project = ProjectReader::read(folder);
-    if (project.hasGit) project.git = GitCheck::report(project.url, now);
+    if (project.hasGit) project.git = GitFacts::report(project.url, now);
     Worktrees::sort(project);
     return project;
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The scan's memory of git's answers. Asking git costs a child process per
+// question; most repositories have not changed since the last scan. An answer
+// is reused only while a fingerprint of everything it can depend on is
+// unchanged, taken from the file system without starting git: the
+// repository's own folders (HEAD, index, refs, packed refs, config, the
+// object folders), the user's and the system's git settings and the files
+// they include, and every file and folder of the work tree. Anything that
+// could change an answer (a commit, a checkout, a ref or a setting, an
+// edited, added or deleted file) changes the fingerprint; stale branches are
+// judged against the present moment on every call.
+
+#include "platform/Ids.h"
+#include "projects/Project.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace GitFacts {
+
+// GitCheck::report(folder, now), from memory when nothing has changed.
+GitReport report(const std::string& folder, platform::TimePoint now);
+
+// GitCheck::newest(folder), from memory while HEAD, the refs and the objects
+// are unchanged.
+std::vector<std::string> newest(const std::string& folder);
+
+// GitCheck::commitsMissing(commits, folder), from memory while the
+// repository's refs and objects are unchanged.
+std::optional<int> commitsMissing(const std::vector<std::string>& commits, const std::string& folder);
+
+// Forgets everything remembered.
+void reset();
+
+// The fingerprints, absent for a folder that is not a work tree of a
+// repository (nothing is then remembered). The repository's: its git
+// folders without the objects' contents; the work tree's: every entry
+// below the folder but its ".git".
+std::optional<std::uint64_t> repositoryPrint(const std::string& folder);
+std::uint64_t workTreePrint(const std::string& folder);
+
+}  // namespace GitFacts
