@@ -1,8 +1,8 @@
 // Throughput of the vault cryptography beside the raw AES-256-GCM limit of
-// this machine, as `openssl speed -evp aes-256-gcm` measures it on one core.
-// Locking a file is meant to stay within 15% of that limit.
+// this machine, as `openssl speed -evp aes-256-gcm` measures it on one core
+// in the same run, and locking a file beside `cp` of the same file.
 //
-//   bench_crypto [MiB]     (default 256)
+//   bench_crypto [MiB]     (default 1024)
 
 #include "vault/crypto/VaultCrypto.h"
 
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,24 +113,44 @@ void copyThrough(const fs::path& from, const fs::path& to) {
     std::fclose(out);
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The same file copied by cp, locked and unlocked, round after round, so the
+// three figures share the machine's state; medians of the rounds.
 void benchFiles(const fs::path& folder, std::size_t mib, std::optional<double> limit) {
     const std::size_t size = mib << 20;
     const fs::path plain = folder / "plain", locked = folder / "locked", back = folder / "back";
+    const fs::path copy = folder / "copy";
     writeSource(plain, size);
     VaultCrypto::SymmetricKey key = VaultCrypto::SymmetricKey::random();
     const char* id = "7a0b2c4d-6e8f-4a1b-9c2d-3e4f5a6b7c8d";
-    double copyS = bestSeconds(3, [&] { copyThrough(plain, folder / "copy"); });
-    fs::remove(folder / "copy");
+    std::vector<double> cpS, throughS, lockS, unlockS;
     bool ok = true;
-    double lockS = bestSeconds(3, [&] { ok &= bool(VaultCrypto::lockFile(plain, locked, id, key)); });
-    double unlockS = bestSeconds(3, [&] { ok &= bool(VaultCrypto::unlockFile(locked, back, id, key)); });
-    if (!ok) std::printf("lockFile/unlockFile FAILED\n");
-    std::string label = "plain copy " + std::to_string(mib) + " MiB (no cipher)";
-    printRow(label.c_str(), double(size) / copyS, std::nullopt);
+    for (int round = 0; round < 5; ++round) {
+        cpS.push_back(bestSeconds(1, [&] { ok &= runCapturing({"cp", plain.string(), copy.string()}).has_value(); }));
+        fs::remove(copy);
+        throughS.push_back(bestSeconds(1, [&] { copyThrough(plain, copy); }));
+        fs::remove(copy);
+        lockS.push_back(bestSeconds(1, [&] { ok &= bool(VaultCrypto::lockFile(plain, locked, id, key)); }));
+        unlockS.push_back(bestSeconds(1, [&] { ok &= bool(VaultCrypto::unlockFile(locked, back, id, key)); }));
+        fs::remove(back);
+    }
+    if (!ok) std::printf("cp, lockFile or unlockFile FAILED\n");
+    const double cp = median(cpS), lock = median(lockS), unlock = median(unlockS);
+    std::string label = "cp " + std::to_string(mib) + " MiB";
+    printRow(label.c_str(), double(size) / cp, std::nullopt);
+    label = "copy through 4 MiB (no cipher)";
+    printRow(label.c_str(), double(size) / median(throughS), std::nullopt);
     label = "lockFile " + std::to_string(mib) + " MiB";
-    printRow(label.c_str(), double(size) / lockS, limit);
+    printRow(label.c_str(), double(size) / lock, limit);
     label = "unlockFile " + std::to_string(mib) + " MiB";
-    printRow(label.c_str(), double(size) / unlockS, limit);
+    printRow(label.c_str(), double(size) / unlock, limit);
+    std::printf("medians of 5 rounds in %s: cp %.3f s, lockFile %.3f s, unlockFile %.3f s\n", folder.c_str(), cp, lock,
+                unlock);
+    std::printf("summary: lock_over_cp=%.2f unlock_over_cp=%.2f\n", lock / cp, unlock / cp);
 }
 
 void benchRecords(std::optional<double> limit) {
@@ -154,8 +175,11 @@ void benchRecords(std::optional<double> limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::size_t mib = argc > 1 ? std::size_t(std::atol(argv[1])) : 256;
-    std::string pattern = (fs::temp_directory_path() / "oz-bench-crypto-XXXXXX").string();
+    std::size_t mib = argc > 1 ? std::size_t(std::atol(argv[1])) : 1024;
+    // Files on a memory file system when there is one, as the source is in
+    // the page cache: the figures then compare work, not a disk.
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "oz-bench-crypto-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         return 1;

@@ -7,11 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace VaultCrypto {
 namespace {
@@ -214,6 +222,178 @@ bool unlockPieces(const UnlockState& s, std::uint64_t total, const Progress& pro
     }
 }
 
+// Reads exactly `size` bytes at `offset` unless the file ends first. Gives
+// the count, or -1 with errno set.
+ssize_t readAt(int fd, std::uint8_t* out, std::size_t size, std::uint64_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, out + got, size - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    return ssize_t(got);
+}
+
+// 0 on success, else errno.
+int writeAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        data += n;
+        size -= std::size_t(n);
+        offset += std::uint64_t(n);
+    }
+    return 0;
+}
+
+bool isRegularFile(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Every piece has a fixed place in both files (piece i holds plain bytes
+// from i * chunkSize and starts at 4 + i * (chunkSize + 28) when locked), so
+// pieces are read, sealed or opened and written by a few threads at once,
+// each with one piece buffer of its own: the cipher runs beside the copying
+// instead of after it, and memory stays at a few pieces. The first failure
+// (lowest piece) is the answer; the others stop at their next piece.
+class Pieces {
+public:
+    using Work = std::function<platform::Status(std::uint64_t index, PieceBuffer& buffer)>;
+
+    // `start`: bytes counted as done before the first piece.
+    Pieces(std::uint64_t count, std::uint64_t total, std::uint64_t start, const Progress& progress)
+        : count_(count), total_(total), start_(start), progress_(progress), finished_(count), sizes_(count) {}
+
+    // The caller's thread only reports progress, so the callback keeps
+    // running where the caller is, once per piece and in piece order.
+    platform::Status run(const Work& work) {
+        const unsigned threads = unsigned(std::min<std::uint64_t>(maxThreads(), count_));
+        running_ = threads;  // before any helper can finish
+        std::vector<std::thread> helpers;
+        for (unsigned t = 0; t < threads; ++t) helpers.emplace_back([&] { loop(work); });
+        std::uint64_t reported = 0;  // pieces reported, from the first
+        std::uint64_t bytes = start_;
+        for (;;) {
+            std::unique_lock guard(lock_);
+            changed_.wait(guard, [&] { return (reported < count_ && finished_[reported]) || running_ == 0; });
+            std::vector<std::uint64_t> sizes;
+            while (reported < count_ && finished_[reported]) sizes.push_back(sizes_[reported++]);
+            const bool over = running_ == 0 && (reported == count_ || !finished_[reported]);
+            guard.unlock();
+            for (std::uint64_t size : sizes) {
+                bytes += size;
+                if (!stopped_.load()) report(progress_, bytes, total_);
+            }
+            if (over) break;
+        }
+        for (auto& helper : helpers) helper.join();
+        if (failure_) return std::move(*failure_);
+        return {};
+    }
+
+    // Piece `index` is written; it held `bytes` of the total.
+    void done(std::uint64_t index, std::uint64_t bytes) {
+        std::lock_guard guard(lock_);
+        finished_[index] = true;
+        sizes_[index] = bytes;
+        changed_.notify_one();
+    }
+
+private:
+    static unsigned maxThreads() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return std::max(1u, std::min(4u, cores));
+    }
+
+    void loop(const Work& work) {
+        PieceBuffer buffer;
+        for (;;) {
+            const std::uint64_t index = next_.fetch_add(1);
+            if (index >= count_ || stopped_.load()) break;
+            platform::Status status = work(index, buffer);
+            if (status) continue;
+            std::lock_guard guard(lock_);
+            if (index < failedAt_) {
+                failedAt_ = index;
+                failure_ = std::move(status);
+            }
+            stopped_.store(true);
+            break;
+        }
+        std::lock_guard guard(lock_);
+        --running_;
+        changed_.notify_one();
+    }
+
+    const std::uint64_t count_;
+    const std::uint64_t total_;
+    const std::uint64_t start_;
+    const Progress& progress_;
+    std::atomic<std::uint64_t> next_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    unsigned running_ = 0;
+    std::vector<bool> finished_;
+    std::vector<std::uint64_t> sizes_;
+    std::uint64_t failedAt_ = ~std::uint64_t(0);
+    std::optional<platform::Status> failure_;
+};
+
+std::uint64_t pieceCount(std::uint64_t plainSize) {
+    return plainSize == 0 ? 1 : (plainSize + chunkSize - 1) / chunkSize;
+}
+
+platform::Status lockAtOffsets(const LockState& s, std::uint64_t size, const Progress& progress) {
+    const std::uint64_t count = pieceCount(size);
+    Pieces pieces(count, size, 0, progress);
+    return pieces.run([&](std::uint64_t index, PieceBuffer& buffer) -> platform::Status {
+        const std::uint64_t from = index * chunkSize;
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(chunkSize, size - from));
+        ssize_t n = readAt(s.source, buffer.body(), want, from);
+        if (n < 0) return fileError("read", s.sourcePath, errno);
+        if (std::size_t(n) != want)
+            return platform::fail("\u201c" + s.sourcePath.filename().string() +
+                                      "\u201d changed while it was being locked.",
+                                  EIO);
+        Primitive::randomFill(buffer.nonce(), nonceSize);
+        Bytes label = pieceLabel(s.fileId, index, index + 1 == count);
+        ByteView plain(buffer.body(), want);
+        Primitive::aesGcmSealInto(s.key, nonceAt(buffer.nonce()), label, plain, buffer.body());
+        const std::uint64_t at = fileMagic.size() + index * fullPiece;
+        if (int error = writeAt(s.target, buffer.data.get(), want + pieceOverhead, at); error != 0)
+            return fileError("write", s.targetPath, error);
+        pieces.done(index, want);
+        return {};
+    });
+}
+
+// The same division of a locked file as the reading loop makes: full pieces,
+// then one of at least the overhead; anything else is damage.
+bool unlockAtOffsets(const UnlockState& s, std::uint64_t total, const Progress& progress) {
+    const std::uint64_t body = total - fileMagic.size();
+    const std::uint64_t count = (body + fullPiece - 1) / fullPiece;
+    if (body - (count - 1) * fullPiece < pieceOverhead) return false;
+    Pieces pieces(count, total, fileMagic.size(), progress);
+    platform::Status status = pieces.run([&](std::uint64_t index, PieceBuffer& buffer) -> platform::Status {
+        const std::uint64_t at = fileMagic.size() + index * fullPiece;
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(fullPiece, total - at));
+        if (readAt(s.source, buffer.data.get(), length, at) != ssize_t(length)) return damaged();
+        Bytes label = pieceLabel(s.fileId, index, index + 1 == count);
+        ByteView sealed(buffer.body(), length - nonceSize);
+        if (!Primitive::aesGcmOpenInto(s.key, nonceAt(buffer.nonce()), label, sealed, buffer.body()))
+            return damaged();
+        if (writeAt(s.target, buffer.body(), length - pieceOverhead, index * chunkSize) != 0) return damaged();
+        pieces.done(index, length);
+        return {};
+    });
+    return bool(status);
+}
+
 platform::Result<std::uint64_t> sizeOf(int fd, const fs::path& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fileError("read", path, errno);
@@ -242,7 +422,10 @@ platform::Status lockStream(int source, std::uint64_t size, const fs::path& sour
     const auto* magic = reinterpret_cast<const std::uint8_t*>(fileMagic.data());
     if (int error = writeFull(out.fd(), magic, fileMagic.size()); error != 0) return fileError("write", target, error);
     LockState state{source, out.fd(), fileId, key, sourcePath, target};
-    if (platform::Status status = lockPieces(state, size, progress); !status) return status;
+    // A regular file can be read at any offset; a pipe only in order.
+    platform::Status status = isRegularFile(source) ? lockAtOffsets(state, size, progress)
+                                                    : lockPieces(state, size, progress);
+    if (!status) return status;
     if (int error = out.commit(); error != 0) return fileError("write", target, error);
     return {};
 }
@@ -259,7 +442,9 @@ platform::Status unlockStream(int source, std::uint64_t total, const fs::path& s
     if (int error = out.create(); error != 0) return fileError("create", target, error);
     if (total <= fileMagic.size()) return damaged();
     UnlockState state{source, out.fd(), fileId, key};
-    if (!unlockPieces(state, total, progress)) return damaged();
+    const bool whole = isRegularFile(source) ? unlockAtOffsets(state, total, progress)
+                                             : unlockPieces(state, total, progress);
+    if (!whole) return damaged();
     if (out.commit() != 0) return damaged();
     return {};
 }

@@ -83,7 +83,8 @@ Bytes shareStatement(std::string_view itemId, std::string_view to, std::string_v
 // ---- Locked files ----------------------------------------------------------
 // "OVF1", then pieces of up to chunkSize plain bytes, each an AES-GCM box
 // (nonce, ciphertext, tag) bound by its label to the file id, its index and
-// whether it is the last. Memory stays at one piece whatever the file size.
+// whether it is the last. Files are locked and unlocked a few pieces at a
+// time, on a few threads; memory stays at those pieces whatever the size.
 
 // 4 + plain size + 28 per piece; at least one piece (32 for an empty file).
 std::uint64_t lockedSize(std::uint64_t plainSize);
