@@ -35,11 +35,22 @@ protected:
     }
 
 private:
+    // Plain Qt children (fields, menus, stock buttons) read their colours from
+    // the palette, so it follows the look too: otherwise a dark window would
+    // keep dark text on its dark background.
     void apply() {
         QPalette palette = window_->palette();
         const QColor bg = OT::background().in(window_);
-        if (palette.color(QPalette::Window) == bg) return;
+        const QColor fg = OT::text().in(window_);
+        if (palette.color(QPalette::Window) == bg && palette.color(QPalette::WindowText) == fg) return;
         palette.setColor(QPalette::Window, bg);
+        palette.setColor(QPalette::WindowText, fg);
+        palette.setColor(QPalette::Text, fg);
+        palette.setColor(QPalette::ButtonText, fg);
+        palette.setColor(QPalette::Base, OT::raised().in(window_));
+        palette.setColor(QPalette::Button, OT::surface().in(window_));
+        palette.setColor(QPalette::PlaceholderText, OT::text3().in(window_));
+        palette.setColor(QPalette::Mid, OT::line().in(window_));
         window_->setPalette(palette);
         window_->setAutoFillBackground(true);
     }

@@ -3,6 +3,7 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "ui/detail/Modal.h"
+#include "ui/kit/OTWindow.h"
 
 #include <QByteArray>
 #include <QCloseEvent>
@@ -94,6 +95,7 @@ void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuB
 bool MainWindowController::isBusy() const { return isScanning || modal_ != nullptr; }
 
 void MainWindowController::build() {
+    OTWindow::style(window_);
     root_ = new QWidget(window_);
     auto* outer = new QVBoxLayout(window_);
     outer->setContentsMargins(0, 0, 0, 0);
