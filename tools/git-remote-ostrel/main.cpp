@@ -1,5 +1,7 @@
 // git-remote-ostrel: git's remote helper for ostrel:// addresses, and the
 // user's commands for the repositories kept in the vault.
+#include "platform/Files.h"
+#include "versions/hosting/Import.h"
 #include "versions/hosting/Remote.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -7,9 +9,12 @@
 #include "versions/store/Grant.h"
 #include "versions/store/VaultGit.h"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +32,10 @@ const char* const kUsage =
     "  git-remote-ostrel import github [owner/repo \u2026] [--all] [--into <folder>] [--token <token>] [--sign-in]\n"
     "  git-remote-ostrel trash <name>      to the Trash for 30 days;  restore <name> brings it back\n";
 
+// The arguments after the program's path; the option readers take what they
+// match out of it, wherever it stands.
+using Args = std::vector<std::string>;
+
 [[noreturn]] void end(int status) {
     Work::clean();
     std::exit(status);
@@ -37,28 +46,140 @@ const char* const kUsage =
     end(1);
 }
 
+template <typename T>
+T need(platform::Result<T> result) {
+    if (!result) fail(result.error().message);
+    return std::move(*result);
+}
+
+void need(const platform::Status& status) {
+    if (!status) fail(status.error().message);
+}
+
+void print(const std::string& line) {
+    const auto text = line + "\n";
+    (void)!::write(1, text.data(), text.size());
+}
+
+// The first exact match and the item after it; none, taking nothing, when the
+// name is absent or last.
+std::optional<std::string> option(Args& args, const std::string& name) {
+    auto at = std::find(args.begin(), args.end(), name);
+    if (at == args.end() || at + 1 == args.end()) return std::nullopt;
+    std::string value = *(at + 1);
+    args.erase(at, at + 2);
+    return value;
+}
+
+bool flag(Args& args, const std::string& name) {
+    auto at = std::find(args.begin(), args.end(), name);
+    if (at == args.end()) return false;
+    args.erase(at);
+    return true;
+}
+
+[[noreturn]] void serveProtocol(const std::string& remote, const std::string& address) {
+    const char* dir = std::getenv("GIT_DIR");
+    auto helper = need(Remote::make(remote, address, need(VaultGit::open()), dir ? dir : ".git"));
+    // The protocol owns standard output; git closing its end must end the
+    // helper through the next read, not through a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    need(helper.serve(std::cin, 1));
+    end(0);
+}
+
 void usage() {
     const std::string text = kUsage;
     (void)!::write(1, text.data(), text.size());
 }
 
-VaultGit openVault() {
-    auto vault = VaultGit::open();
-    if (!vault) fail(vault.error().message);
-    return std::move(*vault);
-}
-
-[[noreturn]] void serveProtocol(const std::string& remote, const std::string& address) {
-    const char* dir = std::getenv("GIT_DIR");
-    auto helper = Remote::make(remote, address, openVault(), dir ? dir : ".git");
-    if (!helper) fail(helper.error().message);
-    // The protocol owns standard output; git closing its end must end the
-    // helper through the next read, not through a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    auto served = helper->serve(std::cin, 1);
-    if (!served) fail(served.error().message);
+void help(Args&) {
+    usage();
     end(0);
 }
+
+void connect(Args&) {
+    auto grant = need(Grant::connect());
+    say("ostrel: This Mac is connected to the Vault of " + grant.email + ".");
+    end(0);
+}
+
+void disconnect(Args&) {
+    Grant::forget();
+    say("ostrel: Forgotten. Your Vault keeps every repository.");
+    end(0);
+}
+
+void list(Args&) {
+    auto all = need(need(VaultGit::open()).repositories(true));
+    if (all.empty()) {
+        say("ostrel: No repositories in your Vault yet. Try: git-remote-ostrel import <folder>");
+        end(0);
+    }
+    for (const auto& repository : all) print(repository.name + (repository.trashed ? "  (in the Trash)" : ""));
+    end(0);
+}
+
+Repository named(Args& args, const VaultGit& vault) {
+    auto found = need(vault.find(args[1], true));
+    if (!found) fail("No repository called " + args[1] + " in your Vault.");
+    return *found;
+}
+
+void trash(Args& args) {
+    if (args.size() < 2) fail("Say which repository.");
+    const auto vault = need(VaultGit::open());
+    const auto repository = named(args, vault);
+    need(vault.trash(repository));
+    say("ostrel: " + repository.name + " is in the Trash for 30 days. Undo with: git-remote-ostrel restore " +
+        repository.name);
+    end(0);
+}
+
+void restore(Args& args) {
+    if (args.size() < 2) fail("Say which repository.");
+    const auto vault = need(VaultGit::open());
+    const auto repository = named(args, vault);
+    need(vault.restore(repository));
+    say("ostrel: " + repository.name + " is back.");
+    end(0);
+}
+
+void import(Args& args) {
+    args.erase(args.begin());
+    // The vault is opened before the folder is looked at, so a missing
+    // connection is what a user hears first.
+    const auto vault = need(VaultGit::open());
+    if (args.empty()) fail("Say which folder. Try: git-remote-ostrel import <folder>");
+    if (args.front() == "github")
+        fail("Importing from GitHub isn't available in this version of git-remote-ostrel.");
+    const auto& typed = args.front();
+    const auto folder = platform::files::standardize(
+        typed.rfind('/', 0) == 0 ? typed : std::filesystem::current_path().string() + "/" + typed);
+    args.erase(args.begin());
+    const auto name = option(args, "--name");
+    const bool wire = !flag(args, "--no-remote");
+    need(Import::local(folder, name, wire, vault));
+    end(0);
+}
+
+struct Command {
+    const char* name;
+    const char* help;
+    void (*run)(Args&);  // ends the process itself
+};
+
+const Command kCommands[] = {
+    {"help", "the usage text", help},
+    {"-h", "the usage text", help},
+    {"--help", "the usage text", help},
+    {"connect", "connect this computer to the vault", connect},
+    {"disconnect", "forget this computer's vault connection", disconnect},
+    {"list", "the repositories in the vault", list},
+    {"trash", "a repository to the vault's Trash", trash},
+    {"restore", "a repository back from the vault's Trash", restore},
+    {"import", "a local git repository into the vault", import},
+};
 
 bool lowerStarts(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -68,60 +189,15 @@ bool lowerStarts(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    Args args(argv + 1, argv + argc);
     // git starts a helper with the remote's name and the address and sets
     // GIT_DIR; that call is the protocol whatever the remote is called, so a
     // remote named "trash" or "list" never runs a command.
     if (args.size() == 2 && std::getenv("GIT_DIR")) serveProtocol(args[0], args[1]);
 
     const std::string word = args.empty() ? "help" : args[0];
-    if (word == "help" || word == "-h" || word == "--help") {
-        usage();
-        end(0);
-    }
-    if (word == "connect") {
-        auto grant = Grant::connect();
-        if (!grant) fail(grant.error().message);
-        say("ostrel: This Mac is connected to the Vault of " + grant->email + ".");
-        end(0);
-    }
-    if (word == "disconnect") {
-        Grant::forget();
-        say("ostrel: Forgotten. Your Vault keeps every repository.");
-        end(0);
-    }
-    if (word == "list") {
-        auto vault = openVault();
-        auto all = vault.repositories(true);
-        if (!all) fail(all.error().message);
-        if (all->empty()) {
-            say("ostrel: No repositories in your Vault yet. Try: git-remote-ostrel import <folder>");
-            end(0);
-        }
-        for (const auto& repository : *all) {
-            std::string line = repository.name + (repository.trashed ? "  (in the Trash)" : "") + "\n";
-            (void)!::write(1, line.data(), line.size());
-        }
-        end(0);
-    }
-    if (word == "trash" || word == "restore") {
-        if (args.size() < 2) fail("Say which repository.");
-        auto vault = openVault();
-        auto found = vault.find(args[1], true);
-        if (!found) fail(found.error().message);
-        if (!*found) fail("No repository called " + args[1] + " in your Vault.");
-        const auto& repository = **found;
-        if (word == "trash") {
-            if (auto done = vault.trash(repository); !done) fail(done.error().message);
-            say("ostrel: " + repository.name +
-                " is in the Trash for 30 days. Undo with: git-remote-ostrel restore " + repository.name);
-        } else {
-            if (auto done = vault.restore(repository); !done) fail(done.error().message);
-            say("ostrel: " + repository.name + " is back.");
-        }
-        end(0);
-    }
-    if (word == "import") fail("Importing into your Vault isn't available in this version of git-remote-ostrel.");
+    for (const auto& command : kCommands)
+        if (word == command.name) command.run(args);
     if (args.size() >= 2 || lowerStarts(args[0])) serveProtocol(args[0], args.size() >= 2 ? args[1] : args[0]);
     usage();
     end(1);

@@ -1,6 +1,6 @@
 #include "versions/hosting/Remote.h"
 
-#include "platform/Files.h"
+#include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
@@ -9,24 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <unistd.h>
 
 namespace {
-
-bool isUUID(std::string_view text) {
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
-        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string lower(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -213,37 +199,12 @@ platform::Status Remote::list(bool forPush) {
     return {};
 }
 
-std::string Remote::unpackedFile() const {
-    return gitDir_ + "/ostrel/" + (repo_ ? repo_->label() : std::string("none")) + ".unpacked";
-}
+std::string Remote::label() const { return repo_ ? repo_->label() : std::string("none"); }
 
-std::set<std::string> Remote::unpacked() const {
-    std::set<std::string> ids;
-    auto text = platform::files::readFile(unpackedFile());
-    if (!text) return ids;
-    std::size_t start = 0;
-    while (start <= text->size()) {
-        auto end = text->find('\n', start);
-        if (end == std::string::npos) end = text->size();
-        const auto line = text->substr(start, end - start);
-        if (isUUID(line)) ids.insert(lower(line));
-        start = end + 1;
-    }
-    return ids;
-}
+std::set<std::string> Remote::unpacked() const { return Unpacked::read(gitDir_, label()); }
 
 platform::Status Remote::markUnpacked(const std::string& change) const {
-    if (auto made = platform::files::makeFolders(gitDir_ + "/ostrel"); !made) return made;
-    const auto file = unpackedFile();
-    const auto line = lower(change) + "\n";
-    if (platform::files::exists(file)) {
-        std::ofstream stream(file, std::ios::app | std::ios::binary);
-        stream << line;
-        stream.close();
-        if (!stream) return platform::fail("Couldn't write " + file + ".");
-        return {};
-    }
-    return platform::files::writeAtomically(file, line);
+    return Unpacked::add(gitDir_, label(), change);
 }
 
 platform::Status Remote::fetch() {

@@ -49,7 +49,7 @@ private:
     platform::Status runBatch(const std::vector<std::string>& batch);
     platform::Status fetch();
     platform::Status push(const std::vector<std::string>& lines);
-    std::string unpackedFile() const;
+    std::string label() const;
     void out(std::string_view line);
 
     std::string remoteName_;

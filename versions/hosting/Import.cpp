@@ -1,0 +1,133 @@
+#include "versions/hosting/Import.h"
+
+#include "platform/Files.h"
+#include "versions/hosting/Unpacked.h"
+#include "versions/store/Failure.h"
+#include "versions/store/Git.h"
+#include "versions/store/GitAPI.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view kBranches = "refs/heads/";
+constexpr std::string_view kTags = "refs/tags/";
+
+bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+std::string trimmed(std::string text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && blank(text[start])) ++start;
+    return text.substr(start);
+}
+
+void tell(const std::string& text) { say("ostrel: " + text); }
+
+// git's own answer decides, so a subfolder of a work tree imports the
+// enclosing repository and a bare folder imports itself.
+platform::Result<std::string> gitFolder(const std::string& folder) {
+    Git::Options options;
+    options.in = folder;
+    options.quiet = true;
+    auto ran = Git::run({"rev-parse", "--absolute-git-dir"}, options);
+    const auto out = ran && ran->status == 0 ? trimmed(ran->out) : std::string();
+    if (out.empty() || out == "/") return Failure(folder + " isn't a Git repository.").error();
+    return out;
+}
+
+// The checked-out branch when the bundle carries it, else the first branch by
+// name; none for a repository of tags only.
+std::optional<std::string> chooseHead(const std::string& folder, const std::map<std::string, std::string>& refs) {
+    if (auto here = Git::head(folder); here && refs.count(*here)) return here;
+    for (const auto& [name, id] : refs)
+        if (startsWith(name, kBranches)) return name;
+    return std::nullopt;
+}
+
+std::size_t countUnder(const std::map<std::string, std::string>& refs, std::string_view prefix) {
+    std::size_t n = 0;
+    for (const auto& [name, id] : refs)
+        if (startsWith(name, prefix)) ++n;
+    return n;
+}
+
+platform::Status wire(const std::string& folder, const std::string& gitDir, const std::string& vaultName,
+                      const Repository& repository, const std::string& change,
+                      const std::map<std::string, std::string>& refs) {
+    Git::Options quiet;
+    quiet.in = folder;
+    quiet.quiet = true;
+    Git::Options loud = quiet;
+    loud.quiet = false;
+
+    bool hasRemote = false;
+    if (auto listed = Git::run({"remote"}, quiet); listed && listed->status == 0) {
+        std::size_t start = 0;
+        const auto& out = listed->out;
+        while (start < out.size()) {
+            auto end = out.find('\n', start);
+            if (end == std::string::npos) end = out.size();
+            if (out.compare(start, end - start, "ostrel") == 0) hasRemote = true;
+            start = end + 1;
+        }
+    }
+    const auto address = "ostrel://" + vaultName;
+    auto remote = hasRemote ? Git::must({"remote", "set-url", "ostrel", address}, loud)
+                            : Git::must({"remote", "add", "ostrel", address}, loud);
+    if (!remote) return remote.error();
+
+    if (auto written = Unpacked::writeOnly(gitDir, repository.label(), change); !written) return written;
+
+    for (const auto& [name, id] : refs) {
+        if (!startsWith(name, kBranches)) continue;
+        auto set = Git::must({"update-ref", "refs/remotes/ostrel/" + name.substr(kBranches.size()), id}, loud);
+        if (!set) return set.error();
+    }
+    return {};
+}
+
+}  // namespace
+
+namespace Import {
+
+platform::Result<Repository> local(const std::string& folder, const std::optional<std::string>& name,
+                                   bool setRemote, const VaultGit& vault) {
+    auto gitDir = gitFolder(folder);
+    if (!gitDir) return gitDir.error();
+
+    auto vaultName = vault.freeName(name ? *name : platform::files::lastComponent(folder));
+    if (!vaultName) return vaultName.error();
+
+    auto refs = Git::refs(folder);
+    if (!refs) return refs.error();
+    if (refs->empty()) return Failure(*vaultName + " has no commits yet, so there's nothing to import.").error();
+    const auto head = chooseHead(folder, *refs);
+
+    tell("Importing " + *vaultName + ": " + std::to_string(countUnder(*refs, kBranches)) + " branches, " +
+         std::to_string(countUnder(*refs, kTags)) + " tags");
+
+    auto repository = vault.create(*vaultName);
+    if (!repository) return repository.error();
+
+    const auto bundle = Work::folder() + "/import.bundle";
+    Git::Options loud;
+    loud.in = folder;
+    if (auto made = Git::must({"bundle", "create", "--quiet", bundle, "--branches", "--tags"}, loud); !made)
+        return made.error();
+    auto change = vault.push(*repository, bundle, Refs{*refs, head}, std::nullopt, tell);
+    std::remove(bundle.c_str());
+    if (!change) return change.error();
+
+    std::string ending = ".";
+    if (setRemote) {
+        if (auto wired = wire(folder, *gitDir, *vaultName, *repository, *change, *refs); !wired)
+            return wired.error();
+        ending = ". Push with: git push ostrel";
+    }
+    tell(*vaultName + " is in your Vault" + ending);
+    return *repository;
+}
+
+}  // namespace Import
