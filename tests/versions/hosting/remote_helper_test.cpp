@@ -194,4 +194,102 @@ TEST(RemoteQuoting, QuotesReasonsTheWayGitReadsThem) {
     EXPECT_EQ("\"a\\001b\"", Remote::quoted(std::string("a\x01") + "b"));
 }
 
+const std::string kMain(40, 'a');
+const std::string kTag(40, 'b');
+
+TEST_F(RemoteHelper, ListsTheNewestRefsInNameOrderWithTheHead) {
+    auto repository = vault().create("demo");
+    ASSERT_TRUE(repository);
+    ASSERT_TRUE(vault().push(*repository, std::nullopt, Refs{{{"refs/heads/old", kTag}}, "refs/heads/old"},
+                             std::nullopt));
+    auto tip = vault().chain(*repository)->repository.tip;
+    ASSERT_TRUE(vault().push(*repository, std::nullopt,
+                             Refs{{{"refs/tags/release", kTag}, {"refs/heads/main", kMain}}, "refs/heads/main"}, tip));
+    const std::string listing = kMain + " refs/heads/main\n" + kTag + " refs/tags/release\n@refs/heads/main HEAD\n\n";
+    struct Case {
+        std::string input;
+        std::string address;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"list\n", "ostrel://demo", listing},
+        {"list for-push\n", "ostrel://Demo.git", listing},
+        // git passes only the name for the "ostrel::" form.
+        {"list\n", "demo", listing},
+        // Two blanks: the rest is " for-push", a plain listing.
+        {"list  for-push\n", "OSTREL://demo/", listing},
+        // Answered at once while a fetch batch is pending; the batch then
+        // fetches the refs-only changes without downloading anything.
+        {"fetch " + kMain + " refs/heads/main\nlist\n\n", "ostrel://demo", listing + "\n"},
+    };
+    for (const auto& one : cases) {
+        auto ran = helper(one.input, "origin", one.address);
+        EXPECT_EQ(0, ran.status) << one.input << ran.err;
+        EXPECT_EQ(one.out, ran.out) << one.input << one.address;
+    }
+    EXPECT_EQ(2u, platform::files::readFile(temp.path() + "/proto/.git/ostrel/" + repository->label() + ".unpacked")
+                      .valueOr("")
+                      .size() /
+                      37);
+
+    // A head that names no listed ref gives no "@" line.
+    tip = vault().chain(*repository)->repository.tip;
+    ASSERT_TRUE(vault().push(*repository, std::nullopt, Refs{{{"refs/heads/main", kMain}}, "refs/heads/gone"}, tip));
+    EXPECT_EQ(kMain + " refs/heads/main\n\n", helper("list\n").out);
+}
+
+TEST_F(RemoteHelper, RefusesAVersionsProjectEverywhere) {
+    auto repository = vault().create("notes");
+    ASSERT_TRUE(repository);
+    ASSERT_TRUE(vault().push(*repository, std::nullopt, "{}", std::nullopt, "snapshot"));
+    for (const std::string input : {"list\n", "list for-push\n"}) {
+        auto ran = helper(input, "origin", "ostrel://notes");
+        EXPECT_EQ(1, ran.status);
+        EXPECT_EQ("", ran.out);
+        EXPECT_THAT(ran.err, HasSubstr("ostrel: notes is kept as Ostrel versions. Use: ostrel-git clone \"notes\"\n"));
+    }
+    ASSERT_EQ(0, sh("git init -q -b main work").status);
+    commitIn("work", "a.txt", "one");
+    auto pushed = sh("cd work && git push -q ostrel://notes main");
+    EXPECT_NE(0, pushed.status);
+    EXPECT_EQ(1u, changesOf("notes"));
+}
+
+TEST_F(RemoteHelper, ARefusedSendAnswersEveryRefWithItsReasonAndChangesNothing) {
+    ASSERT_EQ(0, sh("git init -q -b main work").status);
+    commitIn("work", "a.txt", "one");
+    ASSERT_EQ(0, sh("cd work && git remote add origin ostrel://solo && git push -q origin main").status);
+    commitIn("work", "b.txt", "two");
+    service.git().answerNext("push", 409, nlohmann::json{{"error", "Someone else pushed."}}.dump());
+    auto ran = sh("cd work && git push --porcelain origin main main:refs/heads/side");
+    EXPECT_NE(0, ran.status);
+    EXPECT_THAT(ran.out, HasSubstr("!\trefs/heads/main:refs/heads/main\t[remote rejected] (Someone else pushed.)"));
+    EXPECT_THAT(ran.out, HasSubstr("!\trefs/heads/main:refs/heads/side\t[remote rejected] (Someone else pushed.)"));
+    EXPECT_EQ(1u, changesOf("solo"));
+
+    // A source that is no commit is refused on its own; the rest goes.
+    auto blob = sh("cd work && git push --porcelain origin \"$(git rev-parse HEAD:a.txt)\":refs/heads/blob "
+                   "main:refs/heads/side");
+    EXPECT_NE(0, blob.status);
+    EXPECT_THAT(blob.out, HasSubstr("isn't a commit here"));
+    EXPECT_THAT(blob.out, HasSubstr("*\trefs/heads/main:refs/heads/side\t[new branch]"));
+    EXPECT_EQ(2u, changesOf("solo"));
+}
+
+TEST_F(RemoteHelper, DeletingTheHeadBranchSendsNoFileAndMovesTheHead) {
+    ASSERT_EQ(0, sh("git init -q -b main work").status);
+    commitIn("work", "a.txt", "one");
+    ASSERT_EQ(0, sh("cd work && git remote add origin ostrel://solo && git push -q origin main main:refs/heads/b "
+                    "main:refs/heads/c")
+                     .status);
+    // HEAD here names c, so c becomes the head once main is gone.
+    ASSERT_EQ(0, sh("cd work && git checkout -q -b c && git push -q origin :refs/heads/main").status);
+    const auto changes = service.git().changes(vault().find("solo")->value().id);
+    ASSERT_EQ(2u, changes.size());
+    EXPECT_EQ(0, changes.back()["size"].get<int>());
+    auto cloned = sh("git clone -q ostrel://solo copy");
+    ASSERT_EQ(0, cloned.status) << cloned.err;
+    EXPECT_EQ("refs/heads/c\n", sh("git -C copy symbolic-ref HEAD").out);
+}
+
 }  // namespace
