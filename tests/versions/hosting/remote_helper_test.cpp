@@ -21,6 +21,8 @@ TEST_F(RemoteHelper, AnswersTheProtocolsSmallCommandsOnStandardOutputOnly) {
          "ok\nok\nok\nunsupported\nunsupported\n"},
         {"\n\n\n", ""},
         {"list for-push\n", "\n"},
+        // A fetch batch that the end of the input closes is still answered.
+        {"fetch 0123456789012345678901234567890123456789 refs/heads/main\n", "\n"},
     };
     for (const auto& one : cases) {
         auto ran = helper(one.input);
@@ -290,6 +292,36 @@ TEST_F(RemoteHelper, DeletingTheHeadBranchSendsNoFileAndMovesTheHead) {
     auto cloned = sh("git clone -q ostrel://solo copy");
     ASSERT_EQ(0, cloned.status) << cloned.err;
     EXPECT_EQ("refs/heads/c\n", sh("git -C copy symbolic-ref HEAD").out);
+}
+
+
+TEST_F(RemoteHelper, TheForceOptionAppliesToLaterPushLinesWithoutAPlus) {
+    ASSERT_EQ(0, sh("git init -q -b main work").status);
+    commitIn("work", "a.txt", "one");
+    ASSERT_EQ(0, sh("cd work && git push -q ostrel://demo main").status);
+    // The helper's own repository has an unrelated main the vault never saw.
+    ASSERT_EQ(0, sh("mkdir -p proto && git init -q -b main proto").status);
+    commitIn("proto", "z.txt", "elsewhere");
+    struct Case {
+        std::string input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"push refs/heads/main:refs/heads/main\n\n",
+         "error refs/heads/main \"fetch first: your Vault has changes this Mac hasn't seen\"\n\n"},
+        {"option force true\noption force false\npush refs/heads/main:refs/heads/main\n\n",
+         "ok\nok\nerror refs/heads/main \"fetch first: your Vault has changes this Mac hasn't seen\"\n\n"},
+        {"option force true\npush refs/heads/main:refs/heads/main\n\n", "ok\nok refs/heads/main\n\n"},
+    };
+    for (const auto& one : cases) {
+        auto ran = helper(one.input);
+        EXPECT_EQ(0, ran.status) << one.input << ran.err;
+        EXPECT_EQ(one.out, ran.out) << one.input;
+    }
+    EXPECT_EQ(2u, changesOf("demo"));
+    auto cloned = sh("git clone -q ostrel://demo copy");
+    ASSERT_EQ(0, cloned.status) << cloned.err;
+    EXPECT_EQ(sh("git -C proto rev-parse main").out, sh("git -C copy rev-parse main").out);
 }
 
 }  // namespace
