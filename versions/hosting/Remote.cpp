@@ -109,26 +109,7 @@ platform::Status Remote::serve(std::istream& in, int outFd) {
             out("option");
             out("");
         } else if (word == "option") {
-            std::vector<std::string> words;
-            std::string piece;
-            for (const char c : rest.value_or("")) {
-                if (c == ' ') {
-                    if (!piece.empty()) words.push_back(piece);
-                    piece.clear();
-                } else {
-                    piece += c;
-                }
-            }
-            if (!piece.empty()) words.push_back(piece);
-            const std::string name = words.empty() ? "" : words[0];
-            if (name == "force") {
-                force_ = words.size() > 1 && words[1] == "true";
-                out("ok");
-            } else if (name == "verbosity" || name == "progress" || name == "followtags" || name == "atomic") {
-                out("ok");
-            } else {
-                out("unsupported");
-            }
+            out(option(rest.value_or("")));
         } else if (word == "list") {
             if (auto listed = list(rest && *rest == "for-push"); !listed) return listed;
         } else if (word == "fetch" || word == "push") {
@@ -142,6 +123,29 @@ platform::Status Remote::serve(std::istream& in, int outFd) {
     // input; a push whose batch git never closed is not sent.
     if (batch.front().rfind("fetch", 0) == 0) return runBatch(batch);
     return Failure("git stopped in the middle of a push; nothing was sent to your Vault.").error();
+}
+
+// The answer to one "option" line; "force" is the one option that changes
+// anything.
+std::string Remote::option(std::string_view rest) {
+    std::vector<std::string> words;
+    std::string piece;
+    for (const char c : rest) {
+        if (c == ' ') {
+            if (!piece.empty()) words.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (!piece.empty()) words.push_back(piece);
+    const std::string name = words.empty() ? "" : words[0];
+    if (name == "force") {
+        force_ = words.size() > 1 && words[1] == "true";
+        return "ok";
+    }
+    if (name == "verbosity" || name == "progress" || name == "followtags" || name == "atomic") return "ok";
+    return "unsupported";
 }
 
 platform::Status Remote::runBatch(const std::vector<std::string>& batch) {
@@ -216,15 +220,12 @@ platform::Status Remote::fetch() {
     auto chain = vault_.chain(*repo_, have);
     if (!chain) return chain.error();
     if (auto only = onlyBundles(chain->changes); !only) return only;
-    Git::Options withDir;
-    withDir.env["GIT_DIR"] = gitDir_;
-    withDir.quiet = true;
     for (const auto& change : chain->changes) {
         if (have.count(lower(change.id))) continue;
         if (change.size > 0) {
             const auto file = Work::folder() + "/" + upper(change.id) + ".bundle";
             if (auto got = vault_.unlock(change, chain->repository, file, progress); !got) return got;
-            auto ran = Git::run({"bundle", "unbundle", file}, withDir);
+            auto ran = Git::run({"bundle", "unbundle", file}, gitOptions(true));
             std::remove(file.c_str());
             if (!ran) return ran.error();
             if (ran->status != 0) return Failure("A bundle from your Vault couldn't be unpacked.").error();
@@ -235,7 +236,7 @@ platform::Status Remote::fetch() {
     return {};
 }
 
-platform::Status Remote::push(const std::vector<std::string>& lines) {
+platform::Result<std::vector<Remote::Update>> Remote::parse(const std::vector<std::string>& lines) const {
     std::vector<Update> updates;
     for (auto line : lines) {
         Update update;
@@ -250,6 +251,118 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
         update.force = update.force || force_;
         updates.push_back(update);
     }
+    return updates;
+}
+
+std::string Remote::gitOut(const std::vector<std::string>& args) const {
+    auto ran = Git::run(args, gitOptions(true));
+    if (!ran || ran->status != 0) return {};
+    return trimmed(ran->out);
+}
+
+Git::Options Remote::gitOptions(bool quiet) const {
+    Git::Options options;
+    options.env["GIT_DIR"] = gitDir_;
+    options.quiet = quiet;
+    return options;
+}
+
+// One update against the working refs: none when accepted (the working refs
+// and the pushed list then carry it), else the reason for git.
+std::optional<std::string> Remote::decide(const Update& update, std::map<std::string, std::string>& working,
+                                          std::vector<std::pair<std::string, std::string>>& pushed) const {
+    if (update.src.empty()) {
+        if (working.erase(update.dst)) return std::nullopt;
+        return "it isn't in your Vault";
+    }
+    const auto peeled = gitOut({"rev-parse", "--verify", "--quiet", update.src + "^{}"});
+    auto object = gitOut({"rev-parse", "--verify", "--quiet", update.src});
+    if (object.empty()) object = peeled;
+    const bool commit = (peeled.size() == 40 || peeled.size() == 64) && gitOut({"cat-file", "-t", peeled}) == "commit";
+    if (!commit) return update.src + " isn't a commit here";
+    const auto there = working.find(update.dst);
+    if (there != working.end() && there->second != object && !update.force) {
+        bool present = Git::hasObject(there->second, gitDir_);
+        if (!present) {
+            auto ran = Git::run({"cat-file", "-e", there->second}, gitOptions(true));
+            present = ran && ran->status == 0;
+        }
+        if (!present) return "fetch first: your Vault has changes this Mac hasn't seen";
+        if (!Git::isAncestor(there->second, peeled, gitDir_)) return "non-fast-forward: pull first, or push with --force";
+    }
+    working[update.dst] = object;
+    pushed.emplace_back(update.dst, object);
+    return std::nullopt;
+}
+
+std::optional<std::string> Remote::newHead(const Refs& old, const std::map<std::string, std::string>& working) const {
+    if (old.head && working.count(*old.head)) return old.head;
+    if (auto here = Git::head(gitDir_); here && working.count(*here)) return here;
+    for (const auto& [name, id] : working)
+        if (name.rfind("refs/heads/", 0) == 0) return name;
+    return std::nullopt;
+}
+
+// The bundle of what the pushed objects bring that the vault's refs don't
+// reach, through temporary refs that are gone again whatever happens. No
+// file when the vault lacks no object; a bundle step that fails while
+// objects are owed is a reason for every accepted ref, since refs sent
+// without their objects would break every other clone's fetch.
+platform::Result<Remote::Bundle> Remote::bundle(const std::vector<std::pair<std::string, std::string>>& pushed,
+                                                const Refs& old) const {
+    Bundle made;
+    std::vector<std::string> temporary;
+    platform::Status status;
+    for (std::size_t i = 0; i < pushed.size() && status; ++i) {
+        const auto name = "refs/ostrel/push/" + std::to_string(i);
+        auto set = Git::must({"update-ref", name, pushed[i].second}, gitOptions(false));
+        if (set) temporary.push_back(name);
+        else status = set.error();
+    }
+    std::vector<std::string> known;
+    for (const auto& [name, id] : old.refs)
+        if (Git::hasObject(id, gitDir_) && std::find(known.begin(), known.end(), id) == known.end())
+            known.push_back(id);
+    const auto withKnown = [&](std::vector<std::string> args) {
+        args.insert(args.end(), temporary.begin(), temporary.end());
+        if (!known.empty()) {
+            args.push_back("--not");
+            args.insert(args.end(), known.begin(), known.end());
+        }
+        return args;
+    };
+    if (status) {
+        auto counted = Git::run(withKnown({"rev-list", "--count", "--objects"}), gitOptions(true));
+        if (!counted) {
+            status = counted.error();
+        } else if (counted->status != 0) {
+            made.failure = "git rev-list --count failed.";
+        } else if (trimmed(counted->out) != "0") {
+            const auto path = Work::folder() + "/push.bundle";
+            auto bundled = Git::run(withKnown({"bundle", "create", "--quiet", path}), gitOptions(true));
+            if (!bundled) status = bundled.error();
+            else if (bundled->status != 0) made.failure = "git bundle create failed.";
+            else made.file = path;
+        }
+    }
+    for (const auto& name : temporary) (void)Git::run({"update-ref", "-d", name}, gitOptions(true));
+    if (!status) return status.error();
+    return made;
+}
+
+void Remote::answer(const std::vector<Update>& updates, const std::vector<std::optional<std::string>>& results,
+                    const std::optional<std::string>& everyAccepted) {
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        const auto& reason = results[i] ? results[i] : everyAccepted;
+        if (reason) out("error " + updates[i].dst + " " + quoted(*reason));
+        else out("ok " + updates[i].dst);
+    }
+    out("");
+}
+
+platform::Status Remote::push(const std::vector<std::string>& lines) {
+    auto updates = parse(lines);
+    if (!updates) return updates.error();
 
     auto found = lookUp();
     if (!found) return found.error();
@@ -269,149 +382,36 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
         old = *read;
     }
 
-    Git::Options quiet;
-    quiet.env["GIT_DIR"] = gitDir_;
-    quiet.quiet = true;
-    Git::Options loud = quiet;
-    loud.quiet = false;
-    const auto output = [&](std::vector<std::string> args) -> std::string {
-        auto ran = Git::run(args, quiet);
-        if (!ran || ran->status != 0) return {};
-        return trimmed(ran->out);
-    };
-
     auto working = old.refs;
     std::vector<std::optional<std::string>> results;
     std::vector<std::pair<std::string, std::string>> pushed;
-    std::vector<std::string> peeledCommits;
-    for (const auto& update : updates) {
-        if (update.src.empty()) {
-            if (working.erase(update.dst)) results.push_back(std::nullopt);
-            else results.push_back("it isn't in your Vault");
-            continue;
-        }
-        const auto peeled = output({"rev-parse", "--verify", "--quiet", update.src + "^{}"});
-        auto object = output({"rev-parse", "--verify", "--quiet", update.src});
-        if (object.empty()) object = peeled;
-        const bool commit = (peeled.size() == 40 || peeled.size() == 64) &&
-                            output({"cat-file", "-t", peeled}) == "commit";
-        if (!commit) {
-            results.push_back(update.src + " isn't a commit here");
-            continue;
-        }
-        const auto there = working.find(update.dst);
-        if (there != working.end() && there->second != object && !update.force) {
-            bool present = Git::hasObject(there->second, gitDir_);
-            if (!present) {
-                auto ran = Git::run({"cat-file", "-e", there->second}, quiet);
-                present = ran && ran->status == 0;
-            }
-            if (!present) {
-                results.push_back("fetch first: your Vault has changes this Mac hasn't seen");
-                continue;
-            }
-            if (!Git::isAncestor(there->second, peeled, gitDir_)) {
-                results.push_back("non-fast-forward: pull first, or push with --force");
-                continue;
-            }
-        }
-        working[update.dst] = object;
-        pushed.emplace_back(update.dst, object);
-        results.push_back(std::nullopt);
-    }
-
-    std::optional<std::string> head;
-    if (old.head && working.count(*old.head)) {
-        head = old.head;
-    } else if (auto here = Git::head(gitDir_); here && working.count(*here)) {
-        head = here;
-    } else {
-        for (const auto& [name, id] : working)
-            if (name.rfind("refs/heads/", 0) == 0) {
-                head = name;
-                break;
-            }
-    }
-    const Refs fresh{working, head};
-
-    const auto answer = [&](const std::optional<std::string>& everyAccepted) {
-        for (std::size_t i = 0; i < updates.size(); ++i) {
-            const auto& reason = results[i] ? results[i] : everyAccepted;
-            if (reason) out("error " + updates[i].dst + " " + quoted(*reason));
-            else out("ok " + updates[i].dst);
-        }
-        out("");
-    };
+    for (const auto& update : *updates) results.push_back(decide(update, working, pushed));
+    const Refs fresh{working, newHead(old, working)};
     if (fresh == old) {
-        answer(std::nullopt);
+        answer(*updates, results, std::nullopt);
         return {};
     }
 
-    std::optional<std::string> file;
+    Bundle made;
     if (!pushed.empty()) {
-        std::vector<std::string> temporary;
-        platform::Status made;
-        for (std::size_t i = 0; i < pushed.size(); ++i) {
-            const auto name = "refs/ostrel/push/" + std::to_string(i);
-            auto set = Git::must({"update-ref", name, pushed[i].second}, loud);
-            if (!set) {
-                made = set.error();
-                break;
-            }
-            temporary.push_back(name);
-        }
-        std::vector<std::string> known;
-        for (const auto& [name, id] : old.refs)
-            if (Git::hasObject(id, gitDir_) && std::find(known.begin(), known.end(), id) == known.end())
-                known.push_back(id);
-        std::optional<std::string> bundleFailure;
-        if (made) {
-            // Whether the vault lacks any object at all (a new tag on a pushed
-            // commit counts): only then is a bundle owed, and only then may a
-            // failing bundle step fail the push.
-            std::vector<std::string> count{"rev-list", "--count", "--objects"};
-            count.insert(count.end(), temporary.begin(), temporary.end());
-            if (!known.empty()) {
-                count.push_back("--not");
-                count.insert(count.end(), known.begin(), known.end());
-            }
-            auto counted = Git::run(count, quiet);
-            if (!counted) {
-                made = counted.error();
-            } else if (counted->status != 0) {
-                bundleFailure = "git rev-list --count failed.";
-            } else if (trimmed(counted->out) != "0") {
-                const auto path = Work::folder() + "/push.bundle";
-                std::vector<std::string> args{"bundle", "create", "--quiet", path};
-                args.insert(args.end(), temporary.begin(), temporary.end());
-                if (!known.empty()) {
-                    args.push_back("--not");
-                    args.insert(args.end(), known.begin(), known.end());
-                }
-                auto bundled = Git::run(args, quiet);
-                if (!bundled) made = bundled.error();
-                else if (bundled->status != 0) bundleFailure = "git bundle create failed.";
-                else file = path;
-            }
-        }
-        for (const auto& name : temporary) (void)Git::run({"update-ref", "-d", name}, quiet);
-        if (!made) return made;
-        if (bundleFailure) {
-            answer(bundleFailure);
+        auto bundled = bundle(pushed, old);
+        if (!bundled) return bundled.error();
+        made = *bundled;
+        if (made.failure) {
+            answer(*updates, results, made.failure);
             return {};
         }
     }
-
-    auto sent = vault_.push(chain->repository, file, fresh, chain->repository.tip, progress);
-    if (file) std::remove(file->c_str());
+    auto sent = vault_.push(chain->repository, made.file, fresh, chain->repository.tip, progress);
+    if (made.file) std::remove(made.file->c_str());
     if (!sent) {
-        answer(sent.error().message);
+        answer(*updates, results, sent.error().message);
         return {};
     }
     if (auto marked = markUnpacked(*sent); !marked) {
-        answer(marked.error().message);
+        answer(*updates, results, marked.error().message);
         return {};
     }
-    answer(std::nullopt);
+    answer(*updates, results, std::nullopt);
     return {};
 }

@@ -4,13 +4,16 @@
 // the answers go to the given output descriptor one line per write, so git
 // never waits on buffered output. Human lines go to standard error only.
 #include "platform/Result.h"
+#include "versions/store/Git.h"
 #include "versions/store/VaultGit.h"
 
 #include <istream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class Remote {
@@ -46,9 +49,28 @@ private:
     platform::Status list(bool forPush);
     platform::Result<std::optional<Repository>> lookUp();
     platform::Status onlyBundles(const std::vector<Change>& changes) const;
+    std::string option(std::string_view rest);
     platform::Status runBatch(const std::vector<std::string>& batch);
     platform::Status fetch();
     platform::Status push(const std::vector<std::string>& lines);
+
+    // What a push makes of its bundle step: the file to send (none when the
+    // vault lacks no object), or the reason every accepted ref fails with.
+    struct Bundle {
+        std::optional<std::string> file;
+        std::optional<std::string> failure;
+    };
+    platform::Result<std::vector<Update>> parse(const std::vector<std::string>& lines) const;
+    std::optional<std::string> decide(const Update& update, std::map<std::string, std::string>& working,
+                                      std::vector<std::pair<std::string, std::string>>& pushed) const;
+    std::optional<std::string> newHead(const Refs& old, const std::map<std::string, std::string>& working) const;
+    platform::Result<Bundle> bundle(const std::vector<std::pair<std::string, std::string>>& pushed,
+                                    const Refs& old) const;
+    void answer(const std::vector<Update>& updates, const std::vector<std::optional<std::string>>& results,
+                const std::optional<std::string>& everyAccepted);
+    Git::Options gitOptions(bool quiet) const;
+    // git's trimmed standard output; empty when it fails.
+    std::string gitOut(const std::vector<std::string>& args) const;
     std::string label() const;
     void out(std::string_view line);
 
