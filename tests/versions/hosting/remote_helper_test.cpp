@@ -324,4 +324,19 @@ TEST_F(RemoteHelper, TheForceOptionAppliesToLaterPushLinesWithoutAPlus) {
     EXPECT_EQ(sh("git -C proto rev-parse main").out, sh("git -C copy rev-parse main").out);
 }
 
+TEST_F(RemoteHelper, RunByHandTheAddressFormsStillSpeakTheProtocol) {
+    ASSERT_TRUE(vault().create("team-app"));
+    ASSERT_EQ(0, sh("git init -q hand").status);
+    // Without GIT_DIR: two words, or one that begins with "ostrel" in any
+    // letter case; the remote's name in a sentence is then the address.
+    for (const std::string args : {"origin ostrel://team/app", "ostrel://team/app", "OSTREL://team/app"}) {
+        auto ran = sh("cd hand && printf 'capabilities\\nlist\\n' | git-remote-ostrel " + args);
+        EXPECT_EQ(0, ran.status) << args << ran.err;
+        EXPECT_EQ("fetch\npush\noption\n\n\n", ran.out) << args;
+    }
+    auto missing = sh("cd hand && printf 'list\\n' | git-remote-ostrel ostrel://nothing");
+    EXPECT_EQ(1, missing.status);
+    EXPECT_THAT(missing.err, HasSubstr("Make it by pushing: git push ostrel://nothing main"));
+}
+
 }  // namespace
