@@ -2,10 +2,7 @@
 // answers and its exit codes, against the loopback vault service, with the
 // cache, the Trash and the temporary folder inside the test's own folder.
 
-#include "platform/Files.h"
-#include "platform/Process.h"
-#include "testing/TempDir.h"
-#include "testing/VaultServiceEmulator.h"
+#include "OstrelGitRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,64 +16,11 @@
 namespace {
 
 using nlohmann::json;
+using tool_tests::OstrelGitTest;
+using tool_tests::Ran;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-
-constexpr const char* kToken = "cli-token-4d2a";
-
-struct Ran {
-    int status = -1;
-    std::string out;
-    std::vector<std::string> lines;  // standard error, line by line
-
-    std::string last() const { return lines.empty() ? std::string() : lines.back(); }
-    json answer() const { return json::parse(out); }
-};
-
-class OstrelGitTest : public ::testing::Test {
-protected:
-    testing_support::TempDir temp{"oz-ostrel-git-"};
-    testing_support::VaultServiceEmulator service{kToken};
-    std::string grantFile;
-
-    void SetUp() override {
-        // 32 zero bytes in Base64: a valid repository-space key for the emulator.
-        json grant = {{"space", "git"},
-                      {"server", service.baseURL()},
-                      {"token", kToken},
-                      {"key", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="},
-                      {"email", "ana@example.com"},
-                      {"grant", "g-1"}};
-        grantFile = temp.write("grant.json", grant.dump());
-        platform::files::makeFolders(temp / "tmp");
-        platform::files::makeFolders(temp / "work");
-    }
-
-    Ran run(const std::vector<std::string>& arguments, const std::string& folder = "work") {
-        platform::ProcessRequest request;
-        request.executable = OSTREL_GIT_BINARY;
-        request.arguments = arguments;
-        request.workingDirectory = temp / folder;
-        request.environment = {{"OSTREL_GIT_GRANT", grantFile},
-                               {"OSTREL_GIT_CACHE", temp / "cache"},
-                               {"OSTREL_TRASH_FOLDER", temp / "trash"},
-                               {"OSTREL_AUTHOR", "Ana Lima"},
-                               {"OSTREL_EMAIL", "ana@example.com"},
-                               {"TMPDIR", temp / "tmp"}};
-        request.timeout = std::chrono::seconds(60);
-        auto output = platform::runProcess(request);
-        Ran ran{output.status, output.output, {}};
-        std::istringstream error(output.error);
-        for (std::string line; std::getline(error, line);) ran.lines.push_back(line);
-        // Every run removes its work folder, whatever its outcome.
-        for (const auto& name : platform::files::names(temp / "tmp"))
-            ADD_FAILURE() << "left behind in the temporary folder: " << name;
-        return ran;
-    }
-
-    void write(const std::string& path, const std::string& contents) { temp.write("work/" + path, contents); }
-};
 
 TEST(OstrelGitUsage, HelpSucceedsAndUnknownWordsFailWithTheSameText) {
     struct Case {
@@ -234,7 +178,7 @@ TEST_F(OstrelGitTest, ProjectsCloneTrashAndRestoreProject) {
     write("page.txt", "page");
     ASSERT_EQ(run({"save", "-m", "Page"}).status, 0);
 
-    platform::files::makeFolders(temp / "elsewhere");
+    ASSERT_TRUE(platform::files::makeFolders(temp / "elsewhere"));
     Ran cloned = run({"clone", "web"}, "elsewhere");
     ASSERT_EQ(cloned.status, 0) << cloned.last();
     EXPECT_THAT(cloned.last(), MatchesRegex("ostrel: web is at .*/elsewhere/web, at [0-9a-f]{10}: Page"));

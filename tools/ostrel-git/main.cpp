@@ -3,26 +3,15 @@
 // "ostrel: " sentences; with --json at most one JSON answer goes to standard
 // output, last. The work folder is removed before every exit.
 
-#include "Arguments.h"
+#include "Front.h"
 
-#include "versions/projects/Project.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
-#include "versions/store/Grant.h"
-#include "versions/store/VaultGit.h"
 
-#include <nlohmann/json.hpp>
-
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,80 +41,14 @@ const char* const kUsage =
     "  ostrel-git connect                       connect this Mac to your Vault (open and unlock Ostrel Vault first)\n"
     "  ostrel-git disconnect                    forget the connection on this Mac (your Vault keeps every project)\n";
 
-// Every run: the arguments after the command word and the folder it works on.
-struct Run {
-    Arguments args;
-    std::string here;
-};
-
-void tell(const std::string& text) { say("ostrel: " + text); }
-
-[[noreturn]] void fail(const std::string& sentence) {
-    tell(sentence);
-    Work::clean();
-    std::exit(1);
-}
-
-template <typename T>
-T need(platform::Result<T> result) {
-    if (!result) fail(result.error().message);
-    return std::move(*result);
-}
-
-void need(const platform::Status& status) {
-    if (!status) fail(status.error().message);
-}
-
-void progress(const std::string& text) { tell(text); }
-
-void emit(const json& answer) {
-    // nlohmann's object keeps its keys sorted, which the answers promise.
-    std::cout << answer.dump(2) << '\n' << std::flush;
-}
-
 std::string when(Model::Time time) {
-    std::time_t seconds = static_cast<std::time_t>(time);
+    // Version times count from 2001, the C library's from 1970.
+    std::time_t seconds = static_cast<std::time_t>(std::floor(time + Model::referenceToUnix));
     std::tm local{};
     ::localtime_r(&seconds, &local);
     char text[64];
     std::strftime(text, sizeof text, "%b %e, %Y %H:%M", &local);
     return text;
-}
-
-Author author(const Grant& grant) {
-    Author out;
-    if (const char* name = std::getenv("OSTREL_AUTHOR")) {
-        out.name = name;
-    } else if (const passwd* user = ::getpwuid(::getuid())) {
-        std::string full = user->pw_gecos ? user->pw_gecos : "";
-        full = full.substr(0, full.find(','));
-        out.name = full.empty() ? std::string(user->pw_name) : full;
-    }
-    const char* email = std::getenv("OSTREL_EMAIL");
-    out.email = email ? email : grant.email;
-    return out;
-}
-
-std::shared_ptr<const VaultGit> openVault() { return std::make_shared<VaultGit>(need(VaultGit::open())); }
-
-json versionOut(const Version& version) {
-    json out = {{"id", version.id},
-                {"short", version.shortID()},
-                {"message", version.message},
-                {"author", {{"name", version.author.name}, {"email", version.author.email}}},
-                {"time", Version::clock(version.time)},
-                {"parents", version.parents},
-                {"tree", version.tree},
-                {"changed", version.delta.changed.size()},
-                {"removed", version.delta.removed.size()}};
-    if (version.origin) out["origin"] = *version.origin;
-    return out;
-}
-
-const Version* headVersion(const Project& project) {
-    if (!project.head.version) return nullptr;
-    auto found = project.versions.find(*project.head.version);
-    return found == project.versions.end() ? nullptr : &found->second;
 }
 
 json filesOut(const Delta& delta, const Manifest& older) {
@@ -137,14 +60,6 @@ json filesOut(const Delta& delta, const Manifest& older) {
                        {"id", entry.id},
                        {"before", before == older.entries.end() ? json(nullptr) : json(before->second.id)}});
     }
-    return out;
-}
-
-std::string resolvePath(const std::string& here, const std::string& path) {
-    std::filesystem::path full(path);
-    if (full.is_relative()) full = std::filesystem::path(here) / full;
-    std::string out = full.lexically_normal().string();
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
 }
 
@@ -357,7 +272,12 @@ const Command kCommands[] = {
     {"save", "save a version of this folder", save},
     {"status", "what changed since the last version", status},
     {"history", "the versions, newest first", history},
+    {"restore", "go back: make the folder match a version", restore},
     {"compare", "what differs between two versions", compare},
+    {"branch", "a new branch from here", branch},
+    {"switch", "go to a branch", switchBranch},
+    {"tag", "a name that never moves", tag},
+    {"fetch", "what other computers saved", fetch},
     {"clone", "a project into a new folder", clone},
     {"link", "join this folder to a project", link},
     {"trash", "a project to the vault's Trash", trash},

@@ -193,6 +193,47 @@ public:
     // (atomically).
     platform::Status saveState() const;
 
+    // ---- Going back, branches, tags and fetch -------------------------------
+
+    // Takes the folder to the version `name` resolves to. On a branch, what
+    // differs from the head version is first saved there ("Saving what's here
+    // first", message "Before going back to <title>"); a failing save touches
+    // no file. Afterwards the folder is on: the branch `name` names, else its
+    // branch from before or the main branch when either points at the
+    // version, else the only branch that does, else no branch. Fails with
+    // "No version <name>." when the project lacks the version.
+    struct Restored;
+    platform::Result<Restored> restore(std::string_view name, const Author& author,
+                                       const ProgressText& progress = {});
+
+    // restore() of a branch by name. Fails with "No branch called <name>.
+    // Make it with: ostrel-git branch <name>".
+    platform::Status switchTo(const std::string& branch, const Author& author, const ProgressText& progress = {});
+
+    // Puts the folder on the branch's version without saving anything first,
+    // for a folder whose history was just brought in. Refuses, touching
+    // nothing, when a file it would replace or remove holds content that no
+    // version has: that is work only this folder holds. Fails with "No branch
+    // called <name>." too.
+    platform::Status attach(const std::string& branch, const ProgressText& progress = {});
+
+    // A new branch at the head version, sent as a change of names; the folder
+    // goes onto it, its files untouched. Fails with "There's already a branch
+    // called <name>." and "Save a version first.".
+    platform::Status branch(const std::string& name);
+
+    // A new tag at `at` (resolved) or at the head version, sent as a change of
+    // names; the state file is not written. Fails with "There's already a tag
+    // called <name>." and "Save a version first.".
+    platform::Status tag(const std::string& name, const std::optional<std::string>& at = std::nullopt);
+
+    // Loads what other computers sent; when the folder's branch moved on and
+    // the folder has no unsaved difference, writes the branch's version out
+    // and answers true. Never merges. Fails with "<branch> moved on in your
+    // Vault and this folder has unsaved changes. Save them on a new branch
+    // first: ostrel-git branch <name>, then ostrel-git save" and touches no file.
+    platform::Result<bool> fetch(const ProgressText& progress = {});
+
     Project(Project&&) = default;
 
 private:
@@ -210,6 +251,11 @@ struct Project::Linked {
     Project project;
     bool exact = false;
     bool behind = false;
+};
+
+struct Project::Restored {
+    Version version;               // what the folder is at now
+    std::optional<Version> saved;  // what was saved on the way, if anything
 };
 
 struct Project::Status {

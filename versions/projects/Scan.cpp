@@ -11,8 +11,6 @@
 #include "versions/store/Model.h"
 
 #include <nlohmann/json.hpp>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
 
 #include <cerrno>
 #include <cstring>
@@ -26,22 +24,7 @@ using nlohmann::json;
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string composed(std::string_view text) {
-    if (isASCII(text)) return std::string(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::string(text);
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-    icu::UnicodeString result = nfc->normalize(source, status);
-    if (U_FAILURE(status)) return std::string(text);
-    std::string out;
-    result.toUTF8String(out);
-    return out;
-}
+using Model::composed;
 
 Model::Time modifiedOf(const struct stat& info) {
     return static_cast<double>(info.st_mtim.tv_sec) - Model::referenceToUnix +

@@ -30,8 +30,8 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
-// The composed form as UTF-8; the text unchanged when ICU cannot help (invalid
-// UTF-8 keeps its bytes, which still gives a total order).
+}  // namespace
+
 std::string composed(std::string_view text) {
     if (isAscii(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
@@ -45,8 +45,6 @@ std::string composed(std::string_view text) {
     result.toUTF8String(out);
     return out;
 }
-
-}  // namespace
 
 bool pathLess(std::string_view a, std::string_view b) {
     if (isAscii(a) && isAscii(b)) return a < b;

@@ -33,4 +33,8 @@ inline constexpr double referenceToUnix = 978'307'200.0;
 // UTF-8 byte order.
 bool pathLess(std::string_view a, std::string_view b);
 
+// The canonically composed (NFC) form as UTF-8; the text unchanged when it is
+// not valid UTF-8 (its bytes still order totally) or ICU cannot help.
+std::string composed(std::string_view text);
+
 }  // namespace Model

@@ -1,0 +1,52 @@
+#pragma once
+// What every command of ostrel-git shares: the run's arguments and folder,
+// the "ostrel: " lines, the one way a run fails, the JSON answer and the
+// vault. Each command is a handler taking the Run and returning the exit
+// status; a failure never returns (fail() removes the work folder and exits 1).
+
+#include "Arguments.h"
+
+#include "platform/Result.h"
+#include "versions/projects/Project.h"
+#include "versions/store/Grant.h"
+#include "versions/store/VaultGit.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+struct Run {
+    Arguments args;
+    std::string here;  // the current folder, standardised
+};
+
+void tell(const std::string& text);
+[[noreturn]] void fail(const std::string& sentence);
+
+template <typename T>
+T need(platform::Result<T> result) {
+    if (!result) fail(result.error().message);
+    return std::move(*result);
+}
+void need(const platform::Status& status);
+
+// The progress reporter handed to every operation.
+void progress(const std::string& text);
+// The one JSON answer: pretty, keys in ascending order, last on standard output.
+void emit(const nlohmann::json& answer);
+
+Author author(const Grant& grant);
+std::shared_ptr<const VaultGit> openVault();
+nlohmann::json versionOut(const Version& version);
+// The project's head version, when the project holds it.
+const Version* headVersion(const Project& project);
+// The path taken against `here` when relative, standardised.
+std::string resolvePath(const std::string& here, const std::string& path);
+
+// Commands kept in files of their own.
+int restore(Run& run);
+int branch(Run& run);
+int switchBranch(Run& run);
+int tag(Run& run);
+int fetch(Run& run);
