@@ -46,6 +46,14 @@ std::optional<std::string> chooseHead(const std::string& folder, const std::map<
     return std::nullopt;
 }
 
+bool isShallow(const std::string& folder) {
+    Git::Options options;
+    options.in = folder;
+    options.quiet = true;
+    auto ran = Git::run({"rev-parse", "--is-shallow-repository"}, options);
+    return ran && ran->status == 0 && trimmed(ran->out) == "true";
+}
+
 std::size_t countUnder(const std::map<std::string, std::string>& refs, std::string_view prefix) {
     std::size_t n = 0;
     for (const auto& [name, id] : refs)
@@ -103,6 +111,13 @@ platform::Result<Repository> local(const std::string& folder, const std::optiona
     auto refs = Git::refs(folder);
     if (!refs) return refs.error();
     if (refs->empty()) return Failure(*vaultName + " has no commits yet, so there's nothing to import.").error();
+    // A bundle of a shallow clone lacks the parents of its oldest commits
+    // without naming them, so the vault would hold a repository that no one
+    // can clone or fetch.
+    if (isShallow(folder))
+        return Failure(*vaultName + " is a shallow clone, so part of its history is missing. Run: git fetch "
+                                    "--unshallow, then import it again.")
+            .error();
     const auto head = chooseHead(folder, *refs);
 
     tell("Importing " + *vaultName + ": " + std::to_string(countUnder(*refs, kBranches)) + " branches, " +

@@ -22,7 +22,8 @@ namespace Import {
 // `folder` is any folder of a work tree or a bare repository; `name` is the
 // wanted vault name (the folder's last component when none). Fails with
 // "<folder> isn't a Git repository.", "<vault name> has no commits yet, so
-// there's nothing to import.", "git <verb> <arg> failed." for a git step that
+// there's nothing to import.", "<vault name> is a shallow clone, ..." before
+// the vault is touched, "git <verb> <arg> failed." for a git step that
 // fails, and with the vault's and the file system's failures.
 platform::Result<Repository> local(const std::string& folder, const std::optional<std::string>& name,
                                    bool setRemote, const VaultGit& vault);

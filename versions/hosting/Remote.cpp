@@ -1,5 +1,6 @@
 #include "versions/hosting/Remote.h"
 
+#include "platform/Files.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -337,6 +338,9 @@ platform::Result<Remote::Bundle> Remote::bundle(const std::vector<std::pair<std:
             status = counted.error();
         } else if (counted->status != 0) {
             made.failure = "git rev-list --count failed.";
+        } else if (trimmed(counted->out) != "0" && cutsHistory(withKnown({"rev-list"}))) {
+            made.failure = "this is a shallow clone and your Vault lacks the history it leaves out. Run: git "
+                           "fetch --unshallow, then push again.";
         } else if (trimmed(counted->out) != "0") {
             const auto path = Work::folder() + "/push.bundle";
             auto bundled = Git::run(withKnown({"bundle", "create", "--quiet", path}), gitOptions(true));
@@ -348,6 +352,33 @@ platform::Result<Remote::Bundle> Remote::bundle(const std::vector<std::pair<std:
     for (const auto& name : temporary) (void)Git::run({"update-ref", "-d", name}, gitOptions(true));
     if (!status) return status.error();
     return made;
+}
+
+// Whether the commits a bundle would carry include a shallow clone's cut-off
+// commit: the bundle would then hold it without its parents and name no
+// prerequisite for them, and every clone from the vault would fail.
+bool Remote::cutsHistory(const std::vector<std::string>& revList) const {
+    auto shallow = platform::files::readFile(gitDir_ + "/shallow");
+    if (!shallow || shallow->empty()) return false;
+    std::set<std::string> cut;
+    std::size_t start = 0;
+    while (start < shallow->size()) {
+        auto end = shallow->find('\n', start);
+        if (end == std::string::npos) end = shallow->size();
+        if (end > start) cut.insert(shallow->substr(start, end - start));
+        start = end + 1;
+    }
+    auto listed = Git::run(revList, gitOptions(true));
+    if (!listed || listed->status != 0) return true;  // unknown: never risk it
+    start = 0;
+    const auto& out = listed->out;
+    while (start < out.size()) {
+        auto end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        if (cut.count(out.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 void Remote::answer(const std::vector<Update>& updates, const std::vector<std::optional<std::string>>& results,

@@ -66,6 +66,7 @@ private:
     std::optional<std::string> newHead(const Refs& old, const std::map<std::string, std::string>& working) const;
     platform::Result<Bundle> bundle(const std::vector<std::pair<std::string, std::string>>& pushed,
                                     const Refs& old) const;
+    bool cutsHistory(const std::vector<std::string>& revList) const;
     void answer(const std::vector<Update>& updates, const std::vector<std::optional<std::string>>& results,
                 const std::optional<std::string>& everyAccepted);
     Git::Options gitOptions(bool quiet) const;

@@ -173,6 +173,8 @@ TEST_F(LocalImport, ABareMirrorImportsAndClonesBack) {
 
 TEST_F(LocalImport, RefusesWhatItCannotImportBeforeTouchingTheVault) {
     ASSERT_EQ(0, sh("mkdir plain && git init -q -b main fresh").status);
+    makeProject("proj");
+    ASSERT_EQ(0, sh("git clone -q --depth 1 file://$PWD/proj shallow").status);
     struct Case {
         std::string args;
         std::string err;
@@ -182,6 +184,9 @@ TEST_F(LocalImport, RefusesWhatItCannotImportBeforeTouchingTheVault) {
         {"import plain", "ostrel: " + temp.path() + "/plain isn't a Git repository.\n"},
         {"import missing/", "ostrel: " + temp.path() + "/missing isn't a Git repository.\n"},
         {"import fresh", "ostrel: fresh has no commits yet, so there's nothing to import.\n"},
+        // Its bundle would lack the parents of its oldest commit.
+        {"import shallow --name cut", "ostrel: cut is a shallow clone, so part of its history is missing. Run: git "
+                                      "fetch --unshallow, then import it again.\n"},
         // The folder must come right after the command word.
         {"import --name x fresh", "ostrel: " + temp.path() + "/--name isn't a Git repository.\n"},
     };
@@ -193,6 +198,7 @@ TEST_F(LocalImport, RefusesWhatItCannotImportBeforeTouchingTheVault) {
     }
     EXPECT_TRUE(service.git().repositories().empty());
     EXPECT_EQ("", lines("git -C fresh remote"));
+    EXPECT_EQ("origin\n", lines("git -C shallow remote"));
 
     // Without a connection the vault is asked first, before the folder.
     auto unconnected = sh("unset OSTREL_GIT_GRANT; DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp.path() +

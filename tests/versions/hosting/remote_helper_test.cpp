@@ -339,4 +339,27 @@ TEST_F(RemoteHelper, RunByHandTheAddressFormsStillSpeakTheProtocol) {
     EXPECT_THAT(missing.err, HasSubstr("Make it by pushing: git push ostrel://nothing main"));
 }
 
+TEST_F(RemoteHelper, AShallowClonePushesOnlyWhatTheVaultCanComplete) {
+    ASSERT_EQ(0, sh("git init -q -b main full").status);
+    commitIn("full", "a.txt", "one");
+    commitIn("full", "b.txt", "two");
+    ASSERT_EQ(0, sh("git clone -q --depth 1 file://$PWD/full cut").status);
+    commitIn("cut", "c.txt", "three");
+
+    // The vault has none of the history the clone leaves out.
+    auto refused = sh("cd cut && git push ostrel://fresh main");
+    EXPECT_NE(0, refused.status);
+    EXPECT_THAT(refused.err, HasSubstr("this is a shallow clone and your Vault lacks the history it leaves out"));
+    EXPECT_EQ(0u, changesOf("fresh"));
+
+    // Once the vault holds the history up to the cut, the rest goes.
+    ASSERT_EQ(0, sh("cd full && git push -q ostrel://whole main").status);
+    auto pushed = sh("cd cut && git push -q ostrel://whole main");
+    ASSERT_EQ(0, pushed.status) << pushed.err;
+    auto cloned = sh("git clone -q ostrel://whole copy");
+    ASSERT_EQ(0, cloned.status) << cloned.err;
+    EXPECT_EQ(sh("git -C cut rev-parse main").out, sh("git -C copy rev-parse main").out);
+    EXPECT_EQ("3\n", sh("git -C copy rev-list --count main").out);
+}
+
 }  // namespace
