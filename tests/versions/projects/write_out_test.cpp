@@ -89,6 +89,34 @@ TEST_F(WriteOutTest, TheIndexSparesUnchangedFilesAndNeverTrustsMissingPieces) {
     EXPECT_EQ(*project.scan(), *first);
 }
 
+TEST_F(WriteOutTest, TheModeComesFromTheFileEvenWhenItsRowIsReused) {
+    Project project = started("p", {{"run.sh", "echo"}});
+    ASSERT_TRUE(project.scan());
+    auto index = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
+    index["run.sh"]["id"] = std::string(64, '0');  // only a reused row can give this id
+    temp.write("p/.ostrel/index.json", index.dump());
+    ASSERT_EQ(::chmod((temp / "p/run.sh").c_str(), 0755), 0);
+    auto scanned = project.scan();
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(scanned->entries.at("run.sh").id, std::string(64, '0'));
+    EXPECT_EQ(scanned->entries.at("run.sh").mode, Entry::Mode::exec);
+
+    // A touch alone (same content, new time) reads the file again.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (temp / "p/run.sh").c_str(), times, 0), 0);
+    EXPECT_EQ(project.scan()->entries.at("run.sh").id, Model::sha256(std::string_view("echo")));
+}
+
+TEST_F(WriteOutTest, ScanProgressCountsRegularFilesEvery200) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 450; ++i) files["f" + std::to_string(i)] = "";  // empty: nothing to store
+    Project project = started("p", files);
+    temp.symlink("f1", "p/link");
+    std::vector<std::int64_t> counts;
+    ASSERT_TRUE(project.scan([&](std::int64_t n) { counts.push_back(n); }));
+    EXPECT_EQ(counts, (std::vector<std::int64_t>{200, 400}));
+}
+
 TEST_F(WriteOutTest, WritingOutMakesTheFolderMatchAndTrashesWhatGoes) {
     Project project = started("p", {{"stay.txt", "stay"}, {"dir/old.txt", "old"}, {"swap", "a file"}});
     ASSERT_EQ(::chmod((temp / "p/stay.txt").c_str(), 0755), 0);
