@@ -12,6 +12,7 @@ packages=(
   dbus dbus-daemon gnome-keyring libsecret-tools
   trash-cli lsof util-linux coreutils
   zip unzip ccache
+  clang libclang-rt-14-dev
   libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libqt6svg6 libgl-dev
   fonts-noto-core fonts-noto-mono fontconfig
