@@ -72,8 +72,22 @@ size_t appendToString(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
+struct FileSink {
+    std::FILE* file;
+    std::uint64_t limit;  // 0: none
+    std::uint64_t written = 0;
+    bool overLimit = false;
+};
+
 size_t writeToFile(char* data, size_t size, size_t count, void* target) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(target)) * size;
+    FileSink& sink = *static_cast<FileSink*>(target);
+    const std::uint64_t bytes = std::uint64_t(size) * count;
+    if (sink.limit != 0 && bytes > sink.limit - sink.written) {
+        sink.overLimit = true;
+        return 0;  // curl stops the transfer
+    }
+    sink.written += bytes;
+    return std::fwrite(data, size, count, sink.file) * size;
 }
 
 size_t readFromFile(char* buffer, size_t size, size_t count, void* source) {
@@ -164,9 +178,14 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, watchIdle);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &watch);
     setBody(curl.get(), request);
+    FileSink sink{request.downloadTo, request.downloadLimit};
     if (request.downloadTo) {
         curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeToFile);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, request.downloadTo);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+        if (request.downloadLimit != 0) {
+            // A declared length past the limit is refused before any byte is written.
+            curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.downloadLimit));
+        }
     } else {
         curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendToString);
         curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.body);
@@ -176,6 +195,10 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
     if (watch.expired) {
         return NoAnswer{CURLE_OPERATION_TIMEDOUT,
                         "Operation timed out: nothing arrived for " + std::to_string(request.idle.count()) + " seconds"};
+    }
+    if (sink.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
+        return NoAnswer{CURLE_FILESIZE_EXCEEDED, "The answer was larger than the " +
+                                                     std::to_string(request.downloadLimit) + " bytes expected"};
     }
     if (code != CURLE_OK) {
         std::string text = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));

@@ -25,6 +25,10 @@ struct Request {
     std::FILE* uploadFrom = nullptr;   // streamed as the whole body when set
     std::uint64_t uploadSize = 0;
     std::FILE* downloadTo = nullptr;   // the answer's body is streamed here when set
+    // When set, a body longer than this many bytes is cut off and the
+    // exchange has no answer: a server cannot fill the disk with more than
+    // the record it signed for says.
+    std::uint64_t downloadLimit = 0;
     std::chrono::seconds idle{30};
 };
 

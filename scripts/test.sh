@@ -6,7 +6,9 @@
 # UndefinedBehaviorSanitizer, built without the GUI, which also proves the
 # core builds without Qt: always in CI (CI=true) and with --sanitize, never
 # with --quick, and otherwise only on machines with four or more cores, where
-# the second build stays within a few minutes.
+# the second build stays within a few minutes. With the sanitizer pass come the
+# fuzz targets (built with clang and libFuzzer), each run for a bounded time
+# over its checked-in corpus (OZ_FUZZ_SECONDS, 15 by default).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -42,4 +44,9 @@ run_suite build/gui -DOZ_BUILD_APP=ON
 if [ "$sanitize" -eq 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build/sanitize -DOZ_BUILD_APP=OFF -DOZ_SANITIZE=ON -DOZ_BUILD_BENCH=OFF
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_BUILD_APP=OFF \
+    -DOZ_BUILD_TESTS=OFF -DOZ_BUILD_BENCH=OFF -DOZ_FUZZ=ON -DOZ_FUZZ_SECONDS="${OZ_FUZZ_SECONDS:-15}" >/dev/null
+  cmake --build build/fuzz -j "$jobs" --target oz_fuzz_all
+  # No fuzz test at all means the toolchain could not build them: a failure.
+  ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure --no-tests=error
 fi

@@ -177,7 +177,7 @@ platform::Status VaultAPI::upload(const std::string& file, const json& upload) c
     return {};
 }
 
-platform::Result<std::string> VaultAPI::download(std::string_view address) const {
+platform::Result<std::string> VaultAPI::download(std::string_view address, std::uint64_t limit) const {
     if (auto refused = refusedAddress(address)) return *refused;
     auto created = newDownloadFile();
     if (!created) return created.error();
@@ -189,6 +189,7 @@ platform::Result<std::string> VaultAPI::download(std::string_view address) const
     http::Request request;
     request.url = std::string(address);
     request.downloadTo = file.get();
+    request.downloadLimit = limit;
     request.idle = timeouts_.session;
     auto outcome = http::perform(request);
     const bool writeFailed = std::ferror(file.get()) != 0;

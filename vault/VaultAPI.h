@@ -24,6 +24,7 @@
 
 #include "platform/Result.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -65,7 +66,8 @@ public:
 
     // Fetches an address with a plain GET into a new file "ostrel-vault-<UUID>"
     // in the temporary folder and returns its path. The caller deletes it.
-    platform::Result<std::string> download(std::string_view address) const;
+    // With a limit, a body longer than that many bytes fails the download.
+    platform::Result<std::string> download(std::string_view address, std::uint64_t limit = 0) const;
 
     // Shows the server and app, never the token.
     friend void PrintTo(const VaultAPI& api, std::ostream* out);

@@ -61,7 +61,11 @@ Result<std::string> downloadLocked(const VaultEntry& entry, const VaultAPI& api)
     if (!answer) return answer.error();
     auto url = answer->is_object() ? answer->find("url") : answer->end();
     bool isText = answer->is_object() && url != answer->end() && url->is_string();
-    return api.download(isText ? url->get<std::string>() : std::string());
+    // The sealed record says how large the plain file is, so the locked one
+    // can be no larger than that plus its framing.
+    const std::int64_t plain = entry.record.file ? entry.record.file->size : -1;
+    const std::uint64_t limit = plain >= 0 ? VaultCrypto::lockedSize(std::uint64_t(plain)) : 0;
+    return api.download(isText ? url->get<std::string>() : std::string(), limit);
 }
 
 platform::Error moveError(const std::string& path, int err) {

@@ -18,6 +18,8 @@
 #include <future>
 #include <sstream>
 #include <sys/stat.h>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -212,6 +214,27 @@ TEST_F(VaultTransferTest, RefusedTransfersAreFailuresWithStatusZero) {
     auto fetched = api.download(downloadAddress("6f1c1a2e-1111-4aaa-8bbb-000000000004") + "-wrong");
     ASSERT_FALSE(fetched.ok());
     EXPECT_EQ(vaultError(fetched.error()), VaultError::server(0, "The download didn't finish. Try again."));
+    EXPECT_TRUE(filesIn(tmp.path(), "ostrel-vault-").empty());
+}
+
+TEST_F(VaultTransferTest, ADownloadLongerThanItsLimitFailsAndLeavesNothing) {
+    const std::string id = "6f1c1a2e-1111-4aaa-8bbb-000000000009";
+    service.storeFile(id, std::string(300000, 'z'));
+    struct Case {
+        std::uint64_t limit;
+        bool fits;
+    };
+    for (const Case& c : {Case{0, true}, Case{300000, true}, Case{299999, false}, Case{1000, false}}) {
+        SCOPED_TRACE(c.limit);
+        auto fetched = api.download(downloadAddress(id), c.limit);
+        EXPECT_EQ(fetched.ok(), c.fits) << (fetched.ok() ? "" : fetched.error().message);
+        if (fetched.ok()) {
+            EXPECT_EQ(std::filesystem::file_size(*fetched), 300000u);
+            ::unlink(fetched->c_str());
+        } else {
+            EXPECT_EQ(vaultError(fetched.error()).kind(), VaultError::Case::unreachable);
+        }
+    }
     EXPECT_TRUE(filesIn(tmp.path(), "ostrel-vault-").empty());
 }
 

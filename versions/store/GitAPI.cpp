@@ -151,7 +151,7 @@ platform::Status GitAPI::upload(const std::string& file, const json& target) con
     return {};
 }
 
-platform::Result<std::string> GitAPI::download(std::string_view address) const {
+platform::Result<std::string> GitAPI::download(std::string_view address, std::uint64_t limit) const {
     auto url = usableAddress(json(std::string(address)));
     if (!url) return failure(std::string(kBadAnswer));
     std::string path = platform::files::join(Work::folder(), "down-" + platform::newUUID());
@@ -168,6 +168,7 @@ platform::Result<std::string> GitAPI::download(std::string_view address) const {
     http::Request request;
     request.url = *url;
     request.downloadTo = file.get();
+    request.downloadLimit = limit;
     request.idle = kIdle;
     auto outcome = http::perform(request);
     const bool writeFailed = std::ferror(file.get()) != 0;

@@ -34,6 +34,7 @@
 
 #include "platform/Result.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include <iosfwd>
@@ -61,8 +62,9 @@ public:
     platform::Status upload(const std::string& file, const nlohmann::json& target) const;
 
     // A plain GET of the address into a new file "down-<UUID>" of the work
-    // folder; returns its path. The caller removes it when done.
-    platform::Result<std::string> download(std::string_view address) const;
+    // folder; returns its path. The caller removes it when done. With a
+    // limit, a body longer than that many bytes fails the download.
+    platform::Result<std::string> download(std::string_view address, std::uint64_t limit = 0) const;
 
     // Shows the server, never the token.
     friend void PrintTo(const GitAPI& api, std::ostream* out);

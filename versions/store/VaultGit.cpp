@@ -342,7 +342,8 @@ platform::Status VaultGit::unlock(const Change& change, const Repository& reposi
                                   const ProgressText& progress) const {
     if (!change.url) return failure("The server gave no link for a change.");
     if (progress) progress("Fetching " + words(change.size) + " from your Vault");
-    auto downloaded = api_.download(*change.url);
+    // The listed size bounds the download: a larger body is not this change.
+    auto downloaded = api_.download(*change.url, change.size > 0 ? std::uint64_t(change.size) : 0);
     if (!downloaded) return downloaded.error();
     auto unlocked = VaultCrypto::unlockFile(*downloaded, destination, change.id, repository.key);
     ::unlink(downloaded->c_str());

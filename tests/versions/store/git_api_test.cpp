@@ -7,7 +7,9 @@
 #include "../VaultTestSupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -201,6 +203,33 @@ TEST_F(GitAPITest, TransferFailuresCarryTheReason) {
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message, kBadAnswer);
     }
+}
+
+TEST_F(GitAPITest, ADownloadLongerThanTheListedSizeFails) {
+    const std::string repo = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    const std::string change = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    ASSERT_TRUE(api.call("create", {{"id", repo}, {"name", "n"}, {"key", "k"}}));
+    json body = {{"id", repo}, {"change", change}, {"meta", "m"}, {"size", 5}, {"full", true}, {"format", "snapshot"}};
+    auto pushed = api.call("push", body);
+    ASSERT_TRUE(pushed) << pushed.error().message;
+    ASSERT_TRUE(api.upload(temp.write("f", "12345"), (*pushed)["upload"]));
+    ASSERT_TRUE(api.call("commit", {{"id", repo}, {"change", change}}));
+    // The service now serves more bytes than the change was listed with.
+    auto stored = git().changeFile(change);
+    ASSERT_TRUE(stored);
+    std::ofstream(*stored, std::ios::binary | std::ios::trunc) << std::string(5000, 'q');
+    auto fetched = api.call("fetch", {{"id", repo}, {"have", json::array()}});
+    ASSERT_TRUE(fetched);
+    const std::string address = (*fetched)["changes"][0]["url"].get<std::string>();
+
+    auto capped = api.download(address, 5);
+    ASSERT_FALSE(capped);
+    EXPECT_EQ(capped.error().message.rfind("The download didn't finish (", 0), 0u) << capped.error().message;
+    EXPECT_TRUE(tool_tests::workFiles("down-").empty());
+    auto whole = api.download(address, 5000);
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_EQ(std::filesystem::file_size(*whole), 5000u);
+    ::unlink(whole->c_str());
 }
 
 TEST_F(GitAPITest, DownloadsLandInTheirOwnFilesOfTheWorkFolder) {
