@@ -26,16 +26,21 @@ struct Shot {
     OT::Look look;
     Sidebar::Section section;
     bool treemapOnly;
+    const char* project = nullptr;  // selected, so the detail pane shows its page
 };
 const Shot shots[] = {
     {"overview", OT::Look::light, Sidebar::Section::overview, false},
     {"clutter", OT::Look::light, Sidebar::Section::spaceToFree, false},
     {"storage", OT::Look::light, Sidebar::Section::storage, false},
     {"treemap", OT::Look::light, Sidebar::Section::overview, true},
+    {"detail", OT::Look::light, Sidebar::Section::overview, false, "storefront-web"},
+    {"detail-copy", OT::Look::light, Sidebar::Section::overview, false, "old-portfolio"},
     {"overview", OT::Look::dark, Sidebar::Section::overview, false},
     {"clutter", OT::Look::dark, Sidebar::Section::spaceToFree, false},
     {"storage", OT::Look::dark, Sidebar::Section::storage, false},
     {"treemap", OT::Look::dark, Sidebar::Section::overview, true},
+    {"detail", OT::Look::dark, Sidebar::Section::overview, false, "storefront-web"},
+    {"detail-copy", OT::Look::dark, Sidebar::Section::overview, false, "old-portfolio"},
 };
 
 void say(const std::string& line) {
@@ -103,8 +108,11 @@ void DemoScript::shot(std::size_t index) {
     const Shot& step = shots[index];
     OT::apply(step.look);
     main_.showSection(step.section);
-    // The storage page's facts are measured on a worker: give them time.
-    const int wait = step.section == Sidebar::Section::storage ? 2500 : 400;
+    main_.select(std::nullopt);
+    if (step.project) main_.selectNamed(step.project);
+    // The storage page's facts and a project's impact report are made on a
+    // worker: give them time.
+    const int wait = step.section == Sidebar::Section::storage || step.project ? 2500 : 400;
     QTimer::singleShot(wait, this, [this, index, &step] {
         QWidget* target = step.treemapOnly ? static_cast<QWidget*>(main_.treemap()) : main_.window();
         const std::string file = *flags_.shots + "/" + (index < 9 ? "0" : "") + std::to_string(index + 1) + "-" + step.name + "-" +

@@ -12,6 +12,7 @@
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Treemap.h"
+#include "ui/detail/DetailPanel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -109,7 +110,10 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     heroRow->addLayout(heroText, 1);
     auto* mapColumn = new QVBoxLayout;
     treemap_ = new Treemap;
-    treemap_->setFixedSize(380, 210);
+    // The map gives way first when the detail pane takes the window's right side.
+    treemap_->setMinimumSize(240, 210);
+    treemap_->setMaximumSize(380, 210);
+    treemap_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     hoverLine_ = UI::label("", OTType::small(), Ink::text3);
     treemap_->onHover = [self](const std::optional<std::string>& sentence) {
         if (self) self->hoverLine_->setText(sentence ? qs(L::digits(*sentence)) : QString());
@@ -162,6 +166,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     pages_->addWidget(dashboard);
     pages_->setCurrentIndex(1);
     row->addWidget(pages_, 1);
+    row->addWidget(buildDetail());
     column->addWidget(body, 1);
     content_ = body;
 

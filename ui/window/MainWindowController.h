@@ -33,6 +33,7 @@
 
 class AttentionBar;
 class CountingLabel;
+class DetailPanel;
 class DialogBody;
 class GitHubRow;
 class InkLabel;
@@ -182,6 +183,7 @@ public:
 
     // The views, for the demo pictures and the window's tests.
     SidebarView* sidebar() const { return sidebar_; }
+    DetailPanel* detail() const { return detail_; }
     Treemap* treemap() const { return treemap_; }
     StorageView* storageView() const { return storageView_; }
     CountingLabel* heroNumber() const { return heroNumber_; }
@@ -226,9 +228,12 @@ private:
     void showScanning(bool scanning);
     void applyScan(Scan::Result scanned);
     void readReport(const Project& project);
+    DetailPanel* buildDetail();
+    void showDetail();  // the selected project in the pane, or no pane
     void rowAction(const std::string& key, const Project& project);
     std::string cachesFolder() const;
     SidebarView* sidebar_ = nullptr;
+    DetailPanel* detail_ = nullptr;
     QStackedWidget* pages_ = nullptr;      // scanning page or dashboard
     QStackedWidget* places_ = nullptr;     // list, storage or Trash
     ScanPage* scanPage_ = nullptr;

@@ -10,6 +10,7 @@ void MainWindowController::select(const std::optional<std::string>& key) {
     selectedID = key;
     for (auto& [id, row] : rows_) row->setSelected(key && id == *key);
     for (auto& [id, row] : repoRows_) row->setSelected(key && id == *key);
+    showDetail();
     if (!key || key->rfind(ProjectList::gitHubKeyPrefix, 0) == 0) return;
     for (const auto& p : everything()) {
         if (p.id() != *key) continue;
@@ -40,6 +41,7 @@ void MainWindowController::readReport(const Project& project) {
             if (!self) return;
             self->reading.erase(id);
             self->reports[id] = std::move(report);
+            if (self->selectedID == id) self->showDetail();
             if (self->selectedID == id && self->onReport) self->onReport(id);
         });
 }

@@ -1,0 +1,302 @@
+// The detail pane on the offscreen platform: what its page shows for a
+// project, what its tick boxes and buttons hand over, what survives a
+// rebuild, and that no text is cut in either language or look.
+
+#include "ui/detail/DetailPanel.h"
+
+#include "language/L.h"
+#include "language/PathText.h"
+#include "projects/Bytes.h"
+#include "ui/kit/Kit.h"
+#include "ui/views/Toast.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+Clutter folder(const std::string& url, std::int64_t size, std::string rebuild = "npm install") {
+    return Clutter{.url = url, .kind = Clutter::Kind::nodeModules, .size = size, .rebuild = std::move(rebuild),
+                   .note = "Comes back by itself."};
+}
+
+Project shop() {
+    GitReport git;
+    git.remote = "github.com/northwind/storefront-web";
+    git.remoteCount = 1;
+    git.commitCount = 40;
+    git.unpushed = 2;
+    git.branch = "fix/cart-badge";
+    git.mergedBranches = {"feature/promo-banner", "agent/search"};
+    git.largeFiles = {{"design/homepage-v1.psd", 38'000'000}};
+    Project p{.url = "/h/dev/storefront-web", .kinds = {ProjectKind::node}, .size = 2'320'000'000};
+    p.clutter = {folder("/h/dev/storefront-web/node_modules", 1'200'000'000),
+                 folder("/h/dev/storefront-web/.next", 300'000'000, ""),
+                 folder("/h/dev/storefront-web/web/node_modules", 90'000'000),
+                 Clutter{.url = "/h/dev/storefront-web/.claude/worktrees/agent-a", .kind = Clutter::Kind::worktree,
+                         .size = 742'000'000, .note = "A finished spare copy."}};
+    p.git = git;
+    p.hasGit = true;
+    p.sameRepositoryAs = {"/h/dev/storefront-web copy"};
+    return p;
+}
+
+ImpactReport::Result reportOf() {
+    ImpactReport::Result r;
+    r.map.liveBranches = {{"main", "Default branch"}, {"release/2026-10", "Named like a release"}};
+    r.map.deploysWith = {"Vercel", "GitHub Actions"};
+    r.map.files = {"a.ts", "b.ts", "c.ts"};
+    r.map.liveFiles = {"a.ts", "b.ts"};
+    r.map.entryPoints = {"a.ts"};
+    r.map.tracedImports = true;
+    r.recommendations = {Recommendation{.kind = Recommendation::Kind::dataFile,
+                                        .title = "Move products-2023.csv out of the code",
+                                        .detail = "A data file nothing in the code reads.",
+                                        .evidence = {"No file names it"},
+                                        .paths = {"data/products-2023.csv"},
+                                        .bytes = 6'000'000,
+                                        .risk = Recommendation::Risk::check,
+                                        .action = "Keep it in a data folder outside the project."}};
+    r.kept = {"vercel.json is used by Vercel"};
+    return r;
+}
+
+std::vector<QAbstractButton*> tickBoxes(QWidget* page) {
+    std::vector<QAbstractButton*> out;
+    for (auto* b : page->findChildren<QAbstractButton*>())
+        if (b->isCheckable() && b->size() == QSize(16, 16)) out.push_back(b);
+    return out;
+}
+
+QAbstractButton* folderBox(QWidget* page, const std::string& path) {
+    return page->findChild<QAbstractButton*>(QString::fromStdString(path));
+}
+
+QAbstractButton* buttonTitled(QWidget* page, const QString& title) {
+    for (auto* b : page->findChildren<QAbstractButton*>())
+        if (b->text() == title || b->accessibleName() == title) return b;
+    return nullptr;
+}
+
+std::vector<QString> texts(QWidget* page) {
+    std::vector<QString> out;
+    for (auto* l : page->findChildren<QLabel*>()) out.push_back(l->text());
+    return out;
+}
+
+bool shows(QWidget* page, const QString& text) {
+    const auto all = texts(page);
+    return std::any_of(all.begin(), all.end(), [&](const QString& t) { return t.contains(text); });
+}
+
+class DetailPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OTMotion::setStillForTesting(true);
+        Toast::setOffScreen(false);
+        PathText::setHome("/h");
+        pane.resize(350, 900);
+        pane.show();
+    }
+    void TearDown() override { OTMotion::setStillForTesting(std::nullopt); }
+
+    void showShop(bool withReport = true) {
+        pane.report = withReport ? std::optional(reportOf()) : std::nullopt;
+        const auto p = shop();
+        pane.showProject(&p);
+        QApplication::processEvents();
+    }
+
+    L::ScopedLanguageForTesting en{false};
+    DetailPanel pane;
+};
+
+TEST_F(DetailPanelTest, TheFreeButtonFollowsTheTickedFolders) {
+    showShop();
+    ASSERT_TRUE(pane.freeButton());
+    EXPECT_EQ(pane.freeButton()->text(), QString::fromStdString("Move " + Bytes::text(2'332'000'000) + " to the Trash"));
+    std::vector<Clutter> handed;
+    pane.onFreeUp = [&](const std::vector<Clutter>& chosen, const Project& p) {
+        handed = chosen;
+        EXPECT_EQ(p.url, "/h/dev/storefront-web");
+    };
+    QTest::mouseClick(folderBox(pane.page(), "/h/dev/storefront-web/.next"), Qt::LeftButton);
+    EXPECT_EQ(pane.freeButton()->text(), QString::fromStdString("Move " + Bytes::text(2'032'000'000) + " to the Trash"));
+    QTest::mouseClick(pane.freeButton(), Qt::LeftButton);
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed[0].url, "/h/dev/storefront-web/node_modules");
+    EXPECT_EQ(handed[1].url, "/h/dev/storefront-web/web/node_modules");
+
+    for (const auto& c : shop().clutter)
+        if (folderBox(pane.page(), c.url)->isChecked()) QTest::mouseClick(folderBox(pane.page(), c.url), Qt::LeftButton);
+    EXPECT_EQ(pane.freeButton()->text(), u"Choose Folders to Free"_qs);
+    EXPECT_FALSE(pane.freeButton()->isEnabled());
+}
+
+TEST_F(DetailPanelTest, TheFooterHandsOverTheTickedStepsInPlanOrder) {
+    showShop();
+    ASSERT_FALSE(pane.planSteps().empty());
+    EXPECT_TRUE(pane.footerShown());
+    std::vector<PlanStep> handed;
+    bool called = false;
+    pane.onDoAll = [&](const std::vector<PlanStep>& steps, const Project&) {
+        handed = steps;
+        called = true;
+    };
+    const auto chosen = pane.state().chosenSteps(pane.planSteps());
+    ASSERT_FALSE(chosen.empty());
+    QTest::mouseClick(pane.footerButton(), Qt::LeftButton);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(handed, chosen);
+
+    // Unticking every step hides the footer; ticking one shows it again.
+    std::vector<QAbstractButton*> steps;
+    for (auto* b : tickBoxes(pane.page()))
+        if (b->objectName().isEmpty()) steps.push_back(b);
+    ASSERT_FALSE(steps.empty());
+    for (auto* b : steps)
+        if (b->isChecked()) QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_FALSE(pane.footerShown());
+    QTest::mouseClick(steps.front(), Qt::LeftButton);
+    EXPECT_TRUE(pane.footerShown());
+    EXPECT_TRUE(pane.footerButton()->text().startsWith(u"Do 1 safe step"_qs));
+}
+
+TEST_F(DetailPanelTest, WhileTheReportIsReadThereIsNoPlanAndNothingToRun) {
+    showShop(false);
+    EXPECT_TRUE(pane.planSteps().empty());
+    EXPECT_FALSE(pane.footerShown());
+    EXPECT_TRUE(shows(pane.page(), u"Reading the code to see what production depends on"_qs));
+    EXPECT_FALSE(shows(pane.page(), u"Copy report"_qs));
+    bool called = false;
+    pane.onDoAll = [&](const std::vector<PlanStep>&, const Project&) { called = true; };
+    pane.pressDoAll();
+    EXPECT_FALSE(called);
+
+    showShop(true);
+    EXPECT_FALSE(pane.planSteps().empty());
+    EXPECT_TRUE(shows(pane.page(), u"Deploys with Vercel, GitHub Actions."_qs));
+    EXPECT_FALSE(pane.reportMarkdown().empty());
+}
+
+TEST_F(DetailPanelTest, ARebuildOfTheSameProjectKeepsChoicesAndScrollAChangeStartsOver) {
+    pane.resize(350, 300);
+    showShop();
+    QTest::mouseClick(folderBox(pane.page(), "/h/dev/storefront-web/.next"), Qt::LeftButton);
+    pane.scroll()->verticalScrollBar()->setValue(200);
+    showShop();
+    EXPECT_FALSE(folderBox(pane.page(), "/h/dev/storefront-web/.next")->isChecked());
+    EXPECT_EQ(pane.scroll()->verticalScrollBar()->value(), 200);
+
+    Project other = shop();
+    other.url = "/h/dev/other";
+    for (auto& c : other.clutter) c.url.replace(0, std::string("/h/dev/storefront-web").size(), "/h/dev/other");
+    pane.showProject(&other);
+    QApplication::processEvents();
+    EXPECT_EQ(pane.scroll()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(folderBox(pane.page(), "/h/dev/other/.next")->isChecked());
+}
+
+TEST_F(DetailPanelTest, OnlyAWidthChangeOfMoreThan24PointsRebuilds) {
+    showShop();
+    const int built = pane.builds();
+    pane.resize(pane.width() + 24, pane.height());
+    QApplication::processEvents();
+    EXPECT_EQ(pane.builds(), built);
+    pane.resize(pane.width() + 1, pane.height());
+    QApplication::processEvents();
+    EXPECT_EQ(pane.builds(), built + 1);
+    EXPECT_EQ(pane.textWidth(), pane.width() - 28);
+}
+
+TEST_F(DetailPanelTest, CopyingARebuildCommandPutsItOnTheClipboardAndSaysSo) {
+    showShop();
+    auto* copy = buttonTitled(pane.page(), u"Copy"_qs);
+    ASSERT_TRUE(copy);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"npm install"_qs);
+    EXPECT_EQ(Toast::shownText(), u"Copied npm install"_qs);
+    pane.copyReportPressed();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), pane.reportMarkdown());
+}
+
+TEST_F(DetailPanelTest, NothingShownEmptiesThePaneAndACachePageHasNoFooter) {
+    showShop();
+    pane.showProject(nullptr);
+    EXPECT_EQ(pane.page(), nullptr);
+    EXPECT_FALSE(pane.footerShown());
+    bool called = false;
+    pane.onFreeUp = [&](const std::vector<Clutter>&, const Project&) { called = true; };
+    pane.freePressed();
+    EXPECT_FALSE(called);
+
+    Project cache{.url = "/h/Library/DerivedData", .kinds = {ProjectKind::xcode}, .clutter = {folder("/h/Library/DerivedData/App-x", 5000, "")},
+                  .isXcodeCache = true};
+    pane.report = reportOf();
+    pane.showProject(&cache);
+    EXPECT_FALSE(pane.footerShown());
+    EXPECT_TRUE(shows(pane.page(), u"Build leftovers"_qs.toUpper()));
+    EXPECT_FALSE(shows(pane.page(), u"Git check-up"_qs.toUpper()));
+}
+
+TEST_F(DetailPanelTest, ArchiveAndBackUpHandOverTheShownProject) {
+    showShop();
+    std::string archived, backedUp;
+    pane.onArchive = [&](const Project& p) { archived = p.url; };
+    pane.onBackUp = [&](const Project& p) { backedUp = p.url; };
+    QTest::mouseClick(buttonTitled(pane.page(), u"Archive…"_qs), Qt::LeftButton);
+    QTest::mouseClick(buttonTitled(pane.page(), u"Back up history…"_qs), Qt::LeftButton);
+    EXPECT_EQ(archived, "/h/dev/storefront-web");
+    EXPECT_EQ(backedUp, "/h/dev/storefront-web");
+    EXPECT_EQ(buttonTitled(pane.page(), u"History…"_qs), nullptr);  // no versions tool here
+}
+
+TEST_F(DetailPanelTest, ScrollingToTheReportBringsTheMapsHeadToTheTop) {
+    pane.resize(350, 300);
+    showShop();
+    pane.scrollToReport();
+    EXPECT_GT(pane.scroll()->verticalScrollBar()->value(), 0);
+}
+
+// What a user would notice: a wrapped text cut short, in either language
+// and look, at the window's width and at a narrow one.
+TEST_F(DetailPanelTest, NoTextIsCutInEitherLanguageOrLook) {
+    for (bool arabic : {false, true}) {
+        for (auto look : {OT::Look::light, OT::Look::dark}) {
+            for (int width : {350, 330}) {
+                SCOPED_TRACE(std::string(arabic ? "ar " : "en ") + (look == OT::Look::dark ? "dark " : "light ") +
+                             std::to_string(width));
+                L::ScopedLanguageForTesting language{arabic};
+                QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                OT::apply(look);
+                pane.resize(width, 800);
+                showShop();
+                pane.page()->layout()->activate();
+                QApplication::processEvents();
+                const QImage picture = pane.grab().toImage();
+                if (qEnvironmentVariableIsSet("OZ_DETAIL_PICTURES"))
+                    picture.save(QString::fromLocal8Bit(qgetenv("OZ_DETAIL_PICTURES")) + u"/pane-%1-%2-%3.png"_qs.arg(arabic ? u"ar"_qs : u"en"_qs).arg(look == OT::Look::dark ? u"dark"_qs : u"light"_qs).arg(width));
+                for (auto* label : pane.page()->findChildren<QLabel*>()) {
+                    if (!label->isVisible() || !label->wordWrap()) continue;
+                    SCOPED_TRACE(label->text().toStdString());
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                    EXPECT_LE(label->mapTo(&pane, QPoint(label->width(), 0)).x(), pane.width());
+                }
+            }
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    OT::apply(OT::Look::system);
+}
+
+}  // namespace

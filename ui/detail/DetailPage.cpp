@@ -1,0 +1,384 @@
+#include "ui/detail/DetailPage.h"
+
+#include "ui/detail/DetailPanel.h"
+#include "ui/detail/PaneParts.h"
+#include "ui/detail/state/PageText.h"
+#include "ui/detail/state/ReportText.h"
+#include "ui/kit/Kit.h"
+#include "ui/views/Airy.h"
+#include "ui/views/rules/ViewRules.h"
+
+#include "language/L.h"
+#include "projects/Bytes.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using PaneParts::text;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QWidget* inCard(QWidget* content, OTCard::Tone tone, double radius, QMargins margins) {
+    auto* card = new OTCard(radius);
+    card->setTone(tone);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(margins);
+    layout->addWidget(content);
+    return card;
+}
+
+QWidget* stretchedRow(const std::vector<QWidget*>& leading, const std::vector<QWidget*>& trailing, int spacing) {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(spacing);
+    for (auto* w : leading) h->addWidget(w);
+    h->addStretch(1);
+    for (auto* w : trailing) h->addWidget(w);
+    return row;
+}
+
+}  // namespace
+
+QWidget* DetailPage::build(const Project& p) {
+    const bool hasReport = pane_.report.has_value();
+    pane_.planSteps_.clear();
+    if (!p.isXcodeCache && hasReport)
+        pane_.planSteps_ = Advice::plan(p, &pane_.report->map, pane_.report->push, pane_.report->switchPlan);
+    pane_.state_.planBuilt(p.id(), pane_.planSteps_);
+    pane_.commands_.assign(p.clutter.size(), std::string());
+    pane_.reportMarkdown_.clear();
+
+    for (const auto section : Page::sections(p, hasReport, pane_.planSteps_.size())) {
+        switch (section) {
+            case Page::Section::header: header(p); break;
+            case Page::Section::facts: facts(p); break;
+            case Page::Section::plan: plan(p); break;
+            case Page::Section::gitCheckup: gitCheckup(p); break;
+            case Page::Section::clutter: clutter(p); break;
+            case Page::Section::lean: views_.push_back(PaneParts::statusLine(Page::leanLine())); break;
+            case Page::Section::busyWorktrees: busy(p); break;
+            case Page::Section::productionMap: productionMap(p); break;
+            case Page::Section::impactReport: impactReport(p); break;
+            case Page::Section::duplicates: duplicates(p); break;
+            case Page::Section::safekeeping: safekeeping(p); break;
+        }
+    }
+    pane_.refreshFooter();
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        column->addWidget(views_[i]);
+        if (i + 1 < views_.size()) column->addSpacing(i < 2 ? static_cast<int>(OTSpace::m) : 10);
+    }
+    return page;
+}
+
+void DetailPage::header(const Project& p) {
+    auto* icon = new KindIcon(p.mainKind(), 36, Page::iconSymbol(p));
+    auto* title = text(p.name(), OTType::heading(), Ink::text);
+    auto* subtitle = PaneParts::anywhere(Page::subtitle(p), OTType::mono(11), Ink::text3);
+    auto* texts = PaneParts::column({title, subtitle}, 1);
+    auto* reveal = new OTIconButton(u"folder"_s, q(L::t("Show in Finder", "اعرض في Finder")), 28);
+    reveal->setToolTip(reveal->accessibleName());
+    QObject::connect(reveal, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->revealPressed(); });
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    h->addWidget(icon, 0, Qt::AlignTop);
+    h->addWidget(texts, 1);
+    h->addWidget(reveal, 0, Qt::AlignTop);
+    views_.push_back(row);
+}
+
+void DetailPage::facts(const Project& p) {
+    auto* strip = new QWidget;
+    auto* h = new QHBoxLayout(strip);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    for (const auto& fact : Page::facts(p, platform::Clock::now())) {
+        const QFont valueFont = OTType::hasDigits(q(fact.value)) ? OTType::number(13) : OTType::bodyStrong();
+        auto* column = PaneParts::column({text(fact.label, OTType::system(11), Ink::text3), text(fact.value, valueFont, fact.ink)}, 1);
+        auto* card = inCard(column, OTCard::Tone::sunken, OTRadius::control, QMargins(static_cast<int>(OTSpace::s), 6, 6, 6));
+        card->setAccessibleName(q(fact.label + ": " + fact.value));
+        h->addWidget(card, 1);
+    }
+    views_.push_back(strip);
+}
+
+void DetailPage::plan(const Project&) {
+    views_.push_back(PaneParts::sectionHead(L::t("Suggested, in order", "مقترح، بالترتيب")));
+    for (std::size_t i = 0; i < pane_.planSteps_.size(); ++i) views_.push_back(stepCard(i));
+    auto* why = PaneParts::link(L::t("Why is this safe?", "لماذا هذا آمن؟"), u"checkmark.shield"_s);
+    QObject::connect(why, &QAbstractButton::clicked, &pane_, [pane = &pane_] {
+        if (pane->onWhySafe) pane->onWhySafe();
+    });
+    views_.push_back(stretchedRow({why}, {}, 0));
+}
+
+QWidget* DetailPage::stepCard(std::size_t index) {
+    const PlanStep& step = pane_.planSteps_[index];
+    const Page::StepCard card = Page::stepCard(step);
+    QWidget* leading = nullptr;
+    switch (card.leading) {
+        case Page::StepCard::Leading::note: leading = UI::symbol(u"info.circle"_s, Ink::text3, 15); break;
+        case Page::StepCard::Leading::waiting: leading = UI::symbol(u"hourglass"_s, Ink::warn, 15); break;
+        case Page::StepCard::Leading::tick:
+            leading = PaneParts::tickBox(pane_.state_.isTicked(step), step.title,
+                                         [pane = &pane_, index](bool on) { pane->stepTicked(index, on); });
+            break;
+    }
+    auto* title = text(card.title, OTType::bodyStrong(), Ink::text);
+    std::vector<QWidget*> trailing;
+    if (!card.amount.empty()) {
+        auto* amount = text(card.amount, OTType::number(12, QFont::Medium), card.amountInk);
+        amount->setWordWrap(false);
+        trailing.push_back(amount);
+    }
+    auto* head = new QWidget;
+    auto* h = new QHBoxLayout(head);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(static_cast<int>(OTSpace::s));
+    h->addWidget(title, 1);
+    for (auto* w : trailing) h->addWidget(w, 0, Qt::AlignTop);
+    auto* what = text(card.what, OTType::system(12), Ink::text2);
+    auto* safety = new QWidget;
+    auto* s = new QHBoxLayout(safety);
+    s->setContentsMargins(0, 0, 0, 0);
+    s->setSpacing(4);
+    s->addWidget(UI::symbol(q(card.safetySymbol), card.safetySymbolInk, 10), 0, Qt::AlignTop);
+    s->addWidget(text(card.safety, OTType::system(11), card.safetyInk), 1);
+    auto* body = PaneParts::column({head, what, safety}, 3);
+
+    auto* box = new OTPaintedView([](QPainter& p, const QRectF& bounds) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(OT::line().now(), 1));
+        p.setBrush(OT::sunken().now());
+        p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), OTRadius::small, OTRadius::small);
+    });
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    row->addWidget(leading, 0, Qt::AlignTop);
+    row->addWidget(body, 1);
+    return box;
+}
+
+void DetailPage::gitCheckup(const Project& p) {
+    QWidget* trailing = nullptr;
+    if (const auto badge = Report::branchBadge(p)) trailing = PaneParts::badge(*badge);
+    views_.push_back(PaneParts::sectionHead(L::t("Git check-up", "فحص Git"), trailing));
+    std::vector<QWidget*> lines;
+    for (const auto& line : Report::gitCheckup(p)) lines.push_back(PaneParts::statusLine(line));
+    auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::s));
+    views_.push_back(column);
+}
+
+void DetailPage::clutter(const Project& p) {
+    auto* total = text(Bytes::text(p.clutterSize()), OTType::number(12, QFont::Medium), Ink::text2);
+    total->setWordWrap(false);
+    views_.push_back(PaneParts::sectionHead(Page::clutterTitle(p), total));
+    const auto list = Page::clutterList(p, pane_.state_.showAllClutter, pane_.state_.chosen());
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (std::size_t i = 0; i < list.rows.size(); ++i) column->addWidget(clutterRow(p, i));
+    if (list.more) {
+        auto* label = text(*list.more, OTType::system(12), Ink::text2);
+        auto* all = PaneParts::link(L::t("Show all", "اعرض الكل"));
+        QObject::connect(all, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->showAllClutterPressed(); });
+        auto* more = stretchedRow({label}, {all}, static_cast<int>(OTSpace::s));
+        more->layout()->setContentsMargins(0, static_cast<int>(OTSpace::s), 0, static_cast<int>(OTSpace::s));
+        column->addWidget(more);
+    }
+    views_.push_back(rows);
+
+    auto* free = new OTButton(QString(), OTButton::Kind::secondary, OTButton::Size::regular, u"trash"_s);
+    free->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QObject::connect(free, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->freePressed(); });
+    pane_.freeButton_ = free;
+    pane_.refreshFreeButton();
+    views_.push_back(free);
+}
+
+QWidget* DetailPage::clutterRow(const Project& p, std::size_t at) {
+    const auto list = Page::clutterList(p, true, {});
+    const Page::ClutterRow& row = list.rows[at];
+    auto* box = PaneParts::tickBox(pane_.state_.isChosen(row.folder), row.accessibility,
+                                   [pane = &pane_, folder = row.folder](bool on) { pane->folderTicked(folder, on); });
+    box->setObjectName(q(row.folder));
+    auto* name = PaneParts::anywhere(row.name, OTType::bodyStrong(), Ink::text);
+    auto* size = text(row.size, OTType::number(12, QFont::Medium), Ink::text2);
+    size->setWordWrap(false);
+    auto* first = new QWidget;
+    auto* h = new QHBoxLayout(first);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    h->addWidget(box);
+    h->addWidget(name, 1);
+    h->addWidget(size);
+
+    QWidget* second = nullptr;
+    if (!row.rebuild.empty()) {
+        pane_.commands_[row.index] = row.rebuild;
+        auto* copy = PaneParts::link(L::t("Copy", "انسخ"), u"doc.on.doc"_s);
+        QObject::connect(copy, &QAbstractButton::clicked, &pane_, [pane = &pane_, i = row.index] { pane->copyPressed(i); });
+        auto* command = PaneParts::anywhere(row.rebuild, OTType::mono(12), Ink::text2);
+        second = new QWidget;
+        auto* s = new QHBoxLayout(second);
+        s->setContentsMargins(0, 0, 0, 0);
+        s->setSpacing(static_cast<int>(OTSpace::s));
+        s->addWidget(text(L::t("Rebuild with", "أعد البناء بـ"), OTType::system(11), Ink::text3));
+        s->addWidget(command, 1);
+        s->addWidget(copy);
+    } else {
+        second = text(row.note, OTType::system(11), Ink::text3);
+    }
+    auto* holder = new QWidget;
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 5, 0, 5);
+    v->setSpacing(1);
+    v->addWidget(first);
+    auto* indent = new QHBoxLayout;
+    indent->setContentsMargins(24, 0, 0, 0);
+    indent->addWidget(second);
+    v->addLayout(indent);
+    return holder;
+}
+
+void DetailPage::busy(const Project& p) {
+    if (const auto line = Page::busyWorktrees(p)) views_.push_back(PaneParts::statusLine(*line));
+}
+
+void DetailPage::productionMap(const Project&) {
+    auto* head = PaneParts::sectionHead(L::t("Production map", "خريطة الإنتاج"));
+    pane_.reportView_ = head;
+    views_.push_back(head);
+    if (!pane_.report) {
+        views_.push_back(PaneParts::row({PaneParts::readingMark(16), text(Report::readingMap(), OTType::system(12), Ink::text2)},
+                                        static_cast<int>(OTSpace::s), 1));
+        return;
+    }
+    const auto map = Report::mapCard(pane_.report->map);
+    std::vector<QWidget*> lines;
+    lines.push_back(PaneParts::row({UI::symbol(u"lock.shield"_s, Ink::ok, 15), text(map.title, OTType::system(12, QFont::DemiBold))},
+                                   static_cast<int>(OTSpace::s), 1));
+    if (!map.liveBranches.empty()) {
+        // The label, then the badges in as many rows as the card's width needs.
+        std::vector<QWidget*> badges{text(map.liveLabel, OTType::system(11), Ink::text3)};
+        for (std::size_t i = 0; i < map.liveBranches.size(); ++i) {
+            auto* b = PaneParts::badge(map.liveBranches[i]);
+            b->setToolTip(q(map.reasons[i]));
+            badges.push_back(b);
+        }
+        badges.front()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        std::vector<double> widths;
+        for (auto* b : badges) widths.push_back(b->sizeHint().width());
+        const double room = pane_.textWidth() - 2 * OTSpace::l;
+        for (const auto& flowRow : TagFlowRules::rows(widths, room, OTSpace::s)) {
+            std::vector<QWidget*> members;
+            for (int i : flowRow) members.push_back(badges[static_cast<std::size_t>(i)]);
+            lines.push_back(PaneParts::row(members, static_cast<int>(OTSpace::s)));
+        }
+    }
+    lines.push_back(text(map.deploys, OTType::system(12), Ink::text2));
+    lines.push_back(text(map.files, OTType::system(12), Ink::text2));
+    auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::s));
+    views_.push_back(inCard(column, OTCard::Tone::panel, OTRadius::small,
+                            QMargins(static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::m), static_cast<int>(OTSpace::l),
+                                     static_cast<int>(OTSpace::m))));
+}
+
+void DetailPage::impactReport(const Project& p) {
+    auto* copy = PaneParts::link(L::t("Copy report", "انسخ التقرير"), u"doc.on.doc"_s);
+    QObject::connect(copy, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->copyReportPressed(); });
+    views_.push_back(PaneParts::sectionHead(L::t("Impact report", "تقرير الأثر"), copy));
+    const auto& report = *pane_.report;
+    pane_.reportMarkdown_ = ImpactReport::markdown(report, p);
+    for (const auto& r : report.recommendations) {
+        const auto card = Report::card(r);
+        std::vector<QWidget*> head{UI::symbol(q(card.symbol), Ink::text2, 14)};
+        auto* title = text(card.title, OTType::system(13, QFont::DemiBold));
+        auto* headRow = new QWidget;
+        auto* h = new QHBoxLayout(headRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(static_cast<int>(OTSpace::s));
+        h->addWidget(head.front(), 0, Qt::AlignTop);
+        h->addWidget(title, 1);
+        h->addWidget(PaneParts::badge(card.risk), 0, Qt::AlignTop);
+        if (!card.amount.empty()) {
+            auto* amount = text(card.amount, OTType::number(12, QFont::Medium), Ink::accentText);
+            amount->setWordWrap(false);
+            h->addWidget(amount, 0, Qt::AlignTop);
+        }
+        std::vector<QWidget*> lines{headRow, text(card.detail, OTType::system(12), Ink::text2)};
+        for (const auto& e : card.evidence)
+            lines.push_back(PaneParts::row({UI::symbol(u"checkmark"_s, Ink::ok, 10), text(e, OTType::system(11), Ink::text2)},
+                                           static_cast<int>(OTSpace::s), 1));
+        if (card.paths) lines.push_back(text(*card.paths, OTType::mono(11), Ink::text3));
+        lines.push_back(text(card.action, OTType::system(11), Ink::text));
+        auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::xs));
+        static_cast<QVBoxLayout*>(column->layout())->insertSpacing(1, static_cast<int>(OTSpace::s - OTSpace::xs));
+        auto* box = inCard(column, OTCard::Tone::sunken, OTRadius::small,
+                           QMargins(static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::m), static_cast<int>(OTSpace::l),
+                                    static_cast<int>(OTSpace::m)));
+        box->setAccessibleName(q(card.title));
+        views_.push_back(box);
+    }
+    if (const auto line = Report::reportFooter(report)) views_.push_back(PaneParts::statusLine(*line));
+}
+
+void DetailPage::duplicates(const Project& p) {
+    views_.push_back(PaneParts::sectionHead(L::t("Duplicates", "النسخ المكررة")));
+    std::vector<QWidget*> lines;
+    for (const auto& line : Report::duplicates(p)) lines.push_back(PaneParts::statusLine(line));
+    auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::s));
+    views_.push_back(column);
+}
+
+void DetailPage::safekeeping(const Project& p) {
+    const bool versions = pane_.versionsInstalled && pane_.versionsInstalled();
+    QWidget* trailing = nullptr;
+    if (versions) {
+        auto* history = new OTButton(q(L::t("History…", "السجل…")), OTButton::Kind::quiet, OTButton::Size::small,
+                                     u"clock.arrow.circlepath"_s);
+        QObject::connect(history, &QAbstractButton::clicked, &pane_, [pane = &pane_] {
+            if (pane->project_ && pane->onHistory) pane->onHistory(*pane->project_);
+        });
+        trailing = history;
+    }
+    views_.push_back(PaneParts::sectionHead(L::t("Keep it safe", "احفظه بأمان"), trailing));
+    const auto row = Report::archiveRow(p);
+    views_.push_back(PaneParts::keepRow(u"shippingbox"_s, false, row.title, row.detail));
+
+    auto* buttons = new QWidget;
+    auto* h = new QHBoxLayout(buttons);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(static_cast<int>(OTSpace::s));
+    auto* archive = new OTButton(q(L::t("Archive…", "أرشف…")), OTButton::Kind::secondary, OTButton::Size::regular,
+                                 u"archivebox"_s);
+    QObject::connect(archive, &QAbstractButton::clicked, &pane_, [pane = &pane_] {
+        if (pane->project_ && pane->onArchive) pane->onArchive(*pane->project_);
+    });
+    archive->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    h->addWidget(archive, 1);
+    if (p.hasGit) {
+        auto* backUp = new OTButton(q(L::t("Back up history…", "انسخ السجل احتياطيًا…")), OTButton::Kind::secondary,
+                                    OTButton::Size::regular, u"clock.arrow.circlepath"_s);
+        QObject::connect(backUp, &QAbstractButton::clicked, &pane_, [pane = &pane_] {
+            if (pane->project_ && pane->onBackUp) pane->onBackUp(*pane->project_);
+        });
+        backUp->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        h->addWidget(backUp, 1);
+    }
+    views_.push_back(buttons);
+}

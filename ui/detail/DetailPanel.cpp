@@ -1,0 +1,204 @@
+#include "ui/detail/DetailPanel.h"
+
+#include "ui/detail/DetailPage.h"
+#include "ui/detail/PaneParts.h"
+#include "ui/detail/state/PageText.h"
+#include "ui/kit/Kit.h"
+#include "ui/views/ProjectRow.h"
+#include "ui/views/Theme.h"
+#include "ui/views/Toast.h"
+
+#include "language/L.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    document_ = new QWidget;
+    document_->setAutoFillBackground(false);
+    documentColumn_ = new QVBoxLayout(document_);
+    documentColumn_->setContentsMargins(14, static_cast<int>(OTSpace::m), 14, static_cast<int>(OTSpace::l));
+    documentColumn_->setSpacing(0);
+    documentColumn_->addStretch(1);
+    scroll_->setWidget(document_);
+    column->addWidget(scroll_, 1);
+
+    footer_ = new FilledView(OT::panel(), edgeTop);
+    auto* footColumn = new QVBoxLayout(footer_);
+    footColumn->setContentsMargins(14, static_cast<int>(OTSpace::m), 14, static_cast<int>(OTSpace::m));
+    footColumn->setSpacing(static_cast<int>(OTSpace::s));
+    footerButton_ = new OTButton(QString(), OTButton::Kind::primary, OTButton::Size::regular, u"checklist"_s);
+    footerButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(footerButton_, &QAbstractButton::clicked, this, [this] { pressDoAll(); });
+    footerNote_ = PaneParts::text(std::string(), OTType::system(11), Ink::text3);
+    footerNote_->setAlignment(Qt::AlignCenter);
+    footColumn->addWidget(footerButton_);
+    footColumn->addWidget(footerNote_);
+    column->addWidget(footer_);
+}
+
+bool DetailPanel::footerShown() const { return !footer_->isHidden(); }
+
+void DetailPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), OT::panel().in(this));
+}
+
+void DetailPanel::showProject(const Project* project) {
+    const bool change = state_.show(project);
+    project_ = project ? std::optional<Project>(*project) : std::nullopt;
+    commands_.clear();
+    freeButton_ = nullptr;
+    reportView_ = nullptr;
+    if (!project) {
+        planSteps_.clear();
+        footer_->hide();
+        place(nullptr, change);
+        return;
+    }
+    builtWidth_ = width();
+    textWidth_ = Pane::textWidth(width());
+    place(DetailPage(*this).build(*project_), change);
+}
+
+void DetailPanel::place(QWidget* page, bool change) {
+    if (page_) {
+        page_->hide();
+        page_->deleteLater();
+    }
+    page_ = page;
+    ++builds_;
+    if (!page) return;
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    documentColumn_->insertWidget(0, page);
+    page->show();  // a layout shows a new child only on the next turn of the event loop
+    layOut();
+    if (!change) {
+        scroll_->verticalScrollBar()->setValue(scrolled);
+        return;
+    }
+    scroll_->verticalScrollBar()->setValue(0);
+    OTMotion::slideIn(page, OTMotion::Edge::right, 24);
+    std::vector<QWidget*> members;
+    for (QObject* child : page->children())
+        if (auto* w = qobject_cast<QWidget*>(child)) members.push_back(w);
+    OTMotion::stagger(members);
+}
+
+// Lays the page out at the pane's width now, not on the next turn of the
+// event loop, so the scroll position and the place of the report are known
+// while the old page's scroll position is still to be kept.
+void DetailPanel::layOut() {
+    documentColumn_->activate();
+    const int width = scroll_->viewport()->width();
+    int height = document_->heightForWidth(width);
+    if (height < 0) height = document_->sizeHint().height();
+    // The scroll area resizes its scroll bars as soon as its document resizes.
+    document_->resize(width, std::max(height, scroll_->viewport()->height()));
+}
+
+void DetailPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!project_ || !Pane::rebuildsAt(builtWidth_, event->size().width())) return;
+    const Project shown = *project_;
+    showProject(&shown);
+}
+
+// --- Plan steps and the footer ---
+
+void DetailPanel::stepTicked(std::size_t index, bool on) {
+    if (index >= planSteps_.size()) return;
+    state_.tick(planSteps_[index], on);
+    refreshFooter();
+}
+
+void DetailPanel::refreshFooter() {
+    const auto chosen = state_.chosenSteps(planSteps_);
+    const Page::Footer footer = Page::footer(project_ ? &*project_ : nullptr, chosen, planSteps_);
+    footerButton_->setTitle(QString::fromStdString(footer.title));
+    footerNote_->setText(QString::fromStdString(footer.note));
+    footer_->setVisible(footer.shown);
+}
+
+void DetailPanel::pressDoAll() {
+    if (!project_ || !onDoAll) return;
+    // Nothing ticked (or the plan not read yet) runs nothing.
+    const auto chosen = state_.chosenSteps(planSteps_);
+    if (!chosen.empty()) onDoAll(chosen, *project_);
+}
+
+// --- Clutter ---
+
+void DetailPanel::folderTicked(const std::string& folder, bool on) {
+    if (folder.empty()) return;
+    state_.choose(folder, on);
+    refreshFreeButton();
+}
+
+void DetailPanel::refreshFreeButton() {
+    if (!project_ || !freeButton_) return;
+    const auto shown = Page::freeButton(state_.chosenClutter(*project_));
+    freeButton_->setTitle(QString::fromStdString(shown.title));
+    freeButton_->setEnabled(shown.enabled);
+}
+
+void DetailPanel::freePressed() {
+    if (!project_ || !onFreeUp) return;
+    onFreeUp(state_.chosenClutter(*project_), *project_);
+}
+
+void DetailPanel::showAllClutterPressed() {
+    if (!project_) return;
+    state_.showAllClutter = true;
+    const Project shown = *project_;
+    showProject(&shown);
+}
+
+namespace {
+
+void copyText(const std::string& text, const std::string& toast, QWidget* over) {
+    QClipboard* board = QGuiApplication::clipboard();
+    board->clear();
+    board->setText(QString::fromStdString(text));
+    Toast::show(toast, "checkmark.circle.fill", over);
+}
+
+}  // namespace
+
+void DetailPanel::copyPressed(std::size_t clutterIndex) {
+    if (clutterIndex >= commands_.size() || commands_[clutterIndex].empty()) return;
+    const std::string& command = commands_[clutterIndex];
+    copyText(command, Page::fill(L::t("Copied {command}", "نُسخ {command}"), "command", command), window());
+}
+
+void DetailPanel::copyReportPressed() {
+    copyText(reportMarkdown_, L::t("Copied the impact report as Markdown", "نُسخ تقرير الأثر بصيغة Markdown"), window());
+}
+
+void DetailPanel::revealPressed() {
+    if (project_) revealFolder(project_->url);
+}
+
+void DetailPanel::scrollToReport() {
+    if (!reportView_) return;
+    layOut();
+    const int y = reportView_->mapTo(document_, QPoint(0, 0)).y();
+    scroll_->verticalScrollBar()->setValue(std::max(y - 16, 0));
+}

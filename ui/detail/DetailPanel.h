@@ -1,0 +1,107 @@
+#pragma once
+// The main window's right-hand pane: the page of one project found on this
+// computer, or nothing. It only shows: every action it offers is handed to
+// its owner through one of the closures below, and every change of data
+// arrives as a new call of showProject, which rebuilds the page from scratch.
+// The choices that must survive a rebuild (ticked folders and plan steps,
+// the long clutter list) live in its Pane::State. GUI thread only.
+
+#include "projects/ImpactReport.h"
+#include "projects/Project.h"
+#include "ui/detail/state/PaneState.h"
+#include "ui/kit/OTButton.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FilledView;
+class InkLabel;
+class OTButton;
+class QAbstractButton;
+class QScrollArea;
+class QVBoxLayout;
+
+class DetailPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit DetailPanel(QWidget* parent = nullptr);
+
+    // --- Set by the owner. Unset: the control that calls it does nothing.
+    std::function<void(const std::vector<Clutter>&, const Project&)> onFreeUp;
+    std::function<void(const Project&)> onArchive;
+    std::function<void(const Project&)> onBackUp;
+    std::function<void(const std::vector<PlanStep>&, const Project&)> onDoAll;
+    std::function<void()> onWhySafe;
+    std::function<void(const Project&)> onHistory;
+    // Whether the versions tool is there: the History… button shows only then.
+    std::function<bool()> versionsInstalled;
+
+    // The impact report of the project about to be shown; none while it is
+    // being read. The owner sets it before each showProject.
+    std::optional<ImpactReport::Result> report;
+
+    // Shows a project (nullptr: nothing, the footer hidden).
+    void showProject(const Project* project);
+    const std::optional<Project>& project() const { return project_; }
+
+    // Hands the ticked plan steps that can run to onDoAll.
+    void pressDoAll();
+    // Brings the production map's head to the top of the pane.
+    void scrollToReport();
+
+    // --- The action entries the page's controls call.
+    void stepTicked(std::size_t index, bool on);
+    void folderTicked(const std::string& folder, bool on);
+    void freePressed();
+    void showAllClutterPressed();
+    void copyPressed(std::size_t clutterIndex);
+    void revealPressed();
+    void copyReportPressed();
+
+    // --- What is on screen, for the window and its tests.
+    QWidget* page() const { return page_; }
+    QScrollArea* scroll() const { return scroll_; }
+    OTButton* footerButton() const { return footerButton_; }
+    InkLabel* footerNote() const { return footerNote_; }
+    bool footerShown() const;
+    OTButton* freeButton() const { return freeButton_; }
+    const std::vector<PlanStep>& planSteps() const { return planSteps_; }
+    const Pane::State& state() const { return state_; }
+    const std::string& reportMarkdown() const { return reportMarkdown_; }
+    double textWidth() const { return textWidth_; }
+    int builds() const { return builds_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class DetailPage;
+    void place(QWidget* page, bool change);
+    void layOut();
+    void refreshFooter();
+    void refreshFreeButton();
+
+    Pane::State state_;
+    std::optional<Project> project_;
+    std::vector<PlanStep> planSteps_;
+    std::vector<std::string> commands_;  // rebuild command per clutter index ("" none)
+    std::string reportMarkdown_;
+    QPointer<QWidget> reportView_;
+    QPointer<OTButton> freeButton_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* document_ = nullptr;
+    QVBoxLayout* documentColumn_ = nullptr;
+    QWidget* page_ = nullptr;
+    FilledView* footer_ = nullptr;
+    OTButton* footerButton_ = nullptr;
+    InkLabel* footerNote_ = nullptr;
+    double textWidth_ = 420;
+    double builtWidth_ = 0;
+    int builds_ = 0;
+};

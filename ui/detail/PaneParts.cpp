@@ -1,0 +1,321 @@
+#include "ui/detail/PaneParts.h"
+
+#include "ui/kit/Kit.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace PaneParts {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The pane's check box: a rounded square, filled with the accent and ticked
+// when on, outlined otherwise; shrinks a little while pressed.
+class Tick final : public QAbstractButton {
+public:
+    Tick() {
+        setCheckable(true);
+        setFixedSize(16, 16);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void nextCheckState() override { setChecked(!isChecked()); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!isEnabled()) return;
+        OTMotion::scale(this, 0.9);
+        QAbstractButton::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        OTMotion::scale(this, 1);
+        QAbstractButton::mouseReleaseEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        OTMotion::paint(p, this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        QPainterPath outline;
+        outline.addRoundedRect(box, 5, 5);
+        if (!isChecked()) {
+            p.setPen(QPen(OT::line2().in(this), 1.5));
+            p.drawPath(outline);
+            return;
+        }
+        QColor fill = OT::accent().in(this);
+        fill.setAlphaF(isEnabled() ? 1.0 : 0.4);
+        p.fillPath(outline, fill);
+        // The tick's points are given y-up from the bottom-left corner.
+        const double h = height();
+        QPainterPath tick;
+        tick.moveTo(4.2, h - 8.2);
+        tick.lineTo(6.9, h - 5.4);
+        tick.lineTo(11.8, h - 10.8);
+        p.setPen(QPen(OT::onAccent().in(this), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(OTMirror::isRightToLeft(this) ? QTransform(-1, 0, 0, 1, width(), 0).map(tick) : tick);
+    }
+};
+
+class Pill final : public QLabel {
+public:
+    Pill(const QString& text, Page::Tone tone) : QLabel(text), tone_(tone) {
+        setFont(OTType::system(11, QFont::DemiBold));
+        setContentsMargins(7, 2, 7, 2);
+        setAlignment(Qt::AlignCenter);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setAccessibleName(text);
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (OT::isAppearanceChange(e)) update();
+        return QLabel::event(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor back = inkColor(toneInk(tone_), this);
+        back.setAlphaF(OT::isDark(this) ? 0.22 : 0.14);
+        if (tone_ == Page::Tone::neutral) back = OT::fill().in(this);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(back);
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.setPen(textColour());
+        p.setFont(font());
+        p.drawText(contentsRect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor textColour() const {
+        switch (tone_) {
+            case Page::Tone::ok: return OT::okText().in(this);
+            case Page::Tone::warn: return OT::warnText().in(this);
+            case Page::Tone::danger: return OT::dangerText().in(this);
+            case Page::Tone::info: return OT::accentText().in(this);
+            case Page::Tone::neutral: break;
+        }
+        return OT::text2().in(this);
+    }
+    Page::Tone tone_;
+};
+
+class Spinner final : public QWidget {
+public:
+    explicit Spinner(int size) {
+        setFixedSize(size, size);
+        if (!OTMotion::isStill()) {
+            auto* timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, [this] {
+                angle_ = (angle_ + 30) % 360;
+                update();
+            });
+            timer->start(80);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+        p.setPen(QPen(OT::line().in(this), 2));
+        p.drawEllipse(r);
+        p.setPen(QPen(OT::accent().in(this), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(r, (90 - angle_) * 16, -100 * 16);
+    }
+
+private:
+    int angle_ = 0;
+};
+
+class LinkButton final : public QAbstractButton {
+public:
+    LinkButton(const QString& title, const QString& symbol) : symbol_(symbol) {
+        setText(title);
+        setAccessibleName(title);
+        setCursor(Qt::PointingHandCursor);
+        setFont(OTType::system(12, QFont::Medium));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const int w = fontMetrics().horizontalAdvance(text()) + (symbol_.isEmpty() ? 0 : 17);
+        return {w + 2, std::max(18, fontMetrics().height() + 2)};
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) update();
+        return QAbstractButton::event(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = OT::accentText().in(this);
+        double x = 1;
+        if (!symbol_.isEmpty()) {
+            const QRectF box(x, (height() - 13) / 2.0, 13, 13);
+            OTSymbol::paint(p, symbol_, OTMirror::rect(this, box), OTSymbol::Weight::regular, ink);
+            x += 17;
+        }
+        QFont f = font();
+        f.setUnderline(underMouse());
+        p.setFont(f);
+        p.setPen(ink);
+        const QRectF textBox(x, 0, width() - x, height());
+        p.drawText(OTMirror::rect(this, textBox), Qt::AlignVCenter | Qt::AlignLeading, text());
+    }
+
+private:
+    QString symbol_;
+};
+
+}  // namespace
+
+Ink toneInk(Page::Tone tone) {
+    switch (tone) {
+        case Page::Tone::ok: return Ink::ok;
+        case Page::Tone::warn: return Ink::warn;
+        case Page::Tone::danger: return Ink::danger;
+        case Page::Tone::info: return Ink::accent;
+        case Page::Tone::neutral: break;
+    }
+    return Ink::text2;
+}
+
+QWidget* column(const std::vector<QWidget*>& views, int spacing) {
+    auto* holder = new QWidget;
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    for (auto* w : views) v->addWidget(w);
+    return holder;
+}
+
+QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt) {
+    auto* holder = new QWidget;
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(spacing);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const bool stretch = static_cast<int>(i) == stretchAt;
+        h->addWidget(views[i], stretch ? 1 : 0, stretch ? Qt::Alignment() : Qt::AlignTop);
+    }
+    if (stretchAt < 0) h->addStretch(1);
+    return holder;
+}
+
+InkLabel* text(const std::string& s, const QFont& font, Ink ink) {
+    auto* l = new InkLabel(q(s), ink);
+    l->setFont(font);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+InkLabel* anywhere(const std::string& s, const QFont& font, Ink ink) {
+    // A zero-width space after every character lets Qt break anywhere.
+    QString broken;
+    const QString plain = q(s);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        broken += plain[i];
+        if (!plain[i].isHighSurrogate()) broken += QChar(0x200B);
+    }
+    auto* l = text(std::string(), font, ink);
+    l->setText(broken);
+    l->setAccessibleName(plain);
+    return l;
+}
+
+QWidget* statusLine(const Page::Line& line) {
+    QString symbol = q(line.symbol);
+    QString plain = symbol;
+    plain.replace(u".fill"_s, QString());
+    if (OTSymbol::has(plain)) symbol = plain;
+    auto* mark = UI::symbol(symbol, line.ink, 14);
+    auto* title = text(line.title, OTType::system(12), Ink::text);
+    std::vector<QWidget*> texts{title};
+    if (line.detail) texts.push_back(text(*line.detail, OTType::system(11), Ink::text3));
+    auto* column = PaneParts::column(texts, 1);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(static_cast<int>(OTSpace::s));
+    h->addWidget(mark, 0, Qt::AlignTop);
+    h->addWidget(column, 1);
+    row->setAccessibleName(q(line.title));
+    return row;
+}
+
+QWidget* sectionHead(const std::string& title, QWidget* trailing) {
+    auto* head = new QWidget;
+    auto* v = new QVBoxLayout(head);
+    v->setContentsMargins(0, static_cast<int>(OTSpace::xs), 0, 0);
+    v->setSpacing(10);
+    v->addWidget(UI::hairline(false));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(static_cast<int>(OTSpace::s));
+    row->addWidget(UI::section(title), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (trailing) row->addWidget(trailing, 0, Qt::AlignVCenter);
+    v->addLayout(row);
+    return head;
+}
+
+QWidget* badge(const Page::Badge& b) { return new Pill(q(b.text), b.tone); }
+
+QWidget* keepRow(const QString& symbol, bool lit, const std::string& title, const std::string& detail, QWidget* badge) {
+    auto* tile = new OTPaintedView([lit](QPainter& p, const QRectF& bounds) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(lit ? OT::accentSoft().now() : OT::sunken().now());
+        p.drawRoundedRect(bounds, OTRadius::tiny + 1, OTRadius::tiny + 1);
+    });
+    tile->setFixedSize(26, 26);
+    auto* tileLayout = new QHBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(UI::symbol(symbol, lit ? Ink::accentText : Ink::text2, 14), 0, Qt::AlignCenter);
+    auto* titleLabel = text(title, OTType::label(), Ink::text);
+    auto* detailLabel = text(detail, OTType::system(11), Ink::text3);
+    detailLabel->setToolTip(q(detail));
+    auto* texts = column({titleLabel, detailLabel}, 1);
+    auto* box = new OTPaintedView([](QPainter& p, const QRectF& bounds) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(OT::line().now(), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), OTRadius::control, OTRadius::control);
+    });
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(static_cast<int>(OTSpace::s), 7, static_cast<int>(OTSpace::s), 7);
+    row->setSpacing(10);
+    row->addWidget(tile, 0, Qt::AlignVCenter);
+    row->addWidget(texts, 1);
+    if (badge) row->addWidget(badge, 0, Qt::AlignVCenter);
+    box->setAccessibleName(q(title));
+    return box;
+}
+
+QAbstractButton* link(const std::string& title, const QString& symbol) { return new LinkButton(q(title), symbol); }
+
+QAbstractButton* tickBox(bool on, const std::string& label, std::function<void(bool)> changed) {
+    auto* box = new Tick;
+    box->setChecked(on);
+    box->setAccessibleName(q(label));
+    QObject::connect(box, &QAbstractButton::clicked, box, [changed = std::move(changed)](bool checked) {
+        if (changed) changed(checked);
+    });
+    return box;
+}
+
+QWidget* readingMark(int size) { return new Spinner(size); }
+
+}  // namespace PaneParts

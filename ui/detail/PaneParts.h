@@ -1,0 +1,48 @@
+#pragma once
+// The detail pane's small builders: plain labels (texts arrive finished in
+// the interface language, so no second pass over their digits), verdict
+// lines, section heads, badges, the bordered keep rows, and the tick box
+// and reading mark the pane uses until the kit and the dialogs provide
+// theirs. Internal to ui/detail.
+
+#include "ui/detail/state/PageText.h"
+#include "ui/views/Theme.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace PaneParts {
+
+// A column or row whose members take its full width (or height), so
+// wrapping labels inside get the width they are shown at; UI::column and
+// UI::row align their members instead, which suits only fixed-size ones.
+QWidget* column(const std::vector<QWidget*>& views, int spacing);
+QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt = -1);
+// A word-wrapping label of a finished text.
+InkLabel* text(const std::string& text, const QFont& font, Ink ink = Ink::text);
+// A label that breaks anywhere (folder names, commands).
+InkLabel* anywhere(const std::string& text, const QFont& font, Ink ink = Ink::text);
+// A symbol, its outline form when the kit draws one, then a title and an
+// optional detail under it.
+QWidget* statusLine(const Page::Line& line);
+// A hairline over the section's overline title and an optional trailing view.
+QWidget* sectionHead(const std::string& title, QWidget* trailing = nullptr);
+QWidget* badge(const Page::Badge& badge);
+// The tile, title, detail and optional badge in a thin rounded border.
+QWidget* keepRow(const QString& symbol, bool lit, const std::string& title, const std::string& detail,
+                 QWidget* badge = nullptr);
+// A link-styled button with an optional symbol.
+QAbstractButton* link(const std::string& title, const QString& symbol = {});
+// The app's 16-point tick box; `changed` gets the new state after a click.
+QAbstractButton* tickBox(bool on, const std::string& label, std::function<void(bool)> changed);
+// A small spinning mark for work in progress (still when motion is reduced).
+QWidget* readingMark(int size = 16);
+Ink toneInk(Page::Tone tone);
+
+}  // namespace PaneParts
