@@ -300,3 +300,25 @@ TEST_F(DetailPanelTest, NoTextIsCutInEitherLanguageOrLook) {
 }
 
 }  // namespace
+
+namespace {
+
+// Right-to-left: the page's rows run from the right, so the header's folder
+// button sits at the left and each folder's tick box at the right.
+TEST_F(DetailPanelTest, ArabicPagesRunFromTheRight) {
+    L::ScopedLanguageForTesting ar{true};
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    pane.setLayoutDirection(Qt::RightToLeft);
+    showShop();
+    auto* box = folderBox(pane.page(), "/h/dev/storefront-web/node_modules");
+    ASSERT_TRUE(box);
+    EXPECT_GT(box->mapTo(&pane, QPoint(0, 0)).x(), pane.width() / 2);
+    auto* reveal = buttonTitled(pane.page(), u"اعرض في Finder"_qs);
+    ASSERT_TRUE(reveal);
+    EXPECT_LT(reveal->mapTo(&pane, QPoint(0, 0)).x(), pane.width() / 2);
+    EXPECT_TRUE(pane.footerButton()->text().startsWith(u"نفّذ"_qs));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    pane.setLayoutDirection(Qt::LeftToRight);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The detail pane inside the main window on the demo sandbox: it follows the
+// selection, shows the report once it is read, and goes away with nothing
+// selected.
+
+#include "ui/window/MainWindowController.h"
+
+#include "app/shell/DemoProjects.h"
+#include "cleanup/Journal.h"
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "language/PathText.h"
+#include "platform/Files.h"
+#include "testing/TempDir.h"
+#include "ui/detail/DetailPanel.h"
+#include "ui/kit/OTMotion.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+class PaneInTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OTMotion::setStillForTesting(true);
+        auto made = DemoProjects::makeBase();
+        ASSERT_TRUE(made.ok());
+        sandbox = std::make_unique<DemoProjects>(*made);
+        ASSERT_TRUE(sandbox->make().ok());
+        AppConfig::setSupportFolderOverride(sandbox->support());
+        Journal::setTrasher(std::make_shared<FolderTrash>(sandbox->trash()));
+        PathText::setHome(sandbox->home());
+    }
+    void TearDown() override {
+        AppConfig::setSupportFolderOverride(std::nullopt);
+        Journal::setTrasher(std::make_shared<SystemTrash>());
+        OTMotion::setStillForTesting(std::nullopt);
+        if (sandbox) (void)platform::files::removeTree(sandbox->base());
+    }
+
+    template <class Done>
+    bool waitFor(Done done, int ms = 120'000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    }
+
+    void scan(MainWindowController& main) {
+        main.demoRoots = sandbox->roots();
+        main.demoDerivedData = sandbox->derivedData();
+        bool scanned = false;
+        main.onScanned = [&] { scanned = true; };
+        main.startScan();
+        ASSERT_TRUE(waitFor([&] { return scanned; }));
+    }
+
+    testing_support::FakeHome home;
+    std::unique_ptr<DemoProjects> sandbox;
+    L::ScopedLanguageForTesting en{false};
+};
+
+TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    main.window()->show();
+    scan(main);
+    DetailPanel* pane = main.detail();
+    ASSERT_TRUE(pane);
+
+    main.selectNamed("storefront-web");
+    ASSERT_TRUE(pane->project());
+    EXPECT_EQ(pane->project()->name(), "storefront-web");
+    EXPECT_TRUE(pane->isVisible());
+    // The report is read on a worker; the page gets its plan when it arrives.
+    ASSERT_TRUE(waitFor([&] { return main.reports.count(pane->project()->id()) > 0; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(pane->report.has_value());
+    EXPECT_FALSE(pane->planSteps().empty());
+    EXPECT_FALSE(pane->reportMarkdown().empty());
+    EXPECT_TRUE(pane->footerShown());
+
+    // Another project: a change of page; its folders all start ticked.
+    main.selectNamed("ml-notebooks");
+    ASSERT_TRUE(pane->project());
+    EXPECT_EQ(pane->project()->name(), "ml-notebooks");
+    EXPECT_EQ(pane->state().chosen().size(), pane->project()->clutter.size());
+
+    main.select(std::nullopt);
+    EXPECT_FALSE(pane->project());
+    EXPECT_FALSE(pane->isVisible());
+}
+
+}  // namespace
