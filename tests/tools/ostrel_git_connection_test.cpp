@@ -43,6 +43,8 @@ TEST_F(Connection, WithoutAConnectionEveryVaultCommandSaysHowToConnect) {
         {{"status", "--json"}, kNotConnected},
         {{"projects"}, kNotConnected},
         {{"restore"}, kNotConnected},
+        {{"export"}, kNotConnected},
+        {{"import"}, kNotConnected},
         {{"save", "-m", "x"}, kNotConnected},
         {{"trash"}, "ostrel: Say which project."},
         {{"restore-project"}, "ostrel: Say which project."},

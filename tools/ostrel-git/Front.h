@@ -50,3 +50,5 @@ int branch(Run& run);
 int switchBranch(Run& run);
 int tag(Run& run);
 int fetch(Run& run);
+int importFolder(Run& run);
+int exportBundle(Run& run);

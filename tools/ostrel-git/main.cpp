@@ -280,6 +280,8 @@ const Command kCommands[] = {
     {"fetch", "what other computers saved", fetch},
     {"clone", "a project into a new folder", clone},
     {"link", "join this folder to a project", link},
+    {"import", "bring a folder in, with its git history", importFolder},
+    {"export", "every version as a git bundle", exportBundle},
     {"trash", "a project to the vault's Trash", trash},
     {"restore-project", "a project back from the Trash", restoreProject},
 };
