@@ -278,4 +278,32 @@ TEST_F(Import, ExportChecksNamesBeforeTheyReachGit) {
               "Mallorycommitter Eve eve@example.com 0 +0000|Line one\nline two");
 }
 
+TEST_F(Import, WorkOnlyTheFolderHoldsIsNeverReplacedWhenTheFolderGoesOntoItsBranch) {
+    ASSERT_TRUE(platform::files::makeFolders(temp / "repo"));
+    git("repo", {"init", "-q", "-b", "main"});
+    temp.write("repo/a.txt", "a");
+    commit("First", 0);
+    // git leaves the file out through a setting outside the folder's own
+    // ignore files, so git sees nothing uncommitted; versions see the file.
+    temp.write("repo/.git/info/exclude", "secret.env\n");
+    temp.write("repo/secret.env", "TOKEN=only-here");
+
+    Ran refused = run({"import", "../repo"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.last(),
+              "ostrel: This folder has work that isn't in any version yet, such as secret.env. Move it out of the "
+              "folder, then run: ostrel-git restore main");
+    EXPECT_EQ(read("repo/secret.env"), "TOKEN=only-here");
+    EXPECT_EQ(platform::files::names(temp / "trash").size(), 0u);
+
+    // The way on that the sentence names.
+    ASSERT_EQ(::rename((temp / "repo/secret.env").c_str(), (temp / "secret.env").c_str()), 0);
+    Ran restored = run({"restore", "main"}, "repo");
+    ASSERT_EQ(restored.status, 0) << restored.last();
+    json state = run({"status", "--json"}, "repo").answer();
+    EXPECT_EQ(state["branch"], "main");
+    EXPECT_EQ(state["clean"], true);
+    EXPECT_EQ(read("repo/a.txt"), "a");
+}
+
 }  // namespace

@@ -91,9 +91,14 @@ platform::Status Project::attach(const std::string& branch, const ProgressText& 
     std::vector<std::string> touched(delta.removed);
     for (const Entry& entry : delta.changed) touched.push_back(entry.path);
     for (const std::string& path : touched)
-        if (unsaved(path))
+        if (unsaved(path)) {
+            // Off any branch, going back saves nothing first, so the way on
+            // that the sentence names works once the work is moved away.
+            head = Head{};
+            if (auto written = saveState(); !written) return written;
             return failure("This folder has work that isn't in any version yet, such as " + path +
-                           ". Commit it (or move it out of the folder), then try again.");
+                           ". Move it out of the folder, then run: ostrel-git restore " + branch);
+        }
 
     if (auto written = writeOut(target, progress); !written) return written;
     head = Head{branch, target};

@@ -211,10 +211,12 @@ public:
     platform::Status switchTo(const std::string& branch, const Author& author, const ProgressText& progress = {});
 
     // Puts the folder on the branch's version without saving anything first,
-    // for a folder whose history was just brought in. Refuses, touching
-    // nothing, when a file it would replace or remove holds content that no
-    // version has: that is work only this folder holds. Fails with "No branch
-    // called <name>." too.
+    // for a folder whose history was just brought in. Refuses, touching no
+    // file, when a file it would replace or remove holds content that no
+    // version has (work only this folder holds, such as files git ignores
+    // through settings outside the folder): the folder is then left on no
+    // branch and the sentence says to move the work away and run
+    // "ostrel-git restore <branch>". Fails with "No branch called <name>." too.
     platform::Status attach(const std::string& branch, const ProgressText& progress = {});
 
     // A new branch at the head version, sent as a change of names; the folder
