@@ -306,4 +306,39 @@ TEST_F(Import, WorkOnlyTheFolderHoldsIsNeverReplacedWhenTheFolderGoesOntoItsBran
     EXPECT_EQ(read("repo/a.txt"), "a");
 }
 
+TEST_F(Import, ALongHistoryReportsEveryFiftyVersionsAndLeavesSubmodulesOut) {
+    // 120 commits written straight into git, two of them touching a submodule.
+    std::string stream;
+    for (int i = 1; i <= 120; ++i) {
+        const std::string text = "line " + std::to_string(i) + "\n";
+        stream += "commit refs/heads/main\nauthor Rana Haddad <rana@example.com> " + std::to_string(1700000000 + i) +
+                  " +0000\ncommitter Rana Haddad <rana@example.com> " + std::to_string(1700000000 + i) +
+                  " +0000\ndata 6\nstep \n" + "M 100644 inline notes.txt\ndata " +
+                  std::to_string(text.size()) + "\n" + text;
+        if (i == 7 || i == 9) stream += "M 160000 " + std::string(40, i == 7 ? 'a' : 'b') + " vendor/lib\n";
+        stream += "\n";
+    }
+    ASSERT_TRUE(platform::files::makeFolders(temp / "repo"));
+    git("repo", {"init", "-q", "-b", "main"});
+    git("repo", {"fast-import", "--quiet"}, stream);
+    git("repo", {"reset", "-q", "--hard", "main"});
+
+    extra["TZ"] = "UTC";
+    Ran imported = run({"import", "../repo", "--name", "long"});
+    ASSERT_EQ(imported.status, 0) << imported.last();
+    EXPECT_EQ(imported.last(),
+              "ostrel: long is in your Vault: 120 versions, 1 branches, 0 tags. Left out (git submodules): vendor/lib");
+    std::vector<std::string> reading;
+    for (const auto& line : imported.lines)
+        if (line.rfind("ostrel: Reading", 0) == 0 || line.find(" versions, ") != std::string::npos) reading.push_back(line);
+    EXPECT_THAT(reading, ::testing::ElementsAre("ostrel: Reading the git history", "ostrel: Reading version 50 of 120",
+                                                "ostrel: Reading version 100 of 120",
+                                                MatchesRegex("ostrel: 120 versions, 120 files, .*"),
+                                                imported.last()));
+    EXPECT_EQ(run({"status", "--json"}, "repo").answer()["clean"], true);
+    // Listing dates are the versions' own, in the user's time zone.
+    EXPECT_THAT(run({"history"}, "repo").out, ::testing::StartsWith(
+        run({"history", "--json"}, "repo").answer()[0]["short"].get<std::string>() + "  Nov 14, 2023 22:15  Rana Haddad  step"));
+}
+
 }  // namespace
