@@ -242,6 +242,8 @@ TEST_F(Import, APlainFolderComesInAsOneVersionAndAnswersLikeAnyImport) {
     const Case cases[] = {
         {{"import"}, "ostrel: Say which folder: ostrel-git import <folder>"},
         {{"import", "../plain"}, "ostrel: plain is already a Ostrel project."},
+        {{"import", "../nowhere"}, "ostrel: nowhere isn't a folder."},
+        {{"import", "../plain/index.html"}, "ostrel: index.html isn't a folder."},
         {{"export"}, "ostrel: Say where: ostrel-git export <file.bundle>"},
     };
     for (const auto& one : cases) {
@@ -250,6 +252,7 @@ TEST_F(Import, APlainFolderComesInAsOneVersionAndAnswersLikeAnyImport) {
         EXPECT_EQ(ran.status, 1);
         EXPECT_THAT(ran.last(), HasSubstr(one.last.substr(8)));
     }
+    EXPECT_EQ(run({"projects", "--json"}).answer().size(), 2u);
 }
 
 TEST_F(Import, ExportChecksNamesBeforeTheyReachGit) {

@@ -79,6 +79,8 @@ int importFolder(Run& run) {
     if (rest.empty()) fail("Say which folder: ostrel-git import <folder>");
     if (rest[0] == "github") fail("Bringing repositories in from GitHub isn't part of this ostrel-git yet.");
     const std::string folder = resolvePath(run.here, rest[0]);
+    // Checked before the vault gets a project that could never be filled.
+    if (!platform::files::isDirectory(folder)) fail(folder + " isn't a folder.");
     const bool hasGit = platform::files::exists(platform::files::join(folder, ".git"));
     if (hasGit) refuseUncommittedWork(folder);
     Project project = need(Project::start(folder, run.args.option("--name"), vault));
