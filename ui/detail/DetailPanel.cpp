@@ -52,6 +52,11 @@ DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
     footColumn->addWidget(footerButton_);
     footColumn->addWidget(footerNote_);
     column->addWidget(footer_);
+    // A hidden footer keeps its band, so the page does not jump when the
+    // last step is unticked.
+    QSizePolicy keep = footer_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    footer_->setSizePolicy(keep);
 }
 
 bool DetailPanel::footerShown() const { return !footer_->isHidden(); }

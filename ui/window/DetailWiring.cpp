@@ -32,8 +32,12 @@ void MainWindowController::showDetail() {
         detail_->hide();
         return;
     }
-    const auto report = reports.find(shown->id());
-    detail_->report = report == reports.end() ? std::nullopt : std::optional<ImpactReport::Result>(report->second);
+    const auto found = reports.find(shown->id());
+    auto report = found == reports.end() ? std::nullopt : std::optional<ImpactReport::Result>(found->second);
+    // The list refreshes on every keystroke of the search; a page with the
+    // same facts and report stays as it is.
+    if (!detail_->isHidden() && detail_->project() == shown && detail_->report == report) return;
+    detail_->report = std::move(report);
     detail_->show();
     detail_->showProject(&*shown);
 }
