@@ -137,6 +137,11 @@ TEST(ListColumnsGeometry, ColumnsHugTheTrailingEdgeAndMirrorInArabic) {
     auto rtl = ListColumns::columns(600, 50, true);
     EXPECT_DOUBLE_EQ(rtl[0].maxX(), 586);  // name column on the right
     EXPECT_DOUBLE_EQ(rtl[5].x, 14);        // actions on the left
+    // Arabic figure columns are wider (the units are spelled out); the name column gives way.
+    EXPECT_GT(rtl[1].w, ltr[1].w);
+    EXPECT_GT(rtl[2].w, ltr[2].w);
+    EXPECT_LT(rtl[0].w, ltr[0].w);
+    EXPECT_DOUBLE_EQ(rtl[1].x, rtl[0].x - 8 - rtl[1].w);
 }
 
 }  // namespace

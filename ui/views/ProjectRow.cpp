@@ -35,6 +35,8 @@ bool rtl(const QWidget* w) { return w->layoutDirection() == Qt::RightToLeft; }
 InkLabel* numberCell(const std::string& text, Ink ink, double size, QFont::Weight weight = QFont::Normal) {
     auto* l = UI::label(text, OTType::number(size, weight), ink);
     l->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    // A figure broken over two lines reads as two figures and makes the row taller.
+    l->setWordWrap(false);
     return l;
 }
 
@@ -193,8 +195,12 @@ QWidget* header() {
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutDirectionChange) {
                 const auto cols = ListColumns::columns(bar_->width(), bar_->height(), bar_->layoutDirection() == Qt::RightToLeft);
-                for (std::size_t i = 0; i < cells_.size(); ++i)
-                    cells_[i]->setGeometry(static_cast<int>(cols[i].x), 0, static_cast<int>(cols[i].w), bar_->height());
+                for (std::size_t i = 0; i < cells_.size(); ++i) {
+                    geom::Rect r = cols[i];
+                    // The last label may run on over the actions column, which has no title.
+                    if (i + 2 == cells_.size()) r = geom::united(r, cols[i + 1]);
+                    cells_[i]->setGeometry(static_cast<int>(r.x), 0, static_cast<int>(r.w), bar_->height());
+                }
             }
             return false;
         }

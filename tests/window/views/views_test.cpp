@@ -86,6 +86,32 @@ TEST_F(ViewsTest, SelectedRowCarriesTheWashAndTheAccentEdgeOnTheLeadingSide) {
     }
 }
 
+TEST_F(ViewsTest, FiguresAndColumnTitlesFitOnOneLineInBothLanguages) {
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic);
+        L::ScopedLanguageForTesting language(arabic);
+        // Wider figures than any of the demo's: "3.37 GB" is spelled out in Arabic.
+        Project p = sample("/home/u/Developer/app", 2'280'000'000);
+        p.size = 3'370'000'000;
+        ProjectRow row(p, 2'280'000'000);
+        shot(row, 900, 60, arabic);
+        QWidget* header = ListColumnsView::header();
+        shot(*header, 900, 30, arabic);
+        int checked = 0;
+        for (QWidget* owner : {static_cast<QWidget*>(&row), header}) {
+            for (auto* label : owner->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || label->wordWrap() || !label->isVisibleTo(owner)) continue;
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << label->text().toStdString();
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, 7);  // two figures and five titles
+        EXPECT_EQ(row.minimumHeight(), 50);  // nothing wrapped onto a second line
+        delete header;
+    }
+}
+
 TEST_F(ViewsTest, RowActionsDimUntilSelectedAndTheMenuSelectsFirst) {
     ProjectRow row(sample("/home/u/app", 10), 10);
     EXPECT_DOUBLE_EQ(row.actionsOpacity(), 0.55);

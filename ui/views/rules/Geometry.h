@@ -22,4 +22,12 @@ struct Rect {
 // right-to-left layouts paint in left-to-right coordinates and mirror here.
 inline Rect mirrored(Rect r, Rect bounds) { return {bounds.maxX() - (r.maxX() - bounds.x), r.y, r.w, r.h}; }
 
+// The smallest rectangle holding both.
+inline Rect united(Rect a, Rect b) {
+    const double x = a.x < b.x ? a.x : b.x, y = a.y < b.y ? a.y : b.y;
+    const double right = a.maxX() > b.maxX() ? a.maxX() : b.maxX();
+    const double bottom = a.maxY() > b.maxY() ? a.maxY() : b.maxY();
+    return {x, y, right - x, bottom - y};
+}
+
 }  // namespace geom

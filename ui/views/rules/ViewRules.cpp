@@ -219,10 +219,11 @@ namespace ListColumns {
 
 std::vector<geom::Rect> columns(double rowWidth, double rowHeight, bool rtl) {
     std::vector<geom::Rect> cells(5);
+    const double* wide = rtl ? arabicWidths : widths;
     double trailing = rowWidth - inset;
     for (int i = 4; i >= 0; --i) {
-        cells[static_cast<std::size_t>(i)] = {trailing - widths[i], 0, widths[i], rowHeight};
-        trailing -= widths[i] + gap;
+        cells[static_cast<std::size_t>(i)] = {trailing - wide[i], 0, wide[i], rowHeight};
+        trailing -= wide[i] + gap;
     }
     const double nameEnd = cells[0].x - gap;
     std::vector<geom::Rect> out{{inset, 0, std::max(0.0, nameEnd - inset), rowHeight}};

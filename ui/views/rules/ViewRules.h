@@ -95,10 +95,13 @@ std::string plain(double value);
 
 namespace ListColumns {
 inline constexpr double widths[5] = {62, 70, 100, 84, 56};
+// Arabic spells the units out ("٣٫٣٧ غيغابايت"), which does not fit the
+// figure columns above on one line: they widen, the name column gives way.
+inline constexpr double arabicWidths[5] = {82, 86, 100, 84, 56};
 inline constexpr double gap = 8;
 inline constexpr double inset = 14;
 // The column cells' rectangles' x and width across a row `rowWidth` wide,
 // plus the name column as the first entry (from the leading inset to the first
-// column less the gap); mirrored in right-to-left.
+// column less the gap); mirrored in right-to-left, where the Arabic widths hold.
 std::vector<geom::Rect> columns(double rowWidth, double rowHeight, bool rtl);
 }  // namespace ListColumns
