@@ -1,6 +1,7 @@
 #include "testing/VaultServiceEmulator.h"
 
 #include "platform/Ids.h"
+#include "testing/ItemServiceRules.h"
 #include "testing/TempDir.h"
 #include "testing/VaultGitService.h"
 
@@ -91,6 +92,7 @@ struct VaultServiceEmulator::State {
     bool held = false;
     bool holdReleased = false;
     std::unique_ptr<VaultGitService> git;
+    ItemServiceRules rules;
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
     std::string filePath(const std::string& id) const { return files.path() + "/" + id; }
@@ -161,12 +163,13 @@ json VaultServiceEmulator::State::act(const std::string& action, const json& bod
         return json{{"error", message}};
     };
     if (action == "items") {
-        const std::string since = body.contains("since") && body["since"].is_string() ? body["since"].get<std::string>() : "";
+        std::optional<std::string> since;
+        if (body.contains("since") && body["since"].is_string()) since = body["since"].get<std::string>();
         json items = json::array();
         for (const auto& [id, row] : rows) {
-            if (!waiting.count(id) && row["updated"].get<std::string>() > since) items.push_back(row);
+            if (!waiting.count(id) && ItemServiceRules::listed(row, since)) items.push_back(row);
         }
-        return {{"items", items}, {"now", now()}};
+        return {{"items", items}, {"now", rules.nowText()}};
     }
     if (action == "put") return putRow(body, status);
     if (action == "commit") return commitRow(body, status);
@@ -189,7 +192,7 @@ json VaultServiceEmulator::State::act(const std::string& action, const json& bod
         } else {
             row->second.erase("trashed");
         }
-        if (action != "purge") row->second["updated"] = now();
+        if (action != "purge") row->second["updated"] = rules.storeTime();
         return json::object();
     }
     return fail(404, "No such action.");
@@ -206,16 +209,21 @@ json VaultServiceEmulator::State::putRow(const json& body, int& status) {
     }
     const std::string type = body.value("type", "record");
     auto existing = rows.find(id);
-    json row = existing != rows.end() ? existing->second : json{{"id", id}, {"created", now()}, {"version", 0}, {"size", 0}};
+    const bool isNew = existing == rows.end();
+    json row = isNew ? json{{"id", id}, {"version", 0}, {"size", 0}} : existing->second;
     if (type == "record") {
-        const json version = body.value("version", json(0));
-        if (!version.is_number_integer() || version != row["version"]) return fail(409, "This item was changed elsewhere.");
+        const long long expected = ItemServiceRules::expectedVersion(body);
+        if (rules.takeForcedConflict() || !ItemServiceRules::versionAccepted(isNew ? nullptr : &row, expected)) {
+            return fail(409, "This item was changed elsewhere.");
+        }
+        row["version"] = expected;
     }
     for (const char* key : {"space", "data", "key", "travel"}) {
         if (body.contains(key)) row[key] = body[key];
     }
     row["from"] = body.value("from", "vault");
-    row["updated"] = now();
+    row["updated"] = rules.storeTime();
+    if (isNew) row["created"] = row["updated"];
     if (type == "file") {
         const json size = body.value("size", json());
         if (!size.is_number_unsigned()) return fail(400, "Bad size.");
@@ -228,7 +236,7 @@ json VaultServiceEmulator::State::putRow(const json& body, int& status) {
                        {"headers", {{"Content-Type", "application/octet-stream"}}}};
         return {{"upload", upload}};
     }
-    row["version"] = row["version"].get<int>() + 1;
+    row["version"] = row["version"].get<long long>() + 1;
     rows[id] = row;
     return {{"item", row}};
 }
@@ -248,7 +256,7 @@ json VaultServiceEmulator::State::commitRow(const json& body, int& status) {
     json& row = rows[id];
     row["size"] = expectedSize[id];
     row["version"] = row["version"].get<int>() + 1;
-    row["updated"] = now();
+    row["updated"] = rules.storeTime();
     waiting.erase(id);
     return {{"item", row}};
 }
@@ -403,6 +411,16 @@ void VaultServiceEmulator::storeFile(const std::string& id, const std::string& c
     state_->rows[id] = {{"id", id},          {"space", space},   {"data", ""},   {"key", ""},
                         {"travel", false},   {"size", contents.size()}, {"from", "zoru"},
                         {"created", now()},  {"updated", now()}, {"version", 1}};
+}
+
+void VaultServiceEmulator::setClock(std::function<std::chrono::system_clock::time_point()> clock) {
+    std::lock_guard guard(state_->lock);
+    state_->rules.setClock(std::move(clock));
+}
+
+void VaultServiceEmulator::forceConflicts(int count) {
+    std::lock_guard guard(state_->lock);
+    state_->rules.forceConflicts(count);
 }
 
 void VaultServiceEmulator::answerNext(const std::string& action, int status, const std::string& body) {

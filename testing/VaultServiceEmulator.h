@@ -10,7 +10,7 @@
 //     items     {"items": [rows not waiting for an upload], "now": date text};
 //               "since": only rows updated after that date text
 //     put       record: stores the row, {"item": row}; 409 when "version" is
-//               not the stored one (0 for a new item)
+//               not the stored one (a new item takes any, stored plus 1)
 //               file: keeps the row waiting, {"upload": {"url", "method": "PUT",
 //               "headers"}} for a one-time address
 //     commit    after the upload: checks size and "sha256", {"item": row};
@@ -29,6 +29,10 @@
 // The vault service's git operations live beside these on the same address
 // and token: see VaultGitService.h, reached through git().
 //
+// Listing, store times and versions follow the item service's rules for
+// sync rows (ItemServiceRules.h): strictly after the cursor, store times
+// strictly increasing by at least 1 ms, a clock tests can set.
+//
 // Tests can script the next answer of an action, stall a route (the request
 // waits until the emulator goes away or releases it), drip a download slowly,
 // hold a transfer part-way, and read what was sent.
@@ -37,6 +41,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +81,11 @@ public:
     std::optional<std::string> storedFile(const std::string& id) const;
     // Places a file's bytes as if uploaded and committed (for download tests).
     void storeFile(const std::string& id, const std::string& contents, const std::string& space = "zoru");
+
+    // The service's clock (by default the real one) and a number of coming
+    // record puts to refuse with 409 whatever their version.
+    void setClock(std::function<std::chrono::system_clock::time_point()> clock);
+    void forceConflicts(int count);
 
     // The next call of `action` gets exactly this status and body text.
     void answerNext(const std::string& action, int status, const std::string& body);
