@@ -306,6 +306,31 @@ TEST_F(SyncEngineTest, RowsOfAnotherDocumentOrSpaceAreSkipped) {
     EXPECT_FALSE(b.state->string("version.history").has_value());
 }
 
+// A row whose packed body is larger than any computer sends is left out
+// before anything is inflated; one at the limit is taken.
+TEST_F(SyncEngineTest, ARowOverThePackedLimitIsLeftOutUnopened) {
+    VaultSpace space("zoru", spaceKey, VaultAPI(service.baseURL(), "zoru", "emulator-token"));
+    auto storeRow = [&](std::size_t packedSize, int version) {
+        const std::string text = SyncCoding::encode(SyncBody::counters({{"mac", 1}}));
+        std::string padded = text.substr(0, text.size() - 1) + std::string(packedSize - 5 - text.size(), ' ') + "}";
+        std::vector<std::uint8_t> packed = {std::uint8_t(padded.size() >> 24), std::uint8_t(padded.size() >> 16),
+                                            std::uint8_t(padded.size() >> 8), std::uint8_t(padded.size()), 0};
+        packed.insert(packed.end(), padded.begin(), padded.end());
+        VaultRecord record(VaultRecord::Kind::appData, "bytesFreed", std::nullopt);
+        record.sync = VaultRecord::SyncPayload{"bytesFreed", "other", VaultDate::now(), false, packed};
+        json body = space.lockedBody(record, SyncID::document("zoru", "bytesFreed"), VaultCrypto::SymmetricKey::random());
+        body["type"] = "record";
+        body["version"] = version;
+        ASSERT_TRUE(space.api().call("put", body).ok());
+    };
+    storeRow(SyncPack::limit + 1, 0);
+    EXPECT_EQ(a.sync().pulled, 0);
+    EXPECT_FALSE(a.get("bytesFreed").has_value());
+    storeRow(SyncPack::limit, 1);
+    EXPECT_EQ(a.sync().applied, 1);
+    EXPECT_EQ(a.get("bytesFreed")->total(), 1);
+}
+
 TEST_F(SyncEngineTest, ADeletionRecordCountsButRemovesNothing) {
     a.put("extraFolders", SyncBody::list({{"k", folder("~/Code", 1, a.device)}}));
     a.sync();
