@@ -16,11 +16,12 @@
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QHash>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -63,8 +64,33 @@ QWidget* gitCell(const C::Git& git) {
     return cell;
 }
 
+// A row's action button that paints itself faded while the row is neither
+// selected nor hovered. A graphics effect would do the same, but renders
+// through an off-screen pixmap on every paint: with hundreds of rows that
+// made drawing the list take seconds.
+class FadingButton : public QToolButton {
+public:
+    void setFade(double fade) {
+        if (fade_ == fade) return;
+        fade_ = fade;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        p.setOpacity(fade_);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        p.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+
+private:
+    double fade_ = 1.0;
+};
+
 QToolButton* iconButton(const QString& symbol, const std::string& label) {
-    auto* b = new QToolButton;
+    auto* b = new FadingButton;
     b->setAutoRaise(true);
     b->setFixedSize(26, 26);
     // Every row shows the same few icons: drawing them once keeps a long list quick to build.
@@ -114,12 +140,9 @@ void ListRow::setHovering(bool hovering) {
 
 void ListRow::dimActions() {
     if (!actions_) return;
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(actions_->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(actions_);
-        actions_->setGraphicsEffect(effect);
+    for (auto* button : actions_->findChildren<QToolButton*>()) {
+        if (auto* fading = dynamic_cast<FadingButton*>(button)) fading->setFade(actionsOpacity());
     }
-    effect->setOpacity(actionsOpacity());
 }
 
 double ListRow::actionsOpacity() const { return selected_ || hovering_ ? 1.0 : 0.55; }
