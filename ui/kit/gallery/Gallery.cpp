@@ -306,12 +306,160 @@ QWidget* symbolsPage() {
     return s.done();
 }
 
+// A window-sized stand-in that toasts can rise in.
+QWidget* toastStage(const QString& message, OTTone tone) {
+    auto* stage = new OTTintedView(OT::background(), OTRadius::card, OT::line());
+    stage->setFixedSize(440, 110);
+    QWidget* card = OTToast::show(message, stage, OTTones::symbol(tone), OTTones::color(tone), 3600);
+    Q_UNUSED(card);
+    return stage;
+}
+
+QWidget* toastsPage() {
+    Sheet s;
+    auto* line = s.row(tr2("Toasts in a window, one per tone", "إشعارات عابرة داخل نافذة، واحد لكل نبرة"));
+    line->addWidget(toastStage(tr2("Moved 3 projects to the Trash", "نُقلت 3 مشاريع إلى سلة المهملات"), OTTone::ok));
+    line->addWidget(toastStage(tr2("Saved a copy in Vault", "حُفظت نسخة في الخزنة"), OTTone::info));
+    auto* more = s.row({});
+    more->addWidget(toastStage(tr2("Nothing changed", "لم يتغير شيء"), OTTone::neutral));
+    more->addWidget(toastStage(tr2("2 folders are still in use", "ما زال مجلدان قيد الاستخدام"), OTTone::warn));
+    auto* last = s.row({});
+    last->addWidget(toastStage(tr2("Could not reach Vault", "تعذّر الوصول إلى الخزنة"), OTTone::danger));
+    return s.done();
+}
+
+QWidget* tonesPage() {
+    Sheet s;
+    struct ToneRow {
+        OTTone tone;
+        const char* en;
+        const char* ar;
+    };
+    const ToneRow tones[] = {
+        {OTTone::neutral, "Neutral", "محايد"}, {OTTone::info, "Info", "معلومة"}, {OTTone::ok, "OK", "سليم"},
+        {OTTone::warn, "Warning", "تحذير"},    {OTTone::danger, "Danger", "خطر"},
+    };
+    auto* badges = s.row(tr2("Badges", "الشارات"));
+    for (const ToneRow& t : tones) badges->addWidget(new OTBadge(tr2(t.en, t.ar), t.tone));
+    auto* facts = s.row(tr2("Badges with figures", "شارات بأرقام"));
+    facts->addWidget(new OTBadge(u"12 GB"_s, OTTone::info));
+    facts->addWidget(new OTBadge(tr2("3 worktrees", "3 أشجار عمل"), OTTone::warn));
+    facts->addWidget(new OTBadge(tr2("Backed up", "منسوخ احتياطيًا"), OTTone::ok));
+    facts->addWidget(new OTBadge(QString{}, OTTone::danger));
+    auto* marks = s.row(tr2("Tone symbols", "رموز النبرات"));
+    for (const ToneRow& t : tones) {
+        const OTTone tone = t.tone;
+        auto* mark = new OTPaintedView([tone](QPainter& p, const QRectF& r) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(OTTones::wash(tone).now());
+            p.drawRoundedRect(r, 8, 8);
+            OTSymbol::paint(p, OTTones::symbol(tone), r.adjusted(8, 8, -8, -8), OTSymbol::Weight::semibold, OTTones::color(tone).now());
+        });
+        mark->setFixedSize(36, 36);
+        marks->addWidget(mark);
+    }
+    auto* caps = s.row(tr2("Key caps", "أغطية المفاتيح"));
+    caps->addWidget(new OTKeyCap(OTKeyCap::keys(u"k"_s, OTKeyCap::command | OTKeyCap::shift)));
+    caps->addWidget(new OTKeyCap(OTKeyCap::keys(u" "_s, OTKeyCap::control | OTKeyCap::option)));
+    caps->addWidget(new OTKeyCap(OTKeyCap::keys(u"esc"_s, 0)));
+    caps->addWidget(new OTKeyCap(OTKeyCap::keys(u","_s, OTKeyCap::command)));
+    caps->addWidget(OTLabel(OTKeyCap::spoken(OTKeyCap::keys(u"k"_s, OTKeyCap::command | OTKeyCap::shift)), OTType::small(), OT::text3(), 1));
+    return s.done();
+}
+
+QWidget* noticesPage() {
+    Sheet s;
+    s.column->addWidget(caption(tr2("Notices", "التنبيهات")));
+    s.column->addWidget(new OTNotice(tr2("Your projects were checked a minute ago.", "فُحصت مشاريعك قبل دقيقة."), OTTone::ok));
+    s.column->addWidget(new OTNotice(tr2("3 projects have work that is not in git yet. Save it before you free space.",
+                                         "في 3 مشاريع عمل لم يُحفظ في git بعد. احفظه قبل تحرير المساحة."),
+                                     OTTone::warn, tr2("Unsaved work", "عمل غير محفوظ"), tr2("Show them", "اعرضها"), true));
+    s.column->addWidget(new OTNotice(tr2("Vault could not be reached. Your files are safe on this computer.",
+                                         "تعذّر الوصول إلى الخزنة. ملفاتك آمنة على هذا الحاسوب."),
+                                     OTTone::danger, std::nullopt, tr2("Try again", "حاول مجددًا"), false));
+    s.column->addWidget(new OTNotice(tr2("Scanning takes a moment the first time.", "يستغرق الفحص لحظة في المرة الأولى."), OTTone::info,
+                                     std::nullopt, std::nullopt, true));
+    s.column->addWidget(caption(tr2("Dividers and stat tiles", "الفواصل وبطاقات الأرقام")));
+    s.column->addWidget(new OTDivider);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(OTSpace::m);
+    tiles->addWidget(new OTStatTile(u"128"_s, tr2("Projects", "مشروعًا"), u"folder"_s));
+    tiles->addWidget(new OTDivider(true));
+    tiles->addWidget(new OTStatTile(u"42.6 GB"_s, tr2("Can be freed", "يمكن تحريرها"), u"sparkles"_s, OTTone::ok));
+    tiles->addWidget(new OTStatTile(u"7"_s, tr2("Need a look", "تحتاج نظرة"), u"exclamationmark.triangle.fill"_s, OTTone::warn));
+    tiles->addWidget(new OTStatTile(u"2"_s, tr2("Failed to copy", "فشل نسخها"), u"xmark.octagon.fill"_s, OTTone::danger));
+    tiles->addStretch(1);
+    s.column->addLayout(tiles);
+    return s.done();
+}
+
+QWidget* fieldsPage() {
+    Sheet s;
+    auto* a = s.row(tr2("Empty, with a placeholder", "فارغ، مع نص إرشادي"));
+    auto* empty = new OTField(tr2("Name the version", "سمِّ الإصدار"));
+    empty->setFixedWidth(300);
+    a->addWidget(empty);
+    auto* b = s.row(tr2("With text", "مع نص"));
+    auto* filled = new OTField({}, tr2("Release 2 before the move", "الإصدار 2 قبل النقل"));
+    filled->setFixedWidth(300);
+    b->addWidget(filled);
+    auto* c = s.row(tr2("Secure", "سرّي"));
+    auto* secure = new OTField(tr2("Passphrase", "عبارة المرور"), u"correct horse"_s, true);
+    secure->setFixedWidth(300);
+    c->addWidget(secure);
+    auto* d = s.row(tr2("Disabled", "معطّل"));
+    auto* off = new OTField({}, tr2("Cannot be changed", "لا يمكن تغييره"));
+    off->setFixedWidth(300);
+    off->setEnabled(false);
+    d->addWidget(off);
+    return s.done();
+}
+
+// An alert laid into the page instead of shown as its own window.
+QWidget* inline_(OTAlert::Dialog* d) {
+    d->setWindowFlags(Qt::Widget);
+    auto* frame = new OTTintedView(OT::line(), 0, std::nullopt);
+    auto* inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(1, 1, 1, 1);
+    inside->addWidget(d);
+    frame->setFixedWidth(d->width() + 2);
+    return frame;
+}
+
+QWidget* alertsPage() {
+    Sheet s;
+    auto* line = s.row(tr2("Confirm, destructive confirm", "تأكيد، تأكيد حذف"));
+    line->addWidget(inline_(OTAlert::make(tr2("Relaunch now?", "أعيد التشغيل الآن؟"),
+                                          tr2("The new language shows after a relaunch.", "تظهر اللغة الجديدة بعد إعادة التشغيل."),
+                                          tr2("Relaunch", "أعد التشغيل"), OTAlert::cancelWord(), false, OTTone::warn)));
+    line->addWidget(inline_(OTAlert::make(tr2("Delete 3 versions for good?", "أأحذف 3 إصدارات نهائيًا؟"),
+                                          tr2("This cannot be undone.", "لا يمكن التراجع عن هذا."), tr2("Delete", "احذف"),
+                                          OTAlert::cancelWord(), true)));
+    auto* more = s.row(tr2("Problem with a retry, a question", "مشكلة مع إعادة المحاولة، سؤال"));
+    auto* problem = new OTAlert::Dialog(tr2("Could not save the copy", "تعذّر حفظ النسخة"),
+                                        tr2("The disk is full.", "القرص ممتلئ."), OTAlert::Style::critical);
+    problem->addButton(OTAlert::tryAgainWord());
+    problem->addButton(OTAlert::cancelWord());
+    more->addWidget(inline_(problem));
+    auto* ask = new OTAlert::Dialog(tr2("Name the version", "سمِّ الإصدار"), {}, OTAlert::Style::informational);
+    auto* field = new OTField(tr2("Name", "الاسم"));
+    field->setFixedWidth(300);
+    ask->setAccessory(field);
+    ask->addButton(tr2("Save", "احفظ"));
+    ask->addButton(OTAlert::cancelWord());
+    more->addWidget(inline_(ask));
+    return s.done();
+}
+
 }  // namespace
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> all{
         {u"buttons"_s, buttonsPage}, {u"segmented"_s, segmentedPage}, {u"surfaces"_s, surfacesPage},
         {u"type"_s, typePage},       {u"palette"_s, palettePage},     {u"symbols"_s, symbolsPage},
+        {u"toasts"_s, toastsPage},   {u"tones"_s, tonesPage},         {u"notices"_s, noticesPage},
+        {u"fields"_s, fieldsPage},   {u"alerts"_s, alertsPage},
     };
     return all;
 }

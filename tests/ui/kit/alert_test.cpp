@@ -1,0 +1,191 @@
+#include "kit_test_support.h"
+
+#include "language/L.h"
+#include "ui/kit/OTAlert.h"
+#include "ui/kit/OTButton.h"
+#include "ui/kit/OTField.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+using namespace kit_test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Alerts = KitTest;
+
+void press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &down);
+}
+
+// Answers the next application-modal alert once it is running.
+void whenShown(std::function<void(OTAlert::Dialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* d = dynamic_cast<OTAlert::Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        act(d);
+    });
+}
+
+TEST_F(Alerts, MakeChoosesTheStyleFromToneAndDestructiveness) {
+    struct Row {
+        const char* name;
+        OTTone tone;
+        bool destructive;
+        OTAlert::Style style;
+    };
+    const Row rows[] = {
+        {"danger", OTTone::danger, false, OTAlert::Style::critical},
+        {"destructive", OTTone::info, true, OTAlert::Style::critical},
+        {"warn", OTTone::warn, false, OTAlert::Style::warning},
+        {"neutral", OTTone::neutral, false, OTAlert::Style::informational},
+        {"ok", OTTone::ok, false, OTAlert::Style::informational},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<OTAlert::Dialog> d(OTAlert::make(u"Delete?"_s, std::nullopt, u"Delete"_s, OTAlert::cancelWord(), row.destructive, row.tone));
+        EXPECT_EQ(d->style(), row.style);
+        EXPECT_EQ(d->buttonCount(), 2);
+    }
+}
+
+TEST_F(Alerts, ReturnAndEscapeFollowTheDestructiveRule) {
+    struct Row {
+        const char* name;
+        bool destructive;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int answer;  // 0: still open
+    };
+    const Row rows[] = {
+        {"return accepts", false, Qt::Key_Return, Qt::NoModifier, OTAlert::firstButton},
+        {"escape cancels", false, Qt::Key_Escape, Qt::NoModifier, OTAlert::secondButton},
+        {"destructive return cancels", true, Qt::Key_Return, Qt::NoModifier, OTAlert::secondButton},
+        {"destructive escape cancels", true, Qt::Key_Escape, Qt::NoModifier, OTAlert::secondButton},
+        {"destructive ctrl+backspace confirms", true, Qt::Key_Backspace, Qt::ControlModifier, OTAlert::firstButton},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<OTAlert::Dialog> d(OTAlert::make(u"Delete?"_s, u"It cannot be undone."_s, u"Delete"_s, OTAlert::cancelWord(), row.destructive));
+        d->show();
+        int answer = 0;
+        QObject::connect(d.get(), &QDialog::finished, [&](int code) { answer = code; });
+        press(d.get(), row.key, row.mods);
+        EXPECT_EQ(answer, row.answer);
+    }
+}
+
+TEST_F(Alerts, ALoneDestructiveButtonKeepsReturn) {
+    std::unique_ptr<OTAlert::Dialog> d(OTAlert::make(u"Erase?"_s, std::nullopt, u"Erase"_s, std::nullopt, true));
+    EXPECT_EQ(d->buttonCount(), 1);
+    EXPECT_TRUE(d->isDestructive());
+    EXPECT_EQ(d->button(0)->kind(), OTButton::Kind::danger);
+    d->show();
+    int answer = 0;
+    QObject::connect(d.get(), &QDialog::finished, [&](int code) { answer = code; });
+    press(d.get(), Qt::Key_Return);
+    EXPECT_EQ(answer, OTAlert::firstButton);
+}
+
+TEST_F(Alerts, TheAffirmativeButtonIsTrailingInEitherDirection) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "rtl" : "ltr");
+        std::unique_ptr<OTAlert::Dialog> d(OTAlert::make(u"Delete?"_s, std::nullopt, u"Delete"_s));
+        d->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        d->show();
+        QApplication::processEvents();
+        const int action = d->button(0)->geometry().center().x(), cancel = d->button(1)->geometry().center().x();
+        EXPECT_TRUE(rtl ? action < cancel : action > cancel);
+    }
+}
+
+TEST_F(Alerts, ConfirmWithoutAWindowAnswersBeforeReturningAndWithOneAfter) {
+    std::optional<bool> answer;
+    whenShown([](OTAlert::Dialog* d) { press(d, Qt::Key_Return); });
+    OTAlert::confirm(u"Relaunch now?"_s, std::nullopt, u"Relaunch"_s, OTAlert::cancelWord(), false, nullptr,
+                     [&](bool yes) { answer = yes; });
+    EXPECT_EQ(answer, std::optional<bool>(true));
+
+    QWidget window;
+    window.show();
+    answer.reset();
+    int calls = 0;
+    OTAlert::confirm(u"Delete?"_s, std::nullopt, u"Delete"_s, OTAlert::cancelWord(), true, &window, [&](bool yes) {
+        answer = yes;
+        ++calls;
+    });
+    EXPECT_FALSE(answer.has_value()) << "returns before the answer";
+    auto d = OTAlert::lastShown();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(d->style(), OTAlert::Style::critical);
+    press(d, Qt::Key_Return);
+    EXPECT_EQ(answer, std::optional<bool>(false)) << "Return cancels a destructive alert";
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Alerts, ProblemOffersOkOrTryAgainAndRetriesOnlyWhenAccepted) {
+    whenShown([](OTAlert::Dialog* d) {
+        EXPECT_EQ(d->buttonCount(), 1);
+        EXPECT_EQ(d->style(), OTAlert::Style::critical);
+        d->button(0)->click();
+    });
+    OTAlert::problem(u"Could not save"_s, std::nullopt, nullptr);
+
+    QWidget window;
+    window.show();
+    int retries = 0;
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        OTAlert::problem(u"Could not save"_s, u"The disk is full."_s, &window, [&] { ++retries; });
+        auto d = OTAlert::lastShown();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->buttonCount(), 2);
+        press(d, key);
+    }
+    EXPECT_EQ(retries, 1);
+}
+
+TEST_F(Alerts, AskForTextTrimsAndTreatsBlanksAsCancel) {
+    QWidget window;
+    window.show();
+    struct Row {
+        QString typed;
+        int key;
+        std::optional<QString> answer;
+    };
+    const Row rows[] = {
+        {u"  Release 2 \n"_s, Qt::Key_Return, u"Release 2"_s},
+        {u" \t\n "_s, Qt::Key_Return, std::nullopt},
+        {u"Release 2"_s, Qt::Key_Escape, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        int calls = 0;
+        std::optional<QString> got = u"unset"_s;
+        OTAlert::askForText(u"Name the version"_s, std::nullopt, u"Name"_s, {}, u"Save"_s, &window, [&](std::optional<QString> text) {
+            got = text;
+            ++calls;
+        });
+        auto d = OTAlert::lastShown();
+        ASSERT_TRUE(d);
+        auto* field = d->findChild<OTField*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->width(), 300);
+        field->setText(row.typed);
+        press(d, row.key);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(got, row.answer);
+    }
+}
+
+TEST_F(Alerts, ButtonsSpeakTheLanguage) {
+    L::ScopedLanguageForTesting arabic(true);
+    EXPECT_EQ(OTAlert::cancelWord(), u"إلغاء"_s);
+    EXPECT_EQ(OTAlert::okWord(), u"حسنًا"_s);
+    L::ScopedLanguageForTesting english(false);
+    EXPECT_EQ(OTAlert::okWord(), u"OK"_s);
+}
+
+}  // namespace

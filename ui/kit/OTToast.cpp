@@ -1,0 +1,137 @@
+#include "ui/kit/OTToast.h"
+
+#include "language/OTLanguage.h"
+#include "ui/kit/OTAccess.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTSurfaces.h"
+#include "ui/kit/OTSymbol.h"
+#include "ui/kit/OTType.h"
+#include "ui/kit/OTWindow.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace OTToast {
+
+namespace {
+
+QWidget* contentOf(QWidget* window) {
+    if (!window) return nullptr;
+    if (auto* main = qobject_cast<QMainWindow*>(window)) return main->centralWidget();
+    return window;
+}
+
+// Keeps the card centred 20 px above the content's bottom edge as the content resizes.
+class Placer : public QObject {
+public:
+    Placer(QWidget* card, QWidget* content) : QObject(card), card_(card) { content->installEventFilter(this); }
+    void place() {
+        QWidget* content = card_->parentWidget();
+        const QSize size = card_->sizeHint();
+        card_->setGeometry((content->width() - size.width()) / 2, content->height() - 20 - size.height(), size.width(),
+                           size.height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched == card_->parentWidget()) place();
+        return false;
+    }
+
+private:
+    QWidget* card_;
+};
+
+QWidget* makeCard(const QString& message, const QString& symbol, const OT::Pair& tone, QWidget* content) {
+    auto* card = new OTGlassView(10, false, content);
+    card->setObjectName(QString::fromLatin1(cardID));
+    auto* row = new QHBoxLayout(card);
+    row->setSpacing(8);
+    row->setContentsMargins(12, 9, 14, 9);
+    if (OTSymbol::has(symbol)) {
+        auto* mark = new OTPaintedView([symbol, tone](QPainter& p, const QRectF& r) {
+            OTSymbol::paint(p, symbol, r, OTSymbol::Weight::semibold, tone.now());
+        });
+        mark->setFixedSize(14, 14);
+        row->addWidget(mark);
+    }
+    auto* label = OTLabel(QString::fromStdString(OTLanguage::digits(message.toStdString())), OTType::label(), OT::text(), 1);
+    label->setWordWrap(false);
+    row->addWidget(label);
+    card->setAccessibleName(message);
+    return card;
+}
+
+}  // namespace
+
+QWidget* show(const QString& message, QWidget* in, const QString& symbol, const OT::Pair& tone, double seconds) {
+    QWidget* content = contentOf(in);
+    if (!content) return nullptr;
+    for (QObject* child : content->children())
+        if (child->isWidgetType() && child->objectName() == QLatin1String(cardID)) delete child;
+    QWidget* card = makeCard(message, symbol, tone, content);
+    (new Placer(card, content))->place();
+    card->show();
+    card->raise();
+    OTMotion::stagger({card}, 14, 0);
+    QPointer<QWidget> held(card);
+    OTMotion::after(seconds, card, [held] {
+        OTMotion::fade(held, 0, OTMotion::isStill() ? 0 : OTMotion::fadeOut, [held] {
+            if (!held) return;
+            // Detached at once, so the window stops counting it before Qt frees it.
+            held->hide();
+            held->setParent(nullptr);
+            held->deleteLater();
+        });
+    });
+    OTAccess::announce(message, card);
+    return card;
+}
+
+double panelWidth(qsizetype characters) {
+    return std::min(std::max(static_cast<double>(characters) * 7.5 + 80, 260.0), 520.0);
+}
+
+QWidget* showOver(const QString& message, QWidget* over, const QString& symbol, const OT::Pair& tone, double seconds) {
+    if (over && over->isVisible()) return show(message, over, symbol, tone, seconds);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return nullptr;
+    // No sibling app claims screen columns on this desktop: the free area is
+    // the screen's available geometry.
+    const QRect area = screen->availableGeometry();
+    const int w = static_cast<int>(panelWidth(message.size()));
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    panel->setObjectName(u"ot.toastPanel"_s);
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    // y-down: 40 px above the bottom of the free area.
+    panel->setGeometry(area.center().x() - w / 2, area.bottom() + 1 - 40 - panelHeight, w, panelHeight);
+    if (over) OT::setLook(panel, OT::isDark(over) ? OT::Look::dark : OT::Look::light);
+    panel->show();
+    QWidget* card = show(message, panel, symbol, tone, seconds);
+    OTMotion::after(seconds + OTMotion::fadeOut + 0.1, panel, [panel] { panel->close(); });
+    return card;
+}
+
+QWidget* show(const QString& message, OTTone tone, QWidget* over, double seconds) {
+    return showOver(message, over, OTTones::symbol(tone), OTTones::color(tone), seconds);
+}
+
+int showing(QWidget* in) {
+    QWidget* content = contentOf(in);
+    if (!content) return 0;
+    int n = 0;
+    for (QObject* child : content->children())
+        if (child->isWidgetType() && child->objectName() == QLatin1String(cardID)) ++n;
+    return n;
+}
+
+}  // namespace OTToast
