@@ -1,0 +1,106 @@
+#pragma once
+// The tools' own GitHub client: a token (given, from GITHUB_TOKEN, kept in
+// the secret store, or from a new device sign-in for the system's GitHub App,
+// RFC 8628) and the repositories that token can see. It only reads; its only
+// other requests are the two sign-in POSTs.
+//
+// Both addresses are GitHub's public ones unless OSTREL_GITHUB_API names one
+// address for both (tests point it at the emulator). That address must be
+// https, or plain http to this computer: the token is never sent anywhere
+// else. Redirects are not followed, so the token cannot be carried off either.
+//
+// The token is never printed, logged or put into an address or a sentence.
+// Calls block the calling thread and run one after another.
+//
+// Failures are English sentences (Failure), or the transport's own sentence:
+//   GET answered 401         "GitHub didn't accept the sign-in. Try again with: <tool> import github --sign-in"
+//   GET answered other than 200, or no HTTP answer
+//                            "GitHub didn't answer as it should. Try again in a moment."
+//   code answer without device or user code
+//                            its error_description, else "GitHub didn't give a sign-in code. Try again."
+//   code ran out             "The code ran out. Try again."
+//   poll "access_denied"     "GitHub sign-in was refused."
+//   other poll error         its error_description, else "GitHub didn't sign you in."
+//   unusable OSTREL_GITHUB_API
+//                            "OSTREL_GITHUB_API must be an https address, or http on this computer."
+
+#include "platform/Result.h"
+#include "platform/SecretStore.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Import::GitHub {
+
+struct Repo {
+    std::string fullName;  // owner/name, as GitHub gives it
+    std::string name;
+    std::string cloneURL;  // https
+    bool isPrivate = false;
+    std::string defaultBranch;
+    bool operator==(const Repo&) const = default;
+};
+
+// The system's GitHub App: its client identifier (public, as every device
+// flow client's is) and its slug.
+inline constexpr const char* clientID = "Iv23liOstrelCode0001";
+inline constexpr const char* slug = "ostrel-code";
+inline constexpr const char* publicAPI = "https://api.github.com";
+inline constexpr const char* publicWeb = "https://github.com";
+
+// Where the keeper of the token lives.
+inline constexpr const char* tokenService = "com.ostrel.git.github";
+inline constexpr const char* tokenAccount = "token";
+
+// A sleep longer than this is shortened, and a code is given up after
+// maxLifetime however long GitHub says it lives: a huge number from the
+// server must not stall the tool.
+inline constexpr std::chrono::seconds maxInterval{300};
+inline constexpr std::chrono::seconds maxLifetime{3600};
+
+// The outside effects, so tests can run a sign-in without waiting.
+struct Seams {
+    // The environment: OSTREL_GITHUB_API and GITHUB_TOKEN.
+    std::function<std::optional<std::string>(const char* name)> environment;
+    platform::SecretStore* store = nullptr;  // null: the desktop's secret store
+    std::function<void(std::chrono::seconds)> sleep;
+    std::function<void(std::string_view line)> say;        // a line on standard error
+    std::function<void(const std::string& page)> openPage;  // not waited for; failures unseen
+
+    // The real ones: the process environment, Keychain::system(), sleeping,
+    // say() and xdg-open.
+    static Seams system();
+};
+
+struct Bases {
+    std::string api;
+    std::string web;
+};
+// The two bases from OSTREL_GITHUB_API (both that address, a trailing "/"
+// dropped) or GitHub's public ones.
+platform::Result<Bases> bases(const Seams& seams);
+
+// The first non-empty of: given, GITHUB_TOKEN, the kept token, a new sign-in
+// (kept when `keep`).
+platform::Result<std::string> token(const std::optional<std::string>& given, bool keep, const Seams& seams);
+
+platform::Result<std::string> signIn(const Seams& seams);
+
+// Through the App's installations when the token reaches any, else the
+// user's own repositories; each full name once, sorted by the lower-cased
+// full name (stable).
+platform::Result<std::vector<Repo>> repositories(const std::string& token, const Seams& seams);
+
+// One authenticated GET of api + path (path starts with "/", query included);
+// the body of a 200 answer.
+platform::Result<std::string> data(const std::string& path, const std::string& token, const Seams& seams);
+
+// The form body: names as they are, values percent-encoded except ASCII
+// letters and digits.
+std::string formBody(const std::vector<std::pair<std::string, std::string>>& form);
+
+}  // namespace Import::GitHub
