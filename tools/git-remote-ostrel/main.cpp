@@ -1,15 +1,19 @@
 // git-remote-ostrel: git's remote helper for ostrel:// addresses, and the
 // user's commands for the repositories kept in the vault.
 #include "platform/Files.h"
+#include "versions/hosting/GitHub.h"
+#include "versions/hosting/GitHubImport.h"
 #include "versions/hosting/Import.h"
 #include "versions/hosting/Remote.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Grant.h"
+#include "versions/store/Keychain.h"
 #include "versions/store/VaultGit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <cstdlib>
@@ -145,14 +149,67 @@ void restore(Args& args) {
     end(0);
 }
 
+std::string lowered(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Every listed repository with --all; else those whose full or short name,
+// lower-cased, is among the wanted names, in the listing's order.
+std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>& listed, const Args& wanted,
+                                         bool all) {
+    std::vector<std::string> names;
+    for (const auto& name : wanted) names.push_back(lowered(name));
+    std::vector<Import::GitHub::Repo> out;
+    for (const auto& repo : listed) {
+        auto named = [&](const std::string& name) { return name == lowered(repo.fullName) || name == lowered(repo.name); };
+        if (all || std::any_of(names.begin(), names.end(), named)) out.push_back(repo);
+    }
+    return out;
+}
+
+[[noreturn]] void importGitHub(Args& args, const VaultGit& vault) {
+    namespace gh = Import::GitHub;
+    args.erase(args.begin());
+    const std::string into = platform::files::standardize(
+        [&] {
+            auto given = option(args, "--into");
+            if (!given) return std::filesystem::current_path().string();
+            return given->rfind('/', 0) == 0 ? *given : std::filesystem::current_path().string() + "/" + *given;
+        }());
+    const auto given = option(args, "--token");
+    const bool all = flag(args, "--all");
+    const auto seams = gh::Seams::system();
+    if (flag(args, "--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
+    const auto token = need(gh::token(given, true, seams));
+    const auto listed = need(gh::repositories(token, seams));
+    const auto picked = chosen(listed, args, all);
+    if (picked.empty()) {
+        if (listed.empty())
+            fail(std::string("GitHub shows no repositories for this sign-in. Choose some at github.com/apps/") +
+                 gh::slug + "/installations/new");
+        say("ostrel: GitHub repositories you can import (name them, or use --all):");
+        for (const auto& repo : listed) print(repo.fullName + (repo.isPrivate ? "  (private)" : ""));
+        end(0);
+    }
+    need(platform::files::makeFolders(into));
+    std::size_t imported = 0;
+    for (const auto& repo : picked) {
+        auto done = gh::importOne(repo, token, into, vault, seams);
+        if (done) ++imported;
+        else say("ostrel: " + repo.fullName + " wasn't imported: " + done.error().message);
+    }
+    say("ostrel: " + std::to_string(imported) + " of " + std::to_string(picked.size()) + " imported.");
+    end(0);
+}
+
 void import(Args& args) {
     args.erase(args.begin());
     // The vault is opened before the folder is looked at, so a missing
     // connection is what a user hears first.
     const auto vault = need(VaultGit::open());
     if (args.empty()) fail("Say which folder. Try: git-remote-ostrel import <folder>");
-    if (args.front() == "github")
-        fail("Importing from GitHub isn't available in this version of git-remote-ostrel.");
+    if (args.front() == "github") importGitHub(args, vault);
     const auto& typed = args.front();
     const auto folder = platform::files::standardize(
         typed.rfind('/', 0) == 0 ? typed : std::filesystem::current_path().string() + "/" + typed);
@@ -178,7 +235,7 @@ const Command kCommands[] = {
     {"list", "the repositories in the vault", list},
     {"trash", "a repository to the vault's Trash", trash},
     {"restore", "a repository back from the vault's Trash", restore},
-    {"import", "a local git repository into the vault", import},
+    {"import", "a local git repository, or GitHub repositories, into the vault", import},
 };
 
 bool lowerStarts(std::string text) {

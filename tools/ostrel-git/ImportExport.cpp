@@ -4,10 +4,16 @@
 #include "Front.h"
 
 #include "platform/Files.h"
+#include "versions/hosting/GitHub.h"
+#include "versions/hosting/GitHubImport.h"
 #include "versions/projects/Export.h"
 #include "versions/projects/Migrate.h"
 #include "versions/store/Git.h"
+#include "versions/store/Keychain.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iostream>
 #include <set>
 
 using nlohmann::json;
@@ -71,13 +77,86 @@ int importPlainFolder(Run& run, Project& project) {
     return 0;
 }
 
+std::string lowered(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Every listed repository with --all; else those whose full or short name,
+// lower-cased, is among the wanted names, each listed repository once, in
+// the listing's order.
+std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>& listed,
+                                         const std::vector<std::string>& wanted, bool all) {
+    std::set<std::string> names;
+    for (const auto& name : wanted) names.insert(lowered(name));
+    std::vector<Import::GitHub::Repo> out;
+    for (const auto& repo : listed)
+        if (all || names.count(lowered(repo.fullName)) || names.count(lowered(repo.name))) out.push_back(repo);
+    return out;
+}
+
+json gitHubResult(const Import::GitHub::Repo& repo, const Import::GitHub::Migrated& migrated) {
+    return {{"repository", repo.fullName},
+            {"project", platform::files::lastComponent(migrated.folder)},
+            {"folder", migrated.folder},
+            {"versions", migrated.report.versions},
+            {"branches", migrated.report.branches},
+            {"tags", migrated.report.tags},
+            {"files", migrated.report.files},
+            {"skipped", migrated.report.skipped},
+            {"kept", migrated.kept}};
+}
+
+int listGitHub(Run& run, const std::vector<Import::GitHub::Repo>& listed) {
+    if (listed.empty())
+        fail(std::string("GitHub shows no repositories for this sign-in. Choose some at ") +
+             Import::GitHub::publicWeb + "/apps/" + Import::GitHub::slug + "/installations/new");
+    if (run.args.json()) {
+        json answer = json::array();
+        for (const auto& repo : listed) answer.push_back({{"name", repo.fullName}, {"private", repo.isPrivate}});
+        emit(answer);
+        return 0;
+    }
+    tell("GitHub repositories you can bring in (name them, or use --all):");
+    for (const auto& repo : listed) std::cout << repo.fullName << (repo.isPrivate ? "  (private)" : "") << '\n';
+    std::cout << std::flush;
+    return 0;
+}
+
+int importGitHub(Run& run, const std::shared_ptr<const VaultGit>& vault) {
+    namespace gh = Import::GitHub;
+    std::vector<std::string> wanted(run.args.positional().begin() + 1, run.args.positional().end());
+    const std::string into = resolvePath(run.here, run.args.option("--into").value_or(run.here));
+    const auto seams = gh::Seams::system();
+    if (run.args.flag("--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
+    const std::string token = need(gh::token(run.args.option("--token"), false, seams));
+    const auto listed = need(gh::repositories(token, seams));
+    const auto picked = chosen(listed, wanted, run.args.flag("--all"));
+    if (picked.empty()) return listGitHub(run, listed);
+    need(platform::files::makeFolders(into));
+    json results = json::array();
+    for (const auto& repo : picked) {
+        auto migrated = gh::migrate(repo, token, into, vault, seams, progress);
+        if (migrated) results.push_back(gitHubResult(repo, *migrated));
+        else tell(repo.fullName + " wasn't brought in: " + migrated.error().message);
+    }
+    if (run.args.json()) {
+        emit(results);
+        return 0;
+    }
+    tell(std::to_string(results.size()) + " of " + std::to_string(picked.size()) +
+         " brought in. Nothing on GitHub was changed; to archive one there, open its Settings page on " +
+         gh::publicWeb + ".");
+    return 0;
+}
+
 }  // namespace
 
 int importFolder(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which folder: ostrel-git import <folder>");
-    if (rest[0] == "github") fail("Bringing repositories in from GitHub isn't part of this ostrel-git yet.");
+    if (rest[0] == "github") return importGitHub(run, vault);
     const std::string folder = resolvePath(run.here, rest[0]);
     // Checked before the vault gets a project that could never be filled.
     if (!platform::files::isDirectory(folder)) fail(folder + " isn't a folder.");

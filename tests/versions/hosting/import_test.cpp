@@ -223,8 +223,10 @@ TEST_F(LocalImport, AFailedUploadLeavesAnEmptyRepositoryAndTheNextImportANewName
 
 TEST_F(LocalImport, TheGithubWordIsNotAFolder) {
     makeProject("github");
-    auto word = sh("git-remote-ostrel import github");
+    // The word is GitHub's import, here with a GitHub that does not answer.
+    auto word = sh("OSTREL_GITHUB_API=http://127.0.0.1:1 GITHUB_TOKEN=t git-remote-ostrel import github");
     EXPECT_EQ(1, word.status);
+    EXPECT_THAT(word.err, HasSubstr("ostrel: GitHub can't be reached ("));
     EXPECT_TRUE(service.git().repositories().empty());
     auto folder = sh("git-remote-ostrel import ./github --no-remote");
     ASSERT_EQ(0, folder.status) << folder.err;

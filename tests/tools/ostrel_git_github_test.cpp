@@ -1,0 +1,80 @@
+// ostrel-git import github against the loopback GitHub: repositories listed
+// there, cloned from bare repositories on this disk, become versions projects.
+#include "OstrelGitRun.h"
+
+#include "testing/GitHubEmulator.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace tool_tests;
+using ::testing::HasSubstr;
+
+class OstrelGitGitHub : public OstrelGitTest {
+protected:
+    testing_support::GitHubEmulator github;
+
+    int sh(const std::string& command) {
+        platform::ProcessRequest request;
+        request.executable = "bash";
+        request.arguments = {"-c", command};
+        request.workingDirectory = temp.path();
+        request.environment = {{"HOME", temp.path()}, {"GIT_CONFIG_NOSYSTEM", "1"},
+                               {"GIT_AUTHOR_NAME", "Ana"}, {"GIT_AUTHOR_EMAIL", "ana@example.com"},
+                               {"GIT_COMMITTER_NAME", "Ana"}, {"GIT_COMMITTER_EMAIL", "ana@example.com"}};
+        return platform::runProcess(request).status;
+    }
+
+    // main with two files, dev one more, a tag, and a pull request's ref on no branch.
+    std::string makeRemote(const std::string& name) {
+        EXPECT_EQ(0, sh("git init -q -b main src-" + name + " && cd src-" + name +
+                        " && printf one > a.txt && git add -A && git commit -qm one && printf two > b.txt && "
+                        "git add -A && git commit -qm two && git tag v1 && git checkout -q -b dev && printf x > c.txt "
+                        "&& git add -A && git commit -qm dev && git checkout -q -b pr && printf y > d.txt && git add -A "
+                        "&& git commit -qm pr && git checkout -q main && git clone -q --bare . ../" + name +
+                        ".git && git push -q ../" + name + ".git pr:refs/pull/1/head && git -C ../" + name +
+                        ".git branch -D pr"));
+        return "file://" + temp.path() + "/" + name + ".git";
+    }
+};
+
+TEST_F(OstrelGitGitHub, BringsEachChosenRepositoryInAsAProjectWithBranchesAndTagsOnly) {
+    github.setUserRepos(json::array(
+        {{{"full_name", "ana/web"}, {"name", "web"}, {"clone_url", makeRemote("web")}, {"default_branch", "main"}},
+         {{"full_name", "ana/api"}, {"name", "api"}, {"clone_url", makeRemote("api")}, {"private", true}},
+         {{"full_name", "bo/lost"}, {"name", "lost"}, {"clone_url", "file://" + temp.path() + "/none.git"}}}));
+    extra = {{"OSTREL_GITHUB_API", github.address()}, {"GITHUB_TOKEN", github.token()}};
+
+    auto listing = run({"import", "github", "nothing/here", "--json"});
+    ASSERT_EQ(0, listing.status) << listing.last();
+    EXPECT_EQ(listing.answer(), json::parse(R"([{"name":"ana/api","private":true},{"name":"ana/web","private":false},
+                                                {"name":"bo/lost","private":false}])"));
+
+    auto ran = run({"import", "github", "--all", "--json", "--into", "brought"});
+    ASSERT_EQ(0, ran.status) << ran.last();
+    EXPECT_THAT(ran.lines, ::testing::Contains("ostrel: Fetching ana/web from GitHub"));
+    EXPECT_THAT(ran.lines, ::testing::Contains(HasSubstr("ostrel: bo/lost wasn't brought in: git -c credential.helper= failed.")));
+    auto answer = ran.answer();
+    ASSERT_EQ(2u, answer.size());
+    EXPECT_EQ("ana/api", answer[0]["repository"]);
+    EXPECT_EQ("web", answer[1]["project"]);
+    EXPECT_EQ(temp.path() + "/work/brought/web", answer[1]["folder"]);
+    EXPECT_EQ(2, answer[1]["branches"]);  // main and dev; the pull request's ref stays on GitHub
+    EXPECT_EQ(1, answer[1]["tags"]);
+    EXPECT_EQ(3, answer[1]["versions"]);
+    EXPECT_EQ(json::array(), answer[1]["kept"]);
+    EXPECT_EQ("one", read("work/brought/web/a.txt"));
+    EXPECT_EQ("(missing)", read("work/brought/web/c.txt"));
+    for (const auto& line : ran.lines) EXPECT_EQ(line.find(github.token()), std::string::npos);
+
+    // The summary line without --json.
+    auto again = run({"import", "github", "ana/web", "--into", "brought"});
+    ASSERT_EQ(0, again.status) << again.last();
+    EXPECT_EQ("ostrel: 1 of 1 brought in. Nothing on GitHub was changed; to archive one there, open its Settings page "
+              "on https://github.com.",
+              again.last());
+    EXPECT_EQ("one", read("work/brought/web 2/a.txt"));
+}
+
+}  // namespace
