@@ -2,12 +2,11 @@
 
 #include "cleanup/detail/Text.h"
 #include "language/L.h"
+#include "platform/Digest.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "projects/Bytes.h"
 #include "projects/SizeCache.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -116,47 +115,6 @@ void listFile(const std::string& relative, bool includeSecrets, Contents& out) {
         return;
     }
     out.files.push_back(relative);
-}
-
-// ---- digests ----
-
-struct DigestFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-std::string hex(const unsigned char* bytes, unsigned length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned i = 0; i < length; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0x0f];
-    }
-    return out;
-}
-
-// Opens for reading only what is a regular file (through links): a folder
-// would read as empty and pass for an empty file, and a pipe would block.
-int openRegular(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Feeds the file to the digest until an empty read; a read error ends it.
-void digestAll(int fd, EVP_MD_CTX* context) {
-    std::vector<unsigned char> piece(pieceSize);
-    for (;;) {
-        ssize_t n = ::read(fd, piece.data(), piece.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        EVP_DigestUpdate(context, piece.data(), static_cast<std::size_t>(n));
-    }
 }
 
 // ---- verify ----
@@ -477,18 +435,7 @@ std::string zipName(const std::string& projectFolder, const std::string& destina
     return Journal::freeName(files::lastComponent(projectFolder) + " " + day + ".zip", destinationFolder);
 }
 
-std::optional<std::string> sha256(const std::string& file) {
-    int fd = openRegular(file);
-    if (fd < 0) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
-    bool ready = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    if (ready) digestAll(fd, context.get());
-    ::close(fd);
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned length = 0;
-    if (!ready || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) return std::nullopt;
-    return hex(digest.data(), length);
-}
+std::optional<std::string> sha256(const std::string& file) { return platform::sha256FileHex(file, pieceSize); }
 
 std::vector<std::string> verify(const Contents& contents, const std::string& source, const std::string& copy,
                                 const std::function<void(int, int)>& progress) {

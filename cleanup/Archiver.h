@@ -86,8 +86,8 @@ std::vector<std::string> verify(const Contents& contents, const std::string& sou
                                 const std::function<void(int done, int of)>& progress = {});
 
 // The file's SHA-256 as 64 lower-case hex digits, read 1 MiB at a time;
-// nothing when it cannot be opened as a regular file. A read error ends the
-// reading, and the digest covers what was read.
+// nothing when it cannot be opened as a regular file or a read fails (a
+// digest of part of a file must never pass for the whole).
 std::optional<std::string> sha256(const std::string& file);
 
 // The programs, as found now: /usr/bin/zip and /usr/bin/unzip, else on PATH.

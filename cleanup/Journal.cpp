@@ -3,6 +3,7 @@
 #include "cleanup/detail/Text.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace files = platform::files;
@@ -44,23 +44,6 @@ std::mutex& writerLock() {
     static std::mutex lock;
     return lock;
 }
-
-class FileLock {
-public:
-    explicit FileLock(const std::string& path)
-        : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) return;
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
-    }
-    ~FileLock() {
-        if (fd_ >= 0) close(fd_);  // closing releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
-};
 
 std::mutex& trasherLock() {
     static std::mutex lock;
@@ -176,7 +159,7 @@ template <class F>
 auto underLocks(F&& work) {
     (void)files::makeFolders(AppConfig::supportFolder(), 0700);
     std::lock_guard<std::mutex> process(writerLock());
-    FileLock other(lockFile());
+    const platform::FileLock other(lockFile());
     return work();
 }
 

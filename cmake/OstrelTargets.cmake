@@ -5,8 +5,15 @@ add_library(oz_options INTERFACE)
 target_compile_features(oz_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(oz_options INTERFACE
-  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations -Wvla)
+  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations -Wvla
+  # A designated initializer names the fields it sets and leaves the rest to
+  # their defaults on purpose; GCC 12 still warns about those (GCC 14 no longer does).
+  -Wno-missing-field-initializers)
 target_include_directories(oz_options INTERFACE ${PROJECT_SOURCE_DIR})
+# Test suites build with warnings as errors, so the warning count stays at
+# zero: a warning in a test is as often a test that checks nothing.
+add_library(oz_test_options INTERFACE)
+target_compile_options(oz_test_options INTERFACE -Werror)
 if(OZ_SANITIZE)
   # float-cast-overflow is not part of "undefined" in GCC: a double too large
   # for the integer it becomes (a date, a size from a file) must still fail.
@@ -63,7 +70,7 @@ function(oz_test_suite label)
     set_target_properties(${exe} PROPERTIES AUTOMOC ON AUTORCC ON)
     target_link_libraries(${exe} PRIVATE oz_qt_options oz_testing oz_qt_test_main Qt6::Test ${A_DEPS} GTest::gtest GTest::gmock)
   else()
-    target_link_libraries(${exe} PRIVATE oz_options oz_testing ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE oz_options oz_test_options oz_testing ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   gtest_discover_tests(${exe}
     PROPERTIES LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen

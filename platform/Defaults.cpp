@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/Text.h"
@@ -13,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
@@ -104,31 +104,6 @@ std::optional<std::string> moveCorruptAside(const std::string& path) {
     }
     return std::nullopt;
 }
-
-// An exclusive flock on "<file>.lock", held for one read-modify-write. Threads
-// of this process each open their own descriptor, so they exclude each other too.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path) {
-        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-    }
-    ~FileLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 void complain(const std::string& line) { std::cerr << "ostrel: " << line << std::endl; }
 
@@ -251,7 +226,8 @@ bool rewrite(const std::string& path, Change change) {
         complain(made.error().message);
         return false;
     }
-    FileLock lock(path);
+    // An exclusive flock on "<file>.lock", held for one read-modify-write.
+    const FileLock lock(path + ".lock");
     if (!lock.held()) {
         complain("cannot lock the settings file " + path + "; the setting was not saved.");
         return false;

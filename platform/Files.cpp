@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform::files {
@@ -58,7 +59,7 @@ std::string standardize(std::string_view path) {
         if (k) out += '/';
         out += parts[k];
     }
-    if (out.empty()) out = absolute ? "/" : ".";
+    if (out.empty()) out.assign(1, absolute ? '/' : '.');
     return out;
 }
 
@@ -124,31 +125,87 @@ Result<std::string> readFile(const std::string& path) {
     return out;
 }
 
-Status writeAtomically(const std::string& path, std::string_view data, mode_t mode) {
-    std::string temp = path + ".tmp-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
+namespace {
+
+// The temporary name beside `path`, as a mkostemp pattern.
+std::string temporaryPattern(const std::string& path) {
+    const std::string name = lastComponent(path);
+    if (name.size() + 11 <= NAME_MAX) return path + ".tmp-XXXXXX";
+    return join(parent(path), ".ostrel.tmp-XXXXXX");
+}
+
+// The process's umask, read without changing it (umask(2) would, for every thread).
+mode_t currentUmask() {
+    auto status = readFile("/proc/self/status");
+    if (status) {
+        const auto at = status->find("\nUmask:");
+        if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status->c_str() + at + 8, nullptr, 8));
+    }
+    return 022;
+}
+
+}  // namespace
+
+Result<AtomicFile> AtomicFile::create(const std::string& path, mode_t mode) {
+    std::string pattern = temporaryPattern(path);
+    std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return systemError("Cannot write", path, errno);
-    bool written = writeAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        err = errno;
-    }
-    if (written && detail::beforeRenameForTesting) detail::beforeRenameForTesting();
-    if (!written || ::rename(name.data(), path.c_str()) != 0) {
-        if (written) err = errno;
+    if (::fchmod(fd, mode) != 0) {
+        int err = errno;
+        ::close(fd);
         ::unlink(name.data());
         return systemError("Cannot write", path, err);
     }
+    return AtomicFile(path, std::string(name.data()), fd);
+}
+
+Result<AtomicFile> AtomicFile::createLikeNewFile(const std::string& path) {
+    return create(path, 0666 & ~currentUmask());
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : path_(std::move(other.path_)), temp_(std::exchange(other.temp_, {})), fd_(std::exchange(other.fd_, -1)) {}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+Status AtomicFile::append(std::string_view data) {
+    if (!writeAll(fd_, data)) return systemError("Cannot write", path_, errno);
+    return {};
+}
+
+Status AtomicFile::commit() {
+    bool flushed = ::fsync(fd_) == 0;
+    int err = errno;
+    if (::close(fd_) != 0 && flushed) {
+        flushed = false;
+        err = errno;
+    }
+    fd_ = -1;
+    if (flushed && detail::beforeRenameForTesting) detail::beforeRenameForTesting();
+    if (!flushed || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+        if (flushed) err = errno;
+        return systemError("Cannot write", path_, err);  // the destructor removes the temporary file
+    }
+    temp_.clear();
     // The rename is only durable once the folder entry is.
-    int dir = ::open(parent(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(parent(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return {};
+}
+
+Status writeAtomically(const std::string& path, std::string_view data, mode_t mode) {
+    auto file = AtomicFile::create(path, mode);
+    if (!file) return file.error();
+    if (auto written = file->append(data); !written) return written;
+    return file->commit();
 }
 
 Status moveNoReplace(const std::string& from, const std::string& to) {

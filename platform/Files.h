@@ -36,8 +36,41 @@ bool isRegularFile(const std::string& path);
 // Whole-file read; absence is an error with code ENOENT.
 Result<std::string> readFile(const std::string& path);
 
-// Writes `name.tmp-XXXXXX` in the same folder, fsyncs, renames over `path`:
-// a crash at any moment leaves either the old file or the new one.
+// A file written in parts that appears under its name only when whole. The
+// parts go to a temporary file beside it (`name.tmp-XXXXXX`, or a short
+// hidden name when `name` is near the length limit); commit() syncs the file,
+// renames it over the name and syncs the folder, so a crash at any moment
+// leaves either the old file or the whole new one, never an empty or partial
+// one. Dropped without commit(), the temporary file goes.
+class AtomicFile {
+public:
+    // The file gets exactly `mode`.
+    static Result<AtomicFile> create(const std::string& path, mode_t mode = 0644);
+    // The file gets the mode of any new file: 0666 less the umask.
+    static Result<AtomicFile> createLikeNewFile(const std::string& path);
+
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    AtomicFile(const AtomicFile&) = delete;
+    ~AtomicFile();
+
+    // The temporary file's descriptor, for writers that stream into it.
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    Status append(std::string_view data);
+    Status commit();
+
+private:
+    AtomicFile(std::string path, std::string temp, int fd)
+        : path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
+
+    std::string path_;
+    std::string temp_;  // empty once committed
+    int fd_ = -1;
+};
+
+// The whole of `data` through an AtomicFile.
 Status writeAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
 
 // Moves `from` to `to`, never replacing anything already at `to` (EEXIST).

@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/Fd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,32 +38,7 @@ constexpr int kReapTickMs = 20;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using platform::Fd;
 
 // Keeps pipe ends off 0, 1 and 2. When our own standard streams are closed a
 // new pipe can land there, and the child's dup2 onto 0..2 would then clobber

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::text {
 
@@ -28,5 +29,29 @@ std::optional<Scalar> scalarAt(std::string_view bytes, std::size_t at);
 // Strict percent-decoding: every "%" must be followed by two hexadecimal
 // digits, else nothing. "+" stays "+". The result is bytes, not checked UTF-8.
 std::optional<std::string> percentDecode(std::string_view text);
+
+// Percent-encoding with upper-case digits: ASCII letters, digits and the
+// bytes in `keep` stay as they are; every other byte becomes "%XX".
+std::string percentEncode(std::string_view bytes, std::string_view keep);
+
+// Without ASCII white space (space, \t, \n, \v, \f, \r) at both ends.
+std::string_view trim(std::string_view text);
+// Without spaces and tabs at both ends (line breaks stay).
+std::string_view trimBlanks(std::string_view text);
+// Without Unicode white space and line breaks at both ends; the text is
+// expected to be UTF-8 (an ill-formed byte ends the trimming there).
+std::string_view trimUnicode(std::string_view text);
+
+// `text` cut at `separator`, empty pieces dropped.
+std::vector<std::string> split(std::string_view text, char separator);
+
+// An optional sign and decimal digits, nothing else, within range.
+std::optional<long long> parseInteger(std::string_view text);
+// Decimal digits only (at least one), within range.
+std::optional<unsigned long long> parseDigits(std::string_view text);
+
+bool contains(std::string_view text, std::string_view part);
+// ASCII letters lower-cased; every other byte as it is.
+std::string lowerASCII(std::string_view text);
 
 }  // namespace platform::text

@@ -418,22 +418,7 @@ std::optional<std::string> pathLine(const std::string& text) {
 
 // ---- public ------------------------------------------------------------------
 
-std::string encodePath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        bool keep = std::isalnum(c) != 0 && c < 0x80;
-        keep = keep || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-        if (keep) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string encodePath(const std::string& path) { return text::percentEncode(path, "/-_.~"); }
 
 std::optional<std::string> decodePath(const std::string& text) { return text::percentDecode(text); }
 

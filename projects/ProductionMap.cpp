@@ -3,6 +3,7 @@
 // files.
 #include "projects/ProductionMap.h"
 
+#include "platform/Fd.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "projects/GitCheck.h"
@@ -65,19 +66,7 @@ const std::array<std::string_view, 32>& conventionalFolders() {
 
 // ---- Reading files ----------------------------------------------------------
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Descriptor = platform::Fd;
 
 constexpr int fileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 

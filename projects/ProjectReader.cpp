@@ -88,21 +88,24 @@ private:
 
     void child(int parent, const std::string& path, const std::string& name,
                const std::set<std::string>& siblings) {
-        auto kind = name == ".git" ? std::nullopt : Clutter::kindOf(path, siblings);
-        if ((name == ".git" || kind) && Clutter::isWorktree(path)) {
+        const bool isGit = name == ".git";
+        const auto found = isGit ? std::nullopt : Clutter::kindOf(path, siblings);
+        const bool isClutter = found.has_value();
+        const Clutter::Kind kind = found.value_or(Clutter::Kind{});
+        if ((isGit || isClutter) && Clutter::isWorktree(path)) {
             project_.worktrees.push_back(path);
             return;
         }
-        if (name == ".git") {
+        if (isGit) {
             auto size = SizeCache::size(path);
             project_.gitSize += size;
             project_.size += size;
             return;
         }
-        if (kind) {
+        if (isClutter) {
             auto size = SizeCache::size(path);
-            auto rebuild = Clutter::rebuildFor(*kind, path, siblings);
-            project_.clutter.push_back(Clutter{path, *kind, size, rebuild.command, rebuild.note});
+            auto rebuild = Clutter::rebuildFor(kind, path, siblings);
+            project_.clutter.push_back(Clutter{path, kind, size, rebuild.command, rebuild.note});
             project_.size += size;
             return;
         }

@@ -39,10 +39,11 @@ public:
         if (startsWith(text, "worktree ")) {
             finish();
             current_ = Listed{files::standardize(text.substr(9)), std::nullopt, false};
+            open_ = true;
         } else if (startsWith(text, "branch refs/heads/")) {
-            if (current_) current_->branch = text.substr(18);
+            if (open_) current_.branch = text.substr(18);
         } else if (startsWith(text, "locked")) {
-            if (current_) current_->locked = true;
+            if (open_) current_.locked = true;
         }
     }
 
@@ -53,13 +54,17 @@ public:
 
 private:
     void finish() {
-        if (!current_) return;
-        if (!first_ && folderExists(current_->url)) result_.push_back(std::move(*current_));
-        current_.reset();
+        if (!open_) return;
+        if (!first_ && folderExists(current_.url)) result_.push_back(std::move(current_));
+        current_ = Listed{};
+        open_ = false;
         first_ = false;
     }
 
-    std::optional<Listed> current_;
+    // The entry being read; a plain value beside a flag, since the compiler
+    // misreads a moved-from optional of it as uninitialised.
+    Listed current_;
+    bool open_ = false;
     bool first_ = true;
     std::vector<Listed> result_;
 };

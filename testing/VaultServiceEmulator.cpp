@@ -1,12 +1,12 @@
 #include "testing/VaultServiceEmulator.h"
 
+#include "platform/Digest.h"
 #include "platform/Ids.h"
 #include "testing/ItemServiceRules.h"
 #include "testing/TempDir.h"
 #include "testing/VaultGitService.h"
 
 #include <httplib.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -33,27 +33,7 @@ std::string lowerText(std::string text) {
 
 std::string now() { return platform::iso8601(platform::Clock::now(), true); }
 
-std::string sha256File(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
-    std::vector<char> buffer(pieceSize);
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        EVP_DigestUpdate(context, buffer.data(), std::size_t(in.gcount()));
-    }
-    unsigned char digest[32];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest, &length);
-    EVP_MD_CTX_free(context);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
+std::string sha256File(const std::string& path) { return platform::sha256FileHex(path).value_or(""); }
 
 void answer(httplib::Response& res, int status, const json& body) {
     res.status = status;

@@ -17,14 +17,6 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-std::string trimmed(std::string_view text) {
-    const char* space = " \t\n\r\v\f";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::set<std::string> names(const std::string& folder) {
     const auto found = platform::files::names(folder);
     return {found.begin(), found.end()};

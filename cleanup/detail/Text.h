@@ -1,6 +1,8 @@
 #pragma once
 // Small text and folder helpers shared inside cleanup/.
 
+#include "platform/Text.h"
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace cleanup_detail {
 // Unicode lower case (full case mapping, root locale).
 std::string lowered(std::string_view text);
 // White space and line breaks trimmed at both ends.
-std::string trimmed(std::string_view text);
+inline std::string trimmed(std::string_view text) { return std::string(platform::text::trim(text)); }
 // The names in a folder; an unreadable folder has none.
 std::set<std::string> names(const std::string& folder);
 

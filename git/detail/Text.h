@@ -1,6 +1,10 @@
 #pragma once
-// Small text helpers for reading git's answers in this folder.
+// Small text helpers for reading git's answers in this folder: the platform's,
+// under the names the folder has always used.
 
+#include "platform/Text.h"
+
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,20 +12,21 @@
 
 namespace GitActions::detail {
 
-// ASCII letters lower-cased; every other byte as it is.
-std::string lowerASCII(std::string_view text);
-
-// Without spaces and tabs at both ends.
-std::string_view trimBlanks(std::string_view text);
+using platform::text::contains;
+using platform::text::lowerASCII;
+using platform::text::trimBlanks;
 
 // `text` cut at line feeds, each piece without spaces and tabs at its ends,
 // empty pieces dropped.
 std::vector<std::string> blankTrimmedLines(std::string_view text);
 
 // Decimal digits only (at least one) that fit an int.
-std::optional<int> wholeNumber(std::string_view text);
+inline std::optional<int> wholeNumber(std::string_view text) {
+    const auto value = platform::text::parseDigits(text);
+    if (!value || *value > static_cast<unsigned long long>(INT_MAX)) return std::nullopt;
+    return static_cast<int>(*value);
+}
 
-bool startsWith(std::string_view text, std::string_view prefix);
-bool contains(std::string_view text, std::string_view part);
+inline bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
 }  // namespace GitActions::detail

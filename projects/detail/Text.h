@@ -1,5 +1,8 @@
 #pragma once
-// Small text helpers shared by this folder's git readers.
+// The text helpers this folder's git readers use: the platform's, under the
+// names the folder has always used.
+
+#include "platform/Text.h"
 
 #include <optional>
 #include <string>
@@ -9,13 +12,11 @@
 namespace projects::detail {
 
 // Without white space and line breaks (ASCII and Unicode) at both ends.
-std::string trimmed(std::string_view text);
+inline std::string trimmed(std::string_view text) { return std::string(platform::text::trimUnicode(text)); }
 
-// `text` cut at `separator`, empty pieces dropped.
-std::vector<std::string> split(std::string_view text, char separator);
+using platform::text::parseInteger;
+using platform::text::split;
 
-// An optional sign and decimal digits, nothing else.
-std::optional<long long> parseInteger(std::string_view text);
 // A decimal floating-point number, the whole text.
 std::optional<double> parseDouble(std::string_view text);
 

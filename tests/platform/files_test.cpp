@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,4 +197,47 @@ TEST(Files, RemoveTreeDoesNotFollowLinks) {
     ASSERT_TRUE(files::removeTree(dir / "a").ok());
     EXPECT_FALSE(files::exists(dir / "a"));
     EXPECT_TRUE(files::exists(keep / "precious"));
+}
+
+TEST(AtomicFile, PartsAppearUnderTheNameOnlyOnCommit) {
+    TempDir dir;
+    const std::string path = dir.write("state.json", "old");
+    auto file = files::AtomicFile::create(path, 0600);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file->append("new ").ok());
+    ASSERT_TRUE(file->append("contents").ok());
+    EXPECT_EQ(*files::readFile(path), "old") << "a reader must never see a part-written file";
+    ASSERT_TRUE(file->commit().ok());
+    EXPECT_EQ(*files::readFile(path), "new contents");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(files::names(dir.path()), std::vector<std::string>{"state.json"});
+}
+
+TEST(AtomicFile, DroppedWithoutCommitLeavesNothingBehind) {
+    TempDir dir;
+    const std::string keep = dir.write("kept", "old");
+    {
+        auto file = files::AtomicFile::create(keep);
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(file->append("half").ok());
+    }
+    {
+        auto file = files::AtomicFile::create(dir / "new");
+        ASSERT_TRUE(file.ok());
+    }
+    EXPECT_EQ(*files::readFile(keep), "old");
+    EXPECT_EQ(files::names(dir.path()), std::vector<std::string>{"kept"});
+}
+
+TEST(AtomicFile, NameAtTheLengthLimitStillGetsATemporaryBeside) {
+    TempDir dir;
+    const std::string path = dir / std::string(NAME_MAX, 'n');
+    auto file = files::AtomicFile::createLikeNewFile(path);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    ASSERT_TRUE(file->append("x").ok());
+    ASSERT_TRUE(file->commit().ok());
+    EXPECT_EQ(*files::readFile(path), "x");
+    EXPECT_EQ(files::names(dir.path()).size(), 1u);
 }

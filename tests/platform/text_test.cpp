@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace platform::text;
@@ -57,3 +62,49 @@ TEST(PercentDecode, StrictEscapes) {
     };
     for (const auto& c : cases) EXPECT_EQ(platform::text::percentDecode(c.in), c.out) << c.in;
 }
+
+namespace {
+
+TEST(PercentEncode, KeepsLettersDigitsAndTheGivenBytesOnly) {
+    EXPECT_EQ(platform::text::percentEncode("/home/a b/%x~", "/-_.~"), "/home/a%20b/%25x~");
+    EXPECT_EQ(platform::text::percentEncode("\xD8\xB9", ""), "%D8%B9");
+    EXPECT_EQ(platform::text::percentEncode(std::string_view("a\0b", 3), std::string_view("\0", 1)), "a%00b")
+        << "a NUL in the kept set must not keep NUL bytes";
+    const std::string all = "any \xFF bytes/100%";
+    EXPECT_EQ(platform::text::percentDecode(platform::text::percentEncode(all, "/")), all);
+}
+
+TEST(ParseInteger, WholeTextOnlyAndWithinRange) {
+    struct Case {
+        const char* in;
+        std::optional<long long> out;
+    };
+    const Case cases[] = {
+        {"0", 0},  {"+12", 12}, {"-12", -12}, {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt},
+        {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1e3", std::nullopt}, {"0x10", std::nullopt},
+        {"9223372036854775807", 9223372036854775807LL},
+        {"-9223372036854775808", std::numeric_limits<long long>::min()},
+        {"9223372036854775808", std::nullopt}, {"-9223372036854775809", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::text::parseInteger(c.in), c.out) << c.in;
+    EXPECT_EQ(platform::text::parseDigits("+1"), std::nullopt);
+    EXPECT_EQ(platform::text::parseDigits("18446744073709551615"), 18446744073709551615ULL);
+    EXPECT_EQ(platform::text::parseDigits("18446744073709551616"), std::nullopt);
+}
+
+TEST(Trim, EachFlavourDropsOnlyItsOwnSpaces) {
+    EXPECT_EQ(platform::text::trim(" \t\n a b \r\v\f"), "a b");
+    EXPECT_EQ(platform::text::trimBlanks("\t a b \n"), "a b \n");
+    // U+00A0 and U+3000 around, an Arabic word inside.
+    EXPECT_EQ(platform::text::trimUnicode("\xC2\xA0 \xD8\xB9 x\xE3\x80\x80\n"), "\xD8\xB9 x");
+    EXPECT_EQ(platform::text::trimUnicode("\xC2\xA0\xFF\xC2\xA0"), "\xFF") << "an ill-formed byte is kept";
+    EXPECT_EQ(platform::text::trim("   "), "");
+}
+
+TEST(Split, DropsEmptyPieces) {
+    EXPECT_EQ(platform::text::split("a,,b,", ','), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(platform::text::split("", ','), std::vector<std::string>{});
+    EXPECT_EQ(platform::text::split("abc", ','), std::vector<std::string>{"abc"});
+}
+
+}  // namespace

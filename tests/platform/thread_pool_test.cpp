@@ -60,7 +60,9 @@ TEST_P(ParallelForWorkers, ResultsLandInIndexOrderAndEachIndexRunsOnce) {
     }
     unsigned bound = workers == 0 ? platform::hardwareThreads() : workers;
     EXPECT_LE(concurrency.most.load(), static_cast<int>(bound));
-    if (bound > 1) EXPECT_GT(concurrency.most.load(), 1) << "the loop never ran in parallel";
+    if (bound > 1) {
+        EXPECT_GT(concurrency.most.load(), 1) << "the loop never ran in parallel";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkerCounts, ParallelForWorkers, ::testing::Values(0u, 1u, 2u, 3u, 8u, 32u));

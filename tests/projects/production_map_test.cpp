@@ -170,7 +170,9 @@ TEST(FileReadTest, LimitsBinaryAndKinds) {
     for (const auto& c : cases) {
         const auto text = ProductionReader::read(dir.write(c.name, c.contents), limit);
         EXPECT_EQ(text.has_value(), c.readable) << c.name;
-        if (text && c.readable) EXPECT_EQ(*text, c.contents) << c.name;
+        if (text && c.readable) {
+            EXPECT_EQ(*text, c.contents) << c.name;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "vault/crypto/VaultCrypto.h"
 
+#include "platform/Fd.h"
+#include "platform/Files.h"
 #include "vault/crypto/Primitives.h"
 #include "vault/crypto/detail/LockedStream.h"
 
@@ -37,28 +39,7 @@ platform::Error fileError(const char* action, const fs::path& path, int error) {
 
 platform::Error damaged() { return VaultError::damaged().error(); }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { close(); }
-    int get() const { return fd_; }
-    void reset(int fd) {
-        close();
-        fd_ = fd;
-    }
-    // 0 on success, else the errno of close.
-    int close() {
-        if (fd_ < 0) return 0;
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
+using platform::Fd;
 
 // Reads until `size` bytes or the end of the file: a short read from the
 // kernel is not the end. Gives the count, or -1 with errno set.
@@ -85,63 +66,6 @@ int writeFull(int fd, const std::uint8_t* data, std::size_t size) {
     }
     return 0;
 }
-
-// A file written beside its final place under a hidden temporary name, so a
-// failure never leaves a partial target; removed unless commit() put it in place.
-class PendingFile {
-public:
-    PendingFile(fs::path target, mode_t mode) : target_(std::move(target)), mode_(mode) {}
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() {
-        fd_.close();
-        if (!temp_.empty()) ::unlink(temp_.c_str());
-    }
-
-    // 0 on success, else errno. Made with `mode` less the umask.
-    int create() {
-        fs::path folder = target_.parent_path();
-        if (folder.empty()) folder = ".";
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            // A short name of its own: the target's name may already be near the length limit.
-            fs::path temp = folder / (".ostrel-" + randomHex() + ".part");
-            int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_);
-            if (fd >= 0) {
-                fd_.reset(fd);
-                temp_ = std::move(temp);
-                return 0;
-            }
-            if (errno != EEXIST) return errno;
-        }
-        return EEXIST;
-    }
-
-    int fd() const { return fd_.get(); }
-
-    // Closes and renames over the target. 0 on success, else errno.
-    int commit() {
-        if (int error = fd_.close(); error != 0) return error;
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
-        temp_.clear();
-        return 0;
-    }
-
-private:
-    static std::string randomHex() {
-        Bytes bytes = randomBytes(6);
-        std::string out;
-        for (std::uint8_t b : bytes) {
-            out.push_back("0123456789abcdef"[b >> 4]);
-            out.push_back("0123456789abcdef"[b & 15]);
-        }
-        return out;
-    }
-
-    fs::path target_;
-    mode_t mode_;
-    fs::path temp_;
-    Fd fd_;
-};
 
 // One piece buffer: nonce, then the plain bytes sealed in place, then the tag.
 struct PieceBuffer {
@@ -417,16 +341,16 @@ namespace detail {
 
 platform::Status lockStream(int source, std::uint64_t size, const fs::path& sourcePath, const fs::path& target,
                             std::string_view fileId, const SymmetricKey& key, const Progress& progress) {
-    PendingFile out(target, 0666);
-    if (int error = out.create(); error != 0) return fileError("create", target, error);
+    auto out = platform::files::AtomicFile::createLikeNewFile(target.string());
+    if (!out) return fileError("create", target, out.error().code);
     const auto* magic = reinterpret_cast<const std::uint8_t*>(fileMagic.data());
-    if (int error = writeFull(out.fd(), magic, fileMagic.size()); error != 0) return fileError("write", target, error);
-    LockState state{source, out.fd(), fileId, key, sourcePath, target};
+    if (int error = writeFull(out->fd(), magic, fileMagic.size()); error != 0) return fileError("write", target, error);
+    LockState state{source, out->fd(), fileId, key, sourcePath, target};
     // A regular file can be read at any offset; a pipe only in order.
     platform::Status status = isRegularFile(source) ? lockAtOffsets(state, size, progress)
                                                     : lockPieces(state, size, progress);
     if (!status) return status;
-    if (int error = out.commit(); error != 0) return fileError("write", target, error);
+    if (auto committed = out->commit(); !committed) return fileError("write", target, committed.error().code);
     return {};
 }
 
@@ -438,14 +362,14 @@ platform::Status unlockStream(int source, std::uint64_t total, const fs::path& s
     if (n != ssize_t(sizeof magic) || std::memcmp(magic, fileMagic.data(), sizeof magic) != 0) return damaged();
 
     // Plain bytes are this user's alone (0600); a caller that knows the original's mode widens it.
-    PendingFile out(target, 0600);
-    if (int error = out.create(); error != 0) return fileError("create", target, error);
+    auto out = platform::files::AtomicFile::create(target.string(), 0600);
+    if (!out) return fileError("create", target, out.error().code);
     if (total <= fileMagic.size()) return damaged();
-    UnlockState state{source, out.fd(), fileId, key};
+    UnlockState state{source, out->fd(), fileId, key};
     const bool whole = isRegularFile(source) ? unlockAtOffsets(state, total, progress)
                                              : unlockPieces(state, total, progress);
     if (!whole) return damaged();
-    if (out.commit() != 0) return damaged();
+    if (!out->commit()) return damaged();
     return {};
 }
 

@@ -13,25 +13,7 @@ bool isSchemeChar(char c, bool first) {
 
 std::optional<std::string> decode(std::string_view text) { return platform::text::percentDecode(text); }
 
-bool keepsRaw(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$'()*,;:@/?").find(char(c)) != std::string_view::npos;
-}
-
-std::string encode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (keepsRaw(c)) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string encode(std::string_view text) { return platform::text::percentEncode(text, "-._~!$'()*,;:@/?"); }
 
 bool hasBadCharacter(std::string_view text) {
     for (unsigned char c : text)

@@ -1,5 +1,6 @@
 #include "versions/projects/Disk.h"
 
+#include "platform/Fd.h"
 #include "platform/Files.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Ignore.h"
@@ -34,12 +35,7 @@ std::string lastOf(std::string_view path) {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using platform::Fd;
 
 }  // namespace
 
@@ -115,10 +111,10 @@ int Folder::parentOf(std::string_view relative, bool make, std::string* stuck) c
 }
 
 std::optional<struct stat> Folder::lookAt(std::string_view relative) const {
-    Fd parent{parentOf(relative, false)};
-    if (parent.fd < 0) return std::nullopt;
+    const Fd parent{parentOf(relative, false)};
+    if (parent.get() < 0) return std::nullopt;
     struct stat info {};
-    if (::fstatat(parent.fd, lastOf(relative).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (::fstatat(parent.get(), lastOf(relative).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return info;
 }
 
@@ -130,36 +126,35 @@ std::optional<std::string> Folder::blockedAt(std::string_view relative) const {
     for (const auto& part : parts) {
         walked += (walked.empty() ? "" : "/") + part;
         struct stat info {};
-        if (::fstatat(current.fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+        if (::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
         if (!S_ISDIR(info.st_mode)) return walked;
-        int next = ::openat(current.fd, part.c_str(), kFolderFlags);
+        int next = ::openat(current.get(), part.c_str(), kFolderFlags);
         if (next < 0) return walked;
-        ::close(current.fd);
-        current.fd = next;
+        current.reset(next);
     }
     return std::nullopt;
 }
 
 platform::Status Folder::makeFolders(std::string_view relative) const {
     std::string stuck;
-    Fd made{parentOf(std::string(relative) + "/x", true, &stuck)};
-    if (made.fd >= 0) return {};
+    const Fd made{parentOf(std::string(relative) + "/x", true, &stuck)};
+    if (made.get() >= 0) return {};
     if (errno == ENOTDIR || errno == ELOOP || errno == EEXIST)
         return failure(lastOf(stuck) + " is a file where a folder should be.");
     return failure("Couldn't make the folder " + lastOf(stuck) + ".");
 }
 
 platform::Status Folder::link(std::string_view relative, std::string_view target) const {
-    Fd parent{parentOf(relative, false)};
-    if (parent.fd < 0 || ::symlinkat(std::string(target).c_str(), parent.fd, lastOf(relative).c_str()) != 0)
+    const Fd parent{parentOf(relative, false)};
+    if (parent.get() < 0 || ::symlinkat(std::string(target).c_str(), parent.get(), lastOf(relative).c_str()) != 0)
         return failure("Couldn't make the link " + lastOf(relative) + ".");
     return {};
 }
 
 platform::Result<int> Folder::create(std::string_view relative, mode_t mode) const {
-    Fd parent{parentOf(relative, false)};
-    int fd = parent.fd < 0 ? -1
-                           : ::openat(parent.fd, lastOf(relative).c_str(),
+    const Fd parent{parentOf(relative, false)};
+    int fd = parent.get() < 0 ? -1
+                           : ::openat(parent.get(), lastOf(relative).c_str(),
                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return failure("Couldn't write " + lastOf(relative) + ".");
     if (::fchmod(fd, mode) != 0) {
@@ -170,8 +165,8 @@ platform::Result<int> Folder::create(std::string_view relative, mode_t mode) con
 }
 
 bool Folder::removeEmptyFolder(std::string_view relative) const {
-    Fd parent{parentOf(relative, false)};
-    return parent.fd >= 0 && ::unlinkat(parent.fd, lastOf(relative).c_str(), AT_REMOVEDIR) == 0;
+    const Fd parent{parentOf(relative, false)};
+    return parent.get() >= 0 && ::unlinkat(parent.get(), lastOf(relative).c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace Disk

@@ -1,10 +1,10 @@
 #include "versions/store/ChunkStore.h"
 
+#include "platform/Digest.h"
+#include "platform/Fd.h"
 #include "platform/Files.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Model.h"
-
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,17 +32,6 @@ ssize_t readFully(int fd, std::uint8_t* buffer, std::size_t size) {
     }
     return static_cast<ssize_t>(filled);
 }
-
-struct FileCloser {
-    int fd;
-    ~FileCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-struct DigestFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 }  // namespace
 
@@ -87,32 +76,27 @@ platform::Result<VaultCrypto::Bytes> ChunkStore::get(const std::string& id) cons
 namespace Chunks {
 
 platform::Result<Split> split(const std::string& file, const ChunkStore& store) {
-    FileCloser input{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (input.fd < 0) return systemError("Cannot open", file, errno);
-    std::unique_ptr<EVP_MD_CTX, DigestFree> whole(EVP_MD_CTX_new());
-    if (!whole || EVP_DigestInit_ex(whole.get(), EVP_sha256(), nullptr) != 1)
-        return systemError("Cannot read", file, ENOMEM);
+    const platform::Fd input(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) return systemError("Cannot open", file, errno);
+    platform::Sha256 whole;
 
     Split out;
     // One buffer per thread for every file: a fresh 1 MiB buffer per file
     // costs more than reading a small file.
     thread_local VaultCrypto::Bytes piece(static_cast<std::size_t>(Model::chunkSize));
     for (;;) {
-        ssize_t n = readFully(input.fd, piece.data(), piece.size());
+        ssize_t n = readFully(input.get(), piece.data(), piece.size());
         if (n < 0) return systemError("Cannot read", file, errno);
         if (n == 0) break;
         VaultCrypto::ByteView bytes(piece.data(), static_cast<std::size_t>(n));
-        EVP_DigestUpdate(whole.get(), bytes.data(), bytes.size());
+        whole.update(bytes.data(), bytes.size());
         out.size += n;
         std::string id = Model::sha256(bytes);
         if (auto stored = store.put(id, bytes); !stored) return stored.error();
         out.chunks.push_back(std::move(id));
         if (n < Model::chunkSize) break;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(whole.get(), digest, &length);
-    out.id = Model::hex(VaultCrypto::ByteView(digest, length));
+    out.id = whole.finishHex();
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "versions/store/Git.h"
 
+#include "platform/Fd.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "versions/store/Failure.h"
@@ -61,25 +62,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     return pointers;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
+using platform::Fd;
 
 struct Pipe {
     Fd read, write;

@@ -1,5 +1,6 @@
 #include "versions/store/Model.h"
 
+#include "platform/Digest.h"
 #include "vault/crypto/Primitives.h"
 
 #include <unicode/normalizer2.h>
@@ -7,16 +8,7 @@
 
 namespace Model {
 
-std::string hex(VaultCrypto::ByteView bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0f]);
-    }
-    return out;
-}
+std::string hex(VaultCrypto::ByteView bytes) { return platform::hex(bytes.data(), bytes.size()); }
 
 std::string sha256(VaultCrypto::ByteView bytes) { return hex(VaultCrypto::Primitive::sha256(bytes)); }
 

@@ -1,9 +1,10 @@
 #include "versions/store/Pack.h"
 
+#include "platform/Fd.h"
+#include "platform/Files.h"
 #include "versions/store/Deflate.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Model.h"
-#include "versions/store/detail/AtomicFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,13 +28,6 @@ platform::Error damaged(const std::string& id) {
 std::string_view textOf(const VaultCrypto::Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-
-struct FileCloser {
-    int fd;
-    ~FileCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 // Up to `size` bytes from `offset`, fewer when the file ends first. The
 // buffer never outgrows the file, whatever the row claims.
@@ -85,7 +79,7 @@ platform::Status readRow(int fd, const std::string& file, std::int64_t fileSize,
 platform::Result<std::vector<PackEntry>> write(const std::vector<std::string>& ids, const ChunkStore& store,
                                                const std::string& file) {
     // Pieces are plain content of the user's files.
-    auto opened = versions_store_detail::AtomicFile::open(file, 0600);
+    auto opened = platform::files::AtomicFile::create(file, 0600);
     if (!opened) return opened.error();
     std::vector<PackEntry> rows;
     std::int64_t offset = 0;
@@ -95,22 +89,22 @@ platform::Result<std::vector<PackEntry>> write(const std::vector<std::string>& i
         auto compressed = Deflate::compress(*plain);
         bool deflated = compressed && compressed->size() < plain->size();
         const VaultCrypto::Bytes& stored = deflated ? *compressed : *plain;
-        if (auto appended = (*opened)->append(textOf(stored)); !appended) return appended.error();
+        if (auto appended = opened->append(textOf(stored)); !appended) return appended.error();
         auto size = static_cast<std::int64_t>(stored.size());
         rows.push_back(PackEntry{id, offset, size, static_cast<std::int64_t>(plain->size())});
         offset += size;
     }
-    if (auto committed = (*opened)->commit(); !committed) return committed.error();
+    if (auto committed = opened->commit(); !committed) return committed.error();
     return rows;
 }
 
 platform::Status read(const std::string& file, const std::vector<PackEntry>& entries, const ChunkStore& store) {
-    FileCloser input{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (input.fd < 0) return systemError("Cannot open", file, errno);
+    const platform::Fd input(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) return systemError("Cannot open", file, errno);
     struct stat info;
-    if (::fstat(input.fd, &info) != 0) return systemError("Cannot read", file, errno);
+    if (::fstat(input.get(), &info) != 0) return systemError("Cannot read", file, errno);
     for (const PackEntry& entry : entries)
-        if (auto done = readRow(input.fd, file, info.st_size, entry, store); !done) return done;
+        if (auto done = readRow(input.get(), file, info.st_size, entry, store); !done) return done;
     return {};
 }
 

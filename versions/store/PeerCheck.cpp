@@ -1,5 +1,6 @@
 #include "versions/store/PeerCheck.h"
 
+#include "platform/Digest.h"
 #include "platform/Files.h"
 #include "vault/crypto/VaultCrypto.h"
 #include "versions/store/Failure.h"
@@ -25,29 +26,6 @@ Failure notTheVaultApp() {
     return Failure("The program listening at Ostrel Vault's socket isn't Ostrel Vault, so nothing was sent to it.");
 }
 
-std::optional<std::array<unsigned char, 32>> sha256OfFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    std::array<unsigned char, 1 << 16> block;
-    while (ok) {
-        ssize_t got = ::read(fd, block.data(), block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(got)) == 1;
-    }
-    ::close(fd);
-    std::array<unsigned char, 32> digest{};
-    unsigned int length = 0;
-    if (!ok || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != 32) {
-        return std::nullopt;
-    }
-    return digest;
-}
 
 bool verifyEd25519(VaultCrypto::ByteView key, VaultCrypto::ByteView signature, VaultCrypto::ByteView message) {
     if (key.size() != 32 || signature.size() != kSignatureSize) return false;
@@ -87,7 +65,7 @@ bool hasMakerSignature(const std::string& program, const std::string& signatureF
     std::string_view encoded = *text;
     while (!encoded.empty() && (encoded.back() == '\n' || encoded.back() == '\r')) encoded.remove_suffix(1);
     auto signature = VaultCrypto::base64Decode(encoded);
-    auto digest = sha256OfFile(program);
+    auto digest = platform::sha256File(program);
     if (!signature || !digest) return false;
     return verifyEd25519(makerKey, *signature, *digest);
 }
