@@ -180,7 +180,8 @@ bool didNotStart(const platform::ProcessOutput& output) {
 }
 
 platform::Error couldNotStart(const std::string& program) {
-    return platform::fail(L::t(program + " couldn't be started.", "تعذّر تشغيل " + program + "."));
+    return platform::fail(
+        L::format("{program} couldn't be started.", "تعذّر تشغيل {program}.", {{"program", L::name(program)}}));
 }
 
 // Leading the list with each folder makes empty folders come back, and
@@ -250,13 +251,15 @@ std::optional<platform::Error> refusal(const Project& project, const Destination
                                        const Options& options) {
     const std::string name = project.name();
     if (!files::exists(project.url))
-        return changeError(L::t(name + " isn't there any more.", name + " لم يعد موجودًا."));
+        return changeError(
+            L::format("{name} isn't there any more.", "{name} لم يعد موجودًا.", {{"name", L::name(name)}}));
     if (destinationInsideProject(destination.folder, project.url))
         return changeError(L::t("Choose a place outside the project to keep its archive.",
                                 "اختر مكانًا خارج المشروع لحفظ أرشيفه."));
     if (options.trashOriginal && project.hasLocalOnlyWork())
-        return changeError(L::t(name + " has work that's only on this Mac, so it can't be moved to the Trash.",
-                                "في " + name + " عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات."));
+        return changeError(L::format("{name} has work that's only on this Mac, so it can't be moved to the Trash.",
+                                     "في {name} عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات.",
+                                     {{"name", L::name(name)}}));
     return std::nullopt;
 }
 
@@ -276,8 +279,8 @@ platform::Status runZip(const std::string& projectFolder, const Contents& listin
     auto output = runner.run(request);
     if (didNotStart(output)) return couldNotStart("zip");
     if (output.status != 0)
-        return changeError(L::t("zip couldn't finish making the archive of " + folderName + ".",
-                                "تعذّر على zip إكمال أرشيف " + folderName + "."));
+        return changeError(L::format("zip couldn't finish making the archive of {name}.",
+                                     "تعذّر على zip إكمال أرشيف {name}.", {{"name", L::name(folderName)}}));
     return {};
 }
 
@@ -295,8 +298,8 @@ platform::Status runUnzip(const std::string& folderName, const std::string& work
     auto output = runner.run(request);
     if (didNotStart(output)) return couldNotStart("unzip");
     if (output.status != 0)
-        return changeError(L::t("The archive of " + folderName + " couldn't be unpacked, so it wasn't kept.",
-                                "تعذّر فك أرشيف " + folderName + "، فلم يُحفظ."));
+        return changeError(L::format("The archive of {name} couldn't be unpacked, so it wasn't kept.",
+                                     "تعذّر فك أرشيف {name}، فلم يُحفظ.", {{"name", L::name(folderName)}}));
     return {};
 }
 
@@ -309,9 +312,10 @@ platform::Status checkCopy(const Contents& listing, const std::string& projectFo
     });
     if (mismatches.empty()) return {};
     const std::string count = std::to_string(mismatches.size()), first = mismatches.front();
-    return changeError(L::t(count + " files didn't match after unpacking (such as " + first +
-                                "), so nothing was kept or moved.",
-                            count + " ملفات لم تتطابق بعد الفك (مثل " + first + ")، فلم يُحفظ أو يُنقل شيء."));
+    return changeError(
+        L::format("{count} files didn't match after unpacking (such as {first}), so nothing was kept or moved.",
+                  "{count} ملفات لم تتطابق بعد الفك (مثل {first})، فلم يُحفظ أو يُنقل شيء.",
+                  {{"count", L::word(count)}, {"first", L::name(first)}}));
 }
 
 // Copies into a new file, never over one; a partial copy is removed.
@@ -355,8 +359,9 @@ platform::Result<std::string> saveCopy(const Project& project, const Destination
     auto copy = sha256(saved);
     if (!checked || !copy || *checked != *copy) {
         const std::string place = files::lastComponent(destination.folder);
-        return changeError(L::t("The archive saved in " + place + " doesn't match the one that was checked.",
-                                "الأرشيف المحفوظ في " + place + " لا يطابق الأرشيف الذي فُحص."));
+        return changeError(L::format("The archive saved in {place} doesn't match the one that was checked.",
+                                     "الأرشيف المحفوظ في {place} لا يطابق الأرشيف الذي فُحص.",
+                                     {{"place", L::name(place)}}));
     }
     return saved;
 }
@@ -465,12 +470,13 @@ platform::Result<Result> archive(const Project& project, const Destination& dest
     report(progress, L::t("Listing files", "جارٍ سرد الملفات"), 0.02);
     const Contents listing = contents(project.url, options.includeSecrets);
     if (hasLineBreak(folderName, listing))
-        return changeError(L::t("A file name in " + folderName + " has a line break in it, which zip can't take.",
-                                "في " + folderName + " اسم ملف يحتوي على فاصل سطر، ولا يقبله zip."));
+        return changeError(L::format("A file name in {name} has a line break in it, which zip can't take.",
+                                     "في {name} اسم ملف يحتوي على فاصل سطر، ولا يقبله zip.",
+                                     {{"name", L::name(folderName)}}));
     if (const auto name = nameWithControl(folderName, listing))
-        return changeError(L::t("", "اسم ") + visible(*name) + L::t(" in ", " في ") + folderName +
-                           L::t(" has a control character in its name, which zip can't keep.",
-                                " يحتوي على محرف تحكم، ولا يحتفظ به zip."));
+        return changeError(L::format("{file} in {name} has a control character in its name, which zip can't keep.",
+                                     "اسم {file} في {name} يحتوي على محرف تحكم، ولا يحتفظ به zip.",
+                                     {{"file", L::name(visible(*name))}, {"name", L::name(folderName)}}));
 
     auto workPath = makeWorkFolder();
     if (!workPath) return workPath.error();

@@ -59,11 +59,11 @@ std::string worktreeReason(const std::string& folder) {
     bool onRemote = !GitCheck::run({"branch", "-r", "--contains", "HEAD"}, folder).lines().empty();
     bool known = !branch.empty() && branch != "HEAD";
     if (known && onRemote)
-        return L::t("Saved on GitHub, branch " + branch + " checked",
-                    "محفوظ على GitHub، تم التحقق من الفرع " + branch);
+        return L::format("Saved on GitHub, branch {branch} checked", "محفوظ على GitHub، تم التحقق من الفرع {branch}",
+                         {{"branch", L::name(branch)}});
     if (known)
-        return L::t("Saved in the project's history, branch " + branch + " checked",
-                    "محفوظ في سجل المشروع، تم التحقق من الفرع " + branch);
+        return L::format("Saved in the project's history, branch {branch} checked",
+                         "محفوظ في سجل المشروع، تم التحقق من الفرع {branch}", {{"branch", L::name(branch)}});
     if (onRemote) return L::t("Saved on GitHub, checked", "محفوظ على GitHub، تم التحقق");
     return L::t("Saved in the project's history, checked", "محفوظ في سجل المشروع، تم التحقق");
 }
@@ -235,7 +235,7 @@ std::string reason(const Clutter& item) {
         return worktreeReason(item.url);
     default:
         if (item.rebuild.empty()) return item.note;
-        return L::t("Comes back with " + item.rebuild, "يعود بالأمر " + item.rebuild);
+        return L::format("Comes back with {command}", "يعود بالأمر {command}", {{"command", L::name(item.rebuild)}});
     }
 }
 

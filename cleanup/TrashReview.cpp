@@ -20,12 +20,8 @@ std::string TrashItem::name() const {
 namespace TrashReview {
 namespace {
 
-std::string keepIt(const std::string& en, const std::string& ar) {
-    return L::t("Keep it: " + en, "أبقِه: " + ar);
-}
-
 std::string comesBackWith(const std::string& command) {
-    return L::t("Comes back with " + command, "يعود بالأمر " + command);
+    return L::format("Comes back with {command}", "يعود بالأمر {command}", {{"command", L::name(command)}});
 }
 
 bool knownCache(TrashItem& item, const std::string& home) {
@@ -36,8 +32,8 @@ bool knownCache(TrashItem& item, const std::string& home) {
         item.kind = L::t("Download cache", "ذاكرة التنزيل المؤقتة");
         item.project = row.name;
         item.why = row.rebuild.empty()
-                       ? L::t(row.name + " downloads it again when it's needed",
-                              "يُنزّله " + row.name + " مجددًا عند الحاجة")
+                       ? L::format("{tool} downloads it again when it's needed", "يُنزّله {tool} مجددًا عند الحاجة",
+                                   {{"tool", L::name(row.name)}})
                        : comesBackWith(row.rebuild);
         return true;
     }
@@ -48,16 +44,18 @@ void branchVerdict(TrashItem& item, const std::string& repository, const std::st
     const std::string& project = item.project;
     auto exists = GitCheck::run({"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}, repository);
     if (!exists.ok()) {
-        item.why = keepIt("its line of work (" + branch + ") is no longer in " + project,
-                          "خط عمله (" + branch + ") لم يعد موجودًا في " + project);
+        item.why = L::format("Keep it: its line of work ({branch}) is no longer in {project}",
+                             "أبقِه: خط عمله ({branch}) لم يعد موجودًا في {project}",
+                             {{"branch", L::name(branch)}, {"project", L::name(project)}});
         return;
     }
     item.safe = true;
     auto remote = GitCheck::run({"branch", "-r", "--contains", "refs/heads/" + branch}, repository);
     item.why = remote.lines().empty()
-                   ? L::t("Its work stays in " + project + "'s history, in " + branch,
-                          "يبقى عمله في سجل " + project + "، في " + branch)
-                   : L::t("Its work is on GitHub, in " + branch, "عمله موجود على GitHub، في " + branch);
+                   ? L::format("Its work stays in {project}'s history, in {branch}", "يبقى عمله في سجل {project}، في {branch}",
+                               {{"project", L::name(project)}, {"branch", L::name(branch)}})
+                   : L::format("Its work is on GitHub, in {branch}", "عمله موجود على GitHub، في {branch}",
+                               {{"branch", L::name(branch)}});
 }
 
 bool spareWorktree(TrashItem& item) {
@@ -78,10 +76,12 @@ bool spareWorktree(TrashItem& item) {
     }
     if (!head.empty() && GitCheck::run({"cat-file", "-e", "--end-of-options", head + "^{commit}"}, repository).ok()) {
         item.safe = true;
-        item.why = L::t("Its work stays in " + item.project + "'s history", "يبقى عمله في سجل " + item.project);
+        item.why = L::format("Its work stays in {project}'s history", "يبقى عمله في سجل {project}",
+                             {{"project", L::name(item.project)}});
         return true;
     }
-    item.why = keepIt("its work couldn't be found in " + item.project, "تعذّر العثور على عمله في " + item.project);
+    item.why = L::format("Keep it: its work couldn't be found in {project}", "أبقِه: تعذّر العثور على عمله في {project}",
+                         {{"project", L::name(item.project)}});
     return true;
 }
 
@@ -116,7 +116,7 @@ void clutterOrFolder(TrashItem& item) {
     if (!kind) kind = kindByName(files::lastComponent(original));
     if (!kind) {
         item.kind = L::t("Folder", "مجلد");
-        item.why = keepIt("Ostrel Zoru can't tell how it comes back", "لا يستطيع Ostrel Zoru معرفة كيف يعود");
+        item.why = L::t("Keep it: Ostrel Zoru can't tell how it comes back", "أبقِه: لا يستطيع Ostrel Zoru معرفة كيف يعود");
         return;
     }
     item.safe = true;

@@ -52,21 +52,28 @@ WorkingTree workingTree(const std::string& folder) {
     return tree;
 }
 
-std::optional<std::string> blocker(const WorkingTree& tree, const std::string& current,
-                                   const std::string& folder) {
+struct Blocker {
+    std::string sentence;
+    SwitchBlock kind;
+};
+
+std::optional<Blocker> blocker(const WorkingTree& tree, const std::string& current, const std::string& folder) {
     if (tree.changed == 1)
-        return L::t("1 file has changes that aren't saved to Git yet. Commit it first, so nothing is lost.",
-                    "في ملف واحد تغييرات لم تُحفظ في Git بعد. أودِعه أولًا حتى لا يضيع شيء.");
-    if (tree.changed > 1) {
-        const std::string n = std::to_string(tree.changed);
-        return L::t(n + " files have changes that aren't saved to Git yet. Commit them first, so nothing is lost.",
-                    "في " + n + " ملفات تغييرات لم تُحفظ في Git بعد. أودِعها أولًا حتى لا يضيع شيء.");
-    }
+        return Blocker{L::t("1 file has changes that aren't saved to Git yet. Commit it first, so nothing is lost.",
+                            "في ملف واحد تغييرات لم تُحفظ في Git بعد. أودِعه أولًا حتى لا يضيع شيء."),
+                       SwitchBlock::uncommittedChanges};
+    if (tree.changed > 1)
+        return Blocker{L::format("{0} files have changes that aren't saved to Git yet. Commit them first, so nothing is lost.",
+                                 "في {0} ملفات تغييرات لم تُحفظ في Git بعد. أودِعها أولًا حتى لا يضيع شيء.",
+                                 {L::word(std::to_string(tree.changed))}),
+                       SwitchBlock::uncommittedChanges};
     const auto local = GitCheck::run(
         {"rev-list", "--count", std::string(heads) + current, "--not", "--remotes"}, folder);
     if (detail::wholeNumber(local.text).value_or(0) > 0)
-        return L::t(current + " has work that's only on this Mac. Save it online first (the step above).",
-                    "في " + current + " عمل موجود على هذا الماك فقط. احفظه على الإنترنت أولًا (الخطوة السابقة).");
+        return Blocker{L::format("{branch} has work that's only on this Mac. Save it online first (the step above).",
+                                 "في {branch} عمل موجود على هذا الماك فقط. احفظه على الإنترنت أولًا (الخطوة السابقة).",
+                                 {{"branch", L::name(current)}}),
+                       SwitchBlock::localOnlyWork};
     return std::nullopt;
 }
 
@@ -100,7 +107,9 @@ std::optional<SwitchPlan> switchPlan(const std::string& folder) {
     const auto target = defaultBranch(folder);
     if (!target || *target == *current) return std::nullopt;
     const WorkingTree tree = workingTree(folder);
-    return SwitchPlan{*current, *target, tree.untracked, blocker(tree, *current, folder)};
+    const auto blocked = blocker(tree, *current, folder);
+    if (!blocked) return SwitchPlan{*current, *target, tree.untracked};
+    return SwitchPlan{*current, *target, tree.untracked, blocked->sentence, blocked->kind};
 }
 
 SwitchResult switchToMain(const SwitchPlan& plan, const std::string& folder) {

@@ -3,9 +3,99 @@
 #include "language/OTLanguage.h"
 #include "language/SignInWords.h"
 
+#include <cerrno>
+
 namespace L {
 
 std::string t(std::string_view en, std::string_view ar) { return OTLanguage::t(en, ar); }
+
+Value number(std::int64_t value) { return Value{OTLanguage::n(value), true}; }
+
+namespace {
+
+const Value* valueFor(std::string_view placeholder, std::initializer_list<Arg> args) {
+    const bool numbered = !placeholder.empty() &&
+                          placeholder.find_first_not_of("0123456789") == std::string_view::npos;
+    std::size_t index = 0;
+    if (numbered) {
+        for (char c : placeholder) index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    std::size_t position = 0;
+    for (const Arg& arg : args) {
+        if (arg.key.empty()) {
+            if (numbered && position == index) return &arg.value;
+            ++position;
+        } else if (!numbered && arg.key == placeholder) {
+            return &arg.value;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string format(std::string_view en, std::string_view ar, std::initializer_list<Arg> args) {
+    const bool arabic = isArabic();
+    const std::string_view sentence = arabic ? ar : en;
+    const auto ownDigits = [&](std::string_view text) { return arabic ? digits(text) : std::string(text); };
+    std::string out;
+    std::string literal;  // fixed words are given the language's digits a run at a time
+    const auto flush = [&] {
+        out += ownDigits(literal);
+        literal.clear();
+    };
+    for (std::size_t i = 0; i < sentence.size(); ++i) {
+        const char c = sentence[i];
+        if ((c == '{' || c == '}') && i + 1 < sentence.size() && sentence[i + 1] == c) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        const std::size_t close = c == '{' ? sentence.find('}', i + 1) : std::string_view::npos;
+        const Value* value = close == std::string_view::npos ? nullptr : valueFor(sentence.substr(i + 1, close - i - 1), args);
+        if (!value) {
+            literal += c;
+            continue;
+        }
+        flush();
+        out += value->keepsOwnCharacters ? value->text : ownDigits(value->text);
+        i = close;
+    }
+    flush();
+    return out;
+}
+
+std::string systemError(int code) {
+    struct Words {
+        int code;
+        const char* en;
+        const char* ar;
+    };
+    static constexpr Words words[] = {
+        {ENOENT, "it isn't there", "غير موجود"},
+        {EACCES, "permission was refused", "رُفض الإذن"},
+        {EPERM, "permission was refused", "رُفض الإذن"},
+        {ENOSPC, "the disk is full", "القرص ممتلئ"},
+        {EDQUOT, "the disk quota is used up", "نفدت حصة القرص"},
+        {EROFS, "the disk is read-only", "القرص للقراءة فقط"},
+        {EEXIST, "something with that name is already there", "يوجد شيء بهذا الاسم بالفعل"},
+        {ENOTDIR, "a part of the path isn't a folder", "جزء من المسار ليس مجلدًا"},
+        {EISDIR, "it's a folder", "إنه مجلد"},
+        {ENOTEMPTY, "the folder isn't empty", "المجلد ليس فارغًا"},
+        {ENAMETOOLONG, "the name is too long", "الاسم طويل جدًا"},
+        {ELOOP, "too many links", "روابط كثيرة جدًا"},
+        {EXDEV, "it's on another disk", "إنه على قرص آخر"},
+        {EBUSY, "it's in use", "إنه قيد الاستخدام"},
+        {EIO, "the disk couldn't be read or written", "تعذّرت القراءة من القرص أو الكتابة عليه"},
+        {EMFILE, "too many files are open", "ملفات كثيرة جدًا مفتوحة"},
+        {ENFILE, "too many files are open", "ملفات كثيرة جدًا مفتوحة"},
+        {ENOMEM, "there isn't enough memory", "لا توجد ذاكرة كافية"},
+    };
+    for (const auto& w : words)
+        if (w.code == code) return t(w.en, w.ar);
+    const std::string number = std::to_string(code);
+    return t("system error " + number, "خطأ في النظام رقم " + number);
+}
 
 std::string count(std::int64_t n, std::string_view one, std::string_view many, std::string_view arOne,
                   std::string_view arTwo, std::string_view arFew, std::string_view arMany) {

@@ -6,6 +6,7 @@
 #include "platform/Ids.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,41 @@ struct Words;
 namespace L {
 
 std::string t(std::string_view en, std::string_view ar);
+
+// A value put into a sentence. Names, paths, branches, versions and
+// addresses keep their own characters in both languages (a project "shop 2"
+// stays "shop 2" inside an Arabic sentence); counts and fixed words take the
+// language's digits. There is no plain-text value: the caller says which.
+struct Value {
+    std::string text;
+    bool keepsOwnCharacters = true;
+};
+inline Value name(std::string text) { return Value{std::move(text), true}; }
+inline Value word(std::string text) { return Value{std::move(text), false}; }
+// A count written in the language's digits ("3", "٣").
+Value number(std::int64_t value);
+
+// One value of a sentence: named ({project}) or, without a key, numbered by
+// its place among the unnamed ones ({0}, {1}, ...).
+struct Arg {
+    Arg(Value value) : value(std::move(value)) {}
+    Arg(std::string_view key, Value value) : key(key), value(std::move(value)) {}
+    std::string_view key;
+    Value value;
+};
+
+// The sentence of the interface language with its placeholders filled in.
+// Both languages are written whole, so each keeps its own word order:
+//   L::format("Put “{name}” back on {branch}.", "أعِد «{name}» إلى {branch}.",
+//             {{"name", L::name(project)}, {"branch", L::name(branch)}});
+// The sentence's own digits follow the language (as L::t); a value's follow
+// its kind. "{{" and "}}" write a brace; a placeholder with no value is left
+// as written, so a mistake shows instead of vanishing.
+std::string format(std::string_view en, std::string_view ar, std::initializer_list<Arg> args);
+// What a failed system call's error number means, in the interface language
+// and in the app's own words (the C library's text is English only), for
+// the end of a sentence: "the disk is full", "القرص ممتلئ".
+std::string systemError(int code);
 std::string count(std::int64_t n, std::string_view one, std::string_view many,
                   std::string_view arOne, std::string_view arTwo, std::string_view arFew,
                   std::string_view arMany);

@@ -215,13 +215,25 @@ std::vector<std::string> preferredLocalizations(
     return list;
 }
 
+namespace {
+
+// "ar", "ar_SA.UTF-8", "ar-EG", "ar@..." for code "ar" — but not another
+// language whose code merely starts with the letters (such as "arn").
+bool hasLanguageCode(std::string_view entry, std::string_view code) {
+    if (entry.substr(0, code.size()) != code) return false;
+    return entry.size() == code.size() || std::string_view("_-.@").find(entry[code.size()]) != std::string_view::npos;
+}
+
+}  // namespace
+
 bool isArabicLocalization(const std::vector<std::string>& preferred) {
-    if (preferred.empty()) return false;
-    std::string_view first = preferred.front();
-    if (first.substr(0, 2) != "ar") return false;
-    // "ar", "ar_SA.UTF-8", "ar-EG", "ar@..." — but not another language whose
-    // code merely starts with the letters (such as "arn").
-    return first.size() == 2 || std::string_view("_-.@").find(first[2]) != std::string_view::npos;
+    // The first entry the app has a translation for decides; languages it
+    // does not speak ("fr" in "fr:ar") are passed over.
+    for (const auto& entry : preferred) {
+        if (hasLanguageCode(entry, "ar")) return true;
+        if (hasLanguageCode(entry, "en")) return false;
+    }
+    return false;
 }
 
 struct ScopedStoresForTesting::Saved {

@@ -91,6 +91,8 @@ std::string localized(std::string_view key);
 std::vector<std::string> preferredLocalizations(
     const std::optional<std::vector<std::string>>& appleLanguages,
     const std::function<const char*(const char*)>& environment);
+// Whether the first entry that is English or Arabic is Arabic; entries in
+// other languages are passed over.
 bool isArabicLocalization(const std::vector<std::string>& preferred);
 
 // --- Seams for tests ---

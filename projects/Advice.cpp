@@ -44,8 +44,8 @@ PlanStep sideBranchesStep(const GitActions::PushPlan& plan) {
     const std::int64_t c = plan.commits();
     const std::string list = names(plan.branches, comma());
     return PlanStep{
-        .title = L::t("Save the work that's only on this Mac to ", "احفظ العمل الموجود على هذا الماك فقط في ") +
-                 plan.remoteAddress,
+        .title = L::format("Save the work that's only on this Mac to {address}",
+                           "احفظ العمل الموجود على هذا الماك فقط في {address}", {{"address", L::name(plan.remoteAddress)}}),
         .technical = L::t("git push: " + english(n, "branch", "branches") + " (",
                           "git push: " + L::count(n, "branch", "branches", "فرع واحد", "فرعان", "فروع", "فرعًا") +
                               " (") +
@@ -75,14 +75,14 @@ PlanStep liveBranchesStep(const GitActions::PushPlan& plan) {
     const std::int64_t c = plan.commits();
     const std::string list = names(plan.branches, comma());
     return PlanStep{
-        .title = L::t("Save new work on ", "احفظ العمل الجديد على ") + list +
-                 L::t(", which may be live", "، وقد يكون منشورًا"),
+        .title = L::format("Save new work on {branches}, which may be live", "احفظ العمل الجديد على {branches}، وقد يكون منشورًا",
+                           {{"branches", L::name(list)}}),
         .technical = "git push: " + names(plan.branches, ", "),
-        .what = L::t(english(c, "saved change", "saved changes") + " on ",
-                     L::count(c, "saved change", "saved changes", "تغيير محفوظ واحد", "تغييران محفوظان",
-                              "تغييرات محفوظة", "تغييرًا محفوظًا") +
-                         " على ") +
-                list + L::t(" exist only on this Mac.", " موجودة على هذا الماك فقط."),
+        .what = L::format("{changes} on {branches} exist only on this Mac.", "{changes} على {branches} موجودة على هذا الماك فقط.",
+                          {{"changes", L::word(L::t(english(c, "saved change", "saved changes"),
+                                                    L::count(c, "saved change", "saved changes", "تغيير محفوظ واحد",
+                                                             "تغييران محفوظان", "تغييرات محفوظة", "تغييرًا محفوظًا")))},
+                           {"branches", L::name(list)}}),
         .safe = L::t("This is a main or release line of work. Saving it online can update the live site or app "
                      "if it deploys automatically, so it's never done with the other steps. Only do it when you "
                      "mean to release it.",
@@ -175,22 +175,22 @@ PlanStep switchStep(const GitActions::SwitchPlan& plan, const std::vector<PlanSt
     const std::string& T = plan.to;
     std::optional<std::string> waiting = plan.blocker;
     // "Do all" saves local-only work online (step 1) before it switches.
-    if (waiting && waiting->find(L::t("only on this Mac", "على هذا الماك فقط")) != std::string::npos &&
-        hasDoAllPush(before))
+    if (waiting && plan.blockedBy == GitActions::SwitchBlock::localOnlyWork && hasDoAllPush(before))
         waiting.reset();
     return PlanStep{
-        .title = L::t("Put this folder back on the main version (", "أعد هذا المجلد إلى النسخة الرئيسية (") + T +
-                 ")",
+        .title = L::format("Put this folder back on the main version ({branch})",
+                           "أعد هذا المجلد إلى النسخة الرئيسية ({branch})", {{"branch", L::name(T)}}),
         .technical = "git switch " + T + L::t(", then git pull --ff-only", "، ثم git pull --ff-only"),
-        .what = L::t("This folder is open on a side line of work (", "هذا المجلد مفتوح على خط عمل جانبي (") + F +
-                L::t("). Switching makes it show ", "). الانتقال يجعله يعرض ") + T +
-                L::t(", the main version, and brings it up to date from online.",
-                     "، النسخة الرئيسية، ويحدّثه من الإنترنت."),
-        .safe = L::t("Only done when nothing would be lost: ", "لا يتم إلا إذا لم يضع شيء: يبقى ") + F +
-                L::t(" stays saved and can be opened again any time. Files that aren't in Git stay exactly where "
-                     "they are. Nothing online or live changes.",
-                     " محفوظًا ويمكن فتحه مجددًا في أي وقت. الملفات غير الموجودة في Git تبقى في مكانها تمامًا. "
-                     "لا يتغير شيء على الإنترنت أو منشور."),
+        .what = L::format("This folder is open on a side line of work ({from}). Switching makes it show {to}, the "
+                          "main version, and brings it up to date from online.",
+                          "هذا المجلد مفتوح على خط عمل جانبي ({from}). الانتقال يجعله يعرض {to}، النسخة الرئيسية، "
+                          "ويحدّثه من الإنترنت.",
+                          {{"from", L::name(F)}, {"to", L::name(T)}}),
+        .safe = L::format("Only done when nothing would be lost: {from} stays saved and can be opened again any time. "
+                          "Files that aren't in Git stay exactly where they are. Nothing online or live changes.",
+                          "لا يتم إلا إذا لم يضع شيء: يبقى {from} محفوظًا ويمكن فتحه مجددًا في أي وقت. الملفات غير "
+                          "الموجودة في Git تبقى في مكانها تمامًا. لا يتغير شيء على الإنترنت أو منشور.",
+                          {{"from", L::name(F)}}),
         .action = PlanStep::SwitchToMain{plan},
         .waitingFor = std::move(waiting),
     };

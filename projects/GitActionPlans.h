@@ -34,15 +34,22 @@ struct PushPlan {
     bool operator==(const PushPlan&) const = default;
 };
 
+// What keeps a switch from running yet.
+enum class SwitchBlock {
+    uncommittedChanges,  // tracked files changed and not committed
+    localOnlyWork,       // the branch has commits that exist only on this computer
+};
+
 struct SwitchPlan {
     std::string from;  // the branch the folder is on
     std::string to;    // the default branch to put it back on
     int untracked = 0; // files in the folder that git does not track
     // Why the switch cannot run yet, a finished sentence in the interface
-    // language; absent when it can run. The one for commits that exist only
-    // on this Mac contains L::t("only on this Mac", "على هذا الماك فقط"),
-    // which the plan steps look for.
+    // language; absent when it can run.
     std::optional<std::string> blocker{};
+    // The same reason for decisions (the plan steps let "Do all" save
+    // local-only work first); set together with `blocker`.
+    std::optional<SwitchBlock> blockedBy{};
     bool operator==(const SwitchPlan&) const = default;
 };
 

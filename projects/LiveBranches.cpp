@@ -74,7 +74,7 @@ std::optional<std::string> deployName(std::string_view branch) {
 std::string defaultBranchReason() { return L::t("Default branch", "الفرع الافتراضي"); }
 std::string checkedOutReason() { return L::t("Checked out now", "المسحوب حاليًا"); }
 std::string namedInReason(std::string_view path) {
-    return L::t("Named in " + std::string(path), "مذكور في " + std::string(path));
+    return L::format("Named in {path}", "مذكور في {path}", {{"path", L::name(std::string(path))}});
 }
 
 std::optional<std::string> chooseDefaultBranch(const std::optional<std::string>& remote,

@@ -112,7 +112,7 @@ using Tone = Project::Badge::Tone;
 std::optional<Badge> backupBadge(const Project& p) {
     if (!p.hasGit) return Badge{L::t("No Git", "بلا Git"), Tone::warning};
     if (p.backedUpVia)
-        return Badge{L::t("Backed up in " + *p.backedUpVia, "منسوخ احتياطيًا في " + *p.backedUpVia),
+        return Badge{L::format("Backed up in {place}", "منسوخ احتياطيًا في {place}", {{"place", L::name(*p.backedUpVia)}}),
                      Tone::good};
     if (p.git && p.git->remoteCount > 0) return std::nullopt;
     return Badge{L::t("Not backed up", "بلا نسخة احتياطية"), Tone::warning};

@@ -103,8 +103,9 @@ Clutter spare(const Listed& entry, const std::optional<std::string>& relative) {
     auto branch = branchOf(entry);
     std::string command = "git worktree add \"" + relative.value_or(entry.url) + "\"";
     if (branch) command += " " + *branch;
-    std::string note = branch ? L::t("Worktree of " + *branch + ". The branch and its commits stay in the repository",
-                                     "نسخة عمل من " + *branch + ". يبقى الفرع وإيداعاته في المستودع")
+    std::string note = branch ? L::format("Worktree of {branch}. The branch and its commits stay in the repository",
+                                          "نسخة عمل من {branch}. يبقى الفرع وإيداعاته في المستودع",
+                                          {{"branch", L::name(*branch)}})
                               : L::t("Worktree. Its commits stay in the repository",
                                      "نسخة عمل. تبقى إيداعاتها في المستودع");
     auto size = SizeCache::cached(entry.url).value_or(-1);

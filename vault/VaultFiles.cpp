@@ -69,7 +69,9 @@ Result<std::string> downloadLocked(const VaultEntry& entry, const VaultAPI& api)
 }
 
 platform::Error moveError(const std::string& path, int err) {
-    return platform::fail(L::t("Couldn't move", "تعذّر نقل") + " " + path + ": " + std::strerror(err), err);
+    return platform::fail(L::format("Couldn't move {path}: {reason}", "تعذّر نقل {path}: {reason}",
+                                    {{"path", L::name(path)}, {"reason", L::word(L::systemError(err))}}),
+                          err);
 }
 
 // Moves the restored file into place, never over an existing file. The
@@ -112,7 +114,9 @@ Result<std::string> restore(const VaultEntry& entry, const VaultAPI& api, const 
     struct stat info {};
     if (::stat(plain.path().c_str(), &info) != 0) {
         int err = errno;
-        return platform::fail(L::t("Couldn't read", "تعذّرت قراءة") + " " + plain.path() + ": " + std::strerror(err), err);
+        return platform::fail(L::format("Couldn't read {path}: {reason}", "تعذّرت قراءة {path}: {reason}",
+                                        {{"path", L::name(plain.path())}, {"reason", L::word(L::systemError(err))}}),
+                              err);
     }
     if (std::int64_t(info.st_size) != entry.record.file->size) return VaultError::damaged().error();
 

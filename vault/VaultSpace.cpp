@@ -60,7 +60,9 @@ Result<std::uint64_t> fileSize(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         int err = errno;
-        return platform::fail(L::t("Couldn't read", "تعذّرت قراءة") + " " + path + ": " + std::strerror(err), err);
+        return platform::fail(L::format("Couldn't read {path}: {reason}", "تعذّرت قراءة {path}: {reason}",
+                                        {{"path", L::name(path)}, {"reason", L::word(L::systemError(err))}}),
+                              err);
     }
     return std::uint64_t(info.st_size);
 }

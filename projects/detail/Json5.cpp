@@ -41,6 +41,29 @@ std::size_t pastString(std::string_view text, std::size_t i) {
     return text.size();
 }
 
+// A single-quoted string from `i` written as a double-quoted one: a bare
+// double quote inside gains a backslash and an escaped single quote loses
+// its own; other escapes are the same in both. Gives the index past it.
+std::size_t singleQuoted(std::string_view text, std::size_t i, std::string& out) {
+    out.push_back('"');
+    for (++i; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'') {
+            out.push_back('"');
+            return i + 1;
+        }
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] != '\'') out.push_back('\\');
+            out.push_back(text[++i]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return text.size();  // unterminated: left for the parser to refuse
+}
+
 char lastSignificant(const std::string& out) {
     for (auto it = out.rbegin(); it != out.rend(); ++it)
         if (!space(*it)) return *it;
@@ -58,6 +81,8 @@ std::string json5ToJson(std::string_view text) {
             const std::size_t end = pastString(text, i);
             out.append(text.substr(i, end - i));
             i = end;
+        } else if (c == '\'') {
+            i = singleQuoted(text, i, out);
         } else if (const std::size_t next = pastComment(text, i); next != i) {
             out.push_back(' ');
             i = next;

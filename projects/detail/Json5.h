@@ -1,6 +1,7 @@
 #pragma once
 // The few JSON5 liberties that tsconfig.json and jsconfig.json files take:
-// comments, trailing commas and unquoted keys. Everything else is strict JSON.
+// comments, trailing commas, unquoted keys and single-quoted strings.
+// Everything else is strict JSON.
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,8 @@
 namespace projects::detail {
 
 // `text` as strict JSON: comments removed, trailing commas dropped and
-// unquoted identifier keys quoted; strings are copied unchanged.
+// unquoted identifier keys quoted; double-quoted strings are copied
+// unchanged and single-quoted ones rewritten with double quotes.
 std::string json5ToJson(std::string_view text);
 
 // The parsed document with the members in file order; nothing when it does

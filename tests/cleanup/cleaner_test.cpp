@@ -344,6 +344,9 @@ TEST_F(CleanerTest, ReasonsSayWhyEachFolderIsSafe) {
     L::ScopedLanguageForTesting arabic{true};
     EXPECT_EQ(Cleaner::reason(Clutter{"/x/node_modules", Kind::nodeModules, 1, "pnpm install", ""}),
               "يعود بالأمر pnpm install");
+    // A command keeps its own digits inside an Arabic sentence.
+    EXPECT_EQ(Cleaner::reason(Clutter{"/x/.venv", Kind::venv, 1, "pip install -r requirements-3.txt", ""}),
+              "يعود بالأمر pip install -r requirements-3.txt");
 }
 
 TEST_F(CleanerTest, AWorktreeOnARemoteSaysGitHub) {

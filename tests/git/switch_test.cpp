@@ -158,6 +158,7 @@ TEST_F(SwitchTest, BlockersInBothLanguages) {
             ASSERT_TRUE(plan);
             EXPECT_EQ(plan->untracked, c.untracked);
             EXPECT_EQ(plan->blocker, arabic ? c.arabic : c.english);
+            EXPECT_EQ(plan->blockedBy.has_value(), plan->blocker.has_value());
         }
     }
 }
@@ -168,6 +169,7 @@ TEST_F(SwitchTest, WorkOnlyOnThisMacBlocksWhenThereIsNoRemoteAtAll) {
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->blocker,
               "feature has work that's only on this Mac. Save it online first (the step above).");
+    EXPECT_EQ(plan->blockedBy, GitActions::SwitchBlock::localOnlyWork);
 }
 
 TEST_F(SwitchTest, SwitchesAndCatchesUpWithTheOnlineCopy) {

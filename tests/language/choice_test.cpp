@@ -257,6 +257,11 @@ TEST(PreferredLocalizations, OwnListThenTheEnvironmentInOrder) {
         {std::nullopt, {{"LANG", "C.UTF-8"}}, {"C.UTF-8"}, false},
         {std::nullopt, {{"LANG", "arn_CL.UTF-8"}}, {"arn_CL.UTF-8"}, false},  // Mapuche, not Arabic
         {std::nullopt, {}, {}, false},
+        // The first language the app speaks decides, not the first listed.
+        {std::nullopt, {{"LANGUAGE", "fr:ar"}, {"LANG", "en_US.UTF-8"}}, {"fr", "ar"}, true},
+        {std::nullopt, {{"LANGUAGE", "de_DE:en:ar"}}, {"de_DE", "en", "ar"}, false},
+        {List{"fr-FR", "ar-EG"}, {}, {"fr-FR", "ar-EG"}, true},
+        {std::nullopt, {{"LANGUAGE", "fr:arn"}}, {"fr", "arn"}, false},
     };
     for (const auto& c : cases) {
         auto list = OTLanguage::preferredLocalizations(c.appleLanguages, environment(c.env));

@@ -103,6 +103,11 @@ TEST(PathAliasesTest, Table) {
         {R"({"compilerOptions": {"paths": {"@t/*": ["t/*"]}}})", R"({"compilerOptions": {"paths": {"@j/*": ["j/*"]}}})",
          {{"@t/", "t/"}, {"@j/", "j/"}}},
         {"{ not json", "", {}},
+        // Single-quoted strings, as JSON5 allows: quotes of the other kind
+        // inside, escaped quotes, and a "//" that is no comment.
+        {R"({'compilerOptions': {'baseUrl': './src', 'paths': {'@/*': ['app/*'], 'q"/*': ['it\'s//x/*']}}})", "",
+         {{"@/", "src/app/"}, {"q\"/", "src/it's//x/"}, {"", "src/"}}},
+        {R"({'compilerOptions': {'baseUrl': 'open})", "", {}},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -212,3 +212,12 @@ TEST_F(LiveBranchesRepoTest, NotARepositoryGivesOnlyTheCheckedOutBranch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LiveBranchReasons, APathKeepsItsOwnDigitsInArabic) {
+    L::ScopedLanguageForTesting arabic(true);
+    EXPECT_EQ(ProductionReader::namedInReason(".github/workflows/deploy-2.yml"), "مذكور في .github/workflows/deploy-2.yml");
+}
+
+}  // namespace

@@ -81,7 +81,7 @@ platform::Result<std::string> outOf(const std::string& answer) {
 
 std::string socketPath() {
     if (const char* value = std::getenv(std::string(socketVariable).c_str())) return value;
-    return platform::files::join(platform::places::home(), defaultSocket);
+    return platform::files::join(platform::places::dataHome(), defaultSocket);
 }
 
 std::string request(std::string_view command, const std::vector<std::string>& args) {

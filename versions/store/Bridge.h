@@ -20,11 +20,13 @@
 namespace Bridge {
 
 inline constexpr std::string_view socketVariable = "OV_SOCKET";
-inline constexpr std::string_view defaultSocket = "Library/Application Support/Ostrel Vault/ov.sock";
+// Below the data home ($XDG_DATA_HOME, else ~/.local/share), where every
+// support folder of the family lives on this desktop.
+inline constexpr std::string_view defaultSocket = "Ostrel Vault/ov.sock";
 inline constexpr std::string_view via = "Ostrel Zoru";
 
 // "OV_SOCKET" when the environment has it (verbatim, even empty), else the
-// default socket under the home folder.
+// default socket under the data home.
 std::string socketPath();
 
 // The request's bytes as written to the socket.

@@ -470,11 +470,11 @@ TEST(Keychain, RoundTripInTheMemoryStore) {
     EXPECT_EQ(Keychain::load(*store, "com.ostrel.git.connection", "git"), "{\"space\":\"git\"}");
 }
 
-TEST(BridgePath, TheVariableVerbatimElseTheHomeDefault) {
+TEST(BridgePath, TheVariableVerbatimElseTheDataHomeDefault) {
     testing_support::FakeHome home;
     {
         ScopedVariable unset("OV_SOCKET", std::nullopt);
-        EXPECT_EQ(Bridge::socketPath(), home.path() + "/Library/Application Support/Ostrel Vault/ov.sock");
+        EXPECT_EQ(Bridge::socketPath(), home.path() + "/.local/share/Ostrel Vault/ov.sock");
     }
     for (const char* value : {"", "relative/ov.sock", "/run/user/1000/ov.sock"}) {
         ScopedVariable set("OV_SOCKET", value);
