@@ -75,7 +75,7 @@ public:
         std::string parent = files::parent(folder);
         if (parent != parent_) {
             parent_ = parent;
-            names_ = cleanup_detail::names(parent);
+            names_ = cleanup::detail::names(parent);
         }
         return names_;
     }
@@ -244,7 +244,7 @@ bool destinationInsideProject(const std::string& destination, const std::string&
     if (isInside(files::standardize(destination), files::standardize(project))) return true;
     // Through a link the same place has another spelling; the archive must
     // still not land in the folder that may go to the Trash.
-    return isInside(cleanup_detail::resolvedPath(destination), cleanup_detail::resolvedPath(project));
+    return isInside(cleanup::detail::resolvedPath(destination), cleanup::detail::resolvedPath(project));
 }
 
 std::optional<platform::Error> refusal(const Project& project, const Destination& destination,
@@ -388,8 +388,8 @@ platform::Result<std::string> makeCheckedZip(const Project& project, const Conte
     return zipPath;
 }
 
-Result resultOf(const std::string& saved, const Contents& listing, const Options& options) {
-    Result result;
+Outcome resultOf(const std::string& saved, const Contents& listing, const Options& options) {
+    Outcome result;
     result.zip = saved;
     result.fileCount = static_cast<int>(listing.files.size());
     result.checkedCount = static_cast<int>(listing.files.size() + listing.links.size());
@@ -402,7 +402,7 @@ Result resultOf(const std::string& saved, const Contents& listing, const Options
 }  // namespace
 
 bool isSecret(std::string_view name) {
-    const std::string lower = cleanup_detail::lowered(name);
+    const std::string lower = cleanup::detail::lowered(name);
     if (isAllowedEnvFile(lower)) return false;
     if (lower == ".env" || startsWith(lower, ".env.") || endsWith(lower, ".env")) return true;
     if (isSecretName(lower)) return true;
@@ -461,7 +461,7 @@ std::vector<std::string> verify(const Contents& contents, const std::string& sou
 std::optional<std::string> zipTool() { return platform::findExecutable("zip", "/usr/bin/zip"); }
 std::optional<std::string> unzipTool() { return platform::findExecutable("unzip", "/usr/bin/unzip"); }
 
-platform::Result<Result> archive(const Project& project, const Destination& destination, const Options& options,
+platform::Result<Outcome> archive(const Project& project, const Destination& destination, const Options& options,
                                  const Progress& progress, platform::ProcessRunner& runner) {
     const std::string folderName = files::lastComponent(project.url);
     if (auto refused = refusal(project, destination, options)) return *refused;
@@ -487,7 +487,7 @@ platform::Result<Result> archive(const Project& project, const Destination& dest
     report(progress, L::t("Saving the archive", "جارٍ حفظ الأرشيف"), 0.92);
     auto saved = saveCopy(project, destination, *zipPath);
     if (!saved) return saved.error();
-    Result result = resultOf(*saved, listing, options);
+    Outcome result = resultOf(*saved, listing, options);
 
     if (options.trashOriginal) {
         report(progress, L::t("Moving the original to the Trash", "جارٍ نقل الأصل إلى سلة المهملات"), 0.97);

@@ -45,7 +45,7 @@ struct Contents {
     bool operator==(const Contents&) const = default;
 };
 
-struct Result {
+struct Outcome {
     std::string zip;               // where it was saved
     int fileCount = 0;             // regular files in the zip
     int checkedCount = 0;          // files plus links compared after unpacking
@@ -62,7 +62,7 @@ using Progress = std::function<void(const std::string& text, double fraction)>;
 // The whole run; a ChangeError with the user's sentence when it is refused or
 // a check fails, the platform's error when a folder, launch or copy fails.
 // `runner` starts zip and unzip.
-platform::Result<Result> archive(const Project& project, const Destination& destination,
+platform::Result<Outcome> archive(const Project& project, const Destination& destination,
                                  const Options& options = {}, const Progress& progress = {},
                                  platform::ProcessRunner& runner = platform::systemRunner());
 

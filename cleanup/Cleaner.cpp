@@ -31,7 +31,7 @@ bool isSystemFile(std::string_view path) {
 }
 
 bool anyWithin(const std::vector<std::string>& resolvedBusy, const std::string& folder) {
-    const std::string p = cleanup_detail::resolvedPath(folder);
+    const std::string p = cleanup::detail::resolvedPath(folder);
     return std::any_of(resolvedBusy.begin(), resolvedBusy.end(),
                        [&](const std::string& b) { return within(b, p); });
 }
@@ -39,7 +39,7 @@ bool anyWithin(const std::vector<std::string>& resolvedBusy, const std::string& 
 std::vector<std::string> resolvedAll(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     out.reserve(paths.size());
-    for (const auto& p : paths) out.push_back(cleanup_detail::resolvedPath(p));
+    for (const auto& p : paths) out.push_back(cleanup::detail::resolvedPath(p));
     return out;
 }
 
@@ -89,7 +89,7 @@ bool stillClutter(const Clutter& item) {
     case Clutter::Kind::worktree:
         return cleanWorktree(item.url);
     default: {
-        auto siblings = cleanup_detail::names(files::parent(files::standardize(item.url)));
+        auto siblings = cleanup::detail::names(files::parent(files::standardize(item.url)));
         return Clutter::kindOf(item.url, siblings) == item.kind;
     }
     }
@@ -210,12 +210,12 @@ bool isInUse(const std::string& folder, const std::vector<std::string>& busy) {
 }
 
 std::optional<std::string> usedBy(const std::string& folder, const std::vector<Usage>& usage) {
-    const std::string p = cleanup_detail::resolvedPath(folder);
+    const std::string p = cleanup::detail::resolvedPath(folder);
     std::map<std::string, int> counts;
     std::optional<std::string> best;
     int bestCount = 0;
     for (const auto& row : usage) {
-        if (!within(cleanup_detail::resolvedPath(row.path), p)) continue;
+        if (!within(cleanup::detail::resolvedPath(row.path), p)) continue;
         int count = ++counts[row.program];
         if (count > bestCount) {
             bestCount = count;

@@ -81,13 +81,13 @@ std::pair<std::string, std::string> providerAndAccount(const std::string& name) 
 }
 
 std::string withAccount(const std::string& provider, const std::string& account) {
-    if (account.empty() || cleanup_detail::lowered(account) == "personal") return provider;
+    if (account.empty() || cleanup::detail::lowered(account) == "personal") return provider;
     return provider + " " + account;
 }
 
 std::vector<std::string> cloudStorageEntries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& n : cleanup_detail::names(folder))
+    for (const auto& n : cleanup::detail::names(folder))
         if (!n.empty() && n.front() != '.') names.push_back(n);
     std::sort(names.begin(), names.end());
     return names;
@@ -102,7 +102,7 @@ bool hasDriveNamed(const std::vector<Drive>& drives, std::string_view name) {
 std::optional<Drive> drive(const std::string& name, const std::string& url) {
     auto [first, account] = providerAndAccount(name);
     if (first.empty()) return Drive{name, url, "cloud.fill"};
-    const std::string provider = cleanup_detail::lowered(first);
+    const std::string provider = cleanup::detail::lowered(first);
     if (provider == "googledrive") {
         std::string inner = files::join(url, "My Drive");
         return Drive{"Google Drive", present(inner) ? inner : url, "cloud.fill"};

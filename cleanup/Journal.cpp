@@ -378,13 +378,13 @@ std::vector<Held> stillInTrash() {
 
 std::string freeName(const std::string& name, const std::string& folder) {
     std::set<std::string> taken;
-    for (const auto& n : cleanup_detail::names(folder)) taken.insert(cleanup_detail::lowered(n));
+    for (const auto& n : cleanup::detail::names(folder)) taken.insert(cleanup::detail::lowered(n));
     auto dot = name.rfind('.');
     bool hasExtension = dot != std::string::npos && dot != 0 && dot + 1 < name.size();
     std::string stem = hasExtension ? name.substr(0, dot) : name;
     std::string extension = hasExtension ? name.substr(dot) : "";
     std::string candidate = name;
-    for (int n = 2; taken.count(cleanup_detail::lowered(candidate)) != 0; ++n)
+    for (int n = 2; taken.count(cleanup::detail::lowered(candidate)) != 0; ++n)
         candidate = stem + " " + std::to_string(n) + extension;
     return files::join(folder, candidate);
 }

@@ -61,14 +61,14 @@ void branchVerdict(TrashItem& item, const std::string& repository, const std::st
 bool spareWorktree(TrashItem& item) {
     auto marker = files::readFile(files::join(item.entry.inTrash, ".git"));
     if (!marker || !platform::text::isValidUTF8(*marker) || marker->rfind("gitdir:", 0) != 0) return false;
-    const std::string admin = cleanup_detail::trimmed(std::string_view(*marker).substr(7));
+    const std::string admin = cleanup::detail::trimmed(std::string_view(*marker).substr(7));
     const auto cut = admin.find("/.git/worktrees/");
     const std::string repository = cut == std::string::npos ? admin : admin.substr(0, cut);
     item.project = files::lastComponent(repository);
     item.kind = L::t("Spare copy", "نسخة عمل إضافية");
     auto headText = files::readFile(admin + "/HEAD");
     const bool readable = headText && platform::text::isValidUTF8(*headText);  // read as text, or not at all
-    const std::string head = readable ? cleanup_detail::trimmed(*headText) : "";
+    const std::string head = readable ? cleanup::detail::trimmed(*headText) : "";
     const std::string ref = "ref: refs/heads/";
     if (head.rfind(ref, 0) == 0) {
         branchVerdict(item, repository, head.substr(ref.size()));
@@ -110,7 +110,7 @@ std::optional<Clutter::Kind> kindByName(const std::string& name) {
 void clutterOrFolder(TrashItem& item) {
     const std::string original = files::standardize(item.entry.original);
     const std::string parent = files::parent(original);
-    const auto siblings = cleanup_detail::names(parent);
+    const auto siblings = cleanup::detail::names(parent);
     item.project = files::lastComponent(parent);
     auto kind = Clutter::kindOf(original, siblings);
     if (!kind) kind = kindByName(files::lastComponent(original));

@@ -93,7 +93,7 @@ platform::Result<std::string> bundle(const Project& project, const std::string& 
 
 }  // namespace
 
-platform::Result<Result> backUp(const std::vector<Project>& projects, const Destination& destination,
+platform::Result<Outcome> backUp(const std::vector<Project>& projects, const Destination& destination,
                                 platform::TimePoint date, const Progress& progress) {
     const auto place = destination.prepare();
     if (!place) return place.error();
@@ -104,7 +104,7 @@ platform::Result<Result> backUp(const std::vector<Project>& projects, const Dest
     for (const auto& project : projects)
         if (project.hasGit) taking.push_back(project);
 
-    Result result;
+    Outcome result;
     result.folder = *folder;
     const double n = taking.empty() ? 1.0 : static_cast<double>(taking.size());
     for (std::size_t i = 0; i < taking.size(); ++i) {

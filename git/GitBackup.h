@@ -33,11 +33,11 @@ struct Skipped {
     bool operator==(const Skipped&) const = default;
 };
 
-struct Result {
+struct Outcome {
     std::string folder;          // the dated folder made for this backup
     std::vector<Saved> saved;    // in the order of the projects
     std::vector<Skipped> skipped;
-    bool operator==(const Result&) const = default;
+    bool operator==(const Outcome&) const = default;
 };
 
 // Receives a sentence and the fraction done (0 to 1).
@@ -54,13 +54,13 @@ inline constexpr double gitTimeout = 600;
 // in order; projects without git are left out without a word. Fails with the
 // file system's sentence when the destination, the dated folder or the note
 // cannot be made; bundles already written stay.
-platform::Result<Result> backUp(const std::vector<Project>& projects, const Destination& destination,
+platform::Result<Outcome> backUp(const std::vector<Project>& projects, const Destination& destination,
                                 platform::TimePoint date, const Progress& progress);
 
 // The note's text, in the interface language: what was saved on `date`, how
 // to clone a bundle and push it again, and one line per saved or skipped
 // project. `projects` are the ones that took part (each saved entry's folder
 // is read from the project it came from). Ends with a line feed.
-std::string note(const Result& result, const std::vector<Project>& projects, platform::TimePoint date);
+std::string note(const Outcome& result, const std::vector<Project>& projects, platform::TimePoint date);
 
 }  // namespace GitBackup

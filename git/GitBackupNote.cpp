@@ -27,7 +27,7 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 // The folder each saved bundle was made from. `saved` follows the order of
 // `projects`, so each entry is the next project of its name; two projects of
 // one name each keep their own folder.
-std::vector<std::string> sourceFolders(const Result& result, const std::vector<Project>& projects) {
+std::vector<std::string> sourceFolders(const Outcome& result, const std::vector<Project>& projects) {
     std::vector<std::string> folders;
     std::size_t next = 0;
     for (const auto& saved : result.saved) {
@@ -45,7 +45,7 @@ std::vector<std::string> sourceFolders(const Result& result, const std::vector<P
 
 }  // namespace
 
-std::string note(const Result& result, const std::vector<Project>& projects, platform::TimePoint date) {
+std::string note(const Outcome& result, const std::vector<Project>& projects, platform::TimePoint date) {
     namespace files = platform::files;
     const bool any = !result.saved.empty();
     const std::string exampleFile = any ? files::lastComponent(result.saved.front().file) : "project.bundle";

@@ -7,7 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-namespace cleanup_detail {
+namespace cleanup::detail {
 
 std::string lowered(std::string_view text) {
     std::string out;
@@ -22,9 +22,9 @@ std::set<std::string> names(const std::string& folder) {
     return {found.begin(), found.end()};
 }
 
-}  // namespace cleanup_detail
+}  // namespace cleanup::detail
 
-namespace cleanup_detail {
+namespace cleanup::detail {
 
 std::string resolvedPath(const std::string& path) {
     std::string standard = platform::files::standardize(path);
@@ -40,4 +40,4 @@ std::string resolvedPath(const std::string& path) {
     return standard;
 }
 
-}  // namespace cleanup_detail
+}  // namespace cleanup::detail

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace cleanup_detail {
+namespace cleanup::detail {
 
 // Unicode lower case (full case mapping, root locale).
 std::string lowered(std::string_view text);
@@ -16,10 +16,10 @@ inline std::string trimmed(std::string_view text) { return std::string(platform:
 // The names in a folder; an unreadable folder has none.
 std::set<std::string> names(const std::string& folder);
 
-}  // namespace cleanup_detail
+}  // namespace cleanup::detail
 
-namespace cleanup_detail {
+namespace cleanup::detail {
 // Every symbolic link resolved as far as the path exists; the rest appended as
 // written (lsof names files that may be gone by now).
 std::string resolvedPath(const std::string& path);
-}  // namespace cleanup_detail
+}  // namespace cleanup::detail

@@ -123,7 +123,7 @@ protected:
 
     Project projectAt(const std::string& url) { return Project{.url = url, .size = 1234}; }
 
-    platform::Result<Archiver::Result> run(const Project& project, const Archiver::Options& options = {},
+    platform::Result<Archiver::Outcome> run(const Project& project, const Archiver::Options& options = {},
                                            platform::ProcessRunner* runner = nullptr) {
         auto record = [this](const std::string& text, double fraction) { steps.push_back({text, fraction}); };
         return Archiver::archive(project, destination, options, record,

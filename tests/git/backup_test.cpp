@@ -130,7 +130,7 @@ protected:
         return repo;
     }
 
-    GitBackup::Result backUp(const std::vector<Project>& projects, const GitBackup::Progress& progress = {}) {
+    GitBackup::Outcome backUp(const std::vector<Project>& projects, const GitBackup::Progress& progress = {}) {
         auto result = GitBackup::backUp(projects, destination, backupDay, progress);
         if (!result) {
             ADD_FAILURE() << result.error().message;
@@ -448,7 +448,7 @@ protected:
     const platform::TimePoint when = backupDay;
     std::vector<Project> projects = {gitProject("/home/me/code/app2", 3), gitProject("/home/me/old/app2", 2),
                                      gitProject("/home/me/empty", 0)};
-    GitBackup::Result result{"/backups/Git history 2024-12-16",
+    GitBackup::Outcome result{"/backups/Git history 2024-12-16",
                              {{"app2", "/backups/Git history 2024-12-16/app2.bundle"},
                               {"app2", "/backups/Git history 2024-12-16/app2 2.bundle"}},
                              {{"empty", "No commits yet"}}};
@@ -523,7 +523,7 @@ TEST_F(NoteTest, HeadlineCountsInBothLanguages) {
     };
     for (const auto& c : cases) {
         L::ScopedLanguageForTesting language(c.arabic);
-        GitBackup::Result many{"/b", {}, {}};
+        GitBackup::Outcome many{"/b", {}, {}};
         std::vector<Project> taking;
         for (std::size_t i = 0; i < c.saved; ++i) {
             const std::string name = "p" + std::to_string(i);
@@ -538,7 +538,7 @@ TEST_F(NoteTest, HeadlineCountsInBothLanguages) {
 
 TEST_F(NoteTest, NothingSavedUsesPlaceholderNamesAndEndsWithALineFeed) {
     L::ScopedLanguageForTesting english(false);
-    const GitBackup::Result none{"/b", {}, {{"empty", "No commits yet"}}};
+    const GitBackup::Outcome none{"/b", {}, {{"empty", "No commits yet"}}};
     const std::string text = GitBackup::note(none, {projects[2]}, when);
     EXPECT_NE(text.find("\n    git clone \"project.bundle\" \"project\"\n"), std::string::npos);
     EXPECT_NE(text.find("\n    cd \"project\"\n"), std::string::npos);

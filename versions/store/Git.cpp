@@ -186,7 +186,7 @@ std::string trimmed(std::string_view text) {
 
 }  // namespace
 
-platform::Result<Result> run(const std::vector<std::string>& args, const Options& options) {
+platform::Result<Output> run(const std::vector<std::string>& args, const Options& options) {
     platform::ignoreBrokenPipes();
     Fd file;
     if (options.stdinFile) {
@@ -210,7 +210,7 @@ platform::Result<Result> run(const std::vector<std::string>& args, const Options
     file.reset();
     std::string out = exchange(std::move(output->read), std::move(input.write),
                                options.stdinData ? std::string_view(*options.stdinData) : std::string_view());
-    return Result{waitFor(*pid), platform::text::repairUTF8(out)};
+    return Output{waitFor(*pid), platform::text::repairUTF8(out)};
 }
 
 platform::Result<std::string> must(const std::vector<std::string>& args, const Options& options) {

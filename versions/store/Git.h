@@ -24,11 +24,11 @@
 
 namespace Git {
 
-struct Result {
+struct Output {
     std::int32_t status = 0;  // git's exit status; 128 + the signal when a signal ended it
     std::string out;          // standard output as UTF-8, invalid bytes replaced, not trimmed
 
-    bool operator==(const Result&) const = default;
+    bool operator==(const Output&) const = default;
 };
 
 struct Options {
@@ -42,7 +42,7 @@ struct Options {
 
 // Fails only when git cannot be started or stdinFile cannot be opened; a
 // non-zero exit (git missing from PATH included) is a normal result.
-platform::Result<Result> run(const std::vector<std::string>& args, const Options& options = {});
+platform::Result<Output> run(const std::vector<std::string>& args, const Options& options = {});
 
 // As run, and a non-zero exit is the failure "git <first two args> failed.".
 // Returns the output trimmed of white space at both ends.
