@@ -22,6 +22,10 @@
 //   new drawing to ui/kit/symbols/draw.py and run it.
 // - Controls: `OTButton`, `OTIconButton`, `OTChip`, `OTSegmented`,
 //   surfaces `OTGlassView`, `OTCard`, `OTTintedView`, `OTPaintedView`;
+//   status marks in a tone (`OTTone`): `OTBadge`, `OTKeyCap`, `OTNotice`,
+//   `OTStatusLine`, `OTStatTile`, `OTDivider`, `OTToast::show`; entry
+//   `OTField`; questions `OTAlert::confirm`/`problem`/`askForText` and
+//   `OTSheet`; progress `OTOrbLoader`, `OTScoreRing`; `OTVoiceBar`;
 //   `OTWindow::style(window)` + a `OTWindow::toolbarHeight` row at the top
 //   (the desktop keeps its own title bar); `OTEmptyState` for empty lists.
 //   Owners connect to the control's `clicked` signal or set `onChange`.
@@ -47,10 +51,14 @@
 #include "ui/kit/OTField.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTNotice.h"
+#include "ui/kit/OTOrbLoader.h"
+#include "ui/kit/OTScoreRing.h"
 #include "ui/kit/OTSegmented.h"
+#include "ui/kit/OTSheet.h"
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTToast.h"
 #include "ui/kit/OTTone.h"
 #include "ui/kit/OTType.h"
+#include "ui/kit/OTVoiceBar.h"
 #include "ui/kit/OTWindow.h"

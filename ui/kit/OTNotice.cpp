@@ -4,6 +4,7 @@
 #include "ui/kit/OTAccess.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTWindow.h"
@@ -81,6 +82,32 @@ void OTNotice::paintEvent(QPaintEvent*) {
     p.fillPath(OTKit::rounded(rect(), 10), OTTones::wash(tone_).in(this));
     p.setPen(QPen(OT::line().in(this), 1));
     p.drawPath(OTKit::rounded(rect(), 10, 0.5));
+}
+
+OTStatusLine::OTStatusLine(const QString& text, OTTone tone, QWidget* parent)
+    : QWidget(parent),
+      dot_(new OTTintedView(OT::text3(), 3.5, std::nullopt)),
+      spinner_(new OTOrbLoader(16, OTOrbLoader::Mode::spin)),
+      label_(OTLabel({}, OTType::small(), OT::text2(), 2)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    dot_->setFixedSize(7, 7);
+    row->addWidget(dot_, 0, Qt::AlignVCenter);
+    row->addWidget(spinner_, 0, Qt::AlignVCenter);
+    row->addWidget(label_, 1, Qt::AlignVCenter);
+    OTAccess::setRole(this, QAccessible::StaticText);
+    set(text, tone);
+}
+
+void OTStatusLine::set(const QString& text, OTTone tone) {
+    tone_ = tone;
+    label_->setText(digits(text));
+    dot_->setVisible(tone != OTTone::info);
+    spinner_->setVisible(tone == OTTone::info);
+    dot_->setColor(OTTones::color(tone));
+    setAccessibleName(text);
+    setToolTip(text);
 }
 
 OTDivider::OTDivider(bool vertical, QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small composite views that report a state in a tone: an inline notice
-// banner, a one-pixel divider and a stat tile whose number can count up.
+// banner, a status line, a one-pixel divider and a stat tile whose number
+// can count up.
 
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTTone.h"
@@ -13,6 +14,7 @@
 
 class OTButton;
 class OTIconButton;
+class OTOrbLoader;
 class OTTextLabel;
 
 // A tone symbol, an optional bold title, a wrapping message, an optional
@@ -41,6 +43,26 @@ private:
     OTButton* actionButton_ = nullptr;
     OTIconButton* closeButton_ = nullptr;
     bool closing_ = false;
+};
+
+// One or two lines of status led by a tone dot, or by a small spinning orb
+// while the tone is `info` (work in progress).
+class OTStatusLine : public QWidget {
+public:
+    explicit OTStatusLine(const QString& text = {}, OTTone tone = OTTone::neutral, QWidget* parent = nullptr);
+    // Shows the text (the language's digits) in the tone; the tool tip and
+    // accessible name keep the text as given.
+    void set(const QString& text, OTTone tone = OTTone::neutral);
+    OTTone tone() const { return tone_; }
+    OTTextLabel* label() const { return label_; }
+    OTTintedView* dot() const { return dot_; }
+    OTOrbLoader* spinner() const { return spinner_; }
+
+private:
+    OTTintedView* dot_;
+    OTOrbLoader* spinner_;
+    OTTextLabel* label_;
+    OTTone tone_ = OTTone::neutral;
 };
 
 // A `line` hairline, 1 px high (or wide when vertical); the length is the layout's.

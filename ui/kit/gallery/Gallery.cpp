@@ -4,6 +4,7 @@
 #include "ui/kit/Kit.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -452,6 +453,105 @@ QWidget* alertsPage() {
     return s.done();
 }
 
+QWidget* orbsPage() {
+    Sheet s;
+    auto* line = s.row(tr2("Assemble, progress at 30 % and 80 %, on an accent surface, spinners", "تجميع، تقدّم ٣٠٪ و٨٠٪، على سطح بلون التمييز، مؤشرات دوّارة"));
+    line->addWidget(new OTOrbLoader(200, OTOrbLoader::Mode::assemble));
+    for (double f : {0.3, 0.8}) {
+        auto* orb = new OTOrbLoader(96, OTOrbLoader::Mode::progress);
+        orb->setProgress(f);
+        line->addWidget(orb);
+    }
+    auto* tile = new OTTintedView(OT::accent(), OTRadius::card, std::nullopt);
+    tile->setFixedSize(120, 120);
+    auto* onAccent = new OTOrbLoader(96, OTOrbLoader::Mode::spin, tile);
+    onAccent->setOnAccent(true);
+    onAccent->move(12, 12);
+    line->addWidget(tile);
+    line->addWidget(new OTOrbLoader(16, OTOrbLoader::Mode::spin));
+    line->addWidget(new OTOrbLoader(28, OTOrbLoader::Mode::spin));
+    auto* status = s.row(tr2("Status lines", "أسطر الحالة"));
+    auto* column = new QVBoxLayout;
+    column->addWidget(new OTStatusLine(tr2("Checking 12 projects…", "يجري فحص 12 مشروعًا…"), OTTone::info));
+    column->addWidget(new OTStatusLine(tr2("Everything is backed up", "كل شيء منسوخ احتياطيًا"), OTTone::ok));
+    column->addWidget(new OTStatusLine(tr2("2 projects have unsaved work", "في مشروعين عمل غير محفوظ"), OTTone::warn));
+    column->addWidget(new OTStatusLine(tr2("Vault is out of reach", "الخزنة بعيدة المنال"), OTTone::danger));
+    column->addWidget(new OTStatusLine(tr2("Last checked a minute ago", "آخر فحص قبل دقيقة")));
+    status->addLayout(column);
+    return s.done();
+}
+
+QWidget* scoresPage() {
+    Sheet s;
+    auto* line = s.row(tr2("No score, 0, 39, 55, 73, 100", "بلا نتيجة، ٠، ٣٩، ٥٥، ٧٣، ١٠٠"));
+    line->addWidget([] {
+        auto* r = new OTScoreRing;
+        r->setFixedSize(96, 96);
+        return r;
+    }());
+    for (int score : {0, 39, 55, 73, 100}) {
+        auto* ring = new OTScoreRing;
+        ring->setFixedSize(96, 96);
+        ring->setScore(score);
+        line->addWidget(ring);
+    }
+    auto* small = s.row(tr2("Small", "صغيرة"));
+    for (int score : {12, 64, 91}) {
+        auto* ring = new OTScoreRing;
+        ring->setFixedSize(48, 48);
+        ring->setScore(score);
+        small->addWidget(ring);
+    }
+    return s.done();
+}
+
+QWidget* voicePage() {
+    Sheet s;
+    auto levels = [](OTVoiceBar* bar) {
+        for (int i = 0; i < 36; ++i) bar->push(0.5 + 0.45 * std::sin(i * 0.7) * std::sin(i * 0.23));
+        return bar;
+    };
+    s.column->addWidget(caption(tr2("Recording, with a done button", "تسجيل، مع زر إنهاء")));
+    auto* withDone = levels(new OTVoiceBar(36, tr2("Done", "تم")));
+    withDone->setFixedWidth(480);
+    s.column->addWidget(withDone);
+    s.column->addWidget(caption(tr2("Stop only, silence", "إيقاف فقط، صمت")));
+    auto* quiet = new OTVoiceBar(36);
+    quiet->setFixedWidth(480);
+    s.column->addWidget(quiet);
+    s.column->addWidget(caption(tr2("Too narrow for bars", "أضيق من أن تظهر الأعمدة")));
+    auto* narrow = new OTVoiceBar(36);
+    narrow->setFixedWidth(120);
+    s.column->addWidget(narrow);
+    return s.done();
+}
+
+// A sheet laid into the page instead of shown as its own window.
+QWidget* framedSheet(OTSheet* sheet) {
+    auto* frame = new OTTintedView(OT::line(), 0, std::nullopt);
+    auto* inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(1, 1, 1, 1);
+    inside->addWidget(sheet);
+    frame->setFixedWidth(sheet->width() + 2);
+    return frame;
+}
+
+QWidget* sheetsPage() {
+    Sheet s;
+    auto* content = new QWidget;
+    auto* form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addWidget(new OTField(tr2("Name of the copy", "اسم النسخة"), tr2("Website before the move", "الموقع قبل النقل")));
+    form->addWidget(new OTNotice(tr2("The copy keeps every file, git history included.", "تحتفظ النسخة بكل ملف، ومعه تاريخ git."), OTTone::info));
+    s.column->addWidget(framedSheet(new OTSheet(tr2("Save a copy", "احفظ نسخة"), tr2("Pick a name you will recognise later.", "اختر اسمًا تعرفه لاحقًا."),
+                                                content, tr2("Save", "احفظ"), OTSheet::cancelWord(), false,
+                                                {new OTButton(tr2("Options…", "خيارات…"))}, 560)));
+    s.column->addWidget(framedSheet(new OTSheet(tr2("Delete this project's versions?", "أأحذف إصدارات هذا المشروع؟"),
+                                                tr2("The versions leave Vault for good.", "تغادر الإصدارات الخزنة نهائيًا."), nullptr,
+                                                tr2("Delete", "احذف"), OTSheet::cancelWord(), true, {}, 480)));
+    return s.done();
+}
+
 }  // namespace
 
 const std::vector<Page>& pages() {
@@ -459,7 +559,8 @@ const std::vector<Page>& pages() {
         {u"buttons"_s, buttonsPage}, {u"segmented"_s, segmentedPage}, {u"surfaces"_s, surfacesPage},
         {u"type"_s, typePage},       {u"palette"_s, palettePage},     {u"symbols"_s, symbolsPage},
         {u"toasts"_s, toastsPage},   {u"tones"_s, tonesPage},         {u"notices"_s, noticesPage},
-        {u"fields"_s, fieldsPage},   {u"alerts"_s, alertsPage},
+        {u"fields"_s, fieldsPage},   {u"alerts"_s, alertsPage},       {u"orbs"_s, orbsPage},
+        {u"scores"_s, scoresPage},   {u"voice"_s, voicePage},         {u"sheets"_s, sheetsPage},
     };
     return all;
 }
