@@ -239,8 +239,8 @@ std::string reason(const Clutter& item) {
     }
 }
 
-platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std::string& title,
-                                    const std::optional<std::vector<std::string>>& busy) {
+Journal::Partial freeUpSome(const std::vector<Clutter>& items, const std::string& title,
+                            const std::optional<std::vector<std::string>>& busy) {
     const std::vector<std::string> open = resolvedAll(busy ? *busy : inUse());
     std::vector<Journal::Item> moving;
     // One folder named twice (a worktree listed by two projects) would move
@@ -251,10 +251,21 @@ platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std
         if (!stillClutter(item) || anyWithin(open, item.url)) continue;
         moving.push_back({item.url, std::max<std::int64_t>(item.size, 0)});
     }
-    if (moving.empty())
-        return changeError(L::t("Those folders have already gone or changed, so nothing was moved.",
-                                "هذه المجلدات اختفت أو تغيّرت، فلم يُنقل شيء."));
-    return Journal::trash(moving, title);
+    if (moving.empty()) {
+        Journal::Partial none;
+        none.batch.title = title;
+        none.error = changeError(L::t("Those folders have already gone or changed, so nothing was moved.",
+                                      "هذه المجلدات اختفت أو تغيّرت، فلم يُنقل شيء."));
+        return none;
+    }
+    return Journal::trashSome(moving, title);
+}
+
+platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std::string& title,
+                                    const std::optional<std::vector<std::string>>& busy) {
+    auto moved = freeUpSome(items, title, busy);
+    if (moved.error) return *moved.error;
+    return moved.batch;
 }
 
 }  // namespace Cleaner

@@ -66,4 +66,9 @@ std::string reason(const Clutter& item);
 platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std::string& title,
                                     const std::optional<std::vector<std::string>>& busy = std::nullopt);
 
+// The same, keeping what moved when a later move failed (Journal::trashSome);
+// nothing left to move: an empty batch and the ChangeError.
+Journal::Partial freeUpSome(const std::vector<Clutter>& items, const std::string& title,
+                            const std::optional<std::vector<std::string>>& busy = std::nullopt);
+
 }  // namespace Cleaner

@@ -305,8 +305,9 @@ bool record(const TrashBatch& batch) {
     });
 }
 
-platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::string& title) {
-    TrashBatch batch;
+Partial trashSome(const std::vector<Item>& items, const std::string& title) {
+    Partial out;
+    TrashBatch& batch = out.batch;
     batch.title = title;
     auto mover = trasher();
     for (const auto& item : items) {
@@ -317,13 +318,25 @@ platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::st
                           : platform::Result<std::string>(changeError(L::t(
                                 quoted(path) + " has a name Ostrel Zoru can't record, so it wasn't moved.",
                                 arabicQuoted(path) + " له اسم لا يستطيع Ostrel Zoru تسجيله، لذا لم يُنقل.")));
-        if (!placed) return placed.error();  // what moved before is journalled already
+        if (!placed) {  // what moved before is journalled already
+            out.error = placed.error();
+            return out;
+        }
         batch.entries.push_back({path, *placed, item.size});
         // Journalled before the next item moves: an item in the Trash that the
         // journal does not know of could never be put back by Undo.
-        if (!record(batch)) return unjournalled(batch);
+        if (!record(batch)) {
+            out.error = unjournalled(batch);
+            return out;
+        }
     }
-    return batch;
+    return out;
+}
+
+platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::string& title) {
+    auto moved = trashSome(items, title);
+    if (moved.error) return *moved.error;
+    return moved.batch;
 }
 
 std::optional<TrashBatch> lastUndoable() {

@@ -126,6 +126,15 @@ bool record(const TrashBatch& batch);
 // stops it there: that item is put back and the error says so.
 platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::string& title);
 
+// The same run, keeping both halves of a move that stopped part-way: the
+// batch of what moved (journalled; empty when nothing did) and the error
+// that stopped it.
+struct Partial {
+    TrashBatch batch;
+    std::optional<ChangeError> error;
+};
+Partial trashSome(const std::vector<Item>& items, const std::string& title);
+
 // The newest stored batch that is not undone and has at least one entry.
 std::optional<TrashBatch> lastUndoable();
 

@@ -96,4 +96,4 @@ void MainWindowController::refreshAll(bool animated) {
     refreshUndo();
 }
 
-void MainWindowController::refreshUndo() { undoButton_->setEnabled(Journal::lastUndoable().has_value()); }
+

@@ -168,8 +168,3 @@ void MainWindowController::focusSearch() {
     searchField_->setFocus(Qt::ShortcutFocusReason);
     searchField_->selectAll();
 }
-
-void MainWindowController::undoPressed() {
-    if (!dialogs_.acceptsUndo()) return;
-    undoLastBatch();
-}

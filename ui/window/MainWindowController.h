@@ -11,6 +11,9 @@
 // not built yet.
 
 #include "cleanup/Docker.h"
+#include "cleanup/Journal.h"
+#include "cleanup/TrashReview.h"
+#include "projects/Advice.h"
 #include "git/GitHubRepo.h"
 #include "projects/ImpactReport.h"
 #include "projects/Scan.h"
@@ -22,6 +25,8 @@
 
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +78,14 @@ public:
     std::optional<std::string> demoDerivedData;
     std::optional<std::string> demoDestination;
     std::optional<Docker::Leftovers> demoDocker;
+
+    // Starts the outside programs of the actions (lsof); null: the system's.
+    // Tests put a runner of their own here.
+    platform::ProcessRunner* processRunner = nullptr;
+    // The newest archive or git-history backup folder saved.
+    std::optional<std::string> lastSaved;
+    // The Trash place's items, as last audited (none: not audited yet).
+    std::optional<std::vector<TrashItem>> trashItems;
 
     // --- Hooks set by others ---
     std::function<void()> onScanned;                        // after every applied scan
@@ -134,9 +147,39 @@ public:
     void freeAllPressed();
     void backUpAllPressed();
     void backUpUnpushed();
-    // Ignored while the shown dialog is busy: the running work's batch is
-    // not recorded yet, and undoing now would undo the one before it.
+    // Ignored while the shown dialog is busy (the running work's batch is
+    // not recorded yet, and undoing now would undo the one before it) and
+    // while an earlier Undo is still moving items back.
     void undoPressed();
+
+    // --- Actions on projects, named by their folder path: the entries of the
+    // detail pane's buttons, the list rows' actions, the menus and the demo.
+    // A path that names no project of the current result does nothing. ---
+    // Every clutter folder of the project, titled "Free up <name>".
+    void freeUpProject(const std::string& projectPath);
+    // Only the given clutter folders of the project (paths of its clutter;
+    // unknown ones are left out), titled "Free up <name>".
+    void freeUpFolders(const std::string& projectPath, const std::vector<std::string>& folders);
+    // The one entry of every free-up request: an empty list opens nothing.
+    void confirmFreeUp(const std::vector<Clutter>& clutter, const std::string& title);
+    void archiveProject(const std::string& projectPath);
+    // The git-history back-up dialog for these projects (those without git
+    // are left out; none left: nothing opens).
+    void backUpProjects(const std::vector<std::string>& projectPaths);
+    // "Do all": the ticked steps of the project's plan, in plan order. Notes
+    // and steps still waiting for something are never run and are dropped
+    // here; nothing left: nothing opens.
+    void confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& steps);
+    // Clears Docker's unused images and build cache; nothing while unknown.
+    void dockerPressed();
+    // Deleting the given items of the Trash review for good, after asking.
+    void confirmDeleteForGood(const std::vector<TrashItem>& items);
+    // Shows the newest archive or backup folder in the file manager.
+    void revealLastArchive();
+    // The window's state after folders went to the Trash as one batch.
+    void applyTrashed(const TrashBatch& batch);
+    // The Trash place: audits the journal's items off the GUI thread.
+    void loadTrash();
     void vaultConnected();
     void offerRestoreIfNew();
 
@@ -202,6 +245,15 @@ private:
     void refreshContent();                   // after a scan is applied
     void runAfterScan();
     void undoLastBatch();  // the journal's last batch back (after the busy check)
+    bool isDemo() const { return demoDerivedData.has_value(); }
+    Project* projectAt(const std::string& path);
+    struct Checked;
+    void showFreeUp(std::vector<Clutter> clutter, std::string title, std::shared_ptr<Checked> checked,
+                    DialogBody* body, Modal* modal);
+    void moveToTrash(std::vector<Clutter> chosen, std::string title, std::vector<std::string> busyPaths,
+                     DialogBody* body, Modal* modal);
+    void showFreed(const Journal::Partial& moved, std::size_t chosen, DialogBody* body, Modal* modal);
+    bool undoing_ = false;
     void runBusyWork(std::function<std::function<void()>(const Say&)> work, const Busy& busy);
     void showDialog(DialogFlow::Id id);
     void dialogClosed(DialogFlow::Id id);

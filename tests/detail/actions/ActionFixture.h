@@ -1,0 +1,135 @@
+#pragma once
+// The main window on the demo sandbox, in this process, with the sandbox's
+// folder Trash and a fake lsof found on PATH: what the in-use check reads is
+// what the test writes into the fake's answer.
+
+#include "ui/window/MainWindowController.h"
+
+#include "app/shell/DemoProjects.h"
+#include "cleanup/Journal.h"
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "language/PathText.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "testing/TempDir.h"
+#include "ui/detail/Dialog.h"
+#include "ui/detail/Modal.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/views/Toast.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace actions_test {
+
+// Runs lsof as the one found on PATH (the test's fake), everything else as
+// asked, and counts the lsof runs.
+class PathLsofRunner final : public platform::ProcessRunner {
+public:
+    int lsofRuns = 0;
+    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+        platform::ProcessRequest asked = request;
+        if (platform::files::lastComponent(request.executable) == "lsof") {
+            ++lsofRuns;
+            if (auto onPath = platform::findExecutable("lsof")) asked.executable = *onPath;
+        }
+        return platform::systemRunner().run(asked);
+    }
+    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
+        return platform::systemRunner().pipe(a, b);
+    }
+};
+
+class OnTheDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OTMotion::setStillForTesting(true);
+        auto made = DemoProjects::makeBase();
+        ASSERT_TRUE(made.ok());
+        sandbox = std::make_unique<DemoProjects>(*made);
+        ASSERT_TRUE(sandbox->make().ok());
+        AppConfig::setSupportFolderOverride(sandbox->support());
+        Journal::setTrasher(std::make_shared<FolderTrash>(sandbox->trash()));
+        PathText::setHome(sandbox->home());
+        // The fake lsof: prints whatever the test put in its answer file.
+        bin = home.path() + "/bin";
+        ASSERT_TRUE(platform::files::makeFolders(bin).ok());
+        answer = home.path() + "/lsof-answer";
+        writeAnswer("");
+        const std::string script = bin + "/lsof";
+        std::ofstream(script) << "#!/bin/sh\ncat '" << answer << "'\n";
+        ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+        const char* path = std::getenv("PATH");
+        savedPath = path ? path : "";
+        setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", savedPath.c_str(), 1);
+        AppConfig::setSupportFolderOverride(std::nullopt);
+        Journal::setTrasher(std::make_shared<SystemTrash>());
+        OTMotion::setStillForTesting(std::nullopt);
+        if (sandbox) (void)platform::files::removeTree(sandbox->base());
+    }
+
+    // lsof's field output naming one open file per folder, held by `program`.
+    void holdOpen(const std::vector<std::string>& folders, const std::string& program) {
+        std::string text = "p4242\nc" + program + "\n";
+        for (const auto& f : folders) text += "n" + f + "/index.js\n";
+        writeAnswer(text);
+    }
+    void writeAnswer(const std::string& text) { std::ofstream(answer, std::ios::trunc) << text; }
+
+    // The sandbox scanned as the window scans it. `demo`: demo mode's own
+    // overrides too (no lsof, fixed worktree reasons).
+    void scan(MainWindowController& main, bool demo) {
+        main.window()->resize(1320, 860);
+        main.demoRoots = sandbox->roots();
+        if (demo) main.demoDerivedData = sandbox->derivedData();
+        main.processRunner = &runner;
+        bool scanned = false;
+        main.onScanned = [&] { scanned = true; };
+        main.startScan();
+        ASSERT_TRUE(waitFor([&] { return scanned; }));
+        main.onScanned = nullptr;
+        // Folders the scan left unmeasured are measured next; wait for them.
+        ASSERT_TRUE(waitFor([&] { return !main.measuring; }));
+    }
+
+    static bool waitFor(const std::function<bool()>& done, int ms = 120'000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    // The shown dialog's heading title and detail ("" when none).
+    static std::string titleOf(MainWindowController& main) { return labelText(main, Dialog::titleID); }
+    static std::string detailOf(MainWindowController& main) { return labelText(main, Dialog::detailID); }
+    static std::string labelText(MainWindowController& main, const QString& id) {
+        if (!main.modal()) return {};
+        // Views replaced by a new form go later; the newest label is the one shown.
+        const auto labels = main.modal()->findChildren<QLabel*>(id);
+        return labels.isEmpty() ? std::string() : labels.back()->text().toStdString();
+    }
+    // Waits for the shown dialog's title to be `title`.
+    static bool waitForTitle(MainWindowController& main, const std::string& title) {
+        return waitFor([&] { return titleOf(main) == title; }, 60'000);
+    }
+
+    testing_support::FakeHome home;
+    std::unique_ptr<DemoProjects> sandbox;
+    L::ScopedLanguageForTesting en{false};
+    PathLsofRunner runner;
+    std::string bin, answer, savedPath;
+};
+
+}  // namespace actions_test

@@ -1,0 +1,134 @@
+// The main road on the demo sandbox: scan, Free up, the ticked list, Move to
+// Trash, the result, one journal batch, Undo and the sizes back; and a
+// request whose folders are all in use.
+
+#include "ActionFixture.h"
+
+#include "cleanup/Journal.h"
+#include "projects/Bytes.h"
+#include "ui/detail/FreeUpList.h"
+#include "ui/kit/OTButton.h"
+#include "ui/window/state/FreeUpModel.h"
+
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace actions_test {
+namespace {
+
+using FreeUpRoad = OnTheDemo;
+
+std::int64_t onDisk(const std::vector<std::string>& folders) {
+    std::int64_t total = 0;
+    for (const auto& f : folders) total += Bytes::size(f);
+    return total;
+}
+
+TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
+    MainWindowController main;
+    scan(main, false);
+    std::vector<Clutter> offered;
+    for (const auto& entry : main.everything())
+        for (const auto& c : entry.clutter) offered.push_back(c);
+    ASSERT_GE(offered.size(), 3u);
+    const std::int64_t before = main.result.clutterSize();
+    std::vector<std::string> paths;
+    for (const auto& c : offered) paths.push_back(c.url);
+    const std::int64_t bytesOnDisk = onDisk(paths);
+    ASSERT_GT(bytesOnDisk, 0);
+
+    main.freeAllPressed();
+    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+    EXPECT_EQ(runner.lsofRuns, 1);  // one look at what is open, for the whole request
+    auto* list = main.modal()->findChild<FreeUpList*>();
+    // Every folder offered, largest first, every one ticked.
+    const auto& items = list->model().items();
+    ASSERT_EQ(items.size(), offered.size());
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        if (items[i].size >= 0) EXPECT_LE(items[i].size, items[i - 1].size) << items[i].id;
+    }
+    EXPECT_EQ(list->tickedCount(), static_cast<int>(items.size()));
+    bool unmeasured = false;
+    for (const auto& item : items) unmeasured = unmeasured || item.size < 0;
+    EXPECT_EQ(titleOf(main), FreeUp::listTitle(list->tickedBytes(), unmeasured));
+    EXPECT_EQ(titleOf(main).rfind("Free up ", 0), 0u);
+
+    main.modal()->findChild<OTButton*>(u"freeup.move"_s)->click();
+    ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
+    EXPECT_EQ(detailOf(main), std::to_string(items.size()) +
+                                  " folders are in the Trash. Each project shows the command that makes its folders again.");
+
+    // One journal batch with every folder; the folders are gone from disk
+    // and from the window.
+    const auto batches = Journal::load();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].title, "Free up space");
+    EXPECT_EQ(batches[0].entries.size(), items.size());
+    for (const auto& p : paths) EXPECT_FALSE(platform::files::exists(p)) << p;
+    EXPECT_EQ(main.result.clutterSize(), 0);
+    for (const auto& entry : main.everything()) EXPECT_TRUE(entry.clutter.empty()) << entry.url;
+    EXPECT_EQ(AppDefaults::freed(), batches[0].size());
+    // The Undo button offers this batch by its title.
+    bool undoOffered = false;
+    for (auto* b : main.window()->findChildren<QToolButton*>())
+        undoOffered = undoOffered || (b->isEnabled() && b->toolTip() == u"Undo Free up space"_s);
+    EXPECT_TRUE(undoOffered);
+
+    Toast::setOffScreen(false);
+    main.modal()->findChild<OTButton*>(u"freed.undo"_s)->click();
+    EXPECT_EQ(main.modal(), nullptr);  // Undo closes the result first
+    ASSERT_TRUE(waitFor([&] { return !Toast::shownText().isEmpty(); }, 60'000));
+    EXPECT_EQ(Toast::shownText().toStdString(), "Put " + std::to_string(items.size()) + " items back from the Trash.");
+    for (const auto& p : paths) EXPECT_TRUE(platform::files::exists(p)) << p;
+    EXPECT_EQ(onDisk(paths), bytesOnDisk);
+    // The window reads the folders again and measures them: the sizes come back.
+    ASSERT_TRUE(waitFor([&] { return main.result.clutterSize() == before; }, 120'000))
+        << main.result.clutterSize() << " vs " << before;
+    EXPECT_FALSE(Journal::lastUndoable().has_value());
+    EXPECT_TRUE(Journal::load()[0].undone);
+}
+
+TEST_F(FreeUpRoad, FoldersAllInUseAreKeptAndNothingMoves) {
+    MainWindowController main;
+    scan(main, false);
+    const Project* withClutter = nullptr;
+    for (const auto& p : main.result.projects)
+        if (p.clutter.size() >= 2) withClutter = &p;
+    ASSERT_NE(withClutter, nullptr);
+    std::vector<std::string> folders;
+    for (const auto& c : withClutter->clutter) folders.push_back(c.url);
+    holdOpen(folders, "node");
+    const std::string name = withClutter->name();
+
+    main.freeUpProject(withClutter->url);
+    ASSERT_TRUE(waitForTitle(main, "Nothing to move right now")) << titleOf(main);
+    EXPECT_EQ(detailOf(main), "Everything here is in use by a program.");
+    EXPECT_EQ(main.modal()->findChild<FreeUpList*>(), nullptr);
+    // The warning names each folder and its program.
+    bool named = false;
+    for (auto* label : main.modal()->findChildren<QLabel*>())
+        if (label->text().startsWith(u"Kept, because they're in use right now: "_s))
+            named = label->text().count(u"(node)"_s) == static_cast<int>(folders.size());
+    EXPECT_TRUE(named);
+    for (const auto& f : folders) EXPECT_TRUE(platform::files::exists(f));
+    EXPECT_TRUE(Journal::load().empty());
+    main.pressDialogPrimary();  // Close
+    EXPECT_EQ(main.modal(), nullptr);
+}
+
+TEST_F(FreeUpRoad, DemoModeRunsNoLsofAndAProjectsRequestIsTitledByIt) {
+    MainWindowController main;
+    scan(main, true);
+    const Project& first = main.result.projects.front();
+    ASSERT_FALSE(first.clutter.empty());
+    main.freeUpProject(first.url);
+    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+    EXPECT_EQ(runner.lsofRuns, 0);
+    main.pressDialogPrimary();  // Move to Trash
+    ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
+    EXPECT_EQ(Journal::lastUndoable()->title, "Free up " + first.name());
+}
+
+}  // namespace
+}  // namespace actions_test

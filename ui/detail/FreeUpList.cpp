@@ -1,0 +1,147 @@
+#include "ui/detail/FreeUpList.h"
+
+#include "language/L.h"
+#include "ui/detail/Dialog.h"
+#include "ui/kit/OT.h"
+#include "ui/kit/OTButton.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTType.h"
+#include "ui/views/Theme.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TickBox::TickBox(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setFixedSize(16, 16);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void TickBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The press animation's scale about the centre.
+    const double scale = isDown() ? 0.9 : 1.0;
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(scale, scale);
+    p.translate(-width() / 2.0, -height() / 2.0);
+    const QRectF outline = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    QPainterPath box;
+    box.addRoundedRect(outline, 5, 5);
+    if (isChecked()) {
+        QColor fill = OT::accent().in(this);
+        fill.setAlphaF(isEnabled() ? 1.0 : 0.4);
+        p.fillPath(box, fill);
+        // The tick's points are given y-up from the bottom-left corner.
+        const double h = height();
+        QPainterPath tick;
+        tick.moveTo(4.2, h - 8.2);
+        tick.lineTo(6.9, h - 5.4);
+        tick.lineTo(11.8, h - 10.8);
+        p.setPen(QPen(OT::onAccent().in(this), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(tick);
+    } else {
+        p.setPen(QPen(OT::line2().in(this), 1.5));
+        p.drawPath(box);
+    }
+}
+
+void TickBox::mousePressEvent(QMouseEvent* event) {
+    if (!isEnabled()) return;
+    QAbstractButton::mousePressEvent(event);
+    update();
+}
+
+void TickBox::mouseReleaseEvent(QMouseEvent* event) {
+    QAbstractButton::mouseReleaseEvent(event);
+    update();
+}
+
+FreeUpList::FreeUpList(std::vector<FreeUp::Item> items) : model_(std::move(items)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    build();
+}
+
+void FreeUpList::setTicked(std::set<std::string> ticked) {
+    model_.setTicked(std::move(ticked));
+    build();
+}
+
+void FreeUpList::showAllPressed() {
+    model_.showAll();
+    build();
+}
+
+void FreeUpList::build() {
+    if (holder_) holder_->deleteLater();
+    boxes_.clear();
+    const auto& items = model_.items();
+    std::vector<QWidget*> rows;
+    for (std::size_t i = 0; i < model_.shownCount(); ++i) {
+        const auto& item = items[i];
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        auto* box = new TickBox;
+        box->setChecked(model_.ticked().count(item.id) > 0);
+        box->setAccessibleName(qs(item.name));
+        const std::string id = item.id;
+        connect(box, &TickBox::toggled, this, [this, id](bool on) {
+            model_.tick(id, on);
+            if (onChange) onChange();
+        });
+        boxes_.push_back(box);
+        auto* name = new InkLabel(qs(item.name), Ink::text);
+        name->setFont(OTType::bodyStrong());
+        name->setWordWrap(true);
+        auto* detail = new InkLabel(qs(item.detail), Ink::text3);
+        detail->setFont(OTType::small());
+        detail->setWordWrap(true);
+        auto* texts = new QWidget;
+        auto* col = new QVBoxLayout(texts);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(1);
+        col->addWidget(name);
+        if (!item.detail.empty()) col->addWidget(detail);
+        else delete detail;
+        auto* size = new InkLabel(qs(item.sizeText), Ink::text2);
+        size->setFont(OTType::number(12, QFont::Medium));
+        // The size stays at the row's outer edge in both directions.
+        size->setAlignment((L::isArabic() ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        line->addWidget(box, 0, Qt::AlignVCenter);
+        line->addWidget(texts, 1);
+        line->addWidget(size, 0);
+        rows.push_back(row);
+    }
+    std::optional<std::vector<QWidget*>> footer;
+    if (auto more = model_.moreLine()) {
+        auto* label = new InkLabel(qs(*more), Ink::text3);
+        label->setFont(OTType::small());
+        auto* spacer = new QWidget;
+        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* all = new OTButton(qs(L::t("Show all", "اعرض الكل")), OTButton::Kind::quiet, OTButton::Size::small);
+        connect(all, &OTButton::clicked, this, &FreeUpList::showAllPressed);
+        footer = std::vector<QWidget*>{label, spacer, all};
+    }
+    QWidget* card = Dialog::group(rows, Dialog::Header{L::t("Folder", "المجلد"), L::t("Size", "الحجم")}, footer);
+    if (model_.scrolls()) {
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(card);
+        scroll->setFixedHeight(360);
+        holder_ = scroll;
+    } else {
+        holder_ = card;
+    }
+    layout()->addWidget(holder_);
+}

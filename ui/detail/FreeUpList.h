@@ -1,0 +1,55 @@
+#pragma once
+// The app's own check box and the list of the free-up dialog: one row per
+// folder that can go to the Trash, each ticked at first, with its name, a
+// detail line and its size; "Show all" past the seventh row. The owner reads
+// the ticked folders, their count and bytes. Main thread only.
+
+#include "ui/window/state/FreeUpModel.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+// A 16-point rounded square drawn by the app: filled with the accent and a
+// tick when on (at 40 % when disabled), an outline when off.
+class TickBox : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TickBox(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class FreeUpList : public QWidget {
+    Q_OBJECT
+public:
+    explicit FreeUpList(std::vector<FreeUp::Item> items);
+
+    const FreeUp::ListModel& model() const { return model_; }
+    const std::set<std::string>& ticked() const { return model_.ticked(); }
+    void setTicked(std::set<std::string> ticked);
+    std::int64_t tickedBytes() const { return model_.tickedBytes(); }
+    int tickedCount() const { return model_.tickedCount(); }
+
+    // After each tick or untick by the user.
+    std::function<void()> onChange;
+
+    // The tick boxes on screen, in row order (tests).
+    std::vector<TickBox*> boxes() const { return boxes_; }
+    void showAllPressed();
+
+private:
+    void build();
+
+    FreeUp::ListModel model_;
+    QWidget* holder_ = nullptr;
+    std::vector<TickBox*> boxes_;
+};

@@ -1,0 +1,60 @@
+// Undo: the journal's newest batch back from the Trash, off the GUI thread,
+// then a toast that says what came back and a re-read of those folders.
+
+#include "ui/window/MainWindowController.h"
+
+#include "cleanup/Journal.h"
+#include "ui/views/Theme.h"
+#include "ui/views/Toast.h"
+#include "ui/window/Background.h"
+#include "ui/window/state/ActionWords.h"
+
+#include <QToolButton>
+
+void MainWindowController::undoPressed() {
+    // A busy dialog's batch is not recorded yet, and a running Undo has not
+    // marked its batch: either way the newest batch here is the wrong one.
+    if (!dialogs_.acceptsUndo() || undoing_) return;
+    if (modal_) modal_->closeModal();
+    undoLastBatch();
+}
+
+void MainWindowController::undoLastBatch() {
+    undoing_ = true;
+    undoButton_->setEnabled(false);
+    struct Undone {
+        std::optional<TrashBatch> batch;
+        Journal::UndoResult result;
+    };
+    QPointer<MainWindowController> self(this);
+    background::run(
+        this,
+        [] {
+            Undone out;
+            out.batch = Journal::lastUndoable();
+            if (out.batch) out.result = Journal::undo(*out.batch);
+            return out;
+        },
+        [self](Undone undone) {
+            if (!self) return;
+            self->undoing_ = false;
+            if (!undone.batch) {
+                self->refreshUndo();
+                return;
+            }
+            const std::string message = Words::undoMessage(undone.result);
+            if (undone.result.restored < 1) Toast::warn(message, self->window());
+            else Toast::show(message, "arrow.uturn.backward.circle.fill", self->window());
+            self->refreshUndo();
+            std::vector<std::string> folders;
+            for (const auto& e : undone.batch->entries) folders.push_back(e.original);
+            self->reread(folders, false);
+            if (self->trashItems) self->loadTrash();
+        });
+}
+
+void MainWindowController::refreshUndo() {
+    const auto last = Journal::lastUndoable();
+    undoButton_->setEnabled(last.has_value() && !undoing_);
+    undoButton_->setToolTip(qs(Words::undoTooltip(last ? std::optional<std::string>(last->title) : std::nullopt)));
+}

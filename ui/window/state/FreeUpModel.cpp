@@ -1,0 +1,134 @@
+#include "ui/window/state/FreeUpModel.h"
+
+#include "language/L.h"
+#include "projects/Bytes.h"
+
+#include <algorithm>
+
+namespace FreeUp {
+
+ListModel::ListModel(std::vector<Item> items) : items_(std::move(items)) {
+    for (const auto& item : items_) ticked_.insert(item.id);
+}
+
+void ListModel::tick(const std::string& id, bool on) {
+    if (on) ticked_.insert(id);
+    else ticked_.erase(id);
+}
+
+std::int64_t ListModel::tickedBytes() const {
+    std::int64_t total = 0;
+    for (const auto& item : items_)
+        if (ticked_.count(item.id)) total += std::max<std::int64_t>(item.size, 0);
+    return total;
+}
+
+std::vector<Item> ListModel::tickedItems() const {
+    std::vector<Item> out;
+    for (const auto& item : items_)
+        if (ticked_.count(item.id)) out.push_back(item);
+    return out;
+}
+
+std::size_t ListModel::shownCount() const {
+    if (showingAll_ || items_.size() <= shownAtFirst) return items_.size();
+    return shownAtFirst;
+}
+
+std::optional<std::string> ListModel::moreLine() const {
+    const std::size_t shown = shownCount();
+    if (shown == items_.size()) return std::nullopt;
+    std::int64_t rest = 0;
+    for (std::size_t i = shown; i < items_.size(); ++i) rest += std::max<std::int64_t>(items_[i].size, 0);
+    const std::string n = std::to_string(items_.size() - shown);
+    return L::t("and " + n + " more, ", "و" + n + " أخرى، ") + Bytes::text(rest);
+}
+
+Split split(const std::vector<Clutter>& offered, const std::vector<Cleaner::Usage>& usage) {
+    Split out;
+    std::set<std::string> keptPaths;
+    for (const auto& c : offered) {
+        if (auto program = Cleaner::usedBy(c.url, usage)) {
+            out.kept.push_back({c, *program});
+            keptPaths.insert(c.url);
+        }
+    }
+    for (const auto& c : offered)
+        if (!keptPaths.count(c.url)) out.movable.push_back(c);
+    return out;
+}
+
+std::vector<Clutter> rowOrder(std::vector<Clutter> movable) {
+    std::stable_sort(movable.begin(), movable.end(), [](const Clutter& a, const Clutter& b) {
+        // Unmeasured sizes are negative, so they sort after every measured one.
+        return a.size > b.size;
+    });
+    return movable;
+}
+
+std::string keptWarning(const std::vector<Split::Kept>& kept) {
+    std::string names;
+    const std::string comma = L::t(", ", "، ");
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i) names += comma;
+        names += kept[i].clutter.name() + " (" + kept[i].program + ")";
+    }
+    const std::string lead = L::t(kept.size() == 1 ? "Kept, because it's in use right now: "
+                                                   : "Kept, because they're in use right now: ",
+                                  "أُبقي عليها لأنها قيد الاستخدام الآن: ");
+    return lead + names + ".";
+}
+
+std::string itemDetail(const std::string& project, const std::string& reason) {
+    if (project.empty()) return reason;
+    if (reason.empty()) return project;
+    return project + " · " + reason;
+}
+
+std::string sizeText(std::int64_t size) {
+    return size >= 0 ? Bytes::text(size) : L::t("Measuring…", "جارٍ القياس…");
+}
+
+std::string listTitle(std::int64_t tickedBytes, bool anyUnmeasured) {
+    const std::string amount = Bytes::text(tickedBytes) + (anyUnmeasured ? "+" : "");
+    return L::t("Free up ", "أفرغ ") + amount + L::t("?", "؟");
+}
+
+std::string listDetail(std::size_t folders, bool vaultAvailable) {
+    const std::string n = std::to_string(folders);
+    std::string text =
+        folders == 1
+            ? L::t("This folder is made again by their tools when you need them. They go to the Trash, and Undo puts them back while they're there.",
+                   "هذا المجلد تعيد أدواته إنشاءه عند الحاجة. يذهب إلى سلة المهملات، ويعيده التراجع ما دام هناك.")
+            : L::t("These " + n + " folders are made again by their tools when you need them. They go to the Trash, and Undo puts them back while they're there.",
+                   "هذه المجلدات (" + n + ") تعيد أدواتها إنشاءها عند الحاجة. تذهب إلى سلة المهملات، ويعيدها التراجع ما دامت هناك.");
+    if (vaultAvailable)
+        text += L::t(" Move to Vault keeps them safely off this Mac instead.",
+                     " أما «انقل إلى Vault» فيحفظها بأمان خارج هذا الماك.");
+    return text;
+}
+
+std::string tickedLine(int ticked, std::size_t rows) {
+    const std::string a = std::to_string(ticked), b = std::to_string(rows);
+    return L::t(a + " of " + b + " ticked", a + " من " + b + " محدد");
+}
+
+std::string freedDetail(std::size_t entries) {
+    const std::string lead =
+        L::t(entries == 1 ? std::string("1 folder is") : std::to_string(entries) + " folders are",
+             L::count(static_cast<std::int64_t>(entries), "", "", "مجلد واحد", "مجلدان", "مجلدات", "مجلدًا"));
+    return lead + L::t(" in the Trash. Each project shows the command that makes its folders again.",
+                       " في سلة المهملات. يعرض كل مشروع الأمر الذي يعيد إنشاء مجلداته.");
+}
+
+std::string partlyDetail(std::size_t moved, std::size_t stayed, const std::string& reason) {
+    auto folders = [](std::size_t n) {
+        return L::count(static_cast<std::int64_t>(n), "folder", "folders", "مجلد واحد", "مجلدان", "مجلدات", "مجلدًا");
+    };
+    return L::t("In the Trash now: ", "في سلة المهملات الآن: ") + folders(moved) +
+           L::t(". Still where they were: ", ". ما زال في مكانه: ") + folders(stayed) + ". " + reason;
+}
+
+std::string projectTitle(const std::string& name) { return L::t("Free up ", "أفرغ ") + name; }
+
+}  // namespace FreeUp
