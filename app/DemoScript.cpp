@@ -8,6 +8,10 @@
 #include "language/L.h"
 #include "ui/kit/OT.h"
 #include "ui/views/Treemap.h"
+#include "git/GitActions.h"
+#include "projects/Advice.h"
+#include "ui/detail/Modal.h"
+#include "ui/detail/TrashReviewView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -17,31 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-// The tour comes with the detail pane; until then, pictures of the dashboard
-// with its list, a filtered list, the storage page and the treemap, in both
-// looks, named after the interface language.
-struct Shot {
-    const char* name;
-    OT::Look look;
-    Sidebar::Section section;
-    bool treemapOnly;
-    const char* project = nullptr;  // selected, so the detail pane shows its page
-};
-const Shot shots[] = {
-    {"overview", OT::Look::light, Sidebar::Section::overview, false},
-    {"clutter", OT::Look::light, Sidebar::Section::spaceToFree, false},
-    {"storage", OT::Look::light, Sidebar::Section::storage, false},
-    {"treemap", OT::Look::light, Sidebar::Section::overview, true},
-    {"detail", OT::Look::light, Sidebar::Section::overview, false, "storefront-web"},
-    {"detail-copy", OT::Look::light, Sidebar::Section::overview, false, "old-portfolio"},
-    {"overview", OT::Look::dark, Sidebar::Section::overview, false},
-    {"clutter", OT::Look::dark, Sidebar::Section::spaceToFree, false},
-    {"storage", OT::Look::dark, Sidebar::Section::storage, false},
-    {"treemap", OT::Look::dark, Sidebar::Section::overview, true},
-    {"detail", OT::Look::dark, Sidebar::Section::overview, false, "storefront-web"},
-    {"detail-copy", OT::Look::dark, Sidebar::Section::overview, false, "old-portfolio"},
-};
 
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
@@ -93,11 +72,100 @@ void DemoScript::sandboxReady() {
 
 void DemoScript::firstScanDone() {
     if (!flags_.shots) return;
-    shot(0);
+    steps_ = tour();
+    next(0);
 }
 
-void DemoScript::shot(std::size_t index) {
-    if (index == std::size(shots)) {
+const Project* DemoScript::named(const std::string& name) const {
+    for (const auto& p : main_.result.projects)
+        if (p.name() == name) return &p;
+    return nullptr;
+}
+
+std::vector<DemoScript::Step> DemoScript::tour() {
+    MainWindowController* m = &main_;
+    auto select = [this](const std::string& name) {
+        return [this, name] { main_.selectNamed(name); };
+    };
+    auto section = [m](Sidebar::Section s) {
+        return [m, s] { m->showSection(s); };
+    };
+    auto shoot = [this](const std::string& name) {
+        return [this, name] { shot(name); };
+    };
+    auto closeDialog = [m] {
+        if (m->modal()) m->modal()->closeModal();
+    };
+    auto pressPrimary = [m] { m->pressDialogPrimary(); };
+    // A dialog is up and no work is running in it.
+    auto settled = [m] { return m->modal() && !m->modal()->isBusy(); };
+    auto noDialog = [m] { return !m->modal(); };
+    auto withProject = [this](const std::string& name, std::function<void(const Project&)> act) {
+        return [this, name, act] {
+            if (const Project* p = named(name)) act(*p);
+        };
+    };
+    auto doAll = withProject("storefront-web", [m](const Project& p) {
+        m->confirmDoAll(p.url, Advice::plan(p, nullptr, GitActions::pushPlan(p.url), GitActions::switchPlan(p.url)));
+    });
+    return {
+        {1.6, [m] { m->select(std::nullopt); }},
+        {1.4, shoot("overview")},
+        {0.4, section(Sidebar::Section::spaceToFree)},
+        {1.0, shoot("clutter")},
+        {0.4, section(Sidebar::Section::storage)},
+        {2.5, shoot("storage")},
+        {0.4, section(Sidebar::Section::overview)},
+        {0.6, [this] { shot("treemap", main_.treemap()); }},
+        // The detail pane of a project, and of a spare copy; their impact
+        // reports are made on a worker.
+        {0.4, select("storefront-web")},
+        {2.5, shoot("detail")},
+        {0.4, select("old-portfolio")},
+        {2.5, shoot("detail-copy")},
+        {0.4, doAll, settled},
+        {1.2, shoot("do-all")},
+        {0.2, pressPrimary, settled, 120},
+        {0.4, shoot("tidied")},
+        {0.2, closeDialog},
+        {0.4, withProject("ml-notebooks", [m](const Project& p) { m->archiveProject(p.url); }), settled},
+        {1.2, shoot("archive")},
+        {0.2, pressPrimary, settled, 120},
+        {0.4, shoot("archived")},
+        {0.2, closeDialog},
+        {0.6, withProject("storefront-web", [m](const Project& p) { m->archiveProject(p.url); }), settled},
+        {1.2, shoot("archive-unpushed-warning")},
+        {0.2, closeDialog},
+        {0.6, [m] { m->freeAllPressed(); }, settled},
+        {1.2, shoot("free-up")},
+        {0.2, pressPrimary, settled, 120},
+        {2.4, shoot("freed")},
+        {0.2, closeDialog},
+        {1.4, shoot("after-freeing")},
+        {0.2, [m] { m->backUpAllPressed(); }, settled},
+        {1.2, shoot("back-up")},
+        {0.2, pressPrimary, settled, 120},
+        {0.4, shoot("backed-up")},
+        {0.2, closeDialog},
+        {0.4, [m] { m->undoPressed(); }, noDialog},
+        {0.6, shoot("undo")},
+        {0.4, section(Sidebar::Section::trash), [m] { return m->trashItems.has_value(); }},
+        {1.0, shoot("trash")},
+        {0.4, [m] { m->trashView()->deletePressed(); }, settled},
+        {1.0, shoot("delete-for-good")},
+        {0.2, closeDialog},
+        {0.4, [m] {
+             m->showSection(Sidebar::Section::overview);
+             m->dockerPressed();
+         },
+         settled},
+        {1.0, shoot("docker")},
+        {0.2, closeDialog},
+    };
+}
+
+void DemoScript::next(std::size_t index) {
+    if (index >= steps_.size()) {
         OT::apply(OT::Look::system);
         if (flags_.quit) {
             say("DEMO done");
@@ -105,6 +173,7 @@ void DemoScript::shot(std::size_t index) {
         }
         return;
     }
+<<<<<<< Updated upstream
     const Shot& step = shots[index];
     OT::apply(step.look);
     main_.showSection(step.section);
@@ -119,5 +188,35 @@ void DemoScript::shot(std::size_t index) {
                                  (step.look == OT::Look::dark ? "dark" : "light") + "-" + (L::isArabic() ? "ar" : "en") + ".png";
         if (target->grab().save(QString::fromStdString(file), "PNG")) say("SHOT " + file);
         shot(index + 1);
+=======
+    const Step& step = steps_[index];
+    QTimer::singleShot(static_cast<int>(step.delay * 1000), this, [this, index] {
+        if (steps_[index].action) steps_[index].action();
+        waitThenNext(index, 0);
+>>>>>>> Stashed changes
     });
+}
+
+void DemoScript::waitThenNext(std::size_t index, double waited) {
+    const Step& step = steps_[index];
+    if (!step.ready || step.ready() || waited >= step.patience) {
+        next(index + 1);
+        return;
+    }
+    QTimer::singleShot(100, this, [this, index, waited] { waitThenNext(index, waited + 0.1); });
+}
+
+void DemoScript::shot(const std::string& name, QWidget* target) {
+    if (!flags_.shots) return;
+    ++count_;
+    const std::string number = (count_ < 10 ? "0" : "") + std::to_string(count_);
+    QWidget* what = target ? target : main_.window();
+    for (OT::Look look : {OT::Look::light, OT::Look::dark}) {
+        OT::apply(look);
+        QApplication::processEvents();
+        const std::string file = *flags_.shots + "/" + number + "-" + name + "-" +
+                                 (look == OT::Look::dark ? "dark" : "light") + "-" + (L::isArabic() ? "ar" : "en") + ".png";
+        if (what->grab().save(QString::fromStdString(file), "PNG")) say("SHOT " + file);
+    }
+    OT::apply(OT::Look::light);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 // Demo mode's start-up: builds the sandbox, turns every store that would touch
 // the user's data towards it (support folder, Trash, defaults, shown home),
 // gives the main window its demo overrides, tells a screenshot tool on
@@ -15,10 +14,15 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class MainWindowController;
+struct Project;
+class QWidget;
 
 class DemoScript : public QObject {
     Q_OBJECT
@@ -28,12 +32,29 @@ public:
 
     void run();
 
+    // One step of the tour: after `delay` seconds the action runs; the next
+    // step waits until `ready` holds (at most `patience` seconds), so slow
+    // work in a dialog is pictured when it has finished.
+    struct Step {
+        double delay = 0.4;
+        std::function<void()> action;
+        std::function<bool()> ready;
+        double patience = 60;
+    };
+
 private:
     void sandboxReady();
     void firstScanDone();
-    void shot(std::size_t index);
+    std::vector<Step> tour();
+    void next(std::size_t index);
+    void waitThenNext(std::size_t index, double waited);
+    // Pictures the window in both looks, named "<nn>-<name>-<look>-<lang>.png".
+    void shot(const std::string& name, QWidget* target = nullptr);
+    const Project* named(const std::string& name) const;
 
     shell::LaunchFlags flags_;
     MainWindowController& main_;
     std::optional<DemoProjects> sandbox_;
+    std::vector<Step> steps_;
+    int count_ = 0;
 };

@@ -428,8 +428,16 @@ std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries, const 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];
         const std::string path = files::standardize(entry.inTrash);
-        if (!isInTrash(path, dataHome) || !isOurs(entry)) continue;
-        if (!platform::trash::erase(path, dataHome)) continue;
+        if (!isOurs(entry)) continue;
+        if (isInTrash(path, dataHome)) {
+            if (!platform::trash::erase(path, dataHome)) continue;
+        } else if (trasher()->holds(path)) {
+            // Demo mode's folder stands in for the Trash: its items are the
+            // app's own and may go for good like those of a real Trash.
+            if (!files::removeTree(path).ok()) continue;
+        } else {
+            continue;
+        }
         total += entry.size;
         deleted.push_back(entry);
         if (progress) progress(static_cast<int>(i + 1));

@@ -168,8 +168,9 @@ bool putBack(const TrashBatch::Entry& entry);
 // Removes these entries from every batch, then every batch left empty.
 void forget(const std::vector<TrashBatch::Entry>& entries);
 
-// Deletes the items for good, only inside a Trash (symbolic links resolved) and
-// only when still the app's; forgets what was deleted and returns the sum of
+// Deletes the items for good, only inside a Trash (symbolic links resolved),
+// or inside the folder the current trasher holds (demo mode), and only when
+// still the app's; forgets what was deleted and returns the sum of
 // their recorded sizes. `progress` gets the position in `entries` (from 1) of
 // each item deleted, right after it went; skipped items are never reported.
 std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries,

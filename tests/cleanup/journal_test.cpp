@@ -480,9 +480,42 @@ TEST_F(JournalTest, FolderTrashKeepsDemoItemsOutOfTheTrash) {
     EXPECT_EQ(batch.entries[0].inTrash, demo + "/node_modules 2");
     EXPECT_FALSE(files::exists(trashFiles()));
     EXPECT_EQ(Journal::stillInTrash().size(), 1u);
-    EXPECT_EQ(Journal::deleteForGood(batch.entries), 0) << "never deleted outside a Trash";
     EXPECT_TRUE(Journal::putBack(batch.entries[0]));
     EXPECT_TRUE(files::isDirectory(home.path() + "/p/node_modules"));
+}
+
+TEST_F(JournalTest, DemoItemsGoForGoodFromTheDemoFolderButNothingOutsideIt) {
+    std::string demo = home.path() + "/demo-trash";
+    Journal::setTrasher(std::make_shared<FolderTrash>(demo));
+    TrashBatch batch = batchOf({"p/node_modules", "q/node_modules"});
+    ASSERT_EQ(batch.entries.size(), 2u);
+    // An entry claiming a place outside the demo folder and every Trash.
+    TrashBatch::Entry outside{home.path() + "/x", home.dir().mkdir("Documents/x"), 7};
+
+    std::vector<int> reported;
+    auto freed = Journal::deleteForGood({batch.entries[0], outside}, [&](int at) { reported.push_back(at); });
+
+    EXPECT_EQ(freed, 100);
+    EXPECT_EQ(reported, std::vector<int>{1});
+    EXPECT_FALSE(files::exists(batch.entries[0].inTrash));
+    EXPECT_TRUE(files::exists(outside.inTrash));
+    EXPECT_TRUE(files::exists(batch.entries[1].inTrash));
+    ASSERT_EQ(Journal::stillInTrash().size(), 1u);
+    EXPECT_EQ(Journal::stillInTrash()[0].entry, batch.entries[1]);
+}
+
+TEST_F(JournalTest, APartMoveKeepsTheBatchOfWhatMovedAndTheError) {
+    std::string a = home.dir().mkdir("p/a"), missing = home.path() + "/p/gone", d = home.dir().mkdir("p/d");
+
+    auto moved = Journal::trashSome({{a, 5}, {missing, 3}, {d, 4}}, "Free up");
+
+    ASSERT_TRUE(moved.error.has_value());
+    ASSERT_EQ(moved.batch.entries.size(), 1u);
+    EXPECT_EQ(moved.batch.entries[0].original, a);
+    EXPECT_EQ(moved.batch.size(), 5);
+    ASSERT_EQ(Journal::load().size(), 1u);
+    EXPECT_EQ(Journal::load()[0].id, moved.batch.id);
+    EXPECT_TRUE(files::exists(d));
 }
 
 TEST_F(JournalTest, ANameThatIsNotTextIsNotMoved) {

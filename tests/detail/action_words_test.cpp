@@ -286,3 +286,23 @@ TEST(Trashed, MovedFoldersAndTheProjectsInsideThemLeave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrashReviewWords, ExplanationButtonAndSummaryInBothLanguages) {
+    {
+        L::ScopedLanguageForTesting en(false);
+        EXPECT_EQ(Words::trashExplanation(1).rfind("1 item needs a look, so it's unticked.", 0), 0u);
+        EXPECT_EQ(Words::trashExplanation(2).rfind("2 items need a look, so they're unticked.", 0), 0u);
+        EXPECT_EQ(Words::trashExplanation(0).rfind("Every item was checked", 0), 0u);
+        EXPECT_EQ(Words::trashDeleteButton(0, 0), "Nothing ticked");
+        EXPECT_EQ(Words::trashDeleteButton(3, 1'200'000), "Delete 3 for Good · free 1.2 MB");
+        EXPECT_EQ(Words::trashSummary(2, 1), "2 ticked to delete, 1 kept in the Trash");
+        EXPECT_EQ(Words::trashSummary(3, 0), "3 ticked to delete");
+    }
+    L::ScopedLanguageForTesting ar(true);
+    EXPECT_EQ(Words::trashExplanation(2).rfind("عنصران يحتاجان إلى نظرة، لذا لم تُحدَّد", 0), 0u);
+    EXPECT_EQ(Words::trashSummary(2, 1), "٢ محدد للحذف، ١ باقٍ في سلة المهملات");
+}
+
+}  // namespace

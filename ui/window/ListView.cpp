@@ -11,6 +11,7 @@
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/window/NaturalOrder.h"
+#include "ui/window/state/FreeUpModel.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -92,6 +93,7 @@ void MainWindowController::showSection(Sidebar::Section s) {
     refreshSummary(false);
     refreshList(false);
     if (s == Sidebar::Section::storage) loadStorage();
+    if (s == Sidebar::Section::trash) loadTrash();
 }
 
 void MainWindowController::showFolder(const std::string& path) {
@@ -106,8 +108,7 @@ void MainWindowController::showFolder(const std::string& path) {
 void MainWindowController::setFilter(std::optional<Filter> f) { showSection(ProjectList::sectionOf(f.value_or(Filter::all))); }
 
 void MainWindowController::rowAction(const std::string& key, const Project& project) {
-    // Freeing, archiving and backing up open their dialogs, which come with
-    // the free-up, archive and back-up screens.
-    (void)key;
-    (void)project;
+    if (key == "free") confirmFreeUp(project.clutter, FreeUp::projectTitle(project.name()));
+    else if (key == "archive") archiveProject(project.url);
+    else if (key == "backUp") backUpProjects({project.url});
 }

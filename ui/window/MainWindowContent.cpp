@@ -8,6 +8,7 @@
 #include "language/L.h"
 #include "projects/Bytes.h"
 #include "ui/kit/OTType.h"
+#include "ui/detail/TrashReviewView.h"
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Storage.h"
@@ -63,6 +64,9 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
         if (self) self->attentionPressed();
     };
     dockerBar_ = new AttentionBar(Ink::accent, QStringLiteral("shippingbox"));
+    dockerBar_->onAction = [self] {
+        if (self) self->dockerPressed();
+    };
     attention_->hide();
     dockerBar_->hide();
     dash->addWidget(attention_);
@@ -151,16 +155,27 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     storageView_->onOpenTrash = [self] {
         if (self) self->showSection(Sidebar::Section::trash);
     };
+    storageView_->onDocker = [self] {
+        if (self) self->dockerPressed();
+    };
     auto* storageHolder = new QWidget;
     auto* storagePad = new QVBoxLayout(storageHolder);
     storagePad->setContentsMargins(24, 20, 24, 20);
     storagePad->addWidget(storageView_);
     places_->addWidget(scrolling(storageHolder));
 
-    auto* trashPage = new QWidget;
-    auto* trashColumn = new QVBoxLayout(trashPage);
-    trashColumn->addWidget(UI::label(L::t("Moved to Trash", "في سلة المهملات"), OTType::heading(), Ink::text), 0, Qt::AlignCenter);
-    places_->addWidget(trashPage);
+    trashView_ = new TrashReviewView;
+    trashView_->onDelete = [self](std::vector<TrashItem> items) {
+        if (self) self->confirmDeleteForGood(items);
+    };
+    trashView_->onPutBack = [self](TrashItem item) {
+        if (self) self->putBack(item);
+    };
+    auto* trashHolder = new QWidget;
+    auto* trashPad = new QVBoxLayout(trashHolder);
+    trashPad->setContentsMargins(24, 20, 24, 20);
+    trashPad->addWidget(trashView_);
+    places_->addWidget(scrolling(trashHolder));
 
     dash->addWidget(places_, 1);
     pages_->addWidget(dashboard);

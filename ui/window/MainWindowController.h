@@ -10,6 +10,7 @@
 // dashboard, list, actions). Pending.cpp holds the actions whose screens are
 // not built yet.
 
+#include "cleanup/Archiver.h"
 #include "cleanup/Docker.h"
 #include "cleanup/Journal.h"
 #include "cleanup/TrashReview.h"
@@ -49,6 +50,7 @@ class SidebarView;
 class Sparkline;
 class StatView;
 class StorageView;
+class TrashReviewView;
 class Treemap;
 class QLineEdit;
 class QMenuBar;
@@ -180,6 +182,8 @@ public:
     void applyTrashed(const TrashBatch& batch);
     // The Trash place: audits the journal's items off the GUI thread.
     void loadTrash();
+    // Puts one item of the Trash place back where it came from.
+    void putBack(const TrashItem& item);
     void vaultConnected();
     void offerRestoreIfNew();
 
@@ -229,6 +233,7 @@ public:
     DetailPanel* detail() const { return detail_; }
     Treemap* treemap() const { return treemap_; }
     StorageView* storageView() const { return storageView_; }
+    TrashReviewView* trashView() const { return trashView_; }
     CountingLabel* heroNumber() const { return heroNumber_; }
     const std::map<std::string, ProjectRow*>& rows() const { return rows_; }
     QLineEdit* searchField() const { return searchField_; }
@@ -254,6 +259,11 @@ private:
                      DialogBody* body, Modal* modal);
     void showFreed(const Journal::Partial& moved, std::size_t chosen, DialogBody* body, Modal* modal);
     bool undoing_ = false;
+    void runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
+                    DialogBody* body, Modal* modal);
+    void showSaved(const std::string& title, const std::string& detail, DialogBody* body, Modal* modal);
+    void runBackUp(std::vector<Project> projects, const Destination& place, DialogBody* body, Modal* modal);
+    void openBackUp(const std::vector<Project>& projects);
     void runBusyWork(std::function<std::function<void()>(const Say&)> work, const Busy& busy);
     void showDialog(DialogFlow::Id id);
     void dialogClosed(DialogFlow::Id id);
@@ -308,6 +318,7 @@ private:
     QWidget* emptyHolder_ = nullptr;
     InkLabel* emptyTitle_ = nullptr;
     StorageView* storageView_ = nullptr;
+    TrashReviewView* trashView_ = nullptr;
     std::map<std::string, ProjectRow*> rows_;
     std::map<std::string, GitHubRow*> repoRows_;
     std::vector<std::string> listed_;

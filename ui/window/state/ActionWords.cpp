@@ -247,6 +247,37 @@ std::string deletedToast(std::int64_t freed, std::size_t deleted, std::size_t sk
     return text;
 }
 
+std::string trashHeadline(std::int64_t total) {
+    return Bytes::text(total) + L::t(" in the Trash", " في سلة المهملات");
+}
+
+std::string trashExplanation(std::size_t unsafe) {
+    if (unsafe == 0)
+        return L::t("Every item was checked: its work is saved in Git, or its tool makes it again. Untick anything you'd rather keep, or put it back.",
+                    "تم التحقق من كل عنصر: عمله محفوظ في Git، أو تعيد أداته إنشاءه. ألغِ تحديد ما تفضّل إبقاءه، أو أعده إلى مكانه.");
+    const auto n = static_cast<std::int64_t>(unsafe);
+    if (L::isArabic())
+        return L::count(n, "item", "items", "عنصر واحد يحتاج", "عنصران يحتاجان", "عناصر تحتاج", "عنصرًا يحتاج") +
+               L::t("", " إلى نظرة، لذا ") + (unsafe == 1 ? L::t("", "لم يُحدَّد") : L::t("", "لم تُحدَّد")) +
+               L::t("", ". وتم التحقق من كل ما عداها: عمله محفوظ في Git، أو تعيد أداته إنشاءه.");
+    return std::to_string(unsafe) + " " + (unsafe == 1 ? "item needs" : "items need") + " a look, so " +
+           (unsafe == 1 ? "it's" : "they're") +
+           " unticked. Everything else was checked: its work is saved in Git, or its tool makes it again.";
+}
+
+std::string trashDeleteButton(std::size_t ticked, std::int64_t bytes) {
+    if (ticked == 0) return L::t("Nothing ticked", "لا شيء محدد");
+    const std::string n = num(ticked);
+    return L::t("Delete " + n + " for Good · free ", "احذف " + n + " نهائيًا · أفرغ ") + Bytes::text(bytes);
+}
+
+std::string trashSummary(std::size_t ticked, std::size_t kept) {
+    const std::string n = num(ticked), k = num(kept);
+    std::string text = L::t(n + " ticked to delete", n + " محدد للحذف");
+    if (kept >= 1) text += L::t(", " + k + " kept in the Trash", "، " + k + " باقٍ في سلة المهملات");
+    return text;
+}
+
 std::string dockerDetail(std::int64_t buildCache) {
     return L::t("Images no container uses", "صور لا تستخدمها أي حاوية") +
            (buildCache >= 1 ? L::t(", and Docker's build cache", "، وذاكرة البناء المؤقتة في Docker") : std::string()) +

@@ -55,6 +55,13 @@ std::string deleteDetail(const std::vector<TrashItem>& items);
 // `deleted` items went; `skipped` were left alone. None deleted: says so.
 std::string deletedToast(std::int64_t freed, std::size_t deleted, std::size_t skipped);
 
+// ---- The Trash review ----
+std::string trashHeadline(std::int64_t total);
+// Why some rows start unticked (`unsafe` of them) or that all were checked.
+std::string trashExplanation(std::size_t unsafe);
+std::string trashDeleteButton(std::size_t ticked, std::int64_t bytes);
+std::string trashSummary(std::size_t ticked, std::size_t kept);
+
 // ---- Docker ----
 std::string dockerDetail(std::int64_t buildCache);
 std::string dockerButton(std::int64_t total);

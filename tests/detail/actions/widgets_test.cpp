@@ -1,0 +1,171 @@
+// The free-up list and the tick box as a user meets them: clicks, "Show
+// all", the size column at the outer edge in both directions; the dialog
+// builders' list footer; the destination picker's first choice.
+
+#include "cleanup/Destination.h"
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "testing/TempDir.h"
+#include "ui/detail/DestinationPicker.h"
+#include "ui/detail/Dialog.h"
+#include "ui/detail/FreeUpList.h"
+#include "ui/detail/TrashReviewView.h"
+#include "ui/kit/OTButton.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/window/state/DestinationChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::vector<FreeUp::Item> items(int n) {
+    std::vector<FreeUp::Item> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back({"/p/" + std::to_string(i), "folder" + std::to_string(i), "p · why", 1000 * i, "x KB"});
+    return out;
+}
+
+struct Still {
+    Still() { OTMotion::setStillForTesting(true); }
+    ~Still() { OTMotion::setStillForTesting(std::nullopt); }
+};
+
+TEST(FreeUpListView, ClicksTickAndUntickAndShowAllKeepsThem) {
+    Still still;
+    L::ScopedLanguageForTesting en(false);
+    FreeUpList list(items(8));
+    list.resize(560, 400);
+    int changes = 0;
+    list.onChange = [&] { ++changes; };
+    ASSERT_EQ(list.boxes().size(), 7u);
+    QTest::mouseClick(list.boxes()[0], Qt::LeftButton);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(list.tickedCount(), 7);
+    EXPECT_EQ(list.tickedBytes(), 36000 - 1000);
+    // The footer counts the eighth row and offers the rest.
+    bool footer = false;
+    for (auto* label : list.findChildren<QLabel*>()) footer = footer || label->text() == u"and 1 more, 8 KB"_s;
+    EXPECT_TRUE(footer);
+    list.showAllPressed();
+    ASSERT_EQ(list.boxes().size(), 8u);
+    EXPECT_FALSE(list.boxes()[0]->isChecked());
+    EXPECT_TRUE(list.boxes()[7]->isChecked());
+    EXPECT_EQ(changes, 1);  // showing all changes no tick
+}
+
+TEST(FreeUpListView, ADisabledBoxIgnoresPresses) {
+    TickBox box;
+    box.setChecked(true);
+    box.setEnabled(false);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    EXPECT_TRUE(box.isChecked());
+    box.setEnabled(true);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    EXPECT_FALSE(box.isChecked());
+}
+
+TEST(FreeUpListView, TheSizeStaysAtTheOuterEdgeInBothDirections) {
+    Still still;
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        L::ScopedLanguageForTesting language(arabic);
+        FreeUpList list(items(1));
+        bool found = false;
+        for (auto* label : list.findChildren<QLabel*>())
+            if (label->text() == u"x KB"_s) {
+                found = true;
+                EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, arabic ? Qt::AlignLeft : Qt::AlignRight);
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(DialogBuilders, AnItemListPastItsLimitCountsTheRest) {
+    Still still;
+    L::ScopedLanguageForTesting en(false);
+    std::vector<Dialog::Item> list{{"a", "", "1"}, {"b", "", "2"}, {"c", "", "3"}};
+    auto texts = [](QWidget* w) {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        delete w;
+        return out;
+    };
+    EXPECT_FALSE(texts(Dialog::itemList(list, 3)).contains(u"and 1 more"_s));
+    EXPECT_TRUE(texts(Dialog::itemList(list, 2)).contains(u"and 1 more"_s));
+    const auto none = texts(Dialog::itemList(list, 0));
+    EXPECT_TRUE(none.contains(u"and 3 more"_s));
+    EXPECT_FALSE(none.contains(u"a"_s));
+    // A heading without a symbol has no tile; an empty detail is hidden.
+    auto* heading = Dialog::heading("Title 2", "", 560, QString());
+    EXPECT_TRUE(heading->findChild<QLabel*>(Dialog::detailID)->isHidden());
+    delete heading;
+}
+
+TEST(DestinationChoiceRules, TheRememberedFolderIsOfferedAndChosenOnlyWhenMadeHere) {
+    const std::vector<Destination> usual{Destination::forFolder("/h/Documents/A", std::string("Documents")),
+                                         Destination::forFolder("/h/Desktop", std::string("Desktop"))};
+    auto folders = [](const std::string& p) { return p == "/h/mine" || p == "/h/Desktop"; };
+    struct Row {
+        const char* name;
+        std::vector<Destination> extra;
+        std::optional<DestinationChoice::Remembered> remembered;
+        std::size_t places;
+        std::size_t selected;
+        const char* selectedFolder;
+    };
+    const Row rows[] = {
+        {"nothing remembered", {}, std::nullopt, 2, 0, "/h/Documents/A"},
+        {"a usual place, here", {}, DestinationChoice::Remembered{"/h/Desktop", true}, 2, 1, "/h/Desktop"},
+        {"a folder of mine, here", {}, DestinationChoice::Remembered{"/h/mine", true}, 3, 0, "/h/mine"},
+        {"a folder from another computer", {}, DestinationChoice::Remembered{"/h/Desktop", false}, 2, 0, "/h/Documents/A"},
+        {"a plain file is no place", {}, DestinationChoice::Remembered{"/h/file.txt", true}, 2, 0, "/h/Documents/A"},
+        {"extra places win", {Destination::forFolder("/s/Archives", std::string("Archives"))},
+         DestinationChoice::Remembered{"/h/mine", true}, 4, 0, "/s/Archives"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto menu = DestinationChoice::build(row.extra, usual, row.remembered, folders);
+        EXPECT_EQ(menu.places.size(), row.places);
+        ASSERT_LT(menu.selected, menu.places.size());
+        EXPECT_EQ(menu.places[menu.selected].folder, row.selectedFolder);
+    }
+}
+
+TEST(TrashReview, SafeItemsStartTickedAndTheButtonCountsThem) {
+    Still still;
+    L::ScopedLanguageForTesting en(false);
+    TrashItem a, b, c;
+    a.entry = {"/h/p/node_modules", "/t/a", 1'000'000};
+    a.safe = true;
+    b.entry = {"/h/q/node_modules", "/t/b", 500'000};
+    b.safe = true;
+    c.entry = {"/h/r/data", "/t/c", 7};
+    c.safe = false;
+    TrashReviewView view;
+    view.show({a, b, c});
+    EXPECT_EQ(view.chosen().size(), 2u);
+    EXPECT_EQ(view.deleteButton()->text(), u"Delete 2 for Good · free 1.5 MB"_s);
+    std::vector<TrashItem> asked;
+    view.onDelete = [&](std::vector<TrashItem> items) { asked = items; };
+    view.deletePressed();
+    ASSERT_EQ(asked.size(), 2u);
+    view.tick("/t/a", false);
+    view.tick("/t/b", false);
+    EXPECT_EQ(view.deleteButton()->text(), u"Nothing ticked"_s);
+    EXPECT_FALSE(view.deleteButton()->isEnabled());
+    std::optional<TrashItem> back;
+    view.onPutBack = [&](TrashItem item) { back = item; };
+    view.putBack("/t/c");
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->entry.original, "/h/r/data");
+    view.show({a, b, c});  // a second showing forgets the user's ticks
+    EXPECT_EQ(view.chosen().size(), 2u);
+}
+
+}  // namespace

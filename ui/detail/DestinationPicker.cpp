@@ -1,0 +1,111 @@
+#include "ui/detail/DestinationPicker.h"
+
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "language/ZoruSync.h"
+#include "platform/Files.h"
+#include "platform/Places.h"
+#include "ui/kit/OTSymbol.h"
+#include "ui/kit/OTType.h"
+#include "ui/views/Theme.h"
+#include "ui/window/state/DestinationChoice.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+
+#include <sys/stat.h>
+
+std::function<std::optional<std::string>()> DestinationPicker::chooseFolderForTesting;
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+DestinationPicker::DestinationPicker(const std::vector<Destination>& extra) {
+    std::optional<DestinationChoice::Remembered> remembered;
+    auto& store = AppDefaults::store();
+    if (auto path = store.string(rememberKey))
+        remembered = DestinationChoice::Remembered{*path, store.string(machineKey) == DestinationChoice::thisMachine()};
+    auto menu = DestinationChoice::build(extra, Destination::usual(platform::places::home()), remembered, isFolder);
+    places_ = menu.places;
+
+    auto* label = new InkLabel(qs(L::t("Save to", "احفظ في")), Ink::text2);
+    label->setFont(OTType::label());
+    popup_ = new QComboBox;
+    popup_->setMinimumWidth(260);
+    rebuildMenu();
+    popup_->setCurrentIndex(static_cast<int>(menu.selected));
+    lastPicked_ = static_cast<int>(menu.selected);
+    connect(popup_, &QComboBox::activated, this, &DestinationPicker::picked);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(label);
+    row->addWidget(popup_, 1);
+}
+
+void DestinationPicker::rebuildMenu() {
+    QSignalBlocker quiet(popup_);
+    popup_->clear();
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const auto& place = places_[i];
+        const QImage image = OTSymbol::image(qs(place.symbol()), 13, OTSymbol::Weight::regular, palette().color(QPalette::Text));
+        popup_->addItem(QIcon(QPixmap::fromImage(image)), qs(place.name));
+        popup_->setItemData(static_cast<int>(i), qs(place.folder), Qt::ToolTipRole);
+    }
+    popup_->insertSeparator(popup_->count());
+    popup_->addItem(qs(L::t("Choose a Folder…", "اختر مجلدًا…")));
+}
+
+std::optional<Destination> DestinationPicker::chosen() const {
+    const int at = popup_->currentIndex();
+    if (at < 0 || at >= static_cast<int>(places_.size())) return std::nullopt;
+    return places_[static_cast<std::size_t>(at)];
+}
+
+void DestinationPicker::picked(int index) {
+    if (index >= 0 && index < static_cast<int>(places_.size())) {
+        remember();
+        lastPicked_ = index;
+        if (onChange) onChange();
+        return;
+    }
+    std::optional<std::string> folder;
+    if (chooseFolderForTesting) {
+        folder = chooseFolderForTesting();
+    } else {
+        QFileDialog dialog(window(), qs(L::t("Choose where to keep it. A folder inside Google Drive, OneDrive, Dropbox or iCloud Drive is uploaded by that app.",
+                                             "اختر مكان حفظه. المجلد داخل Google Drive أو OneDrive أو Dropbox أو iCloud Drive يرفعه ذلك التطبيق.")));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setLabelText(QFileDialog::Accept, qs(L::t("Choose", "اختر")));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            folder = dialog.selectedFiles().front().toStdString();
+    }
+    if (folder && isFolder(*folder)) {
+        places_.insert(places_.begin(), Destination::forFolder(*folder));
+        rebuildMenu();
+        popup_->setCurrentIndex(0);
+        lastPicked_ = 0;
+        remember();
+    } else {
+        popup_->setCurrentIndex(std::max(0, std::min(lastPicked_, static_cast<int>(places_.size()) - 1)));
+    }
+    if (onChange) onChange();
+}
+
+void DestinationPicker::remember() {
+    auto place = chosen();
+    if (!place) return;
+    if (!AppDefaults::setLastDestination(place->folder).ok()) return;
+    AppDefaults::store().set(machineKey, DestinationChoice::thisMachine());
+    ZoruSync::changed();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The "Save to" row of the dialogs that write something out of a project: a
+// label and a menu of places, ending with "Choose a Folder…". It comes back
+// with the folder chosen last on this computer. Main thread only.
+
+#include "cleanup/Destination.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+
+class DestinationPicker : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* rememberKey = "lastDestination";
+    static constexpr const char* machineKey = "lastDestinationMachine";
+
+    explicit DestinationPicker(const std::vector<Destination>& extra);
+
+    // The place selected now; none while the selection is no place.
+    std::optional<Destination> chosen() const;
+    const std::vector<Destination>& places() const { return places_; }
+    QComboBox* popup() const { return popup_; }
+    std::function<void()> onChange;
+
+    // Tests replace the folder chooser; it returns the folder or nothing.
+    static std::function<std::optional<std::string>()> chooseFolderForTesting;
+
+private:
+    void rebuildMenu();
+    void picked(int index);
+    void remember();
+
+    QComboBox* popup_ = nullptr;
+    std::vector<Destination> places_;
+    int lastPicked_ = 0;
+};

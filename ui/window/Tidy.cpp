@@ -1,0 +1,144 @@
+// "Do all": a project's ticked plan steps confirmed once, run one after
+// another on a worker, and what each did, with Undo for what went to the
+// Trash.
+
+#include "ui/window/MainWindowController.h"
+
+#include "cleanup/Cleaner.h"
+#include "git/GitActions.h"
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "projects/Bytes.h"
+#include "ui/detail/Dialog.h"
+#include "ui/detail/Modal.h"
+#include "ui/kit/OTButton.h"
+#include "ui/views/Theme.h"
+#include "ui/window/DialogBody.h"
+#include "ui/window/state/ActionWords.h"
+
+#include <variant>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Notes inform and waiting steps cannot run: neither is ever run.
+bool runnable(const PlanStep& step) {
+    return !std::holds_alternative<PlanStep::Note>(step.action) && !step.waitingFor.has_value();
+}
+
+struct Tidied {
+    std::vector<std::string> lines;
+    std::vector<TrashBatch> batches;
+};
+
+std::string runStep(const PlanStep& step, const Project& project, Tidied& out) {
+    if (auto* push = std::get_if<PlanStep::Push>(&step.action)) {
+        auto result = GitActions::push(push->plan, project.url, [](const std::string&) {});
+        return Words::pushWords(result, push->plan).words;
+    }
+    if (auto* free = std::get_if<PlanStep::FreeUp>(&step.action)) {
+        auto moved = Cleaner::freeUpSome(free->clutter, L::t("Tidy ", "رتّب ") + project.name());
+        if (moved.batch.entries.empty())
+            return L::t("Nothing was moved to the Trash: those folders had changed.",
+                        "لم يُنقل شيء إلى سلة المهملات: تغيّرت تلك المجلدات.");
+        out.batches.push_back(moved.batch);
+        return L::t("Moved ", "نُقل ") + Bytes::text(moved.batch.size()) + L::t(" to the Trash.", " إلى سلة المهملات.");
+    }
+    if (std::holds_alternative<PlanStep::SwitchToMain>(step.action)) {
+        auto fresh = GitActions::switchPlan(project.url);
+        if (!fresh) return {};
+        return GitActions::switchToMain(*fresh, project.url).message;
+    }
+    return {};
+}
+
+}  // namespace
+
+void MainWindowController::confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& given) {
+    const Project* found = projectAt(projectPath);
+    if (!found) return;
+    const Project project = *found;
+    std::vector<PlanStep> steps;
+    for (const auto& s : given)
+        if (runnable(s)) steps.push_back(s);
+    if (steps.empty()) return;
+
+    std::vector<Dialog::Item> items;
+    std::vector<std::string> notInDoAll;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        items.push_back({std::to_string(k + 1) + ". " + steps[k].title, "",
+                         steps[k].bytes >= 1 ? Bytes::text(steps[k].bytes) : std::string()});
+        if (!steps[k].inDoAll) notInDoAll.push_back(steps[k].title);
+    }
+    QWidget* safety =
+        notInDoAll.empty()
+            ? Dialog::warning(L::t("Nothing live is touched. The main version is never sent online here. Anything removed goes to the Trash, with Undo. Files that aren't in Git stay where they are.",
+                                   "لا يُمس شيء منشور. لا تُرسل النسخة الرئيسية إلى الإنترنت هنا. كل ما يُزال يذهب إلى سلة المهملات، مع إمكانية التراجع. والملفات غير الموجودة في Git تبقى في مكانها."),
+                              OT::ok(), u"checkmark.shield.fill"_s)
+            : Dialog::warning(Words::tidyWarning(notInDoAll), OT::warn(), u"exclamationmark.shield.fill"_s);
+    auto* run = new OTButton(qs(Words::doAllButton(steps.size())), OTButton::Kind::primary);
+    run->setObjectName(u"tidy.run"_s);
+    auto* body = new DialogBody;
+    body->set({Dialog::heading(Words::tidyTitle(project.name()),
+                               L::t("These steps run in order. Work that's only on this Mac is saved online first, so nothing after it can lose anything.",
+                                    "تُنفَّذ هذه الخطوات بالترتيب. يُحفظ العمل الموجود على هذا الماك فقط على الإنترنت أولًا، فلا تُفقد الخطوات التالية شيئًا."),
+                               560, u"checklist"_s),
+               Dialog::itemList(items, 8), safety,
+               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});
+    Modal* modal = present(body, 600);
+    QPointer<MainWindowController> self(this);
+    QPointer<Modal> weakModal(modal);
+    QPointer<DialogBody> weakBody(body);
+    setDialogPrimary(modal, [self, weakModal, weakBody, steps, project] {
+        if (!self || !weakModal || !weakBody) return;
+        BusyForm form;
+        form.heading = Dialog::heading(L::t("Tidying ", "جارٍ ترتيب ") + project.name(), L::t("One step at a time.", "خطوة بخطوة."),
+                                       560, u"checklist"_s);
+        form.known = true;
+        form.status = L::t("Starting", "جارٍ البدء");
+        form.bar = L::t("Tidying ", "جارٍ ترتيب ") + project.name();
+        self->runBusy<Tidied>(
+            weakModal, weakBody, form,
+            [steps, project](const Say& say) {
+                Tidied out;
+                const double n = static_cast<double>(steps.size());
+                for (std::size_t i = 0; i < steps.size(); ++i) {
+                    say(steps[i].title, static_cast<double>(i) / n);
+                    auto words = runStep(steps[i], project, out);
+                    if (!words.empty()) out.lines.push_back(std::move(words));
+                }
+                return out;
+            },
+            [self, weakModal, weakBody, project](Tidied tidied) {
+                if (!self) return;
+                for (const auto& batch : tidied.batches) {
+                    AppDefaults::noteFreed(batch.size());
+                    self->applyTrashed(batch);
+                }
+                self->refreshUndo();
+                self->reread({project.url}, true);
+                if (!weakModal || !weakBody) return;
+                std::vector<QWidget*> buttons;
+                if (!tidied.batches.empty()) {
+                    auto* undo = new OTButton(qs(L::t("Undo Trash", "تراجع عن النقل")), OTButton::Kind::secondary);
+                    QObject::connect(undo, &OTButton::clicked, self, [self] {
+                        if (self) self->undoPressed();
+                    });
+                    buttons.push_back(undo);
+                }
+                buttons.push_back(Dialog::closeButton(L::t("Done", "تم"), true));
+                std::string detail;
+                for (const auto& line : tidied.lines) detail += (detail.empty() ? "" : " ") + line;
+                const std::string title = L::isArabic() ? project.name() + " مرتّب" : project.name() + " is tidy";
+                weakBody->set({self->successMark(), Dialog::heading(title, detail, 560, QString()), Dialog::buttons(buttons)});
+                QPointer<Modal> m(weakModal);
+                self->setDialogPrimary(weakModal, [m] {
+                    if (m) m->closeModal();
+                });
+            });
+    });
+    connect(run, &OTButton::clicked, this, [self] {
+        if (self) self->pressDialogPrimary();
+    });
+}

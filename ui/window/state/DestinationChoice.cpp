@@ -1,0 +1,38 @@
+#include "ui/window/state/DestinationChoice.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace DestinationChoice {
+
+Menu build(const std::vector<Destination>& extra, const std::vector<Destination>& usual,
+           const std::optional<Remembered>& remembered, const std::function<bool(const std::string&)>& isFolder) {
+    Menu menu;
+    menu.places = extra;
+    const bool listed = remembered && std::any_of(extra.begin(), extra.end(), [&](const Destination& d) {
+                            return d.folder == remembered->path;
+                        }) ||
+                        remembered && std::any_of(usual.begin(), usual.end(), [&](const Destination& d) {
+                            return d.folder == remembered->path;
+                        });
+    if (remembered && !listed && isFolder(remembered->path))
+        menu.places.push_back(Destination::forFolder(remembered->path));
+    menu.places.insert(menu.places.end(), usual.begin(), usual.end());
+    if (!extra.empty() || !remembered || !remembered->fromThisMachine) return menu;
+    for (std::size_t i = 0; i < menu.places.size(); ++i)
+        if (menu.places[i].folder == remembered->path && isFolder(remembered->path)) {
+            menu.selected = i;
+            break;
+        }
+    return menu;
+}
+
+std::string thisMachine() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+}  // namespace DestinationChoice
