@@ -21,6 +21,14 @@ tail -n 1 "$work/out.txt" | grep -qx 'DEMO done'
 png=$(ls "$work"/shots/01-overview-light-*.png | head -n 1)
 test -s "$png"
 test "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
+# Every shot the tour announced was written, and the action road is pictured
+# in both looks.
+grep '^SHOT ' "$work/out.txt" | cut -c6- | while IFS= read -r file; do test -s "$file" || { echo "missing $file" >&2; exit 1; }; done
+for name in do-all tidied archive archived archive-unpushed-warning free-up freed after-freeing back-up backed-up undo trash delete-for-good docker; do
+  for look in light dark; do
+    compgen -G "$work/shots/[0-9][0-9]-$name-$look-*.png" >/dev/null || { echo "no $name picture ($look)" >&2; exit 1; }
+  done
+done
 if compgen -G "$work/tmp/Ostrel Zoru Demo-*" >/dev/null; then
   echo "the sandbox was left behind" >&2
   exit 1
