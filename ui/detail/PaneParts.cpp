@@ -1,5 +1,6 @@
 #include "ui/detail/PaneParts.h"
 
+#include "ui/detail/FreeUpList.h"
 #include "ui/kit/Kit.h"
 
 #include <QHBoxLayout>
@@ -16,54 +17,6 @@ namespace PaneParts {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// The pane's check box: a rounded square, filled with the accent and ticked
-// when on, outlined otherwise; shrinks a little while pressed.
-class Tick final : public QAbstractButton {
-public:
-    Tick() {
-        setCheckable(true);
-        setFixedSize(16, 16);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void nextCheckState() override { setChecked(!isChecked()); }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (!isEnabled()) return;
-        OTMotion::scale(this, 0.9);
-        QAbstractButton::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        OTMotion::scale(this, 1);
-        QAbstractButton::mouseReleaseEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        OTMotion::paint(p, this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        QPainterPath outline;
-        outline.addRoundedRect(box, 5, 5);
-        if (!isChecked()) {
-            p.setPen(QPen(OT::line2().in(this), 1.5));
-            p.drawPath(outline);
-            return;
-        }
-        QColor fill = OT::accent().in(this);
-        fill.setAlphaF(isEnabled() ? 1.0 : 0.4);
-        p.fillPath(outline, fill);
-        // The tick's points are given y-up from the bottom-left corner.
-        const double h = height();
-        QPainterPath tick;
-        tick.moveTo(4.2, h - 8.2);
-        tick.lineTo(6.9, h - 5.4);
-        tick.lineTo(11.8, h - 10.8);
-        p.setPen(QPen(OT::onAccent().in(this), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(OTMirror::isRightToLeft(this) ? QTransform(-1, 0, 0, 1, width(), 0).map(tick) : tick);
-    }
-};
 
 class Pill final : public QLabel {
 public:
@@ -307,7 +260,7 @@ QWidget* keepRow(const QString& symbol, bool lit, const std::string& title, cons
 QAbstractButton* link(const std::string& title, const QString& symbol) { return new LinkButton(q(title), symbol); }
 
 QAbstractButton* tickBox(bool on, const std::string& label, std::function<void(bool)> changed) {
-    auto* box = new Tick;
+    auto* box = new TickBox;
     box->setChecked(on);
     box->setAccessibleName(q(label));
     QObject::connect(box, &QAbstractButton::clicked, box, [changed = std::move(changed)](bool checked) {

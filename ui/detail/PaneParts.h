@@ -1,9 +1,9 @@
 #pragma once
 // The detail pane's small builders: plain labels (texts arrive finished in
 // the interface language, so no second pass over their digits), verdict
-// lines, section heads, badges, the bordered keep rows, and the tick box
-// and reading mark the pane uses until the kit and the dialogs provide
-// theirs. Internal to ui/detail.
+// lines, section heads, badges, the bordered keep rows, the app's tick box
+// with its action, and a reading mark (the pane's own badge and mark stand
+// in until the kit has a badge and an orb). Internal to ui/detail.
 
 #include "ui/detail/state/PageText.h"
 #include "ui/views/Theme.h"

@@ -7,6 +7,8 @@
 
 #include "ui/detail/DetailPanel.h"
 
+#include <QPointer>
+
 namespace {
 // Wide enough for the fact strip's three cards and a two-button row.
 constexpr int paneWidth = 350;
@@ -16,6 +18,24 @@ DetailPanel* MainWindowController::buildDetail() {
     detail_ = new DetailPanel;
     detail_->setFixedWidth(paneWidth);
     detail_->hide();
+    // The pane hands over what the user chose; the actions look the project
+    // up again by its folder, so they run on the scan result as it is now.
+    QPointer<MainWindowController> self(this);
+    detail_->onFreeUp = [self](const std::vector<Clutter>& chosen, const Project& project) {
+        if (!self) return;
+        std::vector<std::string> folders;
+        for (const auto& c : chosen) folders.push_back(c.url);
+        self->freeUpFolders(project.url, folders);
+    };
+    detail_->onArchive = [self](const Project& project) {
+        if (self) self->archiveProject(project.url);
+    };
+    detail_->onBackUp = [self](const Project& project) {
+        if (self) self->backUpProjects({project.url});
+    };
+    detail_->onDoAll = [self](const std::vector<PlanStep>& steps, const Project& project) {
+        if (self) self->confirmDoAll(project.url, steps);
+    };
     return detail_;
 }
 

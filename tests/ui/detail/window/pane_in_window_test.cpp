@@ -94,3 +94,22 @@ TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaneInTheWindow, ThePanesFreeButtonOpensTheFreeUpDialogForTheChosenFolders) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    main.window()->show();
+    scan(main);
+    main.selectNamed("ml-notebooks");
+    DetailPanel* pane = main.detail();
+    ASSERT_TRUE(pane->project());
+    ASSERT_TRUE(pane->freeButton());
+    ASSERT_TRUE(pane->freeButton()->isEnabled());
+    EXPECT_EQ(main.modal(), nullptr);
+    pane->freeButton()->click();
+    ASSERT_TRUE(waitFor([&] { return main.modal() != nullptr; }, 30'000));
+}
+
+}  // namespace
