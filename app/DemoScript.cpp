@@ -173,27 +173,10 @@ void DemoScript::next(std::size_t index) {
         }
         return;
     }
-<<<<<<< Updated upstream
-    const Shot& step = shots[index];
-    OT::apply(step.look);
-    main_.showSection(step.section);
-    main_.select(std::nullopt);
-    if (step.project) main_.selectNamed(step.project);
-    // The storage page's facts and a project's impact report are made on a
-    // worker: give them time.
-    const int wait = step.section == Sidebar::Section::storage || step.project ? 2500 : 400;
-    QTimer::singleShot(wait, this, [this, index, &step] {
-        QWidget* target = step.treemapOnly ? static_cast<QWidget*>(main_.treemap()) : main_.window();
-        const std::string file = *flags_.shots + "/" + (index < 9 ? "0" : "") + std::to_string(index + 1) + "-" + step.name + "-" +
-                                 (step.look == OT::Look::dark ? "dark" : "light") + "-" + (L::isArabic() ? "ar" : "en") + ".png";
-        if (target->grab().save(QString::fromStdString(file), "PNG")) say("SHOT " + file);
-        shot(index + 1);
-=======
     const Step& step = steps_[index];
     QTimer::singleShot(static_cast<int>(step.delay * 1000), this, [this, index] {
         if (steps_[index].action) steps_[index].action();
         waitThenNext(index, 0);
->>>>>>> Stashed changes
     });
 }
 

@@ -223,7 +223,7 @@ TEST(ArchiveWords, LocalWorkSecretsAndResult) {
 
 TEST(BackUpWords, SkippedProjectsAndCounts) {
     L::ScopedLanguageForTesting en(false);
-    GitBackup::Result r;
+    GitBackup::Outcome r;
     r.folder = "/b/Git history 2026-01-02";
     r.skipped = {{"empty", "No commits yet"}};
     EXPECT_EQ(Words::backedUpDetail(r, "Backups"),

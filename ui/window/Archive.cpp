@@ -130,13 +130,13 @@ void MainWindowController::runArchive(const Project& project, const Destination&
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
-    runBusy<platform::Result<Archiver::Result>>(
+    runBusy<platform::Result<Archiver::Outcome>>(
         modal, body, form,
         [project, place, options](const Say& say) {
             return Archiver::archive(project, place, options,
                                      [say](const std::string& text, double fraction) { say(text, fraction); });
         },
-        [self, weakModal, weakBody, place](platform::Result<Archiver::Result> archived) {
+        [self, weakModal, weakBody, place](platform::Result<Archiver::Outcome> archived) {
             if (!self) return;
             if (archived && archived->trashed) self->applyTrashed(*archived->trashed);
             if (archived) {

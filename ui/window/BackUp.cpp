@@ -109,13 +109,13 @@ void MainWindowController::runBackUp(std::vector<Project> projects, const Destin
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
-    runBusy<platform::Result<GitBackup::Result>>(
+    runBusy<platform::Result<GitBackup::Outcome>>(
         modal, body, form,
         [projects, place](const Say& say) {
             return GitBackup::backUp(projects, place, platform::Clock::now(),
                                      [say](const std::string& text, double fraction) { say(text, fraction); });
         },
-        [self, weakModal, weakBody, place](platform::Result<GitBackup::Result> saved) {
+        [self, weakModal, weakBody, place](platform::Result<GitBackup::Outcome> saved) {
             if (!self) return;
             if (saved) self->lastSaved = saved->folder;
             if (!weakModal || !weakBody) return;

@@ -138,7 +138,7 @@ std::string backUpDetail(std::size_t projects) {
                     "، محفوظة كحزم Git يفحصها Git، مع ملاحظة عن طريقة استعادتها. لا تُضمَّن التغييرات غير المودعة.");
 }
 
-std::string backedUpDetail(const GitBackup::Result& result, const std::string& place) {
+std::string backedUpDetail(const GitBackup::Outcome& result, const std::string& place) {
     const auto n = static_cast<std::int64_t>(result.saved.size());
     const std::string folder = lastComponent(result.folder);
     std::string text;

@@ -36,7 +36,7 @@ std::string secretsOnlyInTrash(std::size_t secrets);
 
 // ---- Back up git history ----
 std::string backUpDetail(std::size_t projects);
-std::string backedUpDetail(const GitBackup::Result& result, const std::string& place);
+std::string backedUpDetail(const GitBackup::Outcome& result, const std::string& place);
 std::string backUpBar(std::size_t projects);
 
 // ---- Tidy ----
