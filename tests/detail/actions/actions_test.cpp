@@ -104,7 +104,10 @@ TEST_F(Actions, BacksUpOneProjectsHistoryAsABundleGitAccepts) {
     ASSERT_TRUE(main.lastSaved.has_value());
     const std::string bundle = *main.lastSaved + "/storefront-web.bundle";
     ASSERT_TRUE(platform::files::exists(bundle)) << bundle;
-    EXPECT_EQ(runTool("git", {"bundle", "verify", bundle}, *main.lastSaved).status, 0);
+    // git checks a bundle only from inside a repository; an empty one holds nothing it could lean on.
+    const std::string empty = *main.lastSaved + "/verify";
+    ASSERT_EQ(runTool("git", {"init", "-q", empty}, *main.lastSaved).status, 0);
+    EXPECT_EQ(runTool("git", {"bundle", "verify", bundle}, empty).status, 0);
     EXPECT_TRUE(platform::files::exists(*main.lastSaved + "/How to restore.txt"));
 }
 
