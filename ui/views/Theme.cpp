@@ -60,21 +60,6 @@ void FilledView::paintEvent(QPaintEvent*) {
     if (edges_ & edgeRight) p.fillRect(w - 1, 0, 1, h, line);
 }
 
-HairlineView::HairlineView(bool vertical, QWidget* parent) : QWidget(parent) {
-    if (vertical) {
-        setFixedWidth(1);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    } else {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-}
-
-void HairlineView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), OT::line().in(this));
-}
-
 InkLabel::InkLabel(const QString& text, Ink ink, QWidget* parent) : QLabel(text, parent), ink_(ink) { applyInk(); }
 
 void InkLabel::setInk(Ink ink) {

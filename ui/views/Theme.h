@@ -4,6 +4,7 @@
 // palette role for a widget. Every screen of the main window is made of these.
 
 #include "ui/kit/OT.h"
+#include "ui/kit/OTNotice.h"
 #include "ui/views/rules/Ink.h"
 
 #include <QFont>
@@ -47,14 +48,7 @@ private:
 };
 
 // A one-pixel line in the kit's line colour.
-class HairlineView : public QWidget {
-    Q_OBJECT
-public:
-    explicit HairlineView(bool vertical, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+using HairlineView = OTDivider;
 
 // A label whose colour is a palette role, re-resolved on every look change.
 class InkLabel : public QLabel {
