@@ -13,6 +13,7 @@
 // program on PATH, its grant named by the environment. Times are medians over
 // the runs; the page cache is warm for every contender.
 
+#include "bench/VaultBench.h"
 #include "platform/Files.h"
 #include "testing/TempDir.h"
 #include "testing/VaultServiceEmulator.h"
@@ -103,25 +104,12 @@ void makeHistory(const std::string& folder, std::size_t commits, std::size_t kib
     std::remove(stream.c_str());
 }
 
-std::size_t argument(int argc, char** argv, const std::string& name, std::size_t fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (argv[i] == name) return std::size_t(std::strtoull(argv[i + 1], nullptr, 10));
-    return fallback;
-}
-
-std::uint64_t uploadedBytes(const testing_support::VaultServiceEmulator& service) {
-    std::uint64_t total = 0;
-    for (const auto& one : service.requests())
-        if (one.path.rfind("/git-upload/", 0) == 0) total += one.bodySize;
-    return total;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t commits = argument(argc, argv, "--commits", 5000);
-    const std::size_t kib = argument(argc, argv, "--kib", 14);
-    const std::size_t runs = std::max<std::size_t>(1, argument(argc, argv, "--runs", 3));
+    const std::size_t commits = bench::argument(argc, argv, "--commits", 5000);
+    const std::size_t kib = bench::argument(argc, argv, "--kib", 14);
+    const std::size_t runs = std::max<std::size_t>(1, bench::argument(argc, argv, "--runs", 3));
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     testing_support::TempDir work("oz-bench-remote-");
@@ -154,9 +142,9 @@ int main(int argc, char** argv) {
         const std::string n = std::to_string(run);
         timed("git init -q --bare " + work / ("bare" + n + ".git"), "/");
         pushFile.push_back(timed("git push -q " + ("file://" + work / ("bare" + n + ".git")) + " main", source));
-        const auto before = uploadedBytes(service);
+        const auto before = bench::uploadedBytes(service);
         push.push_back(timed("git push -q ostrel://bench-" + n + " main 2>/dev/null", source));
-        uploaded = uploadedBytes(service) - before;
+        uploaded = bench::uploadedBytes(service) - before;
 
         cloneFile.push_back(timed("git clone -q file://" + source + " file-clone" + n, work.path()));
         clone.push_back(timed("git clone -q ostrel://bench-" + n + " vault-clone" + n, work.path()));

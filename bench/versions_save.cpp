@@ -11,6 +11,7 @@
 // repository. Times are medians over the runs. The page cache is warm for
 // every contender (the tree was just written).
 
+#include "bench/VaultBench.h"
 #include "platform/Files.h"
 #include "testing/TempDir.h"
 #include "testing/VaultServiceEmulator.h"
@@ -138,25 +139,12 @@ std::uint64_t changeOnePercent(const std::string& root, const Tree& tree, unsign
     return changed;
 }
 
-std::uint64_t uploadedBytes(const testing_support::VaultServiceEmulator& service) {
-    std::uint64_t total = 0;
-    for (const auto& one : service.requests())
-        if (one.path.rfind("/git-upload/", 0) == 0) total += one.bodySize;
-    return total;
-}
-
-std::size_t argument(int argc, char** argv, const std::string& name, std::size_t fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (argv[i] == name) return std::size_t(std::strtoull(argv[i + 1], nullptr, 10));
-    return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t mib = argument(argc, argv, "--mib", 1024);
-    const std::size_t fileCount = argument(argc, argv, "--files", 10000);
-    const std::size_t runs = std::max<std::size_t>(1, argument(argc, argv, "--runs", 1));
+    const std::size_t mib = bench::argument(argc, argv, "--mib", 1024);
+    const std::size_t fileCount = bench::argument(argc, argv, "--files", 10000);
+    const std::size_t runs = std::max<std::size_t>(1, bench::argument(argc, argv, "--runs", 1));
 
     testing_support::TempDir work("oz-bench-save-");
     testing_support::ScopedTmpdir tmpdir(work.path());
@@ -177,23 +165,23 @@ int main(int argc, char** argv) {
     for (std::size_t run = 0; run < runs; ++run) {
         (void)platform::files::removeTree(root + "/.ostrel");
         ::setenv("OSTREL_GIT_CACHE", (work / ("cache" + std::to_string(run))).c_str(), 1);
-        std::uint64_t before = uploadedBytes(service);
+        std::uint64_t before = bench::uploadedBytes(service);
         auto start = Clock::now();
         auto project = Project::start(root, "bench " + std::to_string(run), vault);
         if (!project) return std::fprintf(stderr, "start: %s\n", project.error().message.c_str()), 1;
         auto saved = project->save("first", author);
         if (!saved) return std::fprintf(stderr, "save: %s\n", saved.error().message.c_str()), 1;
         first.push_back(secondsSince(start));
-        firstUpload = uploadedBytes(service) - before;
+        firstUpload = bench::uploadedBytes(service) - before;
         firstPeak = peakKiB();
 
         changedBytes = changeOnePercent(root, tree, unsigned(100 + run));
-        before = uploadedBytes(service);
+        before = bench::uploadedBytes(service);
         start = Clock::now();
         auto again = project->save("change", author);
         if (!again) return std::fprintf(stderr, "save: %s\n", again.error().message.c_str()), 1;
         second.push_back(secondsSince(start));
-        changeUpload = uploadedBytes(service) - before;
+        changeUpload = bench::uploadedBytes(service) - before;
         changePeak = peakKiB();
         Work::clean();
 
