@@ -28,6 +28,8 @@ struct GitHubEmulator::State {
     std::vector<std::pair<long long, json>> installations;
     std::map<std::string, std::pair<json, json>> repos;  // full name -> details, branches
     std::map<std::string, int> failing;
+    std::map<std::string, std::pair<json, int>> canned;  // decoded path -> body, status
+    std::map<std::string, std::chrono::milliseconds> delays;
     std::vector<Seen> seen;
 };
 
@@ -121,6 +123,15 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         answer(res, found->second, {{"message", "scripted failure"}});
         return true;
     };
+    auto held = [&s](const httplib::Request& req) {
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard guard(s.lock);
+            auto found = s.delays.find(req.path);
+            if (found != s.delays.end()) delay = found->second;
+        }
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+    };
     auto authorised = [&s](const httplib::Request& req, httplib::Response& res) {
         if (req.get_header_value("Authorization") == "Bearer " + s.token) return true;
         answer(res, 401, {{"message", "Bad credentials"}});
@@ -154,10 +165,13 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         }
     });
     auto base = [&s] { return "http://127.0.0.1:" + std::to_string(s.port); };
-    s.server.Get("/user/installations", [&, record, failed, authorised](const httplib::Request& req, httplib::Response& res) {
+    s.server.Get("/user/installations", [&, record, failed, authorised, held](const httplib::Request& req, httplib::Response& res) {
         record(req);
+        held(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res) || !authorised(req, res)) return;
+        if (auto canned = s.canned.find(req.path); canned != s.canned.end())
+            return answer(res, canned->second.second, canned->second.first);
         json list = json::array();
         for (const auto& [id, repos] : s.installations) list.push_back({{"id", id}, {"app_slug", "ostrel-code"}});
         answer(res, 200, {{"total_count", list.size()}, {"installations", list}});
@@ -197,6 +211,17 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         auto found = s.repos.find(req.matches[1]);
         if (found == s.repos.end()) return answer(res, 404, {{"message", "Not Found"}});
         answer(res, 200, found->second.first);
+    });
+
+    // Last, so the routes above win: any other path a test gave an answer for.
+    s.server.Get(".*", [&, record, failed, authorised, held](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        held(req);
+        std::lock_guard guard(s.lock);
+        if (failed(req, res) || !authorised(req, res)) return;
+        auto found = s.canned.find(req.path);
+        if (found == s.canned.end()) return answer(res, 404, {{"message", "Not Found"}});
+        answer(res, found->second.second, found->second.first);
     });
 
     s.port = s.server.bind_to_any_port("127.0.0.1");
@@ -249,6 +274,16 @@ void GitHubEmulator::setRepo(const std::string& fullName, json details, json bra
 void GitHubEmulator::failPath(const std::string& path, int status) {
     std::lock_guard guard(state_->lock);
     state_->failing[path] = status;
+}
+
+void GitHubEmulator::setAnswer(const std::string& path, json body, int status) {
+    std::lock_guard guard(state_->lock);
+    state_->canned[path] = {std::move(body), status};
+}
+
+void GitHubEmulator::delayPath(const std::string& path, std::chrono::milliseconds delay) {
+    std::lock_guard guard(state_->lock);
+    state_->delays[path] = delay;
 }
 
 std::vector<GitHubEmulator::Seen> GitHubEmulator::requests() const {

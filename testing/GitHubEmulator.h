@@ -12,6 +12,8 @@
 //   GET  /user/installations/<id>/repositories?page= {"repositories": [...]}
 //   GET  /user/repos?page=                           [...]
 //   GET  /repos/<owner>/<name>, /repos/<owner>/<name>/branches?page=
+//   GET  any other path a test gave an answer for (/user, pulls,
+//        deployments, workflows, compare, ...), matched on the decoded path
 //
 // Every GET needs "Authorization: Bearer <token>" (401 otherwise). Listings
 // are served per_page (the query's, at most 100) at a time with an RFC 8288
@@ -21,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +55,11 @@ public:
     void setRepo(const std::string& fullName, nlohmann::json details, nlohmann::json branches);
     // Makes every answer of this path (without query) the given status.
     void failPath(const std::string& path, int status);
+    // The answer to a GET of this decoded path (without query), for the routes
+    // above that are not listings of their own.
+    void setAnswer(const std::string& path, nlohmann::json body, int status = 200);
+    // Holds every answer of this path back for a while (a slow GitHub).
+    void delayPath(const std::string& path, std::chrono::milliseconds delay);
 
     struct Seen {
         std::string method;

@@ -170,4 +170,17 @@ TEST_F(RowCells, GitHubRowsNameTheOwnerAndTheirState) {
     EXPECT_EQ(GitHubRowCells::accessibility(repo, 2), "octo/app, on GitHub, not on this Mac. 2 branches to tidy.");
 }
 
+TEST_F(RowCells, AGitHubRowCountsTheBranchesToTidyAndAnUntouchedRepository) {
+    const auto now = platform::Clock::now();
+    GitHub::Repo repo{.fullName = "octo/app", .name = "app"};
+    repo.branches = {{"main", true, std::nullopt, std::nullopt}, {"done", false, 0, std::nullopt}, {"also-done", false, 0, std::nullopt},
+                     {"busy", false, 4, now}};
+    EXPECT_EQ(GitHubRowCells::advice(repo, now).branches, 2);
+    EXPECT_FALSE(GitHubRowCells::advice(repo, now).archive);
+    repo.pushedAt = now - std::chrono::hours(24 * 500);
+    EXPECT_TRUE(GitHubRowCells::advice(repo, now).archive);
+    repo.usesActions = true;  // something still runs from it
+    EXPECT_FALSE(GitHubRowCells::advice(repo, now).archive);
+}
+
 }  // namespace

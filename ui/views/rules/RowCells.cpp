@@ -1,5 +1,7 @@
 #include "ui/views/rules/RowCells.h"
 
+#include "git/GitHub.h"
+
 #include "language/L.h"
 #include "language/PathText.h"
 #include "projects/Bytes.h"
@@ -144,17 +146,13 @@ std::string accessibility(const Project& p, platform::TimePoint now) {
 
 namespace GitHubRowCells {
 
-namespace {
-AdviceSource& source() {
-    static AdviceSource s;
-    return s;
-}
-}  // namespace
-
-void setAdviceSource(AdviceSource s) { source() = std::move(s); }
-
 Advice advice(const GitHub::Repo& repo, platform::TimePoint now) {
-    return source() ? source()(repo, now) : Advice{};
+    Advice out;
+    for (const auto& r : GitHub::recommendations(repo, now).items) {
+        if (r.kind == Recommendation::Kind::branch) ++out.branches;
+        if (r.kind == Recommendation::Kind::project) out.archive = true;
+    }
+    return out;
 }
 
 std::string owner(const GitHub::Repo& repo) {

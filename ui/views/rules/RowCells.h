@@ -52,14 +52,11 @@ std::string accessibility(const Project& p, platform::TimePoint now);
 namespace GitHubRowCells {
 
 // What GitHub's advice says of a repository: branches it would tidy and
-// whether it would archive the whole repository. Filled by the GitHub client's
-// advice when it is there; without it a repository has no advice.
+// whether it would archive the whole repository.
 struct Advice {
     int branches = 0;
     bool archive = false;
 };
-using AdviceSource = std::function<Advice(const GitHub::Repo&, platform::TimePoint now)>;
-void setAdviceSource(AdviceSource source);
 Advice advice(const GitHub::Repo& repo, platform::TimePoint now);
 
 std::string owner(const GitHub::Repo& repo);

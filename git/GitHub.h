@@ -1,0 +1,142 @@
+#pragma once
+// The app's GitHub client: device sign-in for the system's GitHub App
+// (RFC 8628), keeping the token, reading repositories, branches and the
+// account, and the tidy-up advice made from what was read. It only reads:
+// the two sign-in POSTs are its only other requests.
+//
+// The token lives only in the secret store (or, in the demo, the memory
+// store). It is sent only as an "Authorization" header, never in an address,
+// a sentence or a log. The bases are GitHub's public ones unless set (tests,
+// the demo); a base that is neither https nor plain http to this computer is
+// refused before anything is sent, and redirects are never followed, so the
+// token cannot travel anywhere else.
+//
+// Every call blocks the calling thread: the window runs them on workers. The
+// bases and the memory store are guarded by a lock, so they may be set while
+// requests run. `changed` is posted on the in-process notification centre
+// from whichever thread ends the operation; observers hop to their own.
+
+#include "git/GitHubRepo.h"
+#include "platform/Result.h"
+#include "platform/SecretStore.h"
+#include "projects/Project.h"
+#include "projects/ProductionMap.h"
+#include "projects/Recommendation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace GitHub {
+
+inline constexpr const char* changed = "ostrelZoruGitHubChanged";
+inline constexpr const char* publicWeb = "https://github.com";
+inline constexpr const char* publicAPI = "https://api.github.com";
+// The host a clone's remote names; fixed, whatever `web` says.
+inline constexpr const char* publicHost = "github.com";
+
+// A code longer-lived, or a wait longer, than these is cut down: a huge
+// number from the server must not keep the app polling for days.
+inline constexpr std::int64_t maxInterval = 300;
+inline constexpr std::int64_t maxLifetime = 3600;
+
+// --- Settings (the demo and tests set them before any request).
+std::string web();
+void setWeb(std::string base);
+std::string api();
+void setAPI(std::string base);
+// When set, "token" and "login" live in this mapping and the secret store
+// is never touched.
+void setMemoryStore(std::optional<std::map<std::string, std::string>> store);
+std::optional<std::map<std::string, std::string>> memoryStore();
+// The secret store behind the two items; null: the desktop's (made on first use).
+void setSecretStore(std::shared_ptr<platform::SecretStore> store);
+// The secret store's service name of the two items.
+std::string service();
+
+// --- Sign-in records.
+struct DeviceZoru {
+    std::string deviceZoru;  // sent back with every poll, never shown
+    std::string userZoru;    // the short code the user types on GitHub
+    std::string verificationURL;
+    std::int64_t interval = 5;    // seconds between polls, 5 to maxInterval
+    std::int64_t expiresIn = 900;  // seconds the code is good for, at most maxLifetime
+    bool operator==(const DeviceZoru&) const = default;
+};
+
+struct Poll {
+    enum class Kind { signedIn, failed, waiting, slowDown, expired, denied };
+    Kind kind = Kind::waiting;
+    std::string text;  // the token of signedIn, the sentence of failed
+    bool operator==(const Poll&) const = default;
+    static Poll signedIn(std::string token) { return {Kind::signedIn, std::move(token)}; }
+    static Poll failed(std::string sentence) { return {Kind::failed, std::move(sentence)}; }
+};
+
+// --- The stored sign-in.
+std::optional<std::string> token();  // none when missing or empty
+std::optional<std::string> login();
+bool isConnected();
+void disconnect();
+// Stores the token, then looks up its login with it; posts `changed`.
+void keep(const std::string& token);
+std::string chooseRepositoriesLink();
+
+// --- Requests. Failures carry a finished sentence in the interface language.
+// A form POST to a full address; the body whatever the status.
+platform::Result<std::string> post(const std::string& address, const std::map<std::string, std::string>& form);
+// An authenticated GET of api() + path; the body of a 2xx answer. A 401 signs
+// the app out of GitHub.
+platform::Result<std::string> get(const std::string& path);
+// The form body: fields sorted by name, each name and value percent-encoded
+// as a query component.
+std::string formBody(const std::map<std::string, std::string>& form);
+
+// --- Reading GitHub's JSON (never fail).
+using Json = nlohmann::json;
+std::optional<Json> object(std::string_view bytes);
+std::vector<Json> entries(const Json* value);
+std::vector<Json> list(std::string_view bytes);
+// Only a JSON number; a fraction is cut; out-of-range values are held at the
+// 64-bit limits.
+std::optional<std::int64_t> number(const Json* value);
+std::optional<platform::TimePoint> date(const Json* value);
+// The member `key` of `object` when `object` is an object holding it; else null.
+const Json* member(const Json* object, const char* key);
+
+// --- Device flow.
+platform::Result<DeviceZoru> startSignIn(const std::string& clientID);
+platform::Result<DeviceZoru> startSignIn();  // the app's own client id
+Poll poll(const DeviceZoru& code, const std::string& clientID);
+Poll readPoll(std::string_view body);
+using Sleep = std::function<void(std::int64_t seconds)>;
+using Check = std::function<Poll(const DeviceZoru&)>;
+// Sleeps, asks, and repeats on waiting and slowDown (+5 s) until the code's
+// lifetime is used up. Null sleep/check: real sleeping and `poll` with the
+// app's client id.
+Poll waitForSignIn(const DeviceZoru& code, Sleep sleep = nullptr, Check check = nullptr);
+
+// --- Reading repositories and the account.
+platform::Result<std::vector<Repo>> repositories();
+std::optional<Repo> repo(const Json& object);
+std::optional<Account> account();
+std::optional<Account> readAccount(std::string_view bytes);
+
+// --- Details and advice.
+Repo details(Repo repo, int limit = 40);
+std::vector<ProductionMap::LiveBranch> liveBranches(const Repo& repo);
+struct Advice {
+    std::vector<Recommendation> items;  // sorted
+    std::vector<std::string> kept;      // in the order found
+};
+Advice recommendations(const Repo& repo, platform::TimePoint now);
+bool isCloned(const Repo& repo, const std::vector<Project>& projects);
+
+}  // namespace GitHub
