@@ -29,6 +29,12 @@
 //   `OTWindow::style(window)` + a `OTWindow::toolbarHeight` row at the top
 //   (the desktop keeps its own title bar); `OTEmptyState` for empty lists.
 //   Owners connect to the control's `clicked` signal or set `onChange`.
+// - Window furniture: `OTToolbar` for a window's top row; `OTMainMenu::make`
+//   for the family's menu bar, or `OTMainMenu::item`/`menu` for an app's own
+//   (editing and window items go through `OTMainMenu::Standard`);
+//   `OTSettingsWindow` with `OTSettingsPage`s built from `OTSettingsSection`,
+//   `OTSettingRow` (`OTSettingRow::toggle` gives an `OTSwitch`) and
+//   `OTSectionHeader`.
 // - Right-to-left: paint in left-to-right coordinates and pass rectangles
 //   through `OTMirror::rect(widget, r)`; Qt layouts mirror by themselves once
 //   the application's layout direction is right-to-left.
@@ -49,11 +55,13 @@
 #include "ui/kit/OTBlend.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTField.h"
+#include "ui/kit/OTMainMenu.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTNotice.h"
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTScoreRing.h"
 #include "ui/kit/OTSegmented.h"
+#include "ui/kit/OTSettings.h"
 #include "ui/kit/OTSheet.h"
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTSymbol.h"

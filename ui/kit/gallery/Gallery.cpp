@@ -561,6 +561,7 @@ const std::vector<Page>& pages() {
         {u"toasts"_s, toastsPage},   {u"tones"_s, tonesPage},         {u"notices"_s, noticesPage},
         {u"fields"_s, fieldsPage},   {u"alerts"_s, alertsPage},       {u"orbs"_s, orbsPage},
         {u"scores"_s, scoresPage},   {u"voice"_s, voicePage},         {u"sheets"_s, sheetsPage},
+        {u"settings"_s, buildSettingsPage}, {u"menu"_s, buildMenuPage},
     };
     return all;
 }

@@ -15,6 +15,9 @@ struct Page {
 };
 
 const std::vector<Page>& pages();
+// The window furniture's pages (Frames.cpp).
+QWidget* buildSettingsPage();
+QWidget* buildMenuPage();
 // The page at its fixed size, in a look, laid out right-to-left when Arabic.
 QWidget* makePage(const Page& page, bool dark, bool arabic);
 
