@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     // A reused tree keeps the caches of the last run: start cold all the same.
     run({"rm", "-f", platform::places::supportFolder() + "/Sizes.json", platform::places::supportFolder() + "/LargeFiles.json"});
     CountingRunner counting;
-    GitCheck::ScopedRunnerForTesting countGit(counting);
+    platform::git::ScopedRunnerForTesting countGit(counting);
     long before = peakKilobytes();
     Scan::Result cold;
     double coldTime = seconds([&] { cold = Scan::run({root}, std::nullopt, true, home); });

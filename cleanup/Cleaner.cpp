@@ -3,8 +3,8 @@
 #include "cleanup/detail/Text.h"
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/GitRunner.h"
 #include "platform/Text.h"
-#include "projects/GitCheck.h"
 #include "projects/ToolCaches.h"
 
 #include <algorithm>
@@ -49,14 +49,14 @@ bool cleanWorktree(const std::string& folder) {
     // their own filters), so work inside them cannot be seen: such a
     // worktree is never judged clean.
     if (files::exists(files::join(folder, ".gitmodules"))) return false;
-    auto status = GitCheck::run({"status", "--porcelain"}, folder);
+    auto status = platform::git::read({"status", "--porcelain"}, folder);
     return status.ok() && status.lines().empty();
 }
 
 std::string worktreeReason(const std::string& folder) {
-    auto head = GitCheck::run({"rev-parse", "--abbrev-ref", "HEAD"}, folder).lines();
+    auto head = platform::git::read({"rev-parse", "--abbrev-ref", "HEAD"}, folder).lines();
     std::string branch = head.empty() ? "" : head.front();
-    bool onRemote = !GitCheck::run({"branch", "-r", "--contains", "HEAD"}, folder).lines().empty();
+    bool onRemote = !platform::git::read({"branch", "-r", "--contains", "HEAD"}, folder).lines().empty();
     bool known = !branch.empty() && branch != "HEAD";
     if (known && onRemote)
         return L::format("Saved on GitHub, branch {branch} checked", "محفوظ على GitHub، تم التحقق من الفرع {branch}",

@@ -3,8 +3,8 @@
 #include "cleanup/detail/Text.h"
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/GitRunner.h"
 #include "platform/Text.h"
-#include "projects/GitCheck.h"
 #include "projects/Project.h"
 #include "projects/ToolCaches.h"
 
@@ -42,7 +42,7 @@ bool knownCache(TrashItem& item, const std::string& home) {
 
 void branchVerdict(TrashItem& item, const std::string& repository, const std::string& branch) {
     const std::string& project = item.project;
-    auto exists = GitCheck::run({"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}, repository);
+    auto exists = platform::git::read({"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}, repository);
     if (!exists.ok()) {
         item.why = L::format("Keep it: its line of work ({branch}) is no longer in {project}",
                              "أبقِه: خط عمله ({branch}) لم يعد موجودًا في {project}",
@@ -50,7 +50,7 @@ void branchVerdict(TrashItem& item, const std::string& repository, const std::st
         return;
     }
     item.safe = true;
-    auto remote = GitCheck::run({"branch", "-r", "--contains", "refs/heads/" + branch}, repository);
+    auto remote = platform::git::read({"branch", "-r", "--contains", "refs/heads/" + branch}, repository);
     item.why = remote.lines().empty()
                    ? L::format("Its work stays in {project}'s history, in {branch}", "يبقى عمله في سجل {project}، في {branch}",
                                {{"project", L::name(project)}, {"branch", L::name(branch)}})
@@ -74,7 +74,7 @@ bool spareWorktree(TrashItem& item) {
         branchVerdict(item, repository, head.substr(ref.size()));
         return true;
     }
-    if (!head.empty() && GitCheck::run({"cat-file", "-e", "--end-of-options", head + "^{commit}"}, repository).ok()) {
+    if (!head.empty() && platform::git::read({"cat-file", "-e", "--end-of-options", head + "^{commit}"}, repository).ok()) {
         item.safe = true;
         item.why = L::format("Its work stays in {project}'s history", "يبقى عمله في سجل {project}",
                              {{"project", L::name(item.project)}});

@@ -27,7 +27,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Answering git;
-    static GitCheck::ScopedRunnerForTesting seam(git);
+    static platform::git::ScopedRunnerForTesting seam(git);
     git.answer = std::string(fuzz::text(data, size));
     (void)GitCheck::report(fuzz::scratch(), platform::Clock::now());
     (void)Worktrees::listed(fuzz::scratch());

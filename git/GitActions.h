@@ -1,9 +1,9 @@
 #pragma once
 // The app's two git actions that change a repository: saving local-only
 // branches online (push) and putting a project back on its default branch
-// (switch). Each comes as a plan, worked out with read-only questions through
-// GitCheck::run while the project's report is made, and the action itself,
-// run only when the user confirms the step.
+// (switch). Each comes as a plan, worked out with questions in the git
+// runner's read mode while the project's report is made, and the action
+// itself, run in its write mode only when the user confirms the step.
 //
 // Everything here is synchronous and stateless: each call blocks its thread
 // while git runs, so callers run them on background threads. No call ever
@@ -15,7 +15,7 @@
 // "refs/heads/..." form.
 
 #include "projects/GitActionPlans.h"
-#include "projects/GitCheck.h"
+#include "platform/GitRunner.h"
 
 #include <functional>
 #include <optional>
@@ -69,13 +69,14 @@ SwitchResult switchToMain(const SwitchPlan& plan, const std::string& folder);
 // child is stopped and its answer is a failure.
 inline constexpr double writeTimeout = 1800;
 
-// The write runner: git with GitCheck's safety arguments and environment in
-// `folder`, standard input empty. Unlike GitCheck::run, git's error output is
-// kept: `text` holds standard error followed by standard output, UTF-8
-// repaired, not trimmed. A git that cannot start gives status -1 with
-// "Git couldn't start."; one stopped at the time-out gives status -1 with a
-// sentence saying so.
-GitCheck::Output run(const std::vector<std::string>& args, const std::string& folder);
+// A change: git in the runner's write mode in `folder`, standard input empty,
+// stopped after `timeout` seconds. Unlike a read, git's error output is kept:
+// `text` holds standard error followed by standard output, UTF-8 repaired,
+// not trimmed. A git that cannot start gives status -1 with "Git couldn't
+// start."; one stopped at the time-out gives status -1 with a sentence saying
+// so.
+platform::git::Output run(const std::vector<std::string>& args, const std::string& folder,
+                          double timeout = writeTimeout);
 
 // One sentence for the user from git's output: a known kind of trouble in
 // plain words, else git's own words (its first "fatal:"/"error:" message, or

@@ -1,10 +1,11 @@
 #include "git/GitBackup.h"
 
 #include "cleanup/Journal.h"
+#include "git/GitActions.h"
 #include "git/detail/BackupText.h"
 #include "language/L.h"
 #include "platform/Files.h"
-#include "projects/GitCheck.h"
+#include "platform/GitRunner.h"
 
 #include <cerrno>
 #include <cstring>
@@ -79,14 +80,14 @@ platform::Result<std::string> bundle(const Project& project, const std::string& 
     const std::string wanted = detail::bundleName(project.name());
     const std::string file = Journal::freeName(wanted, folder);
     const std::string part = Journal::freeName(files::lastComponent(file) + ".part", folder);
-    const auto created = GitCheck::run({"bundle", "create", part, "--all"}, project.url, std::nullopt, gitTimeout);
+    const auto created = GitActions::run({"bundle", "create", part, "--all"}, project.url, gitTimeout);
     if (!created.ok()) {
         removeUnfinished(part);
         return platform::fail(L::t("Git couldn't save it", "تعذّر على Git حفظه"));
     }
     // A bundle that fails its check is left under its working name, so it is
     // never taken for a checked one.
-    const auto checked = GitCheck::run({"bundle", "verify", "--quiet", part}, project.url, std::nullopt, gitTimeout);
+    const auto checked = platform::git::read({"bundle", "verify", "--quiet", part}, project.url, std::nullopt, gitTimeout);
     if (!checked.ok()) return platform::fail(L::t("Git couldn't check the bundle", "تعذّر على Git التحقق من الحزمة"));
     return moveIntoPlace(part, file, wanted, folder);
 }

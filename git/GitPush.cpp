@@ -4,6 +4,7 @@
 #include "git/detail/Remote.h"
 #include "git/detail/Text.h"
 #include "language/L.h"
+#include "projects/GitCheck.h"
 
 #include <set>
 
@@ -25,7 +26,7 @@ struct LocalBranch {
 std::vector<LocalBranch> localBranches(const std::string& folder) {
     std::vector<LocalBranch> branches;
     const auto lines =
-        GitCheck::run({"for-each-ref", "refs/heads", "--format=%(objectname) %(refname)"}, folder)
+        platform::git::read({"for-each-ref", "refs/heads", "--format=%(objectname) %(refname)"}, folder)
             .lines();
     for (const auto& line : lines) {
         const auto blank = line.find(' ');
@@ -39,14 +40,14 @@ std::vector<LocalBranch> localBranches(const std::string& folder) {
 
 // The commits of `branch` that no remote has; 0 when git cannot say.
 int unpushedCount(const std::string& branch, const std::string& folder) {
-    const auto out = GitCheck::run(
+    const auto out = platform::git::read(
         {"rev-list", "--count", std::string(heads) + branch, "--not", "--remotes"}, folder);
     return detail::wholeNumber(out.text).value_or(0);
 }
 
 std::vector<BranchToPush> branchesToPush(const std::string& folder) {
     const auto unpushed =
-        GitCheck::run({"rev-list", "--branches", "--not", "--remotes"}, folder).lines();
+        platform::git::read({"rev-list", "--branches", "--not", "--remotes"}, folder).lines();
     if (unpushed.empty()) return {};
     const std::set<std::string> commits(unpushed.begin(), unpushed.end());
     std::vector<BranchToPush> branches;
@@ -70,7 +71,7 @@ std::optional<PushPlan> pushPlan(const std::string& folder) {
     if (!remote) return std::nullopt;
     auto branches = branchesToPush(folder);
     if (branches.empty()) return std::nullopt;
-    const auto url = GitCheck::run({"config", "--get", "remote." + *remote + ".url"}, folder);
+    const auto url = platform::git::read({"config", "--get", "remote." + *remote + ".url"}, folder);
     return PushPlan{*remote, GitCheck::displayRemote(url.text), std::move(branches)};
 }
 
@@ -83,8 +84,7 @@ PushResult push(const PushPlan& plan, const std::string& folder, const Progress&
         const auto out = run({"push", "--porcelain", "--", plan.remote, ref + ":" + ref}, folder);
         if (out.ok()) {
             result.pushed.push_back(branch);
-            GitCheck::run({"branch", "--set-upstream-to=" + plan.remote + "/" + branch, "--", branch},
-                          folder);
+            (void)run({"branch", "--set-upstream-to=" + plan.remote + "/" + branch, "--", branch}, folder);
         } else if (refusedByRemote(out.text)) {
             result.refused.push_back(branch);
         } else {

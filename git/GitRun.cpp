@@ -1,4 +1,4 @@
-// The write runner and the plain reasons made of what git says.
+// Changes through the git runner's write mode, and the plain reasons made of what git says.
 #include "git/GitActions.h"
 
 #include "git/detail/Text.h"
@@ -70,12 +70,10 @@ std::string plainReason(std::string_view output) {
     return L::t("Git said no.", "رفض Git.");
 }
 
-GitCheck::Output run(const std::vector<std::string>& args, const std::string& folder) {
-    platform::ProcessRequest request = GitCheck::request(args, folder);
-    request.captureError = true;
-    request.input.clear();  // an empty standard input, like the null device
-    request.timeout = std::chrono::milliseconds(static_cast<long long>(writeTimeout * 1000));
-    const platform::ProcessOutput out = GitCheck::runner().run(request);
+platform::git::Output run(const std::vector<std::string>& args, const std::string& folder, double timeout) {
+    platform::ProcessRequest request = platform::git::request(platform::git::Mode::write, args, folder);
+    request.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(timeout * 1000)));
+    const platform::ProcessOutput out = platform::git::runner().run(request);
     if (out.timedOut)
         return {-1, L::t("Git took too long and was stopped.", "استغرق Git وقتًا طويلًا فأُوقف.")};
     if (out.status == -1 && out.signal == 0)

@@ -20,7 +20,7 @@ constexpr std::string_view originHeads = "refs/remotes/origin/";
 // git's short forms are ambiguous ("heads/main" beside a tag "main",
 // "remotes/origin/main" beside a branch "origin/main") and a branch name may
 // hold slashes ("release/2.0").
-std::optional<std::string> refAfter(const GitCheck::Output& answer, std::string_view prefix) {
+std::optional<std::string> refAfter(const platform::git::Output& answer, std::string_view prefix) {
     const auto lines = answer.lines();
     if (lines.empty() || !startsWith(lines.front(), prefix)) return std::nullopt;
     std::string name = lines.front().substr(prefix.size());
@@ -29,14 +29,14 @@ std::optional<std::string> refAfter(const GitCheck::Output& answer, std::string_
 }
 
 std::optional<std::string> currentBranch(const std::string& folder) {
-    return refAfter(GitCheck::run({"symbolic-ref", "--quiet", "HEAD"}, folder), heads);
+    return refAfter(platform::git::read({"symbolic-ref", "--quiet", "HEAD"}, folder), heads);
 }
 
 std::optional<std::string> defaultBranch(const std::string& folder) {
     for (const std::string name : {"main", "master", "trunk"})
-        if (GitCheck::run({"show-ref", "--verify", "--quiet", std::string(heads) + name}, folder).ok())
+        if (platform::git::read({"show-ref", "--verify", "--quiet", std::string(heads) + name}, folder).ok())
             return name;
-    return refAfter(GitCheck::run({"symbolic-ref", "--quiet", "refs/remotes/origin/HEAD"}, folder),
+    return refAfter(platform::git::read({"symbolic-ref", "--quiet", "refs/remotes/origin/HEAD"}, folder),
                     originHeads);
 }
 
@@ -47,7 +47,7 @@ struct WorkingTree {
 
 WorkingTree workingTree(const std::string& folder) {
     WorkingTree tree;
-    for (const auto& line : GitCheck::run({"status", "--porcelain"}, folder).lines())
+    for (const auto& line : platform::git::read({"status", "--porcelain"}, folder).lines())
         ++(startsWith(line, "??") ? tree.untracked : tree.changed);
     return tree;
 }
@@ -67,7 +67,7 @@ std::optional<Blocker> blocker(const WorkingTree& tree, const std::string& curre
                                  "في {0} ملفات تغييرات لم تُحفظ في Git بعد. أودِعها أولًا حتى لا يضيع شيء.",
                                  {L::word(std::to_string(tree.changed))}),
                        SwitchBlock::uncommittedChanges};
-    const auto local = GitCheck::run(
+    const auto local = platform::git::read(
         {"rev-list", "--count", std::string(heads) + current, "--not", "--remotes"}, folder);
     if (detail::wholeNumber(local.text).value_or(0) > 0)
         return Blocker{L::format("{branch} has work that's only on this Mac. Save it online first (the step above).",

@@ -118,6 +118,7 @@ std::optional<std::string> resolveProgram(const std::string& executable) {
     return absolute.string();
 }
 
+// -1: the child shares ours.
 struct ChildStdio {
     int in;
     int out;
@@ -134,9 +135,7 @@ public:
     // The pipes become 0..2 and every other descriptor is closed, so a child
     // inherits nothing a careless open() elsewhere in the process left behind.
     bool build(ChildStdio stdio, const std::optional<std::string>& workingDirectory) {
-        bool ok = ::posix_spawn_file_actions_adddup2(&actions_, stdio.in, 0) == 0 &&
-                  ::posix_spawn_file_actions_adddup2(&actions_, stdio.out, 1) == 0 &&
-                  ::posix_spawn_file_actions_adddup2(&actions_, stdio.err, 2) == 0 &&
+        bool ok = onto(stdio.in, 0) && onto(stdio.out, 1) && onto(stdio.err, 2) &&
                   ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
         if (ok && workingDirectory) {
             ok = ::posix_spawn_file_actions_addchdir_np(&actions_, workingDirectory->c_str()) == 0;
@@ -147,6 +146,10 @@ public:
 
 private:
     posix_spawn_file_actions_t actions_;
+
+    bool onto(int fd, int standard) {
+        return fd < 0 || ::posix_spawn_file_actions_adddup2(&actions_, fd, standard) == 0;
+    }
 };
 
 class SpawnAttributes {
@@ -157,18 +160,19 @@ public:
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
     // We ignore SIGPIPE ourselves, but children expect the default (a
-    // `yes` whose reader went away must end). Each child leads its own
-    // process group so that a time-out ends the programs it started too.
-    bool build() {
+    // `yes` whose reader went away must end). A child that leads its own
+    // process group lets a time-out end the programs it started too.
+    bool build(bool ownGroup) {
         sigset_t defaults;
         sigset_t mask;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
         sigemptyset(&mask);
-        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP;
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (ownGroup) flags |= POSIX_SPAWN_SETPGROUP;
         return ::posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0 &&
                ::posix_spawnattr_setsigmask(&attributes_, &mask) == 0 &&
-               ::posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
+               (!ownGroup || ::posix_spawnattr_setpgroup(&attributes_, 0) == 0) &&
                ::posix_spawnattr_setflags(&attributes_, flags) == 0;
     }
     const posix_spawnattr_t* get() const { return &attributes_; }
@@ -180,7 +184,7 @@ private:
 pid_t spawn(const std::string& program, const ProcessRequest& request, ChildStdio stdio) {
     SpawnActions actions;
     SpawnAttributes attributes;
-    if (!actions.build(stdio, request.workingDirectory) || !attributes.build()) return -1;
+    if (!actions.build(stdio, request.workingDirectory) || !attributes.build(request.ownProcessGroup)) return -1;
 
     std::vector<std::string> arguments{request.executable};
     arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
@@ -200,6 +204,7 @@ struct Child {
     Fd pidfd;  // readable once the child has ended; invalid where the kernel has none
     std::optional<Clock::time_point> nextStep;  // next escalation; none without a time-out
     int stage = 0;                              // 0 running, 1 SIGTERM sent, 2 SIGKILL sent
+    bool ownGroup = true;
     bool reaped = false;
     bool statusKnown = false;
     bool abandoned = false;
@@ -209,6 +214,7 @@ struct Child {
     bool start(const std::string& program, const ProcessRequest& request, ChildStdio stdio) {
         pid = spawn(program, request, stdio);
         if (pid <= 0) return false;
+        ownGroup = request.ownProcessGroup;
         // Called directly: glibc 2.36 declares pidfd_open without C linkage.
         pidfd = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
         if (request.timeout.count() > 0) nextStep = Clock::now() + request.timeout;
@@ -218,7 +224,7 @@ struct Child {
     bool running() const { return pid > 0 && !reaped && !abandoned; }
 
     void signalGroup(int signal) const {
-        if (::kill(-pid, signal) != 0) ::kill(pid, signal);
+        if (!ownGroup || ::kill(-pid, signal) != 0) ::kill(pid, signal);
     }
 
     void reapIfEnded() {
@@ -438,6 +444,30 @@ void stopAlone(Child& child, ChildPipes& pipes) {
     session.run();
 }
 
+// The file a request reads its standard input from: an invalid descriptor
+// when it names none, nothing when the file cannot be opened.
+std::optional<Fd> openInputFile(const ProcessRequest& request) {
+    if (!request.inputFile || request.shareInput) return Fd();
+    Fd file(::open(request.inputFile->c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return std::nullopt;
+    return file;
+}
+
+// The child's three streams: `input` (a pipe end or a pipeline's link) unless
+// the request reads a file or shares our standard input, its own output pipe,
+// and its own error pipe unless it shares our standard error.
+ChildStdio stdioFor(const ProcessRequest& request, const ChildPipes& pipes, const Fd& input, const Fd& file) {
+    int in = request.shareInput ? -1 : file.valid() ? file.get() : input.get();
+    return {in, pipes.out.write.get(), request.shareError ? -1 : pipes.err.write.get()};
+}
+
+// What is written through the input pipe: nothing when the child reads
+// elsewhere, so the pipe's end is dropped at once.
+std::string_view pipedInput(const ProcessRequest& request) {
+    if (request.shareInput || request.inputFile) return {};
+    return request.input;
+}
+
 class SystemRunner final : public ProcessRunner {
 public:
     ProcessOutput run(const ProcessRequest& request) override { return runProcess(request); }
@@ -485,19 +515,23 @@ ProcessOutput runProcess(const ProcessRequest& request) {
     auto program = resolveProgram(request.executable);
     auto pipes = program ? makeChildPipes() : std::nullopt;
     if (!pipes) return out;
-
-    Child child;
-    if (!child.start(*program, request, {pipes->in.read.get(), pipes->out.write.get(), pipes->err.write.get()})) {
+    auto file = openInputFile(request);
+    if (!file) {
+        out.inputUnreadable = true;
         return out;
     }
+
+    Child child;
+    if (!child.start(*program, request, stdioFor(request, *pipes, pipes->in.read, *file))) return out;
     // Our copies of the child's ends must go, or its output never ends.
     pipes->in.read.reset();
     pipes->out.write.reset();
     pipes->err.write.reset();
+    file->reset();
 
     Session session;
     session.add(child);
-    session.feed(child, std::move(pipes->in.write), request.input);
+    session.feed(child, std::move(pipes->in.write), pipedInput(request));
     session.collect(child, std::move(pipes->out.read), &out.output, &request.onOutput);
     session.collect(child, std::move(pipes->err.read), request.captureError ? &out.error : nullptr);
     session.run();
@@ -516,16 +550,20 @@ ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& sec
     if (!b) return out;
 
     // The link: the first's stdout pipe is the second's stdin.
-    Child left;
-    if (!left.start(*firstProgram, first, {a->in.read.get(), a->out.write.get(), a->err.write.get()})) {
+    auto file = openInputFile(first);
+    if (!file) {
+        out.inputUnreadable = true;
         return out;
     }
+    Child left;
+    if (!left.start(*firstProgram, first, stdioFor(first, *a, a->in.read, *file))) return out;
     a->in.read.reset();
     a->out.write.reset();
     a->err.write.reset();
+    file->reset();
 
     Child right;
-    if (!right.start(*secondProgram, second, {a->out.read.get(), b->out.write.get(), b->err.write.get()})) {
+    if (!right.start(*secondProgram, second, stdioFor(second, *b, a->out.read, Fd()))) {
         stopAlone(left, *a);
         return out;
     }
@@ -537,7 +575,7 @@ ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& sec
     Session session;
     session.add(left);
     session.add(right);
-    session.feed(left, std::move(a->in.write), first.input);
+    session.feed(left, std::move(a->in.write), pipedInput(first));
     session.collect(left, std::move(a->err.read), first.captureError ? &firstError : nullptr);
     session.collect(right, std::move(b->out.read), &out.output, &second.onOutput);
     session.collect(right, std::move(b->err.read), second.captureError ? &out.error : nullptr);

@@ -29,6 +29,17 @@ struct ProcessRequest {
     std::string input;                    // written to the child's stdin, then closed
     std::chrono::milliseconds timeout{0}; // 0: no time-out
     bool captureError = true;             // false: stderr is drained and dropped
+    // Standard input read from this file instead of `input`. When it cannot
+    // be opened nothing runs and ProcessOutput::inputUnreadable is set.
+    std::optional<std::string> inputFile;
+    // The child shares our standard input (instead of `input`) or our
+    // standard error (instead of captureError).
+    bool shareInput = false;
+    bool shareError = false;
+    // false: the child stays in our process group, so a terminal's Ctrl+C
+    // reaches it as it reaches us and it may read the terminal; a time-out
+    // then signals the child alone, not what it started.
+    bool ownProcessGroup = true;
     // When set, standard output is handed over in chunks as it arrives and not
     // kept in ProcessOutput::output, so a long answer never has to fit in
     // memory. Runs on the calling thread. In a pipeline only the second's counts.
@@ -39,6 +50,7 @@ struct ProcessOutput {
     int status = -1;        // exit status; -1 when the program did not start or was killed
     int signal = 0;         // the signal that ended the child, 0 when it exited
     bool timedOut = false;
+    bool inputUnreadable = false;  // the request's inputFile could not be opened
     std::string output;     // standard output, untouched
     std::string error;      // standard error (empty unless captured)
 

@@ -13,6 +13,7 @@ namespace {
 using projects::detail::parseDouble;
 using projects::detail::parseInteger;
 using projects::detail::split;
+using platform::git::Output;
 
 constexpr double staleSeconds = staleDays * 86'400;  // 7,776,000
 
@@ -27,22 +28,22 @@ std::set<std::string> keptNames(const GitReport& report) {
 }
 
 void readCommits(GitReport& report, const std::string& folder) {
-    if (const auto seconds = parseDouble(run({"log", "-1", "--format=%ct"}, folder).text))
+    if (const auto seconds = parseDouble(platform::git::read({"log", "-1", "--format=%ct"}, folder).text))
         report.lastCommit = platform::fromSecondsSince1970(*seconds);
-    auto roots = run({"rev-list", "--max-parents=0", "HEAD"}, folder).lines();
+    auto roots = platform::git::read({"rev-list", "--max-parents=0", "HEAD"}, folder).lines();
     std::sort(roots.begin(), roots.end());
     if (!roots.empty()) {
         std::string joined;
         for (const auto& root : roots) joined += (joined.empty() ? "" : ",") + root;
         report.rootCommit = joined;
     }
-    report.commitCount = integerOr0(run({"rev-list", "--count", "--all"}, folder).text);
-    const auto branch = run({"symbolic-ref", "--quiet", "--short", "HEAD"}, folder).lines();
+    report.commitCount = integerOr0(platform::git::read({"rev-list", "--count", "--all"}, folder).text);
+    const auto branch = platform::git::read({"symbolic-ref", "--quiet", "--short", "HEAD"}, folder).lines();
     if (!branch.empty()) report.branch = branch.front();
 }
 
 void readRemotes(GitReport& report, const std::string& folder) {
-    const auto remotes = run({"remote"}, folder).lines();
+    const auto remotes = platform::git::read({"remote"}, folder).lines();
     report.remoteCount = static_cast<int>(remotes.size());
     if (remotes.empty()) {
         report.unpushed = report.commitCount;
@@ -50,9 +51,9 @@ void readRemotes(GitReport& report, const std::string& folder) {
     }
     const bool hasOrigin = std::find(remotes.begin(), remotes.end(), "origin") != remotes.end();
     const std::string name = hasOrigin ? "origin" : remotes.front();
-    report.remote = displayRemote(run({"config", "--get", "remote." + name + ".url"}, folder).text);
+    report.remote = displayRemote(platform::git::read({"config", "--get", "remote." + name + ".url"}, folder).text);
     report.unpushed =
-        integerOr0(run({"rev-list", "--count", "--branches", "--not", "--remotes"}, folder).text);
+        integerOr0(platform::git::read({"rev-list", "--count", "--branches", "--not", "--remotes"}, folder).text);
 }
 
 std::vector<std::string> staleBranches(const std::string& text, platform::TimePoint now,
@@ -71,13 +72,13 @@ std::vector<std::string> staleBranches(const std::string& text, platform::TimePo
 }
 
 void readBranches(Answers& answers, const std::string& folder) {
-    answers.mergedLines = run({"branch", "--merged", "HEAD", "--format=%(refname:short)"}, folder).lines();
+    answers.mergedLines = platform::git::read({"branch", "--merged", "HEAD", "--format=%(refname:short)"}, folder).lines();
     // On a detached HEAD git lists "(HEAD detached at 1a2b3c4)" among the
     // merged branches; a branch name can never hold a space, so such lines
     // are not branches.
     std::erase_if(answers.mergedLines,
                   [](const std::string& line) { return line.find(' ') != std::string::npos; });
-    answers.branchDates = run({"for-each-ref", "refs/heads",
+    answers.branchDates = platform::git::read({"for-each-ref", "refs/heads",
                                "--format=%(refname:short)\t%(committerdate:unix)"},
                               folder)
                               .text;
@@ -91,7 +92,7 @@ Answers ask(const std::string& folder) {
     readCommits(report, folder);
     readRemotes(report, folder);
     report.uncommitted = static_cast<int>(
-        run({"status", "--porcelain", "--untracked-files=normal"}, folder).lines().size());
+        platform::git::read({"status", "--porcelain", "--untracked-files=normal"}, folder).lines().size());
     if (report.commitCount <= 0) return answers;
     readBranches(answers, folder);
     report.largeFiles = LargeFileCache::files(folder);
@@ -115,7 +116,7 @@ GitReport judged(const Answers& answers, platform::TimePoint now) {
 GitReport report(const std::string& folder, platform::TimePoint now) { return judged(ask(folder), now); }
 
 std::vector<std::string> newest(const std::string& folder) {
-    const Output out = run({"rev-list", "--max-count=200", "HEAD"}, folder);
+    const Output out = platform::git::read({"rev-list", "--max-count=200", "HEAD"}, folder);
     if (!out.ok()) return {};
     return out.lines();
 }
@@ -126,7 +127,7 @@ std::optional<int> commitsMissing(const std::vector<std::string>& commits,
     std::string input;
     for (const auto& commit : commits) input += commit + "\n";
     const Output known =
-        run({"cat-file", "--batch-check=%(objectname) %(objecttype)"}, folder, input);
+        platform::git::read({"cat-file", "--batch-check=%(objectname) %(objecttype)"}, folder, input);
     std::set<std::string> present;
     for (const auto& line : known.lines()) {
         const auto pieces = split(line, ' ');
@@ -134,7 +135,7 @@ std::optional<int> commitsMissing(const std::vector<std::string>& commits,
     }
     for (std::size_t i = 0; i < commits.size(); ++i) {
         if (!present.count(commits[i])) continue;
-        if (run({"branch", "-r", "--contains", commits[i]}, folder).lines().empty())
+        if (platform::git::read({"branch", "-r", "--contains", commits[i]}, folder).lines().empty())
             return std::nullopt;
         return static_cast<int>(i);
     }

@@ -1,11 +1,11 @@
 #pragma once
-// Every question the app asks git goes through one locked-down, read-only
-// runner. Git never raises an error into the app: a git that is missing, fails
-// or runs past its time-out gives an empty answer, which callers treat as
-// nothing found.
+// The git check: what git says about a project folder. Every question goes
+// through the platform's git runner in its read mode, so git never raises an
+// error here: a git that is missing, fails or runs past its time-out gives an
+// empty answer, which is taken as nothing found.
 
+#include "platform/GitRunner.h"
 #include "platform/Ids.h"
-#include "platform/Process.h"
 #include "projects/Project.h"
 
 #include <cstdint>
@@ -16,55 +16,6 @@
 #include <vector>
 
 namespace GitCheck {
-
-// One answer of git.
-struct Output {
-    int status = -1;   // git's exit status; -1 when git did not start (or was killed)
-    std::string text;  // standard output, UTF-8 repaired, trimmed at both ends
-
-    Output() = default;
-    Output(int status, std::string text) : status(status), text(std::move(text)) {}
-
-    bool ok() const { return status == 0; }
-    // `text` cut at line feeds, empty pieces dropped.
-    std::vector<std::string> lines() const;
-    bool operator==(const Output&) const = default;
-};
-
-// The git program: "/usr/bin/git" when it is there, else "git" on PATH.
-std::string git();
-// "-c core.fsmonitor=false -c core.untrackedCache=false -c color.ui=false".
-const std::vector<std::string>& safety();
-// Variables set on top of the inherited environment for every git child:
-// no optional locks, no terminal prompt, an askpass that fails, the C locale.
-std::map<std::string, std::string> environment();
-
-// The request for one git child: git(), safety(), "-C", folder, then args,
-// with environment(). Other runners (the large-file walk, the git write
-// actions) start from it.
-platform::ProcessRequest request(const std::vector<std::string>& args, const std::string& folder);
-
-// Runs git in `folder` and waits for it. Absent `input` gives git an empty
-// standard input; standard error is thrown away. A child still running at
-// the time-out (seconds) is stopped (SIGTERM, then SIGKILL) and its answer is
-// not ok.
-Output run(const std::vector<std::string>& args, const std::string& folder,
-           const std::optional<std::string>& input = std::nullopt, double timeout = 60);
-
-// The child-process seam: every git child of this namespace (and of
-// LargeFileCache) goes through the installed runner; the system runner by
-// default. Tests install a fake or counting runner for the guard's life.
-platform::ProcessRunner& runner();
-class ScopedRunnerForTesting {
-public:
-    explicit ScopedRunnerForTesting(platform::ProcessRunner& runner);
-    ~ScopedRunnerForTesting();
-    ScopedRunnerForTesting(const ScopedRunnerForTesting&) = delete;
-    ScopedRunnerForTesting& operator=(const ScopedRunnerForTesting&) = delete;
-
-private:
-    platform::ProcessRunner* previous_;
-};
 
 // A branch idle for longer than this many days (of 86,400 s) is stale.
 inline constexpr double staleDays = 90;

@@ -159,7 +159,7 @@ std::string expanded(const std::string& path, const std::string& base) {
 // (present or not) and the ignore and attribute files they name: one git
 // question, asked only when the answers are asked again.
 std::vector<std::string> settingFilesOf(const std::string& folder) {
-    const auto out = GitCheck::run({"config", "-z", "--list", "--show-origin"}, folder);
+    const auto out = platform::git::read({"config", "-z", "--list", "--show-origin"}, folder);
     const auto pieces = projects::detail::split(out.text, '\0');
     std::set<std::string> found;
     for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {

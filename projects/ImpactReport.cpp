@@ -170,7 +170,7 @@ void copiesRule(Work& w) {
 // The last commit date of every local branch; none when git fails.
 std::map<std::string, platform::TimePoint> branchDates(const std::string& folder) {
     std::map<std::string, platform::TimePoint> dates;
-    const auto out = GitCheck::run(
+    const auto out = platform::git::read(
         {"for-each-ref", "refs/heads", "--format=%(refname:short)\t%(committerdate:unix)"}, folder);
     for (const auto& line : out.lines()) {
         const auto pieces = projects::detail::split(line, '\t');
@@ -186,7 +186,7 @@ std::map<std::string, platform::TimePoint> branchDates(const std::string& folder
 // included: git refuses to delete them, so they are not for tidying.
 std::set<std::string> checkedOutBranches(const std::string& folder) {
     std::set<std::string> names;
-    const auto out = GitCheck::run({"worktree", "list", "--porcelain", "-z"}, folder);
+    const auto out = platform::git::read({"worktree", "list", "--porcelain", "-z"}, folder);
     constexpr std::string_view branchField = "branch refs/heads/";
     for (const auto& field : projects::detail::split(out.text, '\0'))
         if (field.starts_with(branchField)) names.insert(field.substr(branchField.size()));
@@ -201,7 +201,7 @@ std::vector<long long> localOnlyCounts(const std::string& folder, const std::vec
     platform::parallelFor(branches.size(), [&](std::size_t i) {
         // The full ref: a branch name is the repository's to choose and may read as an option.
         const auto out =
-            GitCheck::run({"rev-list", "--count", "refs/heads/" + branches[i], "--not", "--remotes"}, folder);
+            platform::git::read({"rev-list", "--count", "refs/heads/" + branches[i], "--not", "--remotes"}, folder);
         const long long n = projects::detail::parseInteger(out.text).value_or(0);
         std::lock_guard guard(lock);
         counts[i] = n;

@@ -39,9 +39,12 @@ std::optional<GitReport::LargeFile> largeBlob(std::string_view line) {
 }  // namespace
 
 std::vector<GitReport::LargeFile> largeFiles(const std::string& folder, int limit) {
-    platform::ProcessRequest lister = request({"rev-list", "--objects", "--all"}, folder);
-    platform::ProcessRequest sizer =
-        request({"cat-file", "--batch-check=%(objecttype) %(objectsize) %(rest)"}, folder);
+    using platform::git::Mode;
+    platform::ProcessRequest lister = platform::git::request(Mode::read, {"rev-list", "--objects", "--all"}, folder);
+    platform::ProcessRequest sizer = platform::git::request(
+        Mode::read, {"cat-file", "--batch-check=%(objecttype) %(objectsize) %(rest)"}, folder);
+    // A long history takes long to walk, and a walk cut short would miss files.
+    lister.timeout = sizer.timeout = std::chrono::milliseconds(0);
     // Lines are taken as they arrive: a history with millions of objects never
     // has to fit in memory, only the line being read does.
     std::map<std::string, std::int64_t> largest;
@@ -59,7 +62,7 @@ std::vector<GitReport::LargeFile> largeFiles(const std::string& folder, int limi
         partial.erase(0, partial.size() - rest.size());
     };
     sizer.onOutput = takeLines;
-    const platform::ProcessOutput out = runner().pipe(lister, sizer);
+    const platform::ProcessOutput out = platform::git::runner().pipe(lister, sizer);
     // A runner that does not stream hands everything over at the end.
     if (!out.output.empty()) takeLines(out.output);
     // A final piece without a line feed is left out: it may be cut short.
@@ -118,7 +121,7 @@ void store(const std::string& key, Entry entry) {
 }  // namespace
 
 std::optional<std::uint64_t> fingerprint(const std::string& repository) {
-    const auto out = GitCheck::run({"for-each-ref", "--format=%(objectname) %(refname)"}, repository);
+    const auto out = platform::git::read({"for-each-ref", "--format=%(objectname) %(refname)"}, repository);
     if (!out.ok()) return std::nullopt;
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     for (unsigned char byte : out.text) {

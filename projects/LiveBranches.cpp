@@ -37,7 +37,7 @@ bool releaseLike(std::string_view lower) {
 
 // The line is cut at its first "/" only: "origin/release/2" names
 // "release/2", a line without "/" is taken whole.
-std::optional<std::string> remoteHead(const GitCheck::Output& out) {
+std::optional<std::string> remoteHead(const platform::git::Output& out) {
     const auto lines = out.lines();
     if (lines.empty()) return std::nullopt;
     const std::string& line = lines.front();
@@ -108,12 +108,12 @@ std::vector<ProductionMap::LiveBranch> liveBranches(const std::vector<std::strin
 void readBranches(const Project& project, const std::vector<std::string>& deployFiles,
                   const std::vector<BranchNames>& names, ProductionMap& map) {
     if (!project.hasGit) return;
-    const auto locals = GitCheck::run({"for-each-ref", "refs/heads", "--format=%(refname:short)"}, project.url);
+    const auto locals = platform::git::read({"for-each-ref", "refs/heads", "--format=%(refname:short)"}, project.url);
     const std::vector<std::string> localBranches = locals.ok() ? locals.lines() : std::vector<std::string>{};
-    const auto head = GitCheck::run({"symbolic-ref", "--quiet", "--short", "refs/remotes/origin/HEAD"}, project.url);
+    const auto head = platform::git::read({"symbolic-ref", "--quiet", "--short", "refs/remotes/origin/HEAD"}, project.url);
     const std::optional<std::string> checkedOut = project.git ? project.git->branch : std::nullopt;
     map.defaultBranch = chooseDefaultBranch(remoteHead(head), localBranches, checkedOut);
-    const auto tags = GitCheck::run({"tag", "--list"}, project.url);
+    const auto tags = platform::git::read({"tag", "--list"}, project.url);
     map.tagCount = tags.ok() ? static_cast<std::int64_t>(tags.lines().size()) : 0;
     map.liveBranches = liveBranches(localBranches, map.defaultBranch, checkedOut, deployFiles, names);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Which local branches production may depend on, and which branch it
-// follows. Read-only: three plain git questions through GitCheck::run.
+// follows. Read-only: three plain git questions in the git runner's read mode.
 
 #include "projects/ProductionMap.h"
 

@@ -347,7 +347,7 @@ std::optional<std::string> readInProject(const std::string& folder, std::string_
 
 std::vector<std::string> files(const Project& project) {
     if (project.hasGit) {
-        const auto out = GitCheck::run({"ls-files", "-z"}, project.url);
+        const auto out = platform::git::read({"ls-files", "-z"}, project.url);
         if (out.ok()) return projects::detail::split(out.text, '\0');
     }
     return walkFiles(platform::files::standardize(project.url));

@@ -94,7 +94,7 @@ std::optional<std::string> relativeTo(const std::string& path, const std::string
 
 std::optional<std::string> branchOf(const Listed& entry) {
     if (entry.branch) return entry.branch;
-    auto lines = GitCheck::run({"symbolic-ref", "--quiet", "--short", "HEAD"}, entry.url).lines();
+    auto lines = platform::git::read({"symbolic-ref", "--quiet", "--short", "HEAD"}, entry.url).lines();
     if (lines.empty()) return std::nullopt;
     return lines.front();
 }
@@ -114,7 +114,7 @@ Clutter spare(const Listed& entry, const std::optional<std::string>& relative) {
 
 std::vector<int> changeCounts(const std::vector<Listed>& entries) {
     return platform::parallelMap<int>(entries.size(), [&](std::size_t i) {
-        return static_cast<int>(GitCheck::run({"status", "--porcelain"}, entries[i].url).lines().size());
+        return static_cast<int>(platform::git::read({"status", "--porcelain"}, entries[i].url).lines().size());
     });
 }
 
@@ -131,7 +131,7 @@ bool mayHaveLinkedWorktrees(const std::string& project) {
 
 std::vector<Listed> listed(const std::string& folder) {
     Listing listing;
-    for (const auto& line : splitLines(GitCheck::run({"worktree", "list", "--porcelain"}, folder).text))
+    for (const auto& line : splitLines(platform::git::read({"worktree", "list", "--porcelain"}, folder).text))
         listing.line(line);
     return std::move(listing).result();
 }

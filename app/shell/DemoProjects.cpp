@@ -3,8 +3,7 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
-#include "projects/GitCheck.h"
+#include "platform/GitRunner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,12 +55,13 @@ public:
 
     void git(const std::string& folder, const std::vector<std::string>& args,
              std::optional<int> daysAgo = std::nullopt) const {
-        platform::ProcessRequest r;
+        std::vector<std::string> all = {"-c", "user.name=Demo", "-c", std::string("user.email=") + demoEmail,
+                                        "-c", "init.defaultBranch=main", "-c", "commit.gpgsign=false"};
+        all.insert(all.end(), args.begin(), args.end());
+        platform::ProcessRequest r = platform::git::request(platform::git::Mode::write, all, folder);
         r.executable = git_;
-        r.arguments = {"-c", "user.name=Demo", "-c", std::string("user.email=") + demoEmail,
-                       "-c", "init.defaultBranch=main", "-c", "commit.gpgsign=false", "-C", folder};
-        r.arguments.insert(r.arguments.end(), args.begin(), args.end());
-        r.environment = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}};
+        r.environment["GIT_CONFIG_GLOBAL"] = "/dev/null";
+        r.environment["GIT_CONFIG_NOSYSTEM"] = "1";
         // A repository named by the app's own environment would take every
         // command out of the sandbox and into it.
         r.unsetEnvironment = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
@@ -71,8 +71,7 @@ public:
             r.environment["GIT_AUTHOR_DATE"] = date;
             r.environment["GIT_COMMITTER_DATE"] = date;
         }
-        r.captureError = false;
-        (void)platform::runProcess(r);
+        (void)platform::git::runner().run(r);
     }
 
     void commit(const std::string& folder, const std::string& message, int daysAgo,
@@ -327,7 +326,7 @@ platform::Result<DemoProjects> DemoProjects::makeBase() {
     return DemoProjects(*folder);
 }
 
-platform::Status DemoProjects::make() { return make(platform::Clock::now(), GitCheck::git()); }
+platform::Status DemoProjects::make() { return make(platform::Clock::now(), platform::git::program()); }
 
 platform::Status DemoProjects::make(platform::TimePoint now, const std::string& git) {
     if (!isOurSandbox(base_))

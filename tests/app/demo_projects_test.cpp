@@ -2,7 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "projects/GitCheck.h"
+#include "platform/GitRunner.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ long long megabytes(const std::string& folder) {
 
 std::string git(const std::string& folder, const std::vector<std::string>& args) {
     platform::ProcessRequest r;
-    r.executable = GitCheck::git();
+    r.executable = platform::git::program();
     r.arguments = {"-C", folder};
     r.arguments.insert(r.arguments.end(), args.begin(), args.end());
     auto out = platform::runProcess(r);
@@ -65,9 +65,9 @@ protected:
         ASSERT_TRUE(made.ok());
         demo_ = new DemoProjects(*made);
         now_ = platform::Clock::now();
-        ASSERT_TRUE(demo_->make(now_, GitCheck::git()).ok());
+        ASSERT_TRUE(demo_->make(now_, platform::git::program()).ok());
         first_ = new std::map<std::string, std::string>(tree(demo_->base()));
-        ASSERT_TRUE(demo_->make(now_, GitCheck::git()).ok());
+        ASSERT_TRUE(demo_->make(now_, platform::git::program()).ok());
     }
     static void TearDownTestSuite() {
         delete first_;

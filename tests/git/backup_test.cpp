@@ -4,7 +4,7 @@
 #include "language/L.h"
 #include "platform/Files.h"
 
-#include "projects/GitCheck.h"
+#include "platform/GitRunner.h"
 #include "testing/TempDir.h"
 
 #include "GitRepos.h"
@@ -87,11 +87,11 @@ public:
     std::vector<Call> calls;
 
     platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        // Read-only questions carry more safety arguments than the write runner.
+        // Reads carry more safety arguments than writes.
         const auto at = std::find(request.arguments.begin(), request.arguments.end(), "-C");
         EXPECT_NE(at, request.arguments.end());
         const auto skip = static_cast<std::size_t>(at - request.arguments.begin());
-        EXPECT_GE(skip, GitCheck::safety().size());
+        EXPECT_GE(skip, platform::git::safety(platform::git::Mode::write).arguments.size());
         Call call{request.arguments.at(skip + 1),
                   {request.arguments.begin() + static_cast<long>(skip + 2), request.arguments.end()},
                   request.timeout};
@@ -180,7 +180,7 @@ TEST_F(BackupTest, BundleClonesBackToTheSameRefsAndCommitsAndLeavesTheProjectAlo
 TEST_F(BackupTest, GitIsAskedToBundleEveryRefAndThenToCheckItWithinTheTimeLimit) {
     const std::string repo = repoWithCommits("shop", 1);
     ScriptedGit scripted;
-    GitCheck::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted);
 
     const auto result = backUp({gitProject(repo, 1)});
 
@@ -262,7 +262,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
         if (scripted.calls.back().folder == shop && isStep(args, "verify")) return exited(1);
         return std::nullopt;
     };
-    GitCheck::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted);
 
     const auto result = backUp({gitProject(empty, 0), gitProject(unknown, std::nullopt), gitProject(shop, 1)});
 
@@ -274,7 +274,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
 TEST_F(BackupTest, NoGitRunsForAProjectWhoseReportCountsNoCommits) {
     const std::string empty = initRepo(home / "empty");
     ScriptedGit scripted;
-    GitCheck::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted);
     const auto result = backUp({gitProject(empty, -1)});
     EXPECT_TRUE(scripted.calls.empty());
     EXPECT_EQ(result.skipped, (std::vector<Skipped>{{"empty", "No commits yet"}}));
@@ -321,7 +321,7 @@ TEST_F(BackupTest, FailingGitSkipsTheProjectWithItsReasonAndTheOthersGoOn) {
             if (scripted.calls.back().folder != shop) return std::nullopt;
             return c.script(args);
         };
-        GitCheck::ScopedRunnerForTesting guard(scripted);
+        platform::git::ScopedRunnerForTesting guard(scripted);
         const Destination place{"Backups", Destination::Kind::folder, caseHome / "Backups"};
 
         const auto result = GitBackup::backUp({gitProject(shop, 1), gitProject(other, 1)}, place, backupDay, {});
@@ -364,7 +364,7 @@ TEST_F(BackupTest, AFileThatAppearsUnderTheBundlesNameIsNeverReplaced) {
         if (isStep(args, "verify")) write(dated, "shop.bundle", "not ours");
         return std::nullopt;
     };
-    GitCheck::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted);
 
     const auto result = backUp({gitProject(repo, 1)});
 
@@ -401,7 +401,7 @@ TEST_F(BackupTest, ATitleWithASlashStaysInsideTheDatedFolder) {
 TEST_F(BackupTest, ADestinationThatCannotBeMadeEndsTheBackupBeforeGitRuns) {
     home.dir().write("occupied", "a file, not a folder");
     ScriptedGit scripted;
-    GitCheck::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted);
     const Destination blocked{"Blocked", Destination::Kind::folder, home / "occupied/Backups"};
 
     const auto result = GitBackup::backUp({gitProject(repoWithCommits("shop", 1), 1)}, blocked, backupDay, {});

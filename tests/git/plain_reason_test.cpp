@@ -94,7 +94,7 @@ TEST(WriteRunnerTest, RunsLockedDownGitWithATimeLimitAndKeepsBothStreams) {
     answer.output = "out\xff line\n";
     answer.error = "error: first\n";
     FakeRunner fake(answer);
-    GitCheck::ScopedRunnerForTesting guard(fake);
+    platform::git::ScopedRunnerForTesting guard(fake);
 
     const auto out = GitActions::run({"push", "--porcelain"}, "/some/folder");
     EXPECT_EQ(out.status, 1);
@@ -102,11 +102,11 @@ TEST(WriteRunnerTest, RunsLockedDownGitWithATimeLimitAndKeepsBothStreams) {
 
     ASSERT_EQ(fake.requests.size(), 1u);
     const auto& r = fake.requests[0];
-    EXPECT_EQ(r.executable, GitCheck::git());
-    std::vector<std::string> expected = GitCheck::safety();
+    EXPECT_EQ(r.executable, platform::git::program());
+    std::vector<std::string> expected = platform::git::safety(platform::git::Mode::write).arguments;
     expected.insert(expected.end(), {"-C", "/some/folder", "push", "--porcelain"});
     EXPECT_EQ(r.arguments, expected);
-    EXPECT_EQ(r.environment, GitCheck::environment());
+    EXPECT_EQ(r.environment, platform::git::safety(platform::git::Mode::write).environment);
     EXPECT_TRUE(r.captureError);
     EXPECT_TRUE(r.input.empty());
     EXPECT_EQ(r.timeout, std::chrono::seconds(1800));
@@ -114,28 +114,28 @@ TEST(WriteRunnerTest, RunsLockedDownGitWithATimeLimitAndKeepsBothStreams) {
 
 TEST(WriteRunnerTest, GitThatCannotStartOrRunsTooLong) {
     FakeRunner notStarted(platform::ProcessOutput{});
-    GitCheck::ScopedRunnerForTesting guard(notStarted);
+    platform::git::ScopedRunnerForTesting guard(notStarted);
     {
         L::ScopedLanguageForTesting english(false);
-        EXPECT_EQ(GitActions::run({"switch", "--", "main"}, "/f"), GitCheck::Output(-1, "Git couldn't start."));
+        EXPECT_EQ(GitActions::run({"switch", "--", "main"}, "/f"), platform::git::Output(-1, "Git couldn't start."));
     }
     {
         L::ScopedLanguageForTesting arabic(true);
-        EXPECT_EQ(GitActions::run({"switch", "--", "main"}, "/f"), GitCheck::Output(-1, "تعذّر تشغيل Git."));
+        EXPECT_EQ(GitActions::run({"switch", "--", "main"}, "/f"), platform::git::Output(-1, "تعذّر تشغيل Git."));
     }
     platform::ProcessOutput late;
     late.timedOut = true;
     late.signal = 15;
     late.error = "fatal: half a message";
     FakeRunner tooLong(late);
-    GitCheck::ScopedRunnerForTesting second(tooLong);
+    platform::git::ScopedRunnerForTesting second(tooLong);
     L::ScopedLanguageForTesting english(false);
-    EXPECT_EQ(GitActions::run({"push"}, "/f"), GitCheck::Output(-1, "Git took too long and was stopped."));
+    EXPECT_EQ(GitActions::run({"push"}, "/f"), platform::git::Output(-1, "Git took too long and was stopped."));
 }
 
 TEST(WriteRunnerTest, ActionsCarryTheLaunchFailureInTheirSentences) {
     FakeRunner notStarted(platform::ProcessOutput{});
-    GitCheck::ScopedRunnerForTesting guard(notStarted);
+    platform::git::ScopedRunnerForTesting guard(notStarted);
     L::ScopedLanguageForTesting english(false);
     EXPECT_EQ(GitActions::switchToMain({"feature", "main", 0, std::nullopt}, "/f"),
               (GitActions::SwitchResult{false, false, "Git couldn't switch to main: Git couldn't start."}));

@@ -1,6 +1,7 @@
 #include "git/GitActions.h"
 
 #include "language/L.h"
+#include "projects/GitCheck.h"
 
 #include "GitRepos.h"
 

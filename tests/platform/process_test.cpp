@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -312,6 +313,81 @@ TEST(RunProcess, ChildrenInheritNothingButTheirPipes) {
         std::set<int> fds;
         for (int fd; numbers >> fd;) fds.insert(fd);
         EXPECT_EQ(fds, (std::set<int>{0, 1, 2})) << listing;
+    }
+}
+
+// Points one of our standard streams at a file for the guard's life.
+class RedirectedStream {
+public:
+    RedirectedStream(int stream, const std::string& file, int flags) : stream_(stream), saved_(::dup(stream)) {
+        int fd = ::open(file.c_str(), flags | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        ::dup2(fd, stream_);
+        ::close(fd);
+    }
+    ~RedirectedStream() {
+        ::dup2(saved_, stream_);
+        ::close(saved_);
+    }
+
+private:
+    int stream_;
+    int saved_;
+};
+
+std::string readAll(const std::string& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(RunProcess, InputComesFromAFileOrOursAndAnUnreadableFileRunsNothing) {
+    testing_support::TempDir dir;
+    auto fromFile = sh("cat");
+    fromFile.input = "not this";
+    fromFile.inputFile = dir.write("in.txt", "from the file\n");
+    EXPECT_EQ(platform::runProcess(fromFile).output, "from the file\n");
+
+    auto shared = sh("cat");
+    shared.input = "not this";
+    shared.shareInput = true;
+    {
+        RedirectedStream ours(STDIN_FILENO, dir.write("ours.txt", "our own input\n"), O_RDONLY);
+        EXPECT_EQ(platform::runProcess(shared).output, "our own input\n");
+    }
+
+    auto missing = sh("touch " + (dir / "ran"));
+    missing.inputFile = dir / "missing.txt";
+    auto out = platform::runProcess(missing);
+    EXPECT_TRUE(out.inputUnreadable);
+    EXPECT_EQ(out.status, -1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+}
+
+TEST(RunProcess, ASharedErrorStreamIsWrittenToOursNotCaptured) {
+    testing_support::TempDir dir;
+    auto request = sh("echo to-ours >&2; echo out");
+    request.shareError = true;
+    ProcessOutput out;
+    {
+        RedirectedStream ours(STDERR_FILENO, dir / "err.txt", O_WRONLY | O_CREAT | O_TRUNC);
+        out = platform::runProcess(request);
+    }
+    EXPECT_EQ(out.output, "out\n");
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(readAll(dir / "err.txt"), "to-ours\n");
+}
+
+// A child leads its own process group unless asked to stay in ours.
+TEST(RunProcess, ProcessGroupIsItsOwnOrOurs) {
+    for (bool own : {true, false}) {
+        auto request = sh("cut -d' ' -f1,5 /proc/$$/stat");
+        request.ownProcessGroup = own;
+        auto out = platform::runProcess(request);
+        ASSERT_EQ(out.status, 0);
+        std::istringstream fields(out.output);
+        long pid = 0, group = 0;
+        fields >> pid >> group;
+        EXPECT_EQ(group, own ? pid : static_cast<long>(::getpgrp())) << "own group: " << own;
     }
 }
 

@@ -38,7 +38,7 @@ protected:
     // The remembered report, and how many git children it took.
     std::pair<GitReport, int> remembered(const std::string& folder, platform::TimePoint when) {
         CountingRunner counting;
-        GitCheck::ScopedRunnerForTesting seam(counting);
+        platform::git::ScopedRunnerForTesting seam(counting);
         GitReport r = GitFacts::report(folder, when);
         return {r, counting.count.load()};
     }
@@ -148,7 +148,7 @@ TEST_F(GitFactsTest, NewestAndMissingCommitsFollowBothRepositories) {
         EXPECT_EQ(GitFacts::newest(a), GitCheck::newest(a));
         EXPECT_EQ(GitFacts::commitsMissing(GitFacts::newest(a), b), expected);
         CountingRunner counting;
-        GitCheck::ScopedRunnerForTesting seam(counting);
+        platform::git::ScopedRunnerForTesting seam(counting);
         EXPECT_EQ(GitFacts::commitsMissing(GitFacts::newest(a), b), expected);
         EXPECT_EQ(counting.count.load(), 0);
     };

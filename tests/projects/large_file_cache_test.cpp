@@ -74,15 +74,16 @@ TEST(LargeFilesWalk, CommandsAndLineReading) {
         "blob 99999999\n"                             // no path
         "blob 9e9 not-a-number.bin\n"
         "blob 40000000 cut-short.bin";                 // no line feed: ignored
-    GitCheck::ScopedRunnerForTesting seam(walk);
+    platform::git::ScopedRunnerForTesting seam(walk);
     const auto files = GitCheck::largeFiles("/repo");
     EXPECT_EQ(files, (std::vector<File>{{" leading space.bin", 30'000'000},
                                         {"plain.bin", 20'000'000},
                                         {"dir/same.bin", 15'000'000}}));
 
     ASSERT_EQ(walk.lister.size(), 1u);
-    const std::vector<std::string> prefix = {"-c", "core.fsmonitor=false", "-c", "core.untrackedCache=false",
-                                             "-c", "color.ui=false", "-C", "/repo"};
+    // A read: the read mode's safety arguments, then the folder.
+    auto prefix = platform::git::safety(platform::git::Mode::read).arguments;
+    for (const char* a : {"-C", "/repo"}) prefix.push_back(a);
     auto expected = prefix;
     for (const char* a : {"rev-list", "--objects", "--all"}) expected.push_back(a);
     EXPECT_EQ(walk.lister[0].arguments, expected);
@@ -90,8 +91,8 @@ TEST(LargeFilesWalk, CommandsAndLineReading) {
     for (const char* a : {"cat-file", "--batch-check=%(objecttype) %(objectsize) %(rest)"}) expected.push_back(a);
     EXPECT_EQ(walk.sizer[0].arguments, expected);
     for (const auto* r : {&walk.lister[0], &walk.sizer[0]}) {
-        EXPECT_EQ(r->executable, GitCheck::git());
-        EXPECT_EQ(r->environment, GitCheck::environment());
+        EXPECT_EQ(r->executable, platform::git::program());
+        EXPECT_EQ(r->environment, platform::git::safety(platform::git::Mode::read).environment);
         EXPECT_EQ(r->timeout.count(), 0);  // the walk runs to its end
         EXPECT_FALSE(r->captureError);
     }
@@ -141,7 +142,7 @@ TEST_F(LargeFilesTest, HitDoesNotWalkAndNewCommitDoes) {
     const std::string repo = initRepo(home / "repo");
     commitSized(repo, "big.bin", 11'000'000);
     CountingRunner counting;
-    GitCheck::ScopedRunnerForTesting seam(counting);
+    platform::git::ScopedRunnerForTesting seam(counting);
 
     const std::vector<File> first = {{"big.bin", 11'000'000}};
     EXPECT_EQ(LargeFileCache::files(repo), first);

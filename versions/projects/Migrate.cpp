@@ -3,7 +3,6 @@
 #include "versions/projects/Migrate.h"
 
 #include "platform/Files.h"
-#include "platform/Process.h"
 #include "platform/Text.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -51,21 +50,15 @@ std::string_view trimmed(std::string_view text, std::string_view what = " \t\r\n
     return text;
 }
 
-// git with the environment the tools give it, on the calling thread, its
-// standard output handed over as it arrives and its standard error dropped.
-platform::ProcessOutput gitStreaming(const std::string& folder, std::vector<std::string> args, std::string input,
-                                     std::function<void(std::string_view)> onOutput) {
-    platform::ProcessRequest request;
-    request.executable = "/usr/bin/env";
-    request.arguments = {"git"};
-    request.arguments.insert(request.arguments.end(), args.begin(), args.end());
-    request.workingDirectory = folder;
-    request.unsetEnvironment = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_PREFIX",
-                                "OSTREL_GIT_GRANT", "GITHUB_TOKEN", "OSTREL_GITHUB_TOKEN"};
-    request.input = std::move(input);
-    request.captureError = false;
-    request.onOutput = std::move(onOutput);
-    return platform::runProcess(request);
+// git in the folder, its standard output handed over as it arrives and its
+// standard error dropped.
+platform::Result<Git::Output> gitStreaming(const std::string& folder, std::vector<std::string> args,
+                                           std::string input, std::function<void(std::string_view)> onOutput) {
+    Git::Options options = inFolder(folder);
+    options.quiet = true;
+    options.stdinData = std::move(input);
+    options.onOutput = std::move(onOutput);
+    return Git::run(args, options);
 }
 
 // The NUL-separated tokens of `git log -z --raw`, read in order: a commit's
@@ -289,7 +282,7 @@ platform::Result<std::vector<Commit>> commits(const std::string& folder, const s
                              "--diff-merges=first-parent", "--root", "--format=%H%x00%P", "--stdin"},
                             std::move(input), [&](std::string_view bytes) { reader.feed(bytes); });
     reader.finish();
-    if (!ran.succeeded() || reader.damaged())
+    if (!ran || ran->status != 0 || reader.damaged())
         return failure("git couldn't read the history of " + nameOf(folder) + ".");
     return list;
 }
@@ -328,7 +321,8 @@ platform::Result<Report> history(const std::string& folder, Project& project, co
     });
     std::string input;
     for (const auto& sha : asked) input += sha + "\n";
-    gitStreaming(folder, {"cat-file", "--batch"}, std::move(input), [&](std::string_view bytes) { batch.feed(bytes); });
+    (void)gitStreaming(folder, {"cat-file", "--batch"}, std::move(input),
+                       [&](std::string_view bytes) { batch.feed(bytes); });
     if (auto done = batch.finish(); !done) return done.error();
 
     std::map<std::string, int> children;

@@ -1,14 +1,10 @@
 #pragma once
-// git as a child process, for both command-line tools: the first git on the
-// PATH (through /usr/bin/env), standard output captured, standard error
-// passed through to the tool's own (or dropped when quiet). There is no
-// time-out: imports and exports run as long as git does.
-//
-// git gets the tool's environment less what would mislead or expose it: an
-// outer git's GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and GIT_PREFIX, and the
-// tools' secrets OSTREL_GIT_GRANT, GITHUB_TOKEN and OSTREL_GITHUB_TOKEN
-// (hooks and credential helpers run inside git). Options::env is set on top,
-// so a caller can still hand one of them to git on purpose.
+// git for both command-line tools: the platform git runner's tool mode (the
+// first git on the PATH of the environment handed to git, the tools' secrets
+// and an outer git's placement taken out of its environment, standard error
+// the tool's own unless quiet, no time-out: imports and exports run as long as
+// git does), standard output captured. Options::env is set on top, so a
+// caller can still hand git one of the removed variables on purpose.
 //
 // Beside it, the tools' two output helpers: one line to standard error, and
 // the short size text of progress and result lines.
@@ -16,6 +12,7 @@
 #include "platform/Result.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +35,9 @@ struct Options {
     // Standard input: at most one of the two; with neither, the tool's own.
     std::optional<std::string> stdinData;
     std::optional<std::string> stdinFile;      // large inputs, streamed from the file
+    // When set, standard output is handed over in pieces as it arrives, on
+    // the calling thread, and not kept in Output::out.
+    std::function<void(std::string_view)> onOutput;
 };
 
 // Fails only when git cannot be started or stdinFile cannot be opened; a
