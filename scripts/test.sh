@@ -28,9 +28,13 @@ jobs=$(nproc)
 # Widget tests: no display, the same fonts and the same language everywhere.
 export QT_QPA_PLATFORM=offscreen
 unset OSTREL_REDUCE_MOTION
+# Line tables only (-g1): failures and sanitizer reports still name file and
+# line, and the builds take about a quarter less time than with full debug
+# information, which is most of what the test command spends.
 run_suite() {
   local build=$1; shift
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
   dbus-run-session -- bash scripts/with-keyring.sh \
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
@@ -43,8 +47,10 @@ fi
 run_suite build/gui -DOZ_BUILD_APP=ON
 if [ "$sanitize" -eq 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build/sanitize -DOZ_BUILD_APP=OFF -DOZ_SANITIZE=ON -DOZ_BUILD_BENCH=OFF
+    run_suite build/sanitize -DOZ_BUILD_APP=OFF -DOZ_SANITIZE=ON -DOZ_BUILD_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_BUILD_APP=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DOZ_BUILD_TESTS=OFF -DOZ_BUILD_BENCH=OFF -DOZ_FUZZ=ON -DOZ_FUZZ_SECONDS="${OZ_FUZZ_SECONDS:-15}" >/dev/null
   cmake --build build/fuzz -j "$jobs" --target oz_fuzz_all
   # No fuzz test at all means the toolchain could not build them: a failure.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -340,17 +341,26 @@ platform::Status DemoProjects::make(platform::TimePoint now, const std::string& 
     const std::string docs = home() + "/Documents";
     (void)platform::files::makeFolders(dev);
     (void)platform::files::makeFolders(docs);
-    storefront(b, base_, dev);
-    storefrontCopy(b, dev);
-    mlNotebooks(b, dev);
-    pathfinder(b, dev);
-    tidyNotes(b, dev);
-    apiGateway(b, dev);
-    androidCompanion(b, dev);
-    designTokens(b, dev);
-    oldPortfolio(b, docs);
-    b.sparse(derivedData(), {{"TidyNotes-abcdef/Build/Intermediates.noindex/x.o", 2410},
-                             {"Phone-123456/Index.noindex/DataStore/records", 960}});
+    {
+        // Each project is its own tree and its own git children, so they are
+        // made side by side: a git child costs tens of milliseconds to start,
+        // and one after another they kept the demo window waiting for seconds.
+        // The copy of the storefront clones it, so the two go in one line.
+        std::vector<std::jthread> makers;
+        makers.emplace_back([&] {
+            storefront(b, base_, dev);
+            storefrontCopy(b, dev);
+        });
+        makers.emplace_back([&] { mlNotebooks(b, dev); });
+        makers.emplace_back([&] { pathfinder(b, dev); });
+        makers.emplace_back([&] { tidyNotes(b, dev); });
+        makers.emplace_back([&] { apiGateway(b, dev); });
+        makers.emplace_back([&] { androidCompanion(b, dev); });
+        makers.emplace_back([&] { designTokens(b, dev); });
+        oldPortfolio(b, docs);
+        b.sparse(derivedData(), {{"TidyNotes-abcdef/Build/Intermediates.noindex/x.o", 2410},
+                                 {"Phone-123456/Index.noindex/DataStore/records", 960}});
+    }
     (void)platform::files::makeFolders(saved());
     return {};
 }
