@@ -25,7 +25,8 @@
 //   status marks in a tone (`OTTone`): `OTBadge`, `OTKeyCap`, `OTNotice`,
 //   `OTStatusLine`, `OTStatTile`, `OTDivider`, `OTToast::show`; entry
 //   `OTField`; questions `OTAlert::confirm`/`problem`/`askForText` and
-//   `OTSheet`; progress `OTOrbLoader`, `OTScoreRing`; `OTVoiceBar`;
+//   `OTSheet`; progress `OTOrbLoader`, `OTScoreRing`; `OTVoiceBar`; the
+//   emblem `OstrelOrb::draw` / `image`;
 //   `OTWindow::style(window)` + a `OTWindow::toolbarHeight` row at the top
 //   (the desktop keeps its own title bar); `OTEmptyState` for empty lists.
 //   Owners connect to the control's `clicked` signal or set `onChange`.
@@ -70,3 +71,4 @@
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTVoiceBar.h"
 #include "ui/kit/OTWindow.h"
+#include "ui/kit/OstrelOrb.h"

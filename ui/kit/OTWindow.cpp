@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -94,9 +95,24 @@ void OTTextLabel::setPreferredWidth(int width) {
     updateGeometry();
 }
 
+namespace {
+
+// The height of one line of `text` as laid out: Arabic comes from a fallback
+// face whose lines are taller than the label font's own.
+int lineHeight(const QString& text, const QFont& font) {
+    QTextLayout layout(text.isEmpty() ? QStringLiteral(" ") : text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int laid = line.isValid() ? static_cast<int>(std::ceil(line.height())) : 0;
+    return std::max(laid, QFontMetrics(font).lineSpacing());
+}
+
+}  // namespace
+
 int OTTextLabel::heightForWidth(int width) const {
     int h = QLabel::heightForWidth(width);
-    if (lines_ > 0) h = std::min(h, lines_ * QFontMetrics(font()).lineSpacing());
+    if (lines_ > 0) h = std::min(h, lines_ * lineHeight(text(), font()));
     return h;
 }
 
@@ -109,14 +125,14 @@ QSize OTTextLabel::sizeHint() const {
         const int w = std::min(natural, preferredWidth_);
         s = QSize(w, heightForWidth(w));
     } else if (lines_ > 0) {
-        s.setHeight(std::min(s.height(), lines_ * QFontMetrics(font()).lineSpacing()));
+        s.setHeight(std::min(s.height(), lines_ * lineHeight(text(), font())));
     }
     return s;
 }
 
 QSize OTTextLabel::minimumSizeHint() const {
     QSize s = QLabel::minimumSizeHint();
-    if (lines_ > 0) s.setHeight(std::min(s.height(), lines_ * QFontMetrics(font()).lineSpacing()));
+    if (lines_ > 0) s.setHeight(std::min(s.height(), lines_ * lineHeight(text(), font())));
     return s;
 }
 

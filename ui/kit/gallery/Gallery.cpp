@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "GalleryParts.h"
 
 #include "language/L.h"
 #include "ui/kit/Kit.h"
@@ -17,44 +18,6 @@ using namespace OTSymbol::literals;
 namespace gallery {
 
 namespace {
-
-QString tr2(const char* en, const char* ar) { return QString::fromStdString(L::t(en, ar)); }
-
-constexpr QSize pageSize(1000, 720);
-
-void hoverOn(QWidget* w) {
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(w, &enter);
-}
-
-QWidget* caption(const QString& text) {
-    const auto styled = OTType::overlineText(text);
-    auto* l = OTLabel(styled.text, styled.font, styled.color, 1);
-    return l;
-}
-
-// A page: a column of titled rows on the window background.
-struct Sheet {
-    QWidget* root = new QWidget;
-    QVBoxLayout* column = new QVBoxLayout(root);
-    Sheet() {
-        column->setContentsMargins(OTSpace::xl, OTSpace::xl, OTSpace::xl, OTSpace::xl);
-        column->setSpacing(OTSpace::m);
-        OTWindow::style(root);
-    }
-    QHBoxLayout* row(const QString& title) {
-        column->addWidget(caption(title));
-        auto* line = new QHBoxLayout;
-        line->setSpacing(OTSpace::m);
-        line->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-        column->addLayout(line);
-        return line;
-    }
-    QWidget* done() {
-        column->addStretch(1);
-        return root;
-    }
-};
 
 QWidget* buttonsPage() {
     Sheet s;
@@ -562,6 +525,7 @@ const std::vector<Page>& pages() {
         {u"fields"_s, fieldsPage},   {u"alerts"_s, alertsPage},       {u"orbs"_s, orbsPage},
         {u"scores"_s, scoresPage},   {u"voice"_s, voicePage},         {u"sheets"_s, sheetsPage},
         {u"settings"_s, buildSettingsPage}, {u"menu"_s, buildMenuPage},
+        {u"networkorb"_s, networkOrbPage},
     };
     return all;
 }
