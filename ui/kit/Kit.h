@@ -36,14 +36,19 @@
 //   `OTSettingsWindow` with `OTSettingsPage`s built from `OTSettingsSection`,
 //   `OTSettingRow` (`OTSettingRow::toggle` gives an `OTSwitch`) and
 //   `OTSectionHeader`.
+// - Pickers: `OTRow` (selectable list rows, `onClick` then `clicked`) and
+//   `OTPopoverPanel::showAt(screenRect)` for a floating glass panel.
 // - Right-to-left: paint in left-to-right coordinates and pass rectangles
-//   through `OTMirror::rect(widget, r)`; Qt layouts mirror by themselves once
-//   the application's layout direction is right-to-left.
+//   through `OTMirror::rect(widget, r)`; Qt layouts mirror their items by
+//   themselves once the application's layout direction is right-to-left, but
+//   not unequal left and right margins: swap those yourself.
 // - Motion: `OTMotion::press`, `popIn`, `stagger`, `fade`, ... honour
 //   `OTMotion::isStill()` (OSTREL_REDUCE_MOTION=1 or the "reduceMotion"
 //   setting) and run off `OTMotion::now()`; tests install
 //   `OTMotion::ScopedManualClock` and step it. Deferred steps use
-//   `OTMotion::after`, never QTimer, so tests can step them too.
+//   `OTMotion::after`, never QTimer, so tests can step them too. A surface
+//   given `floatUp` casts its shadow into its parent; `shimmer`,
+//   `shimmerText` and `fly` work on any widget.
 // - Accessibility: set accessible names on your widgets; say passing news
 //   with `OTAccess::announce(text)`.
 // - Tests: `oz_test_suite(<label> QT ...)` gives an offscreen QApplication
@@ -60,6 +65,8 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTNotice.h"
 #include "ui/kit/OTOrbLoader.h"
+#include "ui/kit/OTPopoverPanel.h"
+#include "ui/kit/OTRow.h"
 #include "ui/kit/OTScoreRing.h"
 #include "ui/kit/OTSegmented.h"
 #include "ui/kit/OTSettings.h"

@@ -2,11 +2,14 @@
 
 #include "language/AppConfig.h"
 #include "ui/kit/OT.h"
+#include "ui/kit/OTSurfaces.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -512,7 +515,10 @@ void lift(QWidget* widget, bool on) {
 }
 
 void glow(QWidget* widget) {
-    if (const Holder* h = holderOf(widget)) const_cast<Holder*>(h)->layer.shadowOpacity = 0;
+    Holder* h = holderOf(widget);
+    if (!h) return;
+    h->layer.shadowOpacity = 0;
+    OTKit::castShadow(widget);
 }
 
 void floatUp(QWidget* widget, int level) {
@@ -520,6 +526,7 @@ void floatUp(QWidget* widget, int level) {
     Layer& l = Layer::of(widget);
     l.shadowLevel = level < 3 ? 1 : 3;
     l.shadowOpacity = 1;
+    OTKit::castShadow(widget);
     widget->update();
 }
 
@@ -712,6 +719,53 @@ QPainterPath segment(const QPainterPath& path, double a, double b) {
     return out;
 }
 
+// The trace's glow: a shadow of radius 6 at 60 % around the line, as wider
+// and fainter strokes beneath it.
+void glowAlong(QPainter& p, const QPainterPath& path, QColor colour) {
+    colour.setAlphaF(0.15f);
+    for (double reach : {6.0, 4.5, 3.0, 1.5}) {
+        p.setPen(QPen(colour, 2 + 2 * reach, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+    }
+}
+
+// The text shows at 45 % outside a bright band that sweeps across it.
+class ShimmerMask : public QGraphicsEffect {
+public:
+    explicit ShimmerMask(QWidget* target) : QGraphicsEffect(target), target_(target), began_(now()) {
+        setObjectName(QStringLiteral("ot.shimmerText"));
+        frame();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        QPixmap shown = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (shown.isNull()) return;
+        {
+            QPainter mask(&shown);
+            mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            mask.translate(-offset);
+            const double w = target_->width();
+            const double centre = -0.5 * w + 2 * w * (std::fmod(now() - began_, 1.6) / 1.6);
+            QLinearGradient band(centre - 1.5 * w, 0, centre + 1.5 * w, 0);
+            band.setColorAt(0.4, QColor(255, 255, 255, 115));
+            band.setColorAt(0.5, QColor(255, 255, 255, 255));
+            band.setColorAt(0.6, QColor(255, 255, 255, 115));
+            mask.fillRect(QRectF(offset, QSizeF(shown.deviceIndependentSize())), band);
+        }
+        painter->drawPixmap(offset, shown);
+    }
+
+private:
+    void frame() {
+        update();
+        after(1.0 / 60.0, this, [this] { frame(); });
+    }
+    QWidget* target_;
+    double began_;
+};
+
 }  // namespace
 
 std::vector<QWidget*> overlays(const QWidget* widget, const QString& name) {
@@ -735,14 +789,11 @@ void working(QWidget* widget, double times, std::optional<double> radius) {
         if (!still) ring.setAlphaF(ring.alphaF() * static_cast<float>(0.55 + 0.45 * (0.5 - 0.5 * std::cos(M_PI * t / 0.9))));
         p.setPen(QPen(ring, 1.5));
         p.drawPath(path);
-        QPen trace(OT::accent().now(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(trace);
-        if (still || (times >= 0 && t >= times * 1.8)) {
-            if (still) p.drawPath(path);
-            return;
-        }
-        const double lap = std::fmod(t, 1.8) / 1.8;
-        p.drawPath(segment(path, lap, 0.2 + lap));
+        if (!still && times >= 0 && t >= times * 1.8) return;
+        const QPainterPath traced = still ? path : segment(path, std::fmod(t, 1.8) / 1.8, 0.2 + std::fmod(t, 1.8) / 1.8);
+        glowAlong(p, traced, OT::accent().now());
+        p.setPen(QPen(OT::accent().now(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(traced);
     });
 }
 
@@ -789,6 +840,62 @@ void success(QWidget* widget, double size) {
         p.drawPath(drawn >= 1 ? check : segment(check, 0, drawn));
     });
     after(still ? 1.2 : 1.5, deco, [deco] { deco->deleteLater(); });
+}
+
+void shimmer(QWidget* widget, bool on) {
+    if (!widget) return;
+    for (QWidget* band : overlays(widget, u"ot.shimmer"_s)) delete band;
+    if (!on || isStill()) return;
+    new Deco(widget, u"ot.shimmer"_s, [widget](QPainter& p, double t) {
+        const double w = widget->width();
+        const double centre = -0.5 * w + 2 * w * (std::fmod(t, 1.3) / 1.3);
+        QColor wash = OT::hover().now();
+        QColor clear = wash;
+        clear.setAlpha(0);
+        QLinearGradient band(centre - w / 2, 0, centre + w / 2, 0);
+        band.setColorAt(0, clear);
+        band.setColorAt(0.5, wash);
+        band.setColorAt(1, clear);
+        p.fillRect(QRectF(centre - w / 2, 0, w, widget->height()), band);
+    });
+}
+
+void shimmerText(QWidget* widget, bool on) {
+    if (!widget) return;
+    if (auto* effect = widget->graphicsEffect(); effect && effect->objectName() == u"ot.shimmerText"_s)
+        widget->setGraphicsEffect(nullptr);
+    if (!on || isStill()) return;
+    widget->setGraphicsEffect(new ShimmerMask(widget));
+}
+
+void fly(QWidget* widget, const QRectF& target, QWidget* window) {
+    if (!widget || isStill()) return;
+    QWidget* host = window ? window : widget->window();
+    if (!host || host == widget) return;
+    const QPixmap shot = widget->grab();
+    if (shot.isNull()) return;
+    const QRectF start(widget->mapTo(host, QPoint(0, 0)), QSizeF(widget->size()));
+    const QPointF from = start.center(), to = target.center();
+    // The arc rises 60 px above the higher of the two frames (y grows downwards).
+    const QPointF control((from.x() + to.x()) / 2, std::min(start.top(), target.top()) - 60);
+    const double endScale = std::max(target.width() / std::max(start.width(), 1.0), 0.08);
+    auto* ghost = new Deco(host, u"ot.fly"_s, [shot, start, from, to, control, endScale](QPainter& p, double t) {
+        const double k = Bezier{0.5, 0, 0.2, 1}.value(std::min(t / 0.55, 1.0));
+        const QPointF at = (1 - k) * (1 - k) * from + 2 * (1 - k) * k * control + k * k * to;
+        const double scale = 1 + (endScale - 1) * k;
+        p.setOpacity(p.opacity() * (1 + (0.2 - 1) * k));
+        const QSizeF size = start.size() * scale;
+        const QRectF box(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
+        QPainterPath corners;
+        corners.addRoundedRect(box, 10 * scale, 10 * scale);
+        p.setClipPath(corners);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(box, shot, QRectF(shot.rect()));
+    });
+    after(0.6, ghost, [ghost] {
+        ghost->hide();
+        ghost->deleteLater();
+    });
 }
 
 double countStart(const QString& text) {

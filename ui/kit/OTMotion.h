@@ -22,6 +22,7 @@
 #include <vector>
 
 class QLabel;
+class QRectF;
 class QPainter;
 class QWidget;
 
@@ -191,6 +192,17 @@ void stopWorking(QWidget* widget);
 // A check mark that pops in a soft disc at the widget's centre, then fades;
 // the overlay ("ot.success") goes after 1.5 s (1.2 s when still).
 void success(QWidget* widget, double size = 56);
+// A soft band of the hover wash sweeping across the widget every 1.3 s
+// (overlay "ot.shimmer"); off, or when still, removes it.
+void shimmer(QWidget* widget, bool on);
+// A bright band sweeping through the widget's text every 1.6 s: the widget
+// shows at 45 % outside the band (a graphics effect named "ot.shimmerText").
+void shimmerText(QWidget* widget, bool on);
+// A snapshot of the widget flies along an upward arc to `target` (in the
+// window's coordinates), shrinking to its width and fading, over 0.55 s; the
+// widget itself is untouched. `window` defaults to the widget's own; the
+// overlay ("ot.fly") is removed after 0.6 s. Nothing when still.
+void fly(QWidget* widget, const QRectF& target, QWidget* window = nullptr);
 // The overlays of that name on a widget (tests).
 std::vector<QWidget*> overlays(const QWidget* widget, const QString& name);
 

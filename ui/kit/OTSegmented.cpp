@@ -217,6 +217,8 @@ void OTSegmented::paintEvent(QPaintEvent*) {
     const QRectF pill = pillNow();
     QColor shadow = OT::shadow().in(this);
     shadow.setAlphaF(shadow.alphaF() * 0.35f);
-    p.fillPath(OTKit::rounded(pill.translated(0, 1), 7), shadow);  // one pixel below, as a soft drop
+    // A 2-px soft shadow one pixel below the pill (y grows downwards).
+    const int pad = OTKit::softPadding(2);
+    p.drawImage(pill.topLeft() + QPointF(-pad, 1 - pad), OTKit::softShadow(pill.size(), 7, 2, shadow));
     p.fillPath(OTKit::rounded(pill, 7), OT::raised().in(this));
 }

@@ -3,9 +3,15 @@
 #include "ui/kit/OTBlend.h"
 #include "ui/kit/OTMotion.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace OTKit {
 
@@ -21,6 +27,163 @@ QPainterPath rounded(const QRectF& bounds, double radius, double inset) {
     path.addRoundedRect(r, rr, rr);
     return path;
 }
+
+namespace {
+
+// One pass of a running-sum box blur of radius r along rows (or columns).
+void boxPass(std::vector<std::uint8_t>& a, int w, int h, int r, bool rows) {
+    const int lines = rows ? h : w, length = rows ? w : h;
+    std::vector<std::uint8_t> line(static_cast<size_t>(length));
+    auto idx = [&](int line_, int i) { return static_cast<size_t>(rows ? line_ * w + i : i * w + line_); };
+    const int span = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        int sum = 0;
+        auto value = [&](int i) { return (i < 0 || i >= length) ? 0 : a[idx(l, i)]; };
+        for (int i = -r; i <= r; ++i) sum += value(i);
+        for (int i = 0; i < length; ++i) {
+            line[static_cast<size_t>(i)] = static_cast<std::uint8_t>((sum + span / 2) / span);
+            sum += value(i + r + 1) - value(i - r);
+        }
+        for (int i = 0; i < length; ++i) a[idx(l, i)] = line[static_cast<size_t>(i)];
+    }
+}
+
+}  // namespace
+
+int softPadding(double blur) { return static_cast<int>(std::ceil(1.5 * blur)) + 1; }
+
+QImage softShadow(const QSizeF& size, double radius, double blur, const QColor& color) {
+    const int pad = softPadding(blur);
+    const int w = static_cast<int>(std::ceil(size.width())) + 2 * pad, h = static_cast<int>(std::ceil(size.height())) + 2 * pad;
+    if (w <= 0 || h <= 0 || size.isEmpty()) return {};
+    QImage mask(w, h, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(rounded(QRectF(pad, pad, size.width(), size.height()), radius), QColor(0, 0, 0, 255));
+    }
+    std::vector<std::uint8_t> a(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) std::copy_n(mask.constScanLine(y), w, a.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    // A shadow's radius spreads like a Gaussian of half that deviation; three
+    // box passes of radius r come close to one of variance r (r + 1).
+    const double sigma = blur / 2;
+    const int r = static_cast<int>(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5));
+    if (r > 0)
+        for (int pass = 0; pass < 3; ++pass) {
+            boxPass(a, w, h, r, true);
+            boxPass(a, w, h, r, false);
+        }
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double k = a[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] / 255.0 * color.alphaF();
+            line[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), static_cast<int>(std::lround(k * 255))));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+double cornerOf(const QWidget* w) {
+    if (const auto* g = dynamic_cast<const OTGlassView*>(w)) return g->radius();
+    if (const auto* c = dynamic_cast<const OTCard*>(w)) return c->radius();
+    if (const auto* t = dynamic_cast<const OTTintedView*>(w)) return t->radius();
+    return 0;
+}
+
+// Drawn beneath its surface in the surface's parent: a widget cannot paint
+// outside its own bounds, and a floating shadow falls past them.
+class Shadow : public QWidget {
+public:
+    explicit Shadow(QWidget* target) : QWidget(target->parentWidget()), target_(target) {
+        setObjectName(QStringLiteral("ot.shadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        target->installEventFilter(this);
+        QObject::connect(target, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+    QWidget* target() const { return target_; }
+    void follow() {
+        const OTMotion::Layer* layer = target_ ? OTMotion::Layer::find(target_) : nullptr;
+        if (!layer || layer->shadowLevel <= 0 || layer->shadowOpacity <= 0 || !target_->isVisible()) {
+            hide();
+            return;
+        }
+        const bool large = layer->shadowLevel >= 3;
+        // Below the surface on screen: y grows downwards.
+        drop_ = large ? 18 : 6;
+        blur_ = large ? 32 : 14;
+        const int pad = softPadding(blur_);
+        setGeometry(target_->geometry().adjusted(-pad, -pad + drop_, pad, pad + drop_));
+        stackUnder(target_);
+        show();
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+            follow();
+            break;
+        default:
+            if (OT::isAppearanceChange(e)) update();
+            break;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        const OTMotion::Layer* layer = target_ ? OTMotion::Layer::find(target_) : nullptr;
+        if (!layer) return;
+        QColor colour = OT::shadow().in(target_);
+        colour.setAlphaF(static_cast<float>(colour.alphaF() * std::clamp(layer->shadowOpacity, 0.0, 1.0)));
+        const QSize shape = target_->size();
+        if (shape != cachedSize_ || colour != cachedColour_ || corner_ != cornerOf(target_) || blur_ != cachedBlur_) {
+            cachedBlur_ = blur_;
+            cachedSize_ = shape;
+            cachedColour_ = colour;
+            corner_ = cornerOf(target_);
+            cached_ = softShadow(QSizeF(shape), corner_, blur_, colour);
+        }
+        QPainter p(this);
+        p.drawImage(0, 0, cached_);
+    }
+
+private:
+    QPointer<QWidget> target_;
+    int drop_ = 6;
+    double blur_ = 14;
+    QSize cachedSize_;
+    QColor cachedColour_;
+    double corner_ = -1;
+    double cachedBlur_ = -1;
+    QImage cached_;
+};
+
+Shadow* findShadow(const QWidget* widget) {
+    if (!widget || !widget->parentWidget()) return nullptr;
+    for (auto* s : widget->parentWidget()->findChildren<Shadow*>(QStringLiteral("ot.shadow"), Qt::FindDirectChildrenOnly))
+        if (s->target() == widget) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+void castShadow(QWidget* widget) {
+    if (!widget || widget->isWindow() || !widget->parentWidget()) return;
+    Shadow* s = findShadow(widget);
+    if (!s) s = new Shadow(widget);
+    s->follow();
+}
+
+QWidget* shadowOf(const QWidget* widget) { return findShadow(widget); }
 
 }  // namespace OTKit
 

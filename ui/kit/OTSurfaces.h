@@ -5,6 +5,7 @@
 
 #include "ui/kit/OT.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -115,4 +116,16 @@ namespace OTKit {
 void adopt(QWidget* widget);
 // The rounded rectangle a surface paints, inset so a 1-px rim stays crisp.
 QPainterPath rounded(const QRectF& bounds, double radius, double inset = 0);
+
+// A rounded shape of `size` in `color`, blurred as a shadow of `blur` px
+// spreads; the shape sits `softPadding(blur)` px in from the image's edges.
+QImage softShadow(const QSizeF& size, double radius, double blur, const QColor& color);
+int softPadding(double blur);
+
+// Paints the floating shadow a widget's motion layer asks for (`OTMotion::floatUp`)
+// beneath it, in its parent, following it as it moves; a surface's shadow
+// has the surface's corners. Nothing for a window: the desktop draws those.
+void castShadow(QWidget* widget);
+// The shadow painted for a widget, if any (tests).
+QWidget* shadowOf(const QWidget* widget);
 }  // namespace OTKit

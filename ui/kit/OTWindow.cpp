@@ -76,6 +76,8 @@ OTTextLabel::OTTextLabel(const QString& text, const QFont& font, const OT::Pair&
     setFont(font);
     // A one-line label keeps its text on one line; others wrap at word ends.
     setWordWrap(lines != 1);
+    // Text past the last line is cut off below it, never half-shown above and below.
+    if (lines >= 2) setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);
     // Wraps rather than widening its container.

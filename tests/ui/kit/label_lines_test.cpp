@@ -43,4 +43,32 @@ TEST_F(LabelLines, ALineLimitedLabelIsTallEnoughForArabicGlyphs) {
     }
 }
 
+bool inkOnRow(QWidget& w, int y) {
+    const QImage img = w.grab().toImage();
+    const QColor back = img.pixelColor(0, y);
+    for (int x = 0; x < img.width(); ++x)
+        if (!near(img.pixelColor(x, y), back, 40)) return true;
+    return false;
+}
+
+TEST_F(LabelLines, TextPastTheLastLineIsCutBelowItNotAboveAndBelow) {
+    struct Row {
+        const char* name;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"English", "Build products, dependency folders and caches can be made again, so moving them to the Trash is safe."},
+        {"Arabic", "نواتج البناء ومجلدات الاعتماديات وذاكرات التخزين المؤقت يمكن صنعها من جديد، لذا فنقلها إلى سلة المهملات آمن."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto* label = OTLabel(QString::fromUtf8(r.text), OTType::body(), OT::text(), 2, 180);
+        label->resize(label->sizeHint());
+        ASSERT_GT(label->QLabel::heightForWidth(label->width()), label->height()) << "the text needs more than two lines";
+        EXPECT_FALSE(inkOnRow(*label, 0)) << "the first line is whole";
+        EXPECT_FALSE(inkOnRow(*label, label->height() - 1)) << "nothing of a third line shows";
+        delete label;
+    }
+}
+
 }  // namespace

@@ -109,6 +109,16 @@ QWidget* surfacesPage() {
         sized(card)->addWidget(OTLabel(tr2(t.en, t.ar), OTType::bodyStrong()));
         cards->addWidget(card);
     }
+    auto* floats = s.row(tr2("Floating cards: the small and the large shadow", "بطاقات عائمة: الظل الصغير والظل الكبير"));
+    floats->setSpacing(OTSpace::xl);
+    for (int level : {2, 3}) {
+        auto* floating = new OTCard(14);
+        floating->setTone(OTCard::Tone::raised);
+        sized(floating)->addWidget(OTLabel(level < 3 ? tr2("Floating", "عائمة") : tr2("Floating higher", "عائمة أعلى"), OTType::bodyStrong()));
+        floating->setFixedSize(150, 56);
+        floats->addWidget(floating);
+        OTMotion::floatUp(floating, level);
+    }
     auto* tints = s.row(tr2("Tinted views, painted view and dots", "مساحات ملوّنة ورسم ونقاط"));
     for (auto* t : {new OTTintedView(OT::accentSoft(), 10, std::nullopt), new OTTintedView(OT::sunken(), 10, OT::line2()),
                     new OTTintedView(OT::ok(), 5, std::nullopt)}) {
@@ -526,6 +536,8 @@ const std::vector<Page>& pages() {
         {u"scores"_s, scoresPage},   {u"voice"_s, voicePage},         {u"sheets"_s, sheetsPage},
         {u"settings"_s, buildSettingsPage}, {u"menu"_s, buildMenuPage},
         {u"networkorb"_s, networkOrbPage},
+        {u"rows"_s, rowsPage},
+        {u"chrome"_s, chromePage},
     };
     return all;
 }

@@ -51,5 +51,7 @@ struct Sheet {
 
 // Pages kept in their own files.
 QWidget* networkOrbPage();
+QWidget* rowsPage();
+QWidget* chromePage();
 
 }  // namespace gallery
