@@ -1,6 +1,7 @@
 // git-remote-ostrel: git's remote helper for ostrel:// addresses, and the
 // user's commands for the repositories kept in the vault.
 #include "platform/Files.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/hosting/GitHub.h"
 #include "versions/hosting/GitHubImport.h"
 #include "versions/hosting/Import.h"

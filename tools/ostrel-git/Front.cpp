@@ -2,6 +2,7 @@
 
 #include "Front.h"
 
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
 

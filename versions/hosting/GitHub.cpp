@@ -1,6 +1,7 @@
 #include "versions/hosting/GitHub.h"
 
 #include "platform/Http.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/Keychain.h"

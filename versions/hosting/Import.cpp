@@ -1,6 +1,7 @@
 #include "versions/hosting/Import.h"
 
 #include "platform/Files.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"

@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 

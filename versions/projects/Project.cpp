@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Git.h"

@@ -5,9 +5,6 @@
 // the tool's own unless quiet, no time-out: imports and exports run as long as
 // git does), standard output captured. Options::env is set on top, so a
 // caller can still hand git one of the removed variables on purpose.
-//
-// Beside it, the tools' two output helpers: one line to standard error, and
-// the short size text of progress and result lines.
 
 #include "platform/Result.h"
 
@@ -63,10 +60,3 @@ bool hasObject(const std::string& id, const std::string& folder);
 bool isAncestor(const std::string& a, const std::string& b, const std::string& folder);
 
 }  // namespace Git
-
-// The text and one line feed, written at once to standard error, unbuffered
-// and without prefix (callers put "ostrel: " in front of their own texts).
-void say(std::string_view text);
-
-// Size text in decimal units: "999 bytes", "1.0 KB", "10 KB", "1.5 MB", up to GB.
-std::string words(std::int64_t bytes);

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Text.h"
+#include "tools/output/ToolOutput.h"
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/VaultCrypto.h"
 #include "versions/store/Failure.h"
