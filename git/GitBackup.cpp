@@ -8,7 +8,6 @@
 #include "platform/GitRunner.h"
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -36,7 +35,9 @@ std::string absolute(const std::string& path) {
 }
 
 platform::Error folderError(const std::string& folder, int error) {
-    return platform::fail("Cannot make the folder " + folder + ": " + std::strerror(error), error);
+    return platform::fail(L::format("Cannot make the folder {folder}: {reason}", "تعذّر إنشاء المجلد {folder}: {reason}",
+                                    {{"folder", L::name(folder)}, {"reason", L::word(L::systemError(error))}}),
+                          error);
 }
 
 // "Git history <day>", or the first free "... 2", "... 3"; made here (without
@@ -61,7 +62,9 @@ platform::Result<std::string> moveIntoPlace(const std::string& part, std::string
         if (moved.error().code != EEXIST) return moved.error();
         file = Journal::freeName(wanted, folder);
     }
-    return platform::fail("Cannot move " + part + ": " + std::strerror(EEXIST), EEXIST);
+    return platform::fail(L::format("Cannot move {file}: {reason}", "تعذّر نقل {file}: {reason}",
+                                    {{"file", L::name(part)}, {"reason", L::word(L::systemError(EEXIST))}}),
+                          EEXIST);
 }
 
 // A bundle git could not finish is ours to clear away: the file it was
@@ -110,8 +113,8 @@ platform::Result<Outcome> backUp(const std::vector<Project>& projects, const Des
     const double n = taking.empty() ? 1.0 : static_cast<double>(taking.size());
     for (std::size_t i = 0; i < taking.size(); ++i) {
         const std::string name = taking[i].name();
-        // Names stay outside L::t, which would give their digits Arabic forms.
-        report(progress, L::t("Saving ", "جارٍ حفظ ") + name, static_cast<double>(i) / n);
+        report(progress, L::format("Saving {name}", "جارٍ حفظ {name}", {{"name", L::name(name)}}),
+               static_cast<double>(i) / n);
         const auto file = bundle(taking[i], result.folder);
         if (file) result.saved.push_back({name, *file});
         else result.skipped.push_back({name, file.error().message});

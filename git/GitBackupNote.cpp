@@ -76,9 +76,12 @@ std::string note(const Outcome& result, const std::vector<Project>& projects, pl
     };
     const auto folders = sourceFolders(result, projects);
     for (std::size_t i = 0; i < result.saved.size(); ++i)
-        lines.push_back("  " + files::lastComponent(result.saved[i].file) + L::t("    from ", "    من ") + folders[i]);
+        lines.push_back(L::format("  {file}    from {folder}", "  {file}    من {folder}",
+                                  {{"file", L::name(files::lastComponent(result.saved[i].file))},
+                                   {"folder", L::name(folders[i])}}));
     for (const auto& skipped : result.skipped)
-        lines.push_back(L::t("  Not saved: ", "  لم يُحفظ: ") + skipped.name + " (" + skipped.reason + ")");
+        lines.push_back(L::format("  Not saved: {name} ({reason})", "  لم يُحفظ: {name} ({reason})",
+                                  {{"name", L::name(skipped.name)}, {"reason", L::name(skipped.reason)}}));
 
     std::string text;
     for (const auto& line : lines) text += line + "\n";

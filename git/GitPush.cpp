@@ -78,7 +78,7 @@ std::optional<PushPlan> pushPlan(const std::string& folder) {
 PushResult push(const PushPlan& plan, const std::string& folder, const Progress& progress) {
     PushResult result;
     for (const auto& [branch, commits] : plan.branches) {
-        if (progress) progress(L::t("Saving " + branch, "جارٍ حفظ " + branch));
+        if (progress) progress(L::format("Saving {branch}", "جارٍ حفظ {branch}", {{"branch", L::name(branch)}}));
         // The branch goes to the branch of the same name and nowhere else.
         const std::string ref = std::string(heads) + branch;
         const auto out = run({"push", "--porcelain", "--", plan.remote, ref + ":" + ref}, folder);

@@ -46,10 +46,11 @@ PlanStep sideBranchesStep(const GitActions::PushPlan& plan) {
     return PlanStep{
         .title = L::format("Save the work that's only on this Mac to {address}",
                            "احفظ العمل الموجود على هذا الماك فقط في {address}", {{"address", L::name(plan.remoteAddress)}}),
-        .technical = L::t("git push: " + english(n, "branch", "branches") + " (",
-                          "git push: " + L::count(n, "branch", "branches", "فرع واحد", "فرعان", "فروع", "فرعًا") +
-                              " (") +
-                     list + ")",
+        .technical = L::format("git push: {count} ({branches})", "git push: {count} ({branches})",
+                               {{"count", L::word(L::t(english(n, "branch", "branches"),
+                                                       L::count(n, "branch", "branches", "فرع واحد", "فرعان", "فروع",
+                                                                "فرعًا")))},
+                                {"branches", L::name(list)}}),
         .what = L::t(english(c, "saved change (a commit)", "saved changes (commits)") + " on " +
                          english(n, "line of work (a branch)", "lines of work (branches)") +
                          " exist only on this Mac. If this Mac were lost, they'd be gone. This copies them, "
@@ -105,7 +106,13 @@ PlanStep worktreesStep(std::vector<Clutter> items, std::int64_t busy) {
     const std::int64_t b = measuredTotal(items);
     bool allMeasured = true;
     for (const auto& c : items) allMeasured = allMeasured && c.isMeasured();
-    const std::string amount = b < 1 ? std::string() : comma() + Bytes::text(b) + (allMeasured ? "" : "+");
+    const std::string copies = L::t(english(m, "spare copy", "spare copies"),
+                                    L::count(m, "spare copy", "spare copies", "نسخة عمل إضافية واحدة",
+                                             "نسختي عمل إضافيتين", "نسخ عمل إضافية", "نسخة عمل إضافية"));
+    const std::string title =
+        b < 1 ? L::format("Remove {copies} of the project", "أزل {copies} من المشروع", {{"copies", L::word(copies)}})
+              : L::format("Remove {copies} of the project, {size}", "أزل {copies} من المشروع، {size}",
+                          {{"copies", L::word(copies)}, {"size", L::word(Bytes::text(b) + (allMeasured ? "" : "+"))}});
     std::string what = L::t("Coding assistants make a full spare copy of the project for each task they work on "
                             "(a worktree). These are finished: everything in them is already saved in the "
                             "project's history.",
@@ -120,12 +127,7 @@ PlanStep worktreesStep(std::vector<Clutter> items, std::int64_t busy) {
                          " عمل غير محفوظ، لذا تبقى.");
     }
     return PlanStep{
-        .title = L::t("Remove " + english(m, "spare copy", "spare copies") + " of the project",
-                      "أزل " +
-                          L::count(m, "spare copy", "spare copies", "نسخة عمل إضافية واحدة", "نسختي عمل إضافيتين",
-                                   "نسخ عمل إضافية", "نسخة عمل إضافية") +
-                          " من المشروع") +
-                 amount,
+        .title = title,
         .technical = L::t(english(m, "git worktree", "git worktrees") + " with nothing uncommitted",
                           "git worktree: " + std::to_string(m) + "، بلا تغييرات غير مودَعة"),
         .what = std::move(what),
@@ -144,8 +146,9 @@ PlanStep clutterStep(std::vector<Clutter> items) {
     std::string technical;
     for (std::size_t i = 0; i < items.size() && i < 3; ++i) technical += (i ? ", " : "") + items[i].name();
     if (items.size() >= 4) {
-        const std::string more = std::to_string(items.size() - 3);
-        technical += L::t(" and " + more + " more", " و" + more + " غيرها");
+        technical = L::format("{names} and {more} more", "{names} و{more} غيرها",
+                              {{"names", L::name(technical)},
+                               {"more", L::number(static_cast<std::int64_t>(items.size() - 3))}});
     }
     return PlanStep{
         .title = L::t("Clear " + Bytes::text(t) + " the tools download again",
@@ -180,7 +183,8 @@ PlanStep switchStep(const GitActions::SwitchPlan& plan, const std::vector<PlanSt
     return PlanStep{
         .title = L::format("Put this folder back on the main version ({branch})",
                            "أعد هذا المجلد إلى النسخة الرئيسية ({branch})", {{"branch", L::name(T)}}),
-        .technical = "git switch " + T + L::t(", then git pull --ff-only", "، ثم git pull --ff-only"),
+        .technical = L::format("git switch {branch}, then git pull --ff-only", "git switch {branch}، ثم git pull --ff-only",
+                               {{"branch", L::name(T)}}),
         .what = L::format("This folder is open on a side line of work ({from}). Switching makes it show {to}, the "
                           "main version, and brings it up to date from online.",
                           "هذا المجلد مفتوح على خط عمل جانبي ({from}). الانتقال يجعله يعرض {to}، النسخة الرئيسية، "

@@ -47,7 +47,6 @@ std::string english(std::int64_t n, std::string_view one, std::string_view many)
     return n == 1 ? "1 " + std::string(one) : std::to_string(n) + " " + std::string(many);
 }
 
-// Paths and names stay outside L::t: its Arabic-Indic digits are for counts.
 bool shouldRead(const std::string& path) {
     const std::string extension = ProductionReader::lowercased(ProductionReader::pathExtension(path));
     if (ProductionReader::textExtensions().count(extension)) return true;
@@ -93,7 +92,7 @@ Recommendation fileRecommendation(const std::string& path, std::int64_t size, bo
     const std::string detail = path + ", " + Bytes::text(size) + ".";
     return Recommendation{
         .kind = data ? Recommendation::Kind::dataFile : Recommendation::Kind::largeFile,
-        .title = data ? L::t("Move ", "انقل ") + name + L::t(" out of the code", " خارج الكود")
+        .title = data ? L::format("Move {file} out of the code", "انقل {file} خارج الكود", {{"file", L::name(name)}})
                       : L::t("Big file nothing uses", "ملف كبير لا يستخدمه شيء"),
         .detail = detail,
         .evidence = {L::t("No code imports it", "لا يستورده أي كود"),
@@ -139,18 +138,23 @@ Recommendation unusedRecommendation(std::vector<std::string> paths, std::int64_t
 // Said instead of the unreached-sources step when the trace could not read a
 // reached file whole: anything that file imports would wrongly look unused.
 std::string incompleteTrace(std::size_t unreached, const std::vector<std::string>& unread) {
-    const std::string n = std::to_string(unreached);
     const auto others = static_cast<std::int64_t>(unread.size()) - 1;
-    const std::string othersEn = others > 0 ? " and " + english(others, "other file", "other files") : "";
-    const std::string othersAr =
-        others > 0 ? " و" + L::count(others, "other file", "other files", "ملف آخر", "ملفان آخران", "ملفات أخرى",
-                                      "ملفًا آخر")
-                   : "";
-    return L::t("Source files nothing seems to import (" + n + "): not offered, because ",
-                "ملفات مصدر لا يبدو أن شيئًا يستوردها (" + n + "): لم تُقترح، لأن ") +
-           unread.front() +
-           L::t(othersEn + " could not be read to the end",
-                othersAr + (others > 0 ? " لم تُقرأ حتى آخرها" : " لم يُقرأ حتى آخره"));
+    const L::Value file = L::name(unread.front());
+    const L::Value count = L::number(static_cast<std::int64_t>(unreached));
+    if (others <= 0)
+        return L::format("Source files nothing seems to import ({count}): not offered, because {file} could not be "
+                         "read to the end",
+                         "ملفات مصدر لا يبدو أن شيئًا يستوردها ({count}): لم تُقترح، لأن {file} لم يُقرأ حتى آخره",
+                         {{"count", count}, {"file", file}});
+    return L::format("Source files nothing seems to import ({count}): not offered, because {file} and {others} "
+                     "could not be read to the end",
+                     "ملفات مصدر لا يبدو أن شيئًا يستوردها ({count}): لم تُقترح، لأن {file} و{others} لم تُقرأ حتى "
+                     "آخرها",
+                     {{"count", count},
+                      {"file", file},
+                      {"others", L::word(L::t(english(others, "other file", "other files"),
+                                              L::count(others, "other file", "other files", "ملف آخر", "ملفان آخران",
+                                                       "ملفات أخرى", "ملفًا آخر")))}});
 }
 
 }  // namespace
@@ -269,7 +273,8 @@ void ImpactFiles::dataAndLargeFiles(std::vector<Recommendation>& recommendations
         const bool data = ProductionReader::isDataLike(ProductionReader::lowercased(file));
         if (bytes < (data ? ImpactReport::dataFile : ImpactReport::largeFile)) continue;
         if (const auto other = namedElsewhere(file, false)) {
-            kept.push_back(file + L::t(": named in ", ": مذكور في ") + *other);
+            kept.push_back(L::format("{file}: named in {other}", "{file}: مذكور في {other}",
+                                     {{"file", L::name(file)}, {"other", L::name(*other)}}));
             continue;
         }
         recommendations.push_back(fileRecommendation(file, bytes, data, hasGit_));
@@ -287,7 +292,8 @@ void ImpactFiles::unusedSources(std::vector<Recommendation>& recommendations,
         if (!ProductionReader::sourceExtensions().count(extension)) continue;
         if (ProductionReader::isTest(file) || endsWith(file, ".d.ts")) continue;
         if (const auto other = namedElsewhere(file, true)) {
-            kept.push_back(file + L::t(": ", ": يذكره ") + *other + L::t(" mentions it", ""));
+            kept.push_back(L::format("{file}: {other} mentions it", "{file}: يذكره {other}",
+                                     {{"file", L::name(file)}, {"other", L::name(*other)}}));
             continue;
         }
         unreached.push_back(file);

@@ -68,10 +68,12 @@ struct Work {
 void busyWorktrees(Work& w) {
     for (const auto& busy : w.project.busyWorktrees) {
         const int n = busy.changes;
-        w.keep(L::t("Worktree ", "نسخة العمل ") + busy.name +
-               L::t(": " + english(n, "change", "changes") + " not committed",
-                    ": " + L::count(n, "change", "changes", "تغيير واحد غير مودَع", "تغييران غير مودَعين",
-                                    "تغييرات غير مودَعة", "تغييرًا غير مودَع")));
+        const std::string changes =
+            L::t(english(n, "change", "changes") + " not committed",
+                 L::count(n, "change", "changes", "تغيير واحد غير مودَع", "تغييران غير مودَعين", "تغييرات غير مودَعة",
+                          "تغييرًا غير مودَع"));
+        w.keep(L::format("Worktree {name}: {changes}", "نسخة العمل {name}: {changes}",
+                         {{"name", L::name(busy.name)}, {"changes", L::word(changes)}}));
     }
 }
 
@@ -93,8 +95,8 @@ Recommendation wholeProject(const Project& p, const std::string& age) {
                        "المهملات."),
     };
     if (p.git && p.git->hasRemote()) {
-        r.evidence.push_back(L::t("Its history is on ", "سجله موجود على ") +
-                             p.git->remote.value_or(L::t("its remote", "مستودعه البعيد")));
+        const L::Value remote = p.git->remote ? L::name(*p.git->remote) : L::word(L::t("its remote", "مستودعه البعيد"));
+        r.evidence.push_back(L::format("Its history is on {remote}", "سجله موجود على {remote}", {{"remote", remote}}));
     }
     return r;
 }
@@ -106,10 +108,9 @@ void wholeProjectRule(Work& w) {
     const std::string age = Project::age(months);
     const auto& map = w.result.map;
     if (map.isDeployed()) {
-        w.keep(L::t("The whole project: untouched " + age + ", but " + joined(map.deploysWith, ", ") +
-                        " still deploys it",
-                    "المشروع كله: لم يُلمس منذ " + age + "، لكن " + joined(map.deploysWith, "، ") +
-                        " ما زال ينشره"));
+        w.keep(L::format("The whole project: untouched {age}, but {deploys} still deploys it",
+                         "المشروع كله: لم يُلمس منذ {age}، لكن {deploys} ما زال ينشره",
+                         {{"age", L::word(age)}, {"deploys", L::name(joined(map.deploysWith, L::t(", ", "، ")))}}));
         return;
     }
     w.add(wholeProject(w.project, age));
@@ -120,8 +121,8 @@ Recommendation extraCopy(const Project& p, const std::string& otherFolder, bool 
     return Recommendation{
         .kind = Kind::duplicate,
         .title = L::t("Archive this extra copy", "أرشف هذه النسخة الإضافية"),
-        .detail = L::t("The same repository is at ", "المستودع نفسه موجود في ") + where +
-                  L::t(", and that copy is newer.", "، وتلك النسخة أحدث."),
+        .detail = L::format("The same repository is at {where}, and that copy is newer.",
+                            "المستودع نفسه موجود في {where}، وتلك النسخة أحدث.", {{"where", L::name(where)}}),
         .evidence = {L::t("Same first commit as the other copy", "أول إيداع مطابق للنسخة الأخرى"),
                      L::t("No commits here that aren't pushed", "لا إيداعات هنا غير مرفوعة"),
                      L::t("No uncommitted changes", "لا تغييرات غير مودَعة")},
@@ -217,28 +218,31 @@ Recommendation branchRecommendation(const Work& w, const std::string& name, bool
     const auto& main = w.result.map.defaultBranch;
     Recommendation r{
         .kind = Kind::branch,
-        .title = L::t("Tidy branch ", "رتّب الفرع ") + name,
+        .title = L::format("Tidy branch {branch}", "رتّب الفرع {branch}", {{"branch", L::name(name)}}),
         .detail = merged ? L::t("Merged, and not used by any deploy.", "مدموج، ولا يستخدمه أي نشر.")
                          : L::t("Not merged and not moved in " + age + ".",
                                 "غير مدموج ولم يتحرك منذ " + age + "."),
-        .evidence = {merged ? L::t("Every commit is already in ", "كل إيداعاته موجودة في ") +
-                                  main.value_or(L::t("the main branch", "الفرع الرئيسي"))
+        .evidence = {merged ? L::format("Every commit is already in {branch}", "كل إيداعاته موجودة في {branch}",
+                                        {{"branch", main ? L::name(*main)
+                                                         : L::word(L::t("the main branch", "الفرع الرئيسي"))}})
                             : L::t("No commits for " + age, "لا إيداعات منذ " + age),
                      L::t("No deploy or CI file names it", "لا يذكره أي ملف نشر أو CI")},
         .paths = {name},
         .bytes = 0,
         .risk = merged ? Risk::low : Risk::check,
-        .action = merged ? L::t("Back up the history to a bundle, then delete the branch where it lives (git "
-                                "branch -d ",
-                                "انسخ السجل احتياطيًا في حزمة، ثم احذف الفرع حيث هو (git branch -d ") +
-                               name + ")."
+        .action = merged ? L::format("Back up the history to a bundle, then delete the branch where it lives (git "
+                                     "branch -d {branch}).",
+                                     "انسخ السجل احتياطيًا في حزمة، ثم احذف الفرع حيث هو (git branch -d {branch}).",
+                                     {{"branch", L::name(name)}})
                          : L::t("Back up the history to a bundle, check nobody still needs it, then delete it.",
                                 "انسخ السجل احتياطيًا في حزمة، وتأكد أن لا أحد يحتاجه، ثم احذفه."),
     };
     if (n == 0) {
+        const L::Value remote =
+            report.remote ? L::name(*report.remote) : L::word(L::t("the remote", "المستودع البعيد"));
         r.evidence.push_back(report.hasRemote()
-                                 ? L::t("Its commits are on ", "إيداعاته موجودة على ") +
-                                       report.remote.value_or(L::t("the remote", "المستودع البعيد"))
+                                 ? L::format("Its commits are on {remote}", "إيداعاته موجودة على {remote}",
+                                             {{"remote", remote}})
                                  : L::t("Its commits are in other branches", "إيداعاته موجودة في فروع أخرى"));
     }
     return r;
@@ -268,13 +272,16 @@ void branchesRule(Work& w) {
         const long long n = counts[i];
         const bool merged = contains(report.mergedBranches, name);
         if (const auto* live = liveBranch(w.result.map, name)) {
-            w.keep(L::t("Branch ", "الفرع ") + name + ": " + (L::isArabic() ? live->reason : lowerFirst(live->reason)));
+            w.keep(L::format("Branch {branch}: {reason}", "الفرع {branch}: {reason}",
+                             {{"branch", L::name(name)},
+                              {"reason", L::name(L::isArabic() ? live->reason : lowerFirst(live->reason))}}));
         } else if (n >= 1 && !merged) {
-            w.keep(L::t("Branch ", "الفرع ") + name +
-                   L::t(": " + english(n, "commit is", "commits are") + " only on this Mac",
-                        ": " + L::count(n, "commit", "commits", "إيداع واحد موجود", "إيداعان موجودان",
-                                        "إيداعات موجودة", "إيداعًا موجودًا") +
-                            " على هذا الماك فقط"));
+            w.keep(L::format("Branch {branch}: {commits} only on this Mac", "الفرع {branch}: {commits} على هذا الماك فقط",
+                             {{"branch", L::name(name)},
+                              {"commits", L::word(L::t(english(n, "commit is", "commits are"),
+                                                       L::count(n, "commit", "commits", "إيداع واحد موجود",
+                                                                "إيداعان موجودان", "إيداعات موجودة",
+                                                                "إيداعًا موجودًا")))}}));
         } else {
             const auto date = dates.find(name);
             w.add(branchRecommendation(w, name, merged, n,

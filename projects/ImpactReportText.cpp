@@ -27,8 +27,8 @@ std::string codeSpan(const std::string& name) {
     return fence + space + name + space + fence;
 }
 
-// Only the fixed words go through L::t: names, paths and the sentences the
-// report already holds keep their own letters and digits.
+// Names, paths and the sentences the report already holds go into its
+// lines as they are, keeping their own letters and digits.
 std::string joined(const std::vector<std::string>& list, const std::string& separator,
                    std::size_t limit = SIZE_MAX, bool asCode = false) {
     std::string out;
@@ -43,11 +43,13 @@ void keptSection(const Result& report, std::vector<std::string>& lines) {
     const auto& map = report.map;
     lines.push_back(L::t("## Kept, because production depends on it", "## باقٍ، لأن الإنتاج يعتمد عليه"));
     for (const auto& live : map.liveBranches)
-        lines.push_back(L::t("- Branch ", "- الفرع ") + codeSpan(live.name) + ": " + live.reason);
+        lines.push_back(L::format("- Branch {branch}: {reason}", "- الفرع {branch}: {reason}",
+                                  {{"branch", L::name(codeSpan(live.name))}, {"reason", L::name(live.reason)}}));
     if (!map.deploysWith.empty()) {
         const std::string comma = L::t(", ", "، ");
-        lines.push_back(L::t("- Deploys with ", "- يُنشر عبر ") + joined(map.deploysWith, comma) + " (" +
-                        joined(map.deployFiles, comma) + ")");
+        lines.push_back(L::format("- Deploys with {tools} ({files})", "- يُنشر عبر {tools} ({files})",
+                                  {{"tools", L::name(joined(map.deploysWith, comma))},
+                                   {"files", L::name(joined(map.deployFiles, comma))}}));
     }
     const std::string live = std::to_string(map.liveFiles.size());
     const std::string entries = std::to_string(map.entryPoints.size());
@@ -69,17 +71,18 @@ void recommendationLines(const Recommendation& r, std::vector<std::string>& line
     for (const auto& item : r.evidence) lines.push_back("- " + item);
     if (namesPaths(r)) {
         constexpr std::size_t shownPaths = 20;
-        lines.push_back(L::t("- Paths: ", "- المسارات: ") + joined(r.paths, L::t(", ", "، "), shownPaths, true));
+        lines.push_back(L::format("- Paths: {paths}", "- المسارات: {paths}",
+                                  {{"paths", L::name(joined(r.paths, L::t(", ", "، "), shownPaths, true))}}));
     }
     lines.push_back("");
-    lines.push_back(L::t("What to do: ", "ما العمل: ") + r.action);
+    lines.push_back(L::format("What to do: {action}", "ما العمل: {action}", {{"action", L::name(r.action)}}));
 }
 
 }  // namespace
 
 std::string markdown(const Result& report, const Project& project) {
     std::vector<std::string> lines;
-    lines.push_back("# " + project.name() + L::t(": impact report", ": تقرير الأثر"));
+    lines.push_back(L::format("# {name}: impact report", "# {name}: تقرير الأثر", {{"name", L::name(project.name())}}));
     lines.push_back("");
     keptSection(report, lines);
     lines.push_back("");

@@ -139,7 +139,7 @@ std::vector<Project::Badge> Project::badges(platform::TimePoint now) const {
         list.push_back(counted(git->uncommitted, " uncommitted", " غير مودَع", Tone::quiet));
     if (isDuplicate()) list.push_back({L::t("Duplicate", "نسخة مكررة"), Tone::info});
     if (const int months = monthsUntouched(now); months > 5)
-        list.push_back({L::t("Untouched ", "لم يُلمس منذ ") + age(months), Tone::calm});
+        list.push_back({L::format("Untouched {age}", "لم يُلمس منذ {age}", {{"age", L::word(age(months))}}), Tone::calm});
     if (git && !git->largeFiles.empty())
         list.push_back({L::t("Large files in history", "ملفات كبيرة في السجل"), Tone::calm});
     return list;

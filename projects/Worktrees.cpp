@@ -155,7 +155,8 @@ void sort(Project& project) {
         auto relative = relativeTo(entries[i].url, project.url);
         std::string name = relative.value_or(PathText::short_(entries[i].url));
         if (entries[i].locked) {
-            project.busyWorktrees.push_back({name + L::t(" (locked)", " (مقفلة)"), counts[i]});
+            project.busyWorktrees.push_back(
+                {L::format("{name} (locked)", "{name} (مقفلة)", {{"name", L::name(name)}}), counts[i]});
         } else if (counts[i] != 0) {
             project.busyWorktrees.push_back({name, counts[i]});
         } else {

@@ -141,6 +141,17 @@ TEST_F(PushTest, ProgressInArabic) {
     EXPECT_EQ(said, (std::vector<std::string>{"جارٍ حفظ main"}));
 }
 
+// A branch's name keeps its own digits inside an Arabic sentence.
+TEST_F(PushTest, ProgressInArabicKeepsTheBranchsDigits) {
+    git(work, {"switch", "-q", "-c", "release-2"});
+    commitFile(work, "r.txt", "r");
+    const auto plan = GitActions::pushPlan(work);
+    ASSERT_TRUE(plan);
+    L::ScopedLanguageForTesting arabic(true);
+    GitActions::push(*plan, work, record());
+    EXPECT_EQ(said, (std::vector<std::string>{"جارٍ حفظ release-2"}));
+}
+
 TEST_F(PushTest, BranchWithNewerWorkOnlineIsRefusedAndTheOthersStillGo) {
     pushFromElsewhere("theirs.txt");
     commitFile(work, "mine.txt", "mine");

@@ -13,3 +13,8 @@ void say(std::string_view text);
 
 // Size text in decimal units: "999 bytes", "1.0 KB", "10 KB", "1.5 MB", up to GB.
 std::string words(std::int64_t bytes);
+
+// What a failed system call's error number means, in the tools' own words
+// (the C library's text depends on its locale and version), for the end of
+// a sentence: "the disk is full".
+std::string reason(int code);

@@ -3,6 +3,7 @@
 #include "versions/projects/Export.h"
 
 #include "platform/Files.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,7 +41,7 @@ class Stream {
 public:
     static platform::Result<Stream> open(const std::string& path) {
         std::FILE* file = std::fopen(path.c_str(), "wbx");
-        if (!file) return platform::fail("Couldn't write " + path + ": " + std::strerror(errno), errno);
+        if (!file) return platform::fail("Couldn't write " + path + ": " + reason(errno), errno);
         return Stream(file, path);
     }
     void text(std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/ThreadPool.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Ignore.h"
 #include "versions/store/Model.h"
@@ -13,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +32,7 @@ Model::Time modifiedOf(const struct stat& info) {
 }
 
 platform::Error systemError(const std::string& what, const std::string& path, int err) {
-    return platform::fail(what + " " + path + ": " + std::strerror(err), err);
+    return platform::fail(what + " " + path + ": " + reason(err), err);
 }
 
 // The folder part of a relative path as a sentence names it.

@@ -8,11 +8,11 @@
 #include "platform/Places.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <unistd.h>
 
@@ -25,7 +25,7 @@ platform::Status writeAll(int fd, const VaultCrypto::Bytes& bytes, const std::st
     while (done < bytes.size()) {
         ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return platform::fail("Couldn't write " + name + ": " + std::strerror(errno), errno);
+        if (wrote <= 0) return platform::fail("Couldn't write " + name + ": " + reason(errno), errno);
         done += static_cast<std::size_t>(wrote);
     }
     return {};
@@ -108,7 +108,7 @@ platform::Status Project::writeOut(const std::string& version, const ProgressTex
                 return wrote;
             }
         }
-        if (::close(fd) != 0) return platform::fail("Couldn't write " + name + ": " + std::strerror(errno), errno);
+        if (::close(fd) != 0) return platform::fail("Couldn't write " + name + ": " + reason(errno), errno);
     }
 
     for (const std::string& path : delta.removed)

@@ -3,11 +3,11 @@
 #include "platform/Digest.h"
 #include "platform/Fd.h"
 #include "platform/Files.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Model.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -17,7 +17,7 @@ namespace {
 std::string id10(const std::string& id) { return id.substr(0, 10); }
 
 platform::Error systemError(const std::string& what, const std::string& path, int err) {
-    return platform::fail(what + " " + path + ": " + std::strerror(err), err);
+    return platform::fail(what + " " + path + ": " + reason(err), err);
 }
 
 // Fills `buffer` from `fd` until it is full or the file ends; -1 on a read error.

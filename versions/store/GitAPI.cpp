@@ -4,13 +4,13 @@
 #include "platform/Http.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Tool.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <ostream>
@@ -28,7 +28,7 @@ constexpr std::string_view kBadAnswer = "Bad answer from the server.";
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
 platform::Error fileError(std::string_view what, const std::string& path, int err) {
-    return platform::fail(std::string(what) + " " + path + ": " + std::strerror(err), err);
+    return platform::fail(std::string(what) + " " + path + ": " + reason(err), err);
 }
 
 std::string describe(const http::NoAnswer& noAnswer) { return noAnswer.text; }

@@ -2,12 +2,12 @@
 
 #include "platform/Fd.h"
 #include "platform/Files.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Deflate.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Model.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <zlib.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@ namespace Pack {
 namespace {
 
 platform::Error systemError(const std::string& what, const std::string& path, int err) {
-    return platform::fail(what + " " + path + ": " + std::strerror(err), err);
+    return platform::fail(what + " " + path + ": " + reason(err), err);
 }
 
 platform::Error damaged(const std::string& id) {

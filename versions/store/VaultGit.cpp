@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -370,7 +369,7 @@ platform::Result<std::string> VaultGit::push(const Repository& repository, const
 
     struct stat info {};
     if (::stat(file->c_str(), &info) != 0)
-        return platform::fail("Couldn't read " + *file + ": " + std::strerror(errno), errno);
+        return platform::fail("Couldn't read " + *file + ": " + reason(errno), errno);
     const auto plainSize = static_cast<std::uint64_t>(info.st_size);
     const std::string locked = platform::files::join(Work::folder(), upperASCII(change) + ".locked");
     // The locked copy goes whatever happens below.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 using tool_tests::CapturedError;
@@ -32,6 +34,21 @@ TEST(Say, WritesTheLineAndOneLineFeedToStandardError) {
     say("");
     say("naïve");
     EXPECT_EQ(caught.text(), "ostrel: saved 3 files\n\nnaïve\n");
+}
+
+// The tools' own words, whatever the C library's locale or version says.
+TEST(Reason, SystemErrorsInTheToolsOwnWords) {
+    struct Case {
+        int code;
+        const char* text;
+    } cases[] = {
+        {ENOENT, "it isn't there"},
+        {EACCES, "permission was refused"},
+        {ENOSPC, "the disk is full"},
+        {EEXIST, "something with that name is already there"},
+        {9999, "system error 9999"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reason(c.code), c.text) << c.code;
 }
 
 }  // namespace
