@@ -50,6 +50,7 @@ void DemoScript::run() {
     main_.demoDerivedData = sandbox_->derivedData();
     main_.demoDocker = Docker::Leftovers{1830000000, 640000000};
     main_.demoDestination = sandbox_->saved();
+    main_.demoGitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
     main_.isScanning = true;  // busy until the sandbox is there and scanned
 
     DemoProjects sandbox = *sandbox_;
@@ -117,6 +118,15 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {2.5, shoot("storage")},
         {0.4, section(Sidebar::Section::overview)},
         {0.6, [this] { shot("treemap", main_.treemap()); }},
+        // The sample GitHub repositories that are not on this computer.
+        {0.4, [m] {
+             m->showSection(Sidebar::Section::github);
+             m->select("github:northwind/marketing-site");
+         }},
+        {1.4, shoot("github-repo")},
+        {0.4, [m] { m->select("github:northwind/legacy-billing"); }},
+        {1.2, shoot("github-old-repo")},
+        {0.4, section(Sidebar::Section::overview)},
         // The detail pane of a project, and of a spare copy; their impact
         // reports are made on a worker.
         {0.4, select("storefront-web")},

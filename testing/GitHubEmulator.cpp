@@ -214,14 +214,16 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
     });
 
     // Last, so the routes above win: any other path a test gave an answer for.
-    s.server.Get(".*", [&, record, failed, authorised, held](const httplib::Request& req, httplib::Response& res) {
+    s.server.Get(".*", [&, record, failed, authorised, held, base](const httplib::Request& req, httplib::Response& res) {
         record(req);
         held(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res) || !authorised(req, res)) return;
         auto found = s.canned.find(req.path);
         if (found == s.canned.end()) return answer(res, 404, {{"message", "Not Found"}});
-        answer(res, found->second.second, found->second.first);
+        const auto& [body, status] = found->second;
+        // A list is a listing: served a page at a time, as GitHub serves them.
+        answer(res, status, status == 200 && body.is_array() ? page(req, res, base(), body) : body);
     });
 
     s.port = s.server.bind_to_any_port("127.0.0.1");

@@ -56,7 +56,8 @@ public:
     // Makes every answer of this path (without query) the given status.
     void failPath(const std::string& path, int status);
     // The answer to a GET of this decoded path (without query), for the routes
-    // above that are not listings of their own.
+    // above that are not listings of their own. A 200 answer that is a JSON
+    // array is a listing, served by "page" and "per_page" like the others.
     void setAnswer(const std::string& path, nlohmann::json body, int status = 200);
     // Holds every answer of this path back for a while (a slow GitHub).
     void delayPath(const std::string& path, std::chrono::milliseconds delay);

@@ -2,6 +2,7 @@
 
 #include "cleanup/Journal.h"
 #include "cleanup/Preferences.h"
+#include "git/GitHub.h"
 #include "language/AppConfig.h"
 #include "language/PathText.h"
 #include "platform/Defaults.h"
@@ -19,6 +20,11 @@ void enterDemo(const DemoProjects& sandbox) {
     AppDefaults::setStore(&suite);
     Preferences::setDefaults(&suite);
     PathText::setHome(sandbox.home());
+    // GitHub counts as signed in, from memory only, and every request goes
+    // to a loopback port where nothing listens: the demo never reaches GitHub.
+    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", demoGitHubToken}, {"login", "northwind"}});
+    GitHub::setAPI(demoGitHubBase);
+    GitHub::setWeb(demoGitHubBase);
 }
 
 }  // namespace shell

@@ -4,7 +4,8 @@
 // background defaults (the demo suite, with its bytes-freed total reset) and
 // the home that paths are shown against all move into the sandbox, and a
 // vault grant handed to the app in its environment is dropped so nothing
-// started from the demo reaches a real account. Nothing is restored: the
+// started from the demo reaches a real account. GitHub is signed in from
+// memory and pointed at a loopback port where nothing answers. Nothing is restored: the
 // process ends in demo mode.
 
 #include "app/shell/DemoProjects.h"
@@ -12,6 +13,8 @@
 namespace shell {
 
 inline constexpr const char* demoSuite = "com.ostrel.zoru.demo";
+inline constexpr const char* demoGitHubToken = "demo";
+inline constexpr const char* demoGitHubBase = "http://127.0.0.1:9";
 
 void enterDemo(const DemoProjects& sandbox);
 

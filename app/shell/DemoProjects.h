@@ -9,6 +9,7 @@
 // folder (`makeBase`), marked as ours; `make` rebuilds only a folder that
 // carries that mark, so it can never delete a tree it did not create.
 
+#include "git/GitHubRepo.h"
 #include "platform/Ids.h"
 #include "platform/Result.h"
 
@@ -41,6 +42,10 @@ public:
     // a project may come out partial. `git` is the program to run.
     platform::Status make(platform::TimePoint now, const std::string& git);
     platform::Status make();  // now, with the app's git
+
+    // Two sample GitHub repositories, dates relative to `now`: an old private
+    // one with stale branches, and a fresh one that deploys and is under review.
+    static std::vector<GitHub::Repo> gitHubRepos(platform::TimePoint now);
 
 private:
     std::string base_;

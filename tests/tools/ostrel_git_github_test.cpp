@@ -77,4 +77,36 @@ TEST_F(OstrelGitGitHub, BringsEachChosenRepositoryInAsAProjectWithBranchesAndTag
     EXPECT_EQ("one", read("work/brought/web 2/a.txt"));
 }
 
+TEST_F(OstrelGitGitHub, KeepsIssuesPullRequestsAndReleasesInTheProjectsGitHubFile) {
+    github.setUserRepos(json::array({{{"full_name", "ana/web"}, {"name", "web"}, {"clone_url", makeRemote("web")}}}));
+    json issues = json::array();
+    for (int i = 1; i <= 150; ++i) issues.push_back({{"number", i}, {"title", "Issue " + std::to_string(i)}});
+    github.setAnswer("/repos/ana/web/issues", issues);
+    github.setAnswer("/repos/ana/web/pulls", json::array({{{"number", 151}, {"head", {{"ref", "dev"}}}}, 7}));
+    github.failPath("/repos/ana/web/releases", 500);
+    extra = {{"OSTREL_GITHUB_API", github.address()}, {"GITHUB_TOKEN", github.token()}};
+
+    auto ran = run({"import", "github", "ana/web", "--json", "--into", "brought"});
+    ASSERT_EQ(0, ran.status) << ran.last();
+    EXPECT_EQ(json::array({"issues", "pulls"}), ran.answer()[0]["kept"]);
+    EXPECT_THAT(ran.lines, ::testing::Contains("ostrel: Kept issues, pulls from GitHub"));
+
+    const json file = json::parse(read("work/brought/web/.ostrel/github.json"));
+    EXPECT_EQ("github", file["from"]);
+    EXPECT_EQ("ana/web", file["repository"]);
+    EXPECT_TRUE(file["brought"].is_string());
+    ASSERT_EQ(150u, file["issues"].size());  // both pages, in GitHub's order
+    EXPECT_EQ(1, file["issues"][0]["number"]);
+    EXPECT_EQ(150, file["issues"][149]["number"]);
+    EXPECT_EQ(json::array({{{"number", 151}, {"head", {{"ref", "dev"}}}}}), file["pulls"]);  // objects only
+    EXPECT_FALSE(file.contains("releases"));
+    EXPECT_EQ(std::string::npos, read("work/brought/web/.ostrel/github.json").find(github.token()));
+    int issuePages = 0;
+    for (const auto& r : github.requests()) {
+        if (r.path.rfind("/repos/ana/web/issues?", 0) == 0) ++issuePages;
+        EXPECT_EQ(std::string::npos, r.path.find(github.token())) << r.path;
+    }
+    EXPECT_EQ(2, issuePages);
+}
+
 }  // namespace

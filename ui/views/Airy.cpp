@@ -294,7 +294,8 @@ void GitHubBadge::paintEvent(QPaintEvent*) {
 
 SidebarItem::SidebarItem(std::optional<Sidebar::Section> s, const std::string& title, const QString& symbol, QWidget* parent)
     : QWidget(parent), section(s), title_(title) {
-    mark_ = UI::symbol(symbol, Ink::text2, 15);
+    // The GitHub row carries GitHub's own mark instead of its table symbol.
+    mark_ = UI::symbol(s == Sidebar::Section::github ? u"github"_s : symbol, Ink::text2, 15);
     titleLabel_ = UI::label(title, OTType::body(), Ink::text);
     countLabel_ = UI::label("", OTType::number(11, QFont::Normal), Ink::text3);
     countLabel_->setWordWrap(false);

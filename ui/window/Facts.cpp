@@ -3,6 +3,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "git/GitHub.h"
 #include "language/PathText.h"
 #include "platform/Places.h"
 #include "ui/views/Storage.h"
@@ -26,7 +27,38 @@ void MainWindowController::loadStorage() {
             }
             return facts;
         },
-        [this](StorageFacts facts) { storageView_->show(facts); });
+        [this, demo](StorageFacts facts) {
+            storageView_->show(facts);
+            if (!demo) addGitHubFacts(std::move(facts));
+        });
+}
+
+void MainWindowController::addGitHubFacts(StorageFacts facts) {
+    struct Numbers {
+        std::optional<GitHub::Account> account;
+        int repos = 0;
+        std::int64_t bytes = 0;
+    };
+    background::run(
+        this,
+        [] {
+            Numbers n;
+            if (!GitHub::isConnected()) return n;
+            n.account = GitHub::account();
+            if (auto repos = GitHub::repositories()) {  // a failure counts as none
+                n.repos = static_cast<int>(repos->size());
+                for (const auto& r : *repos) n.bytes += r.sizeKB * 1024;
+            }
+            return n;
+        },
+        [this, facts = std::move(facts)](Numbers n) mutable {
+            if (!n.account && n.repos == 0) return;
+            if (section != Sidebar::Section::storage) return;
+            facts.gitHub = n.account;
+            facts.gitHubRepos = n.repos;
+            facts.gitHubSize = n.bytes;
+            storageView_->show(facts);
+        });
 }
 
 void MainWindowController::loadDocker() {

@@ -1,11 +1,14 @@
 #include "ui/window/MainWindowController.h"
 
+#include "git/GitHub.h"
 #include "language/AppConfig.h"
+#include "platform/Notifications.h"
 #include "language/L.h"
 #include "ui/detail/Modal.h"
 #include "ui/kit/OTWindow.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -80,9 +83,22 @@ MainWindowController::MainWindowController() {
         }
     }
     build();
+    // GitHub posts from whichever thread ended its work; the load starts here.
+    QPointer<MainWindowController> self(this);
+    gitHubWatch_ = platform::NotificationCenter::shared().observe(GitHub::changed, [self](const platform::Notification&) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) self->loadGitHub();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-MainWindowController::~MainWindowController() { delete window_; }
+MainWindowController::~MainWindowController() {
+    platform::NotificationCenter::shared().remove(gitHubWatch_);
+    delete window_;
+}
 
 void MainWindowController::showWindow() {
     window_->show();

@@ -19,6 +19,8 @@
 #include "projects/ImpactReport.h"
 #include "projects/Scan.h"
 #include "ui/views/rules/SidebarRules.h"
+#include "ui/views/rules/StorageFacts.h"
+#include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
 #include "ui/window/state/Summary.h"
 #include "ui/detail/Modal.h"
@@ -80,6 +82,8 @@ public:
     std::optional<std::string> demoDerivedData;
     std::optional<std::string> demoDestination;
     std::optional<Docker::Leftovers> demoDocker;
+    // A fixed GitHub list shown instead of the account's; GitHub is not asked.
+    std::optional<std::vector<GitHub::Repo>> demoGitHubRepos;
 
     // Starts the outside programs of the actions (lsof); null: the system's.
     // Tests put a runner of their own here.
@@ -197,6 +201,8 @@ public:
     double scanFraction = 0;
     bool measuring = false;
     std::vector<GitHub::Repo> gitHubRepos;
+    // Shared with the loads' workers, which may outlive the window.
+    std::shared_ptr<GitHubList::Loads> gitHubLoads = std::make_shared<GitHubList::Loads>();
     std::optional<Docker::Leftovers> docker;
     std::map<std::string, ImpactReport::Result> reports;
     std::set<std::string> reading;
@@ -216,7 +222,13 @@ public:
     void measureLater();
     void reread(const std::vector<std::string>& folders, bool gitChanged);
     void loadStorage();
+    // The storage page again with the GitHub account's numbers, while it shows.
+    void addGitHubFacts(StorageFacts facts);
     void loadDocker();
+    // (Re)loads the GitHub rows on a worker: after every applied scan and
+    // whenever the GitHub sign-in changes. The rows change only when a
+    // complete answer of the newest load arrives (or the sign-in is gone).
+    void loadGitHub();
     void select(const std::optional<std::string>& key);
     void selectNamed(const std::string& name);
     void attentionPressed();
@@ -236,6 +248,7 @@ public:
     TrashReviewView* trashView() const { return trashView_; }
     CountingLabel* heroNumber() const { return heroNumber_; }
     const std::map<std::string, ProjectRow*>& rows() const { return rows_; }
+    const std::map<std::string, GitHubRow*>& repoRows() const { return repoRows_; }
     QLineEdit* searchField() const { return searchField_; }
     std::vector<StatView*> statViews() const;
     QString heroOfText() const;
@@ -325,6 +338,7 @@ private:
     double scanStarted_ = 0;
     platform::TimePoint lastMeasureShown_{};
     std::optional<Summary::TrashCounted> trashCounted_;
+    std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
 };
 
 template <class Result>

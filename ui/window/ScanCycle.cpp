@@ -118,6 +118,7 @@ void MainWindowController::applyScan(Scan::Result scanned) {
     refreshUndo();
     measureLater();
     loadDocker();
+    loadGitHub();
     if (!demoDerivedData) {
         Preferences::setLastScan(platform::Clock::now());
         if (!measuring) {

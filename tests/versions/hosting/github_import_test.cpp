@@ -3,6 +3,7 @@
 // this disk, and real git then clones them back out of the vault.
 #include "HostingFixture.h"
 
+#include "testing/GitHttpBackend.h"
 #include "testing/GitHubEmulator.h"
 #include "versions/hosting/GitHubImport.h"
 #include "versions/hosting/Unpacked.h"
@@ -139,6 +140,38 @@ TEST(GitHubFreeName, TakesTheNextNumberPastEntriesOfAnyCase) {
         EXPECT_EQ(temp.path() + "/" + row.expected, VaultGitFiles::freeName(row.name, temp.path()));
     }
     EXPECT_EQ(temp.path() + "/missing/x", VaultGitFiles::freeName("x", temp.path() + "/missing"));
+}
+
+TEST_F(GitHubImport, AClonePastAPasswordGetsTheTokenOnlyFromTheCredentialHelper) {
+    makeRemote("ana", "web");
+    testing_support::GitHttpBackend server(temp.path() + "/gh", github.token());
+    const std::string address = server.address() + "/ana/web.git";
+    github.setUserRepos(json::array({entry("ana", "web", address)}));
+
+    auto ran = helper("ana/web --into work");
+    ASSERT_EQ(0, ran.status) << ran.err;
+    EXPECT_EQ(lines("git -C src-ana-web rev-parse main dev"), lines("git -C work/web rev-parse refs/remotes/ostrel/main refs/remotes/ostrel/dev"));
+    const auto seen = server.requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FALSE(seen.front().accepted);  // git asks without a login first, as with GitHub
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& r) { return r.accepted && r.user == "x-access-token"; }));
+    for (const auto& r : seen) EXPECT_EQ(r.target.find(github.token()), std::string::npos);
+    // The token is nowhere in the folder: not in the remote's address, not in the configuration.
+    EXPECT_EQ(address + "\n", lines("git -C work/web remote get-url github"));
+    EXPECT_EQ("", lines("grep -rl " + quote(github.token()) + " work/web/.git || true"));
+    EXPECT_EQ(ran.err.find(github.token()), std::string::npos);
+
+    // A server that refuses the token: the import fails, and no prompt waits for a person.
+    testing_support::GitHttpBackend strict(temp.path() + "/gh", "another-password");
+    github.setUserRepos(json::array({entry("ana", "web", strict.address() + "/ana/web.git")}));
+    auto refused = helper("ana/web --into other");
+    EXPECT_THAT(refused.err, HasSubstr("ostrel: ana/web wasn't imported: "));
+    EXPECT_THAT(refused.err, HasSubstr("ostrel: 0 of 1 imported.\n"));
+    EXPECT_FALSE(platform::files::exists(temp.path() + "/other/web"));
+    EXPECT_EQ(refused.err.find(github.token()), std::string::npos) << refused.err;
+    const auto tried = strict.requests();
+    EXPECT_FALSE(tried.empty());
+    for (const auto& r : tried) EXPECT_FALSE(r.accepted);
 }
 
 }  // namespace

@@ -232,6 +232,13 @@ S['swift'] = filled('M14.8 3.6 C18.6 6.3 20.4 10.9 19.2 14.7 C20.6 16.5 20.8 18.
 S['terminal.fill'] = filled(rrect(2, 4, 20, 16, 2.6)) + stroke('M6.5 9 L9.8 12 L6.5 15 M12 15.5 H17').replace('#000', '#fff')
 S['wifi'] = stroke('M2.8 9.2 A13 13 0 0 1 21.2 9.2 M5.9 12.6 A8.6 8.6 0 0 1 18.1 12.6 M9 16 A4.3 4.3 0 0 1 15 16') + dot(12, 19.2, 1.5)
 
+# The GitHub mark as this app draws it: a cat's head and shoulders cut out of a disc.
+CAT = ('M7.2 11.6 C7.2 10.2 7.6 9.1 8.2 8.3 L7.9 5.9 L10.1 7.2 C10.7 7 11.3 6.9 12 6.9 C12.7 6.9 13.3 7 13.9 7.2 '
+       'L16.1 5.9 L15.8 8.3 C16.4 9.1 16.8 10.2 16.8 11.6 C16.8 14.2 15 15.4 13.6 15.8 C14 16.2 14.2 16.8 14.2 17.6 '
+       'V21.4 H9.8 V17.6 C9.8 16.8 10 16.2 10.4 15.8 C9 15.4 7.2 14.2 7.2 11.6 Z')
+S['github'] = (dot(12, 12, 10) + filled(CAT, '#fff')
+               + '<path d="M9.8 18.7 C8.3 19.1 7.5 18.3 6.9 17.3" fill="none" stroke="#fff" stroke-width="1.3"/>')
+
 def write():
     folder = os.path.join(HERE, 'svg')
     os.makedirs(folder, exist_ok=True)

@@ -1,0 +1,151 @@
+// The list's GitHub rows in a real main window, in this process: the demo's
+// sample repositories, and loads against the loopback GitHub emulator that
+// are overtaken by a sign-out.
+
+#include "ui/window/MainWindowController.h"
+
+#include "app/shell/DemoProjects.h"
+#include "git/GitHub.h"
+#include "language/L.h"
+#include "projects/GitCheck.h"
+#include "testing/GitHubEmulator.h"
+#include "testing/TempDir.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/views/Airy.h"
+#include "ui/views/ProjectRow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+using nlohmann::json;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+json entry(const std::string& fullName) {
+    return {{"full_name", fullName}, {"name", fullName.substr(fullName.find('/') + 1)}, {"html_url", "https://github.com/" + fullName}};
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 15'000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+std::vector<std::string> repoKeys(const MainWindowController& main) {
+    std::vector<std::string> out;
+    for (const auto& id : main.listedIDs())
+        if (id.starts_with("github:")) out.push_back(id);
+    return out;
+}
+
+class GitHubRows : public ::testing::Test {
+protected:
+    testing_support::FakeHome home;
+    testing_support::GitHubEmulator github;
+    L::ScopedLanguageForTesting english{false};
+
+    void SetUp() override {
+        OTMotion::setStillForTesting(true);
+        GitHub::setAPI(github.address());
+        GitHub::setWeb(github.address());
+        GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
+        github.addInstallation(1, json::array({entry("octo/alpha"), entry("octo/beta"), entry("octo/here")}));
+        github.setRepo("octo/alpha", json::object(), json::array({{{"name", "main"}}, {{"name", "done"}}, {{"name", "gone"}}}));
+        github.setAnswer("/repos/octo/alpha/compare/main...done", {{"ahead_by", 0}});
+        github.setAnswer("/repos/octo/alpha/compare/main...gone", {{"ahead_by", 0}});
+    }
+    void TearDown() override {
+        GitHub::setAPI(GitHub::publicAPI);
+        GitHub::setWeb(GitHub::publicWeb);
+        GitHub::setMemoryStore(std::nullopt);
+        OTMotion::setStillForTesting(std::nullopt);
+    }
+
+    // A project on this computer cloned from octo/here, its remote in capitals.
+    void cloneHere(MainWindowController& main) {
+        Project p;
+        p.url = home.path() + "/Developer/here";
+        p.git = GitReport{};
+        p.git->remote = GitCheck::displayRemote("git@github.com:OCTO/Here.git");
+        main.result.projects = {p};
+    }
+};
+
+TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    main.demoGitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
+    main.loadGitHub();
+    EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:northwind/legacy-billing", "github:northwind/marketing-site"}));
+    EXPECT_TRUE(github.requests().empty());
+    EXPECT_EQ(main.sidebar()->item(Sidebar::Section::github)->countText(), u"2"_s);
+    const auto* old = main.repoRows().at("github:northwind/legacy-billing");
+    EXPECT_EQ(old->accessibleName(), u"northwind/legacy-billing, on GitHub, not on this Mac. 3 branches to tidy."_s);
+    // Searching narrows the GitHub rows too.
+    main.searchField()->setText(u"market"_s);
+    EXPECT_EQ(repoKeys(main), std::vector<std::string>{"github:northwind/marketing-site"});
+}
+
+TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    cloneHere(main);
+    main.loadGitHub();
+    ASSERT_TRUE(waitFor([&] { return !repoKeys(main).empty(); }));
+    EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:octo/alpha", "github:octo/beta"}));
+    ASSERT_EQ(main.gitHubRepos.size(), 2u);
+    EXPECT_EQ(main.gitHubRepos[0].branches.size(), 3u);
+    EXPECT_TRUE(main.repoRows().at("github:octo/alpha")->accessibleName().endsWith(u"2 branches to tidy."_s));
+    EXPECT_EQ(main.sidebar()->item(Sidebar::Section::github)->countText(), u"2"_s);
+}
+
+TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    main.loadGitHub();
+    ASSERT_TRUE(waitFor([&] { return repoKeys(main).size() == 3; }));
+    github.delayPath("/user/installations", std::chrono::milliseconds(800));
+    main.loadGitHub();
+    settle(100);
+    GitHub::disconnect();  // posts the change; the window loads again, signed out
+    ASSERT_TRUE(waitFor([&] { return repoKeys(main).empty(); }, 3'000));
+    settle(1'500);  // the slow answer of the signed-in load arrives meanwhile
+    EXPECT_TRUE(repoKeys(main).empty());
+    EXPECT_TRUE(main.gitHubRepos.empty());
+}
+
+TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    github.delayPath("/user/installations", std::chrono::milliseconds(600));
+    main.loadGitHub();  // sees all three
+    settle(100);
+    github.delayPath("/user/installations", std::chrono::milliseconds(0));
+    cloneHere(main);
+    main.loadGitHub();  // the newer scan: octo/here is cloned
+    ASSERT_TRUE(waitFor([&] { return !repoKeys(main).empty(); }));
+    settle(1'000);
+    EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:octo/alpha", "github:octo/beta"}));
+}
+
+TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
+    GitHub::setMemoryStore(std::map<std::string, std::string>{});
+    MainWindowController main;
+    main.loadGitHub();
+    settle(300);
+    EXPECT_TRUE(repoKeys(main).empty());
+    EXPECT_TRUE(github.requests().empty());
+}
+
+}  // namespace
