@@ -126,6 +126,21 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {1.4, shoot("github-repo")},
         {0.4, [m] { m->select("github:northwind/legacy-billing"); }},
         {1.2, shoot("github-old-repo")},
+        // The confirmation after repositories were chosen on GitHub.
+        {0.4, [m] {
+             std::vector<GitHub::Repo> chosen;
+             for (const char* name : {"storefront-web", "pathfinder-rs", "brand-site", "legacy-admin", "ml-notebooks"}) {
+                 GitHub::Repo repo;
+                 repo.fullName = std::string("northwind/") + name;
+                 repo.name = name;
+                 repo.htmlURL = "https://github.com/" + repo.fullName;
+                 repo.isPrivate = true;
+                 chosen.push_back(repo);
+             }
+             m->showGitHubChosen(chosen, 2);
+         }},
+        {1.2, shoot("github-chosen")},
+        {0.2, closeDialog, noDialog},
         {0.4, section(Sidebar::Section::overview)},
         // The detail pane of a project, and of a spare copy; their impact
         // reports are made on a worker.

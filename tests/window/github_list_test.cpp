@@ -3,6 +3,7 @@
 
 #include "ui/window/state/GitHubList.h"
 
+#include "language/L.h"
 #include "projects/GitCheck.h"
 #include "testing/GitHubEmulator.h"
 
@@ -123,6 +124,20 @@ TEST_F(GitHubListTest, SignedOutOrRefusedTheListEmpties) {
     answer = GitHubList::load({}, loads, loads.start());
     EXPECT_TRUE(answer.connected);
     EXPECT_FALSE(answer.repos);  // a failed listing keeps the rows as they are
+}
+
+TEST(GitHubChosen, TheDialogCountsWhatWasChosenAndWhatIsNotHere) {
+    {
+        L::ScopedLanguageForTesting english(false);
+        EXPECT_EQ(GitHubList::chosenTitle(1), "1 repository connected");
+        EXPECT_EQ(GitHubList::chosenTitle(3), "3 repositories connected");
+        EXPECT_EQ(GitHubList::chosenDetail(0), "Read-only. They're all on this Mac already, so they're checked with your projects.");
+        EXPECT_EQ(GitHubList::chosenDetail(1), "Read-only. 1 isn't on this Mac, so it's now under On GitHub.");
+        EXPECT_EQ(GitHubList::chosenDetail(2), "Read-only. 2 aren't on this Mac, so they're now under On GitHub.");
+    }
+    L::ScopedLanguageForTesting arabic(true);
+    EXPECT_EQ(GitHubList::chosenTitle(2), "تم ربط مستودعان");
+    EXPECT_EQ(GitHubList::chosenDetail(12), "للقراءة فقط. ما ليس منها على هذا الماك (١٢) تجده الآن ضمن «على GitHub».");
 }
 
 }  // namespace

@@ -4,7 +4,16 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "language/L.h"
+#include "ui/detail/Dialog.h"
+#include "ui/kit/OTButton.h"
+#include "ui/views/Airy.h"
+#include "ui/views/TagFlow.h"
+#include "ui/views/Theme.h"
 #include "ui/window/Background.h"
+#include "ui/window/DialogBody.h"
+
+#include <QHBoxLayout>
 
 void MainWindowController::loadGitHub() {
     if (demoGitHubRepos) {
@@ -35,4 +44,38 @@ void MainWindowController::loadGitHub() {
             self->refreshList(true);
             self->refreshSummary(false);
         });
+}
+
+void MainWindowController::showGitHubChosen(const std::vector<GitHub::Repo>& repositories, int notHere) {
+    notHere = std::max(notHere, 0);
+    auto* body = new DialogBody;
+    auto* badgeHolder = new QWidget;
+    auto* badgeRow = new QHBoxLayout(badgeHolder);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->addWidget(new GitHubBadge(72, true), 0, Qt::AlignHCenter);
+    std::vector<std::string> names;
+    for (const auto& r : repositories) names.push_back(r.name);
+    auto* tags = new TagFlow(names, 540, true);
+    std::vector<QWidget*> buttons;
+    if (notHere == 0) {
+        buttons.push_back(Dialog::closeButton(L::t("Done", "تم"), true));
+    } else {
+        buttons.push_back(Dialog::closeButton(L::t("Done", "تم"), false));
+        auto* show = new OTButton(qs(L::t("Show them", "اعرضها")), OTButton::Kind::primary);
+        QPointer<MainWindowController> self(this);
+        connect(show, &OTButton::clicked, this, [self] {
+            if (self) self->pressDialogPrimary();
+        });
+        buttons.push_back(show);
+    }
+    body->set({badgeHolder,
+               Dialog::heading(GitHubList::chosenTitle(repositories.size()), GitHubList::chosenDetail(notHere), 560, QString()),
+               tags, Dialog::buttons(buttons)});
+    Modal* modal = present(body, 500);
+    QPointer<Modal> m(modal);
+    QPointer<MainWindowController> self(this);
+    setDialogPrimary(modal, [m, self] {
+        if (m) m->closeModal();
+        if (self) self->showSection(Sidebar::Section::github);
+    });
 }

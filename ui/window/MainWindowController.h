@@ -229,6 +229,10 @@ public:
     // whenever the GitHub sign-in changes. The rows change only when a
     // complete answer of the newest load arrives (or the sign-in is gone).
     void loadGitHub();
+    // The confirmation after repositories were chosen for the app on GitHub;
+    // `notHere` of them are not cloned on this computer. "Show them" opens
+    // the GitHub place.
+    void showGitHubChosen(const std::vector<GitHub::Repo>& repositories, int notHere);
     void select(const std::optional<std::string>& key);
     void selectNamed(const std::string& name);
     void attentionPressed();

@@ -13,11 +13,16 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
+#include "ui/views/TagFlow.h"
+#include "ui/detail/Dialog.h"
+#include "ui/detail/Modal.h"
+#include "ui/kit/OTButton.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 
 using nlohmann::json;
@@ -146,6 +151,35 @@ TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
     settle(300);
     EXPECT_TRUE(repoKeys(main).empty());
     EXPECT_TRUE(github.requests().empty());
+}
+
+TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    main.showWindow();
+    std::vector<GitHub::Repo> chosen;
+    for (int i = 1; i <= 10; ++i) chosen.push_back(GitHub::Repo{"octo/r" + std::to_string(i), "r" + std::to_string(i)});
+    main.showGitHubChosen(chosen, 2);
+    ASSERT_TRUE(main.modal());
+    auto* title = main.modal()->findChild<QLabel*>(Dialog::titleID);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), u"10 repositories connected"_s);
+    auto* flow = main.modal()->findChild<TagFlow*>();
+    ASSERT_TRUE(flow);
+    ASSERT_EQ(flow->pills().size(), 9u);  // eight names and "+2"
+    std::vector<QString> buttons;
+    for (auto* b : main.modal()->findChildren<OTButton*>()) buttons.push_back(b->text());
+    EXPECT_NE(std::find(buttons.begin(), buttons.end(), u"Show them"_s), buttons.end());
+    EXPECT_NE(std::find(buttons.begin(), buttons.end(), u"Done"_s), buttons.end());
+    main.pressDialogPrimary();
+    ASSERT_TRUE(waitFor([&] { return !main.modal(); }, 3'000));
+    EXPECT_EQ(main.section, Sidebar::Section::github);
+
+    main.showGitHubChosen({chosen[0]}, 0);
+    ASSERT_TRUE(main.modal());
+    std::vector<QString> only;
+    for (auto* b : main.modal()->findChildren<OTButton*>()) only.push_back(b->text());
+    EXPECT_EQ(only, std::vector<QString>{u"Done"_s});
 }
 
 }  // namespace

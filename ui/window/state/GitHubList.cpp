@@ -1,5 +1,6 @@
 #include "ui/window/state/GitHubList.h"
 
+#include "language/L.h"
 #include "platform/ThreadPool.h"
 
 namespace GitHubList {
@@ -24,6 +25,22 @@ Answer load(const std::vector<Project>& projects, const Loads& loads, std::int64
     if (!listed || !loads.isCurrent(number)) return Answer{GitHub::isConnected(), std::nullopt};
     auto detailed = withDetails(notHere(*listed, projects));
     return Answer{GitHub::isConnected(), std::move(detailed)};
+}
+
+std::string chosenTitle(std::size_t repositories) {
+    const std::string counted =
+        L::count(std::int64_t(repositories), "repository", "repositories", "مستودع واحد", "مستودعان", "مستودعات", "مستودعًا");
+    return L::format("{count} connected", "تم ربط {count}", {{"count", L::word(counted)}});
+}
+
+std::string chosenDetail(int notHere) {
+    if (notHere <= 0)
+        return L::t("Read-only. They're all on this Mac already, so they're checked with your projects.",
+                    "للقراءة فقط. كلها على هذا الماك مسبقًا، لذا تُفحص مع مشاريعك.");
+    const bool one = notHere == 1;
+    return L::format(one ? "Read-only. {n} isn't on this Mac, so it's now under On GitHub."
+                         : "Read-only. {n} aren't on this Mac, so they're now under On GitHub.",
+                     "للقراءة فقط. ما ليس منها على هذا الماك ({n}) تجده الآن ضمن «على GitHub».", {{"n", L::number(notHere)}});
 }
 
 }  // namespace GitHubList

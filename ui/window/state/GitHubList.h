@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace GitHubList {
@@ -46,5 +47,9 @@ private:
 // `connected` is read at the end, so a sign-out during the load empties the
 // list. Blocks; run it on a worker.
 Answer load(const std::vector<Project>& projects, const Loads& loads, std::int64_t number);
+
+// The words of the dialog shown after repositories were chosen for the app.
+std::string chosenTitle(std::size_t repositories);
+std::string chosenDetail(int notHere);
 
 }  // namespace GitHubList
