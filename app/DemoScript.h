@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MainWindowController;
@@ -36,6 +37,9 @@ public:
     // step waits until `ready` holds (at most `patience` seconds), so slow
     // work in a dialog is pictured when it has finished.
     struct Step {
+        // Most steps only act; the table stays short by leaving the wait out.
+        Step(double delay, std::function<void()> action, std::function<bool()> ready = {}, double patience = 60)
+            : delay(delay), action(std::move(action)), ready(std::move(ready)), patience(patience) {}
         double delay = 0.4;
         std::function<void()> action;
         std::function<bool()> ready;

@@ -136,9 +136,11 @@ TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
         EXPECT_NE(words.find(" to the Trash."), std::string::npos) << words;
         EXPECT_EQ(Journal::lastUndoable()->title, "Tidy storefront-web");
     }
-    for (const auto& s : steps)
-        if (auto* push = std::get_if<PlanStep::Push>(&s.action); push && !s.waitingFor)
+    for (const auto& s : steps) {
+        if (auto* push = std::get_if<PlanStep::Push>(&s.action); push && !s.waitingFor) {
             EXPECT_NE(words.find("Saved to "), std::string::npos) << words;
+        }
+    }
 }
 
 TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {

@@ -46,7 +46,9 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     const auto& items = list->model().items();
     ASSERT_EQ(items.size(), offered.size());
     for (std::size_t i = 1; i < items.size(); ++i) {
-        if (items[i].size >= 0) EXPECT_LE(items[i].size, items[i - 1].size) << items[i].id;
+        if (items[i].size >= 0) {
+            EXPECT_LE(items[i].size, items[i - 1].size) << items[i].id;
+        }
     }
     EXPECT_EQ(list->tickedCount(), static_cast<int>(items.size()));
     bool unmeasured = false;

@@ -65,7 +65,9 @@ TEST_F(Sheets, AnswersOnceAndReturnFollowsTheDestructiveRule) {
         QKeyEvent key(QEvent::KeyPress, row.key, Qt::NoModifier);
         QApplication::sendEvent(&sheet, &key);
         EXPECT_EQ(got, row.answer);
-        if (row.destructive) EXPECT_EQ(sheet.primary()->kind(), OTButton::Kind::danger);
+        if (row.destructive) {
+            EXPECT_EQ(sheet.primary()->kind(), OTButton::Kind::danger);
+        }
         sheet.primary()->click();
         sheet.primary()->click();
         EXPECT_EQ(calls, 1);

@@ -57,7 +57,12 @@ protected:
 
 Project sample(const std::string& url, std::int64_t clutter) {
     Project p{.url = url, .kinds = {ProjectKind::node}, .size = 50'000'000};
-    if (clutter > 0) p.clutter = {{.url = url + "/node_modules", .size = clutter}};
+    if (clutter > 0) {
+        Clutter folder;
+        folder.url = url + "/node_modules";
+        folder.size = clutter;
+        p.clutter = {folder};
+    }
     return p;
 }
 

@@ -11,12 +11,10 @@ Menu build(const std::vector<Destination>& extra, const std::vector<Destination>
            const std::optional<Remembered>& remembered, const std::function<bool(const std::string&)>& isFolder) {
     Menu menu;
     menu.places = extra;
-    const bool listed = remembered && std::any_of(extra.begin(), extra.end(), [&](const Destination& d) {
-                            return d.folder == remembered->path;
-                        }) ||
-                        remembered && std::any_of(usual.begin(), usual.end(), [&](const Destination& d) {
-                            return d.folder == remembered->path;
-                        });
+    const auto names = [&](const std::vector<Destination>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const Destination& d) { return d.folder == remembered->path; });
+    };
+    const bool listed = remembered && (names(extra) || names(usual));
     if (remembered && !listed && isFolder(remembered->path))
         menu.places.push_back(Destination::forFolder(remembered->path));
     menu.places.insert(menu.places.end(), usual.begin(), usual.end());

@@ -44,7 +44,7 @@ Project shop() {
                  folder("/h/dev/storefront-web/.next", 300'000'000, ""),
                  folder("/h/dev/storefront-web/web/node_modules", 90'000'000),
                  Clutter{.url = "/h/dev/storefront-web/.claude/worktrees/agent-a", .kind = Clutter::Kind::worktree,
-                         .size = 742'000'000, .note = "A finished spare copy."}};
+                         .size = 742'000'000, .rebuild = "", .note = "A finished spare copy."}};
     p.git = git;
     p.hasGit = true;
     p.sameRepositoryAs = {"/h/dev/storefront-web copy"};
