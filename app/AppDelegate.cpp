@@ -1,9 +1,11 @@
 #include "app/AppDelegate.h"
 
 #include "app/DemoScript.h"
+#include "app/SettingsWindow.h"
 #include "cleanup/Preferences.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
+#include "platform/Places.h"
 #include "ui/kit/Kit.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
@@ -11,11 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QUrl>
@@ -23,15 +23,6 @@
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QKeySequence shortcut(char key) {
-    switch (key) {
-    case 0: return {};
-    case '\b': return QKeySequence(Qt::CTRL | Qt::Key_Backspace);
-    case ',': return QKeySequence(Qt::CTRL | Qt::Key_Comma);
-    default: return QKeySequence(QStringLiteral("Ctrl+%1").arg(QChar(QLatin1Char(key)).toUpper()));
-    }
-}
 
 // The focused editable text, when it has something to undo.
 bool undoFocusedText() {
@@ -57,10 +48,6 @@ bool undoFocusedText() {
         }
     }
     return false;
-}
-
-void sendToFocus(const char* slot) {
-    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
 }
 
 }  // namespace
@@ -111,25 +98,28 @@ void AppDelegate::installLinkHandler() {
 }
 
 void AppDelegate::buildMenu() {
+    // The app's own four menus, on the kit's items: its shortcuts serve every
+    // window, and editing and window items reach the focus or the active window.
     menuBar_ = new QMenuBar;
     const auto menus = shell::mainMenu(AppConfig::appName,
                                        services_.updateMenuTitle ? services_.updateMenuTitle() : std::nullopt);
     for (const auto& spec : menus) {
-        QMenu* menu = menuBar_->addMenu(qs(spec.title));
+        QList<QAction*> items;
         for (const auto& entry : spec.entries) {
             if (entry.separator) {
-                menu->addSeparator();
+                items << nullptr;
                 continue;
             }
-            QAction* action = menu->addAction(qs(entry.title));
-            action->setShortcut(shortcut(entry.key));
-            action->setShortcutContext(Qt::ApplicationShortcut);
             const auto what = entry.action;
-            connect(action, &QAction::triggered, this, [this, what] { perform(what); });
+            const QString key = entry.key ? QString(QChar(QLatin1Char(entry.key))) : QString();
+            QAction* action = OTMainMenu::item(qs(entry.title), key, OTMainMenu::command, [this, what] { perform(what); });
             if (what == shell::MenuAction::signInOrOut) accountAction_ = action;
+            items << action;
         }
+        QMenu* menu = OTMainMenu::menu(qs(spec.title), items, menuBar_);
+        menuBar_->addMenu(menu);
         // The account item follows sign-in each time its menu opens.
-        if (accountAction_ && accountAction_->parent() == menu)
+        if (accountAction_ && items.contains(accountAction_))
             connect(menu, &QMenu::aboutToShow, this,
                     [this] { accountAction_->setText(qs(shell::signInOrOutTitle(services_.signedIn()))); });
     }
@@ -166,6 +156,10 @@ std::optional<std::int64_t> AppDelegate::currentClutterSize() {
 bool AppDelegate::runDemoIfAsked() {
     if (!flags_.demo) return false;
     demo_ = std::make_unique<DemoScript>(flags_, *main_);
+    demo_->openSettings = [this]() -> QWidget* {
+        openSettings();
+        return settings_ ? settings_->window() : nullptr;
+    };
     demo_->run();
     return true;
 }
@@ -184,7 +178,10 @@ void AppDelegate::vaultConnected() { main_->vaultConnected(); }
 void AppDelegate::backUpUnpushed() { main_->backUpUnpushed(); }
 
 void AppDelegate::openSettings() {
-    // The Settings window is not built yet; nothing opens.
+    if (!settings_)
+        settings_ = std::make_unique<SettingsWindowController>(
+            shell::LoginItem(platform::places::configHome(), QCoreApplication::applicationFilePath().toStdString()));
+    settings_->showWindow();
 }
 
 void AppDelegate::toast(const std::string&, bool) {
@@ -196,13 +193,8 @@ void AppDelegate::toast(const std::string&, bool) {
 
 void AppDelegate::perform(shell::MenuAction action) {
     using A = shell::MenuAction;
-    QWidget* active = QApplication::activeWindow();
     switch (action) {
-    case A::about:
-        QMessageBox::about(main_->window(), qs(L::t("About ", "حول ") + std::string(AppConfig::appName)),
-                           qs(std::string(AppConfig::appName)) + QStringLiteral(" ") +
-                               QCoreApplication::applicationVersion());
-        break;
+    case A::about: OTMainMenu::about(qs(std::string(AppConfig::appName))); break;
     case A::checkForUpdates: if (services_.checkForUpdates) services_.checkForUpdates(); break;
     case A::settings: openSettings(); break;
     case A::signInOrOut:
@@ -213,23 +205,21 @@ void AppDelegate::perform(shell::MenuAction action) {
         }
         break;
     case A::contact: contact(); break;
-    case A::hide: main_->window()->showMinimized(); break;
+    case A::hide: OTMainMenu::perform(OTMainMenu::Standard::hide); break;
     case A::quit: QApplication::quit(); break;
     case A::addFolder: main_->addFolderPressed(); break;
     case A::rescan: main_->rescanPressed(); break;
     case A::freeUp: main_->freeAllPressed(); break;
     case A::backUp: main_->backUpAllPressed(); break;
-    case A::closeWindow: if (active) active->close(); break;
+    case A::closeWindow: OTMainMenu::perform(OTMainMenu::Standard::close); break;
     case A::undo: undo(); break;
-    case A::cut: sendToFocus("cut"); break;
-    case A::copy: sendToFocus("copy"); break;
-    case A::paste: sendToFocus("paste"); break;
-    case A::selectAll: sendToFocus("selectAll"); break;
+    case A::cut: OTMainMenu::perform(OTMainMenu::Standard::cut); break;
+    case A::copy: OTMainMenu::perform(OTMainMenu::Standard::copy); break;
+    case A::paste: OTMainMenu::perform(OTMainMenu::Standard::paste); break;
+    case A::selectAll: OTMainMenu::perform(OTMainMenu::Standard::selectAll); break;
     case A::find: main_->focusSearch(); break;
-    case A::minimize: if (active) active->showMinimized(); break;
-    case A::zoom:
-        if (active) active->isMaximized() ? active->showNormal() : active->showMaximized();
-        break;
+    case A::minimize: OTMainMenu::perform(OTMainMenu::Standard::minimise); break;
+    case A::zoom: OTMainMenu::perform(OTMainMenu::Standard::zoom); break;
     }
 }
 

@@ -20,6 +20,7 @@ class DemoScript;
 class MainWindowController;
 class QAction;
 class QMenuBar;
+class SettingsWindowController;
 class VaultDestination;
 
 class AppDelegate : public QObject, public shell::StartupSteps, public shell::LinkTarget {
@@ -41,6 +42,8 @@ public:
     bool quitsAfterLastWindowClosed() const;
     void perform(shell::MenuAction action);
     QMenuBar* menuBar() const { return menuBar_; }
+    // Made by the first openSettings, then kept; null until then.
+    SettingsWindowController* settings() const { return settings_.get(); }
 
     // StartupSteps
     void registerFonts() override;
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<MainWindowController> main_;
     std::shared_ptr<shell::MenuBarItem> menuBarItem_;
     std::unique_ptr<DemoScript> demo_;
+    std::unique_ptr<SettingsWindowController> settings_;
     QMenuBar* menuBar_ = nullptr;
     QAction* accountAction_ = nullptr;
 };

@@ -186,6 +186,19 @@ std::vector<DemoScript::Step> DemoScript::tour() {
          settled},
         {1.0, shoot("docker")},
         {0.2, closeDialog},
+        // Settings: only its "On this Mac" page exists, so no account or
+        // GitHub previews are pictured.
+        {0.4, [this] {
+             settings_ = openSettings ? openSettings() : nullptr;
+             if (settings_) say("window: " + std::to_string(settings_->winId()));
+         }},
+        {1.2, [this] {
+             if (settings_) shot("settings", settings_);
+         }},
+        {0.2, [this] {
+             if (settings_) settings_->close();
+             say("window: " + std::to_string(main_.window()->winId()));
+         }},
     };
 }
 

@@ -32,6 +32,8 @@ public:
     ~DemoScript() override;
 
     void run();
+    // Opens the app's Settings window and gives it back (the delegate owns it).
+    std::function<QWidget*()> openSettings;
 
     // One step of the tour: after `delay` seconds the action runs; the next
     // step waits until `ready` holds (at most `patience` seconds), so slow
@@ -61,4 +63,5 @@ private:
     std::optional<DemoProjects> sandbox_;
     std::vector<Step> steps_;
     int count_ = 0;
+    QWidget* settings_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "platform/Process.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace {
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Ostrel Zoru"));
     QApplication::setApplicationVersion(QStringLiteral(OZ_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ostrel-zoru"));
+    // The installed icon, also for the window's own header.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/ostrel-zoru.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
     if (L::isArabic()) QApplication::setLayoutDirection(Qt::RightToLeft);
 

@@ -34,16 +34,6 @@ QObject* answering(const QByteArray& method) {
     return nullptr;
 }
 
-void aboutBox() {
-    QWidget* in = QApplication::activeWindow();
-    auto* box = new OTAlert::Dialog(QApplication::applicationDisplayName(), OT::appVersionLine(),
-                                    OTAlert::Style::informational, in);
-    box->addButton(OTAlert::okWord());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(in ? Qt::WindowModal : Qt::ApplicationModal);
-    box->open();
-}
-
 // Hiding the app: the desktop has no hidden state for a whole app, so its
 // windows are minimised.
 void hideAll() {
@@ -52,6 +42,15 @@ void hideAll() {
 }
 
 }  // namespace
+
+void about(const QString& appName) {
+    QWidget* in = QApplication::activeWindow();
+    auto* box = new OTAlert::Dialog(appName, OT::appVersionLine(), OTAlert::Style::informational, in);
+    box->addButton(OTAlert::okWord());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(in ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+}
 
 QKeySequence shortcut(const QString& key, int modifiers) {
     if (key.isEmpty()) return {};
@@ -85,7 +84,7 @@ bool perform(Standard action) {
     }
     QWidget* active = QApplication::activeWindow();
     switch (action) {
-    case Standard::about: aboutBox(); return true;
+    case Standard::about: about(QApplication::applicationName()); return true;
     case Standard::hide: hideAll(); return true;
     case Standard::quit: QCoreApplication::quit(); return true;
     case Standard::bringAllToFront:
@@ -145,7 +144,7 @@ QMenu* menu(const QString& title, const QList<QAction*>& items, QWidget* parent)
 QMenuBar* make(const QString& appName, std::function<void()> settings, std::function<void()> signOut,
                const QList<QMenu*>& own) {
     auto* bar = new QMenuBar;
-    QList<QAction*> app{item(filled("About %@", appName), {}, command, Standard::about)};
+    QList<QAction*> app{item(filled("About %@", appName), {}, command, [appName] { about(appName); })};
     if (settings) app << nullptr << item(word("Settings…"), u","_s, command, std::move(settings));
     if (signOut)
         app << nullptr << item(QString::fromStdString(OTWords::signOutMenu()), {}, command, std::move(signOut));

@@ -41,6 +41,9 @@ enum class Standard {
 // Carries a standard action out; false when nothing could take it (no
 // focus, or no focused widget or ancestor answers it, or no active window).
 bool perform(Standard action);
+// The app's name and version in a small window-modal box over the active
+// window (what About shows).
+void about(const QString& appName);
 // The method a focused widget answers for an editing action ("undo()", ...);
 // "performFind()" for Find. Empty for the others.
 QByteArray methodFor(Standard action);

@@ -349,12 +349,13 @@ OTSettingsSection::OTSettingsSection(const QString& title, const std::optional<Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(overline(title, this));
+    // A page made of one section may leave its title to the page heading.
+    if (!title.isEmpty()) column->addWidget(overline(title, this));
     if (help) {
-        column->addSpacing(6);
+        if (!title.isEmpty()) column->addSpacing(6);
         column->addWidget(OTLabel(*help, OTType::small(), OT::text2(), 0, std::nullopt, this));
     }
-    column->addSpacing(8);
+    if (!title.isEmpty() || help) column->addSpacing(8);
     card_ = new OTCard(10, this);
     rows_ = new QVBoxLayout(card_);
     rows_->setContentsMargins(0, 0, 0, 0);

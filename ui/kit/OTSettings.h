@@ -157,7 +157,7 @@ private:
 };
 
 // An overline title, an optional help line and a card of rows with a
-// hairline between each two.
+// hairline between each two. An empty title shows no title line.
 class OTSettingsSection : public QWidget {
 public:
     explicit OTSettingsSection(const QString& title, const std::optional<QString>& help = std::nullopt,

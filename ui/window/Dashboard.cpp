@@ -9,6 +9,7 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Places.h"
+#include "ui/kit/OTButton.h"
 #include "ui/views/Airy.h"
 #include "ui/views/Treemap.h"
 #include "ui/window/state/Summary.h"
@@ -73,7 +74,7 @@ void MainWindowController::refreshSummary(bool animated) {
     heroDetail_->setToolTip(heroDetail_->text());
     // A wrapped sentence keeps every line: the row's height follows the text.
     heroDetail_->setMinimumHeight(heroDetail_->heightForWidth(std::max(320, heroDetail_->width())));
-    freeButton_->setText(qs(s.freeTitle));
+    freeButton_->setTitle(qs(s.freeTitle));
     freeButton_->setEnabled(s.freeEnabled);
     backUpButton_->setEnabled(s.backUpEnabled);
     rebuildStat_->set(s.rebuild, animated);

@@ -5,20 +5,16 @@
 #include "platform/Notifications.h"
 #include "language/L.h"
 #include "ui/detail/Modal.h"
-#include "ui/kit/OTWindow.h"
+#include "ui/kit/Kit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,7 +27,6 @@ QString tr2(std::string_view en, std::string_view ar) { return text(L::t(en, ar)
 constexpr const char* frameKey = "ZoruWindow";
 constexpr QSize startSize{1320, 860};
 constexpr QSize smallest{1100, 720};
-constexpr int toolbarHeight = 46;
 
 void saveFrame(const QWidget& window) {
     AppDefaults::store().set(frameKey, window.saveGeometry().toBase64().toStdString());
@@ -54,16 +49,6 @@ protected:
         if (closed) closed();
     }
 };
-
-QToolButton* iconButton(const QString& label, const QString& glyph) {
-    auto* button = new QToolButton;
-    button->setText(glyph);
-    button->setToolTip(label);
-    button->setAccessibleName(label);
-    button->setAutoRaise(true);
-    button->setFixedSize(30, 30);
-    return button;
-}
 
 }  // namespace
 
@@ -124,60 +109,49 @@ void MainWindowController::build() {
 }
 
 void MainWindowController::buildTopBar(QVBoxLayout* column) {
-    auto* bar = new QFrame;
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setFixedHeight(toolbarHeight);
-    bar->setFrameShape(QFrame::NoFrame);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 10, 0);
-    row->setSpacing(8);
+    using namespace OTSymbol::literals;
+    auto* header = new OTAppHeader(text(std::string(AppConfig::appName)));
+    header->setToolTip(text(std::string(AppConfig::appName)));
 
-    auto* header = new QLabel(text(std::string(AppConfig::appName)));
-    header->setToolTip(header->text());
-    QFont headerFont = header->font();
-    headerFont.setBold(true);
-    header->setFont(headerFont);
-    row->addWidget(header);
-    row->addStretch(1);
+    auto* search = new OTField(tr2("Search projects", "ابحث في المشاريع"));
+    search->setToolTip(tr2("Search projects by name", "ابحث في المشاريع بالاسم"));
+    search->setClearButtonEnabled(true);
+    search->setFont(OTType::body());
+    search->setFixedWidth(220);
+    searchField_ = search;
 
-    searchField_ = new QLineEdit;
-    searchField_->setPlaceholderText(tr2("Search projects", "ابحث في المشاريع"));
-    searchField_->setToolTip(tr2("Search projects by name", "ابحث في المشاريع بالاسم"));
-    searchField_->setClearButtonEnabled(true);
-    searchField_->setFixedWidth(220);
-    row->addWidget(searchField_);
+    addFolderButton_ = new OTIconButton(u"folder.badge.plus"_sym, tr2("Add a folder to look in", "أضف مجلدًا للبحث فيه"), 30);
+    rescanButton_ = new OTIconButton(u"arrow.clockwise"_sym, tr2("Look for projects again", "ابحث عن المشاريع مجددًا"), 30);
+    undoButton_ = new OTIconButton(u"arrow.uturn.backward"_sym, tr2("Undo", "تراجع"), 30);
+    for (OTIconButton* b : {addFolderButton_, rescanButton_, undoButton_}) b->setToolTip(b->accessibleName());
+    connect(addFolderButton_, &QAbstractButton::clicked, this, &MainWindowController::addFolderPressed);
+    connect(rescanButton_, &QAbstractButton::clicked, this, &MainWindowController::rescanPressed);
+    connect(undoButton_, &QAbstractButton::clicked, this, &MainWindowController::undoPressed);
+    // The three icon buttons sit closer together than the rest of the row.
+    auto* icons = new QWidget;
+    auto* iconRow = new QHBoxLayout(icons);
+    iconRow->setContentsMargins(0, 0, 0, 0);
+    iconRow->setSpacing(static_cast<int>(OTSpace::xs));
+    for (OTIconButton* b : {addFolderButton_, rescanButton_, undoButton_}) iconRow->addWidget(b);
 
-    addFolderButton_ = iconButton(tr2("Add a folder to look in", "أضف مجلدًا للبحث فيه"), QStringLiteral("+"));
-    rescanButton_ = iconButton(tr2("Look for projects again", "ابحث عن المشاريع مجددًا"), QStringLiteral("↻"));
-    undoButton_ = iconButton(tr2("Undo", "تراجع"), QStringLiteral("↶"));
-    connect(addFolderButton_, &QToolButton::clicked, this, &MainWindowController::addFolderPressed);
-    connect(rescanButton_, &QToolButton::clicked, this, &MainWindowController::rescanPressed);
-    connect(undoButton_, &QToolButton::clicked, this, &MainWindowController::undoPressed);
-    row->addWidget(addFolderButton_);
-    row->addWidget(rescanButton_);
-    row->addWidget(undoButton_);
-
-    auto* hairline = new QFrame;
-    hairline->setFrameShape(QFrame::VLine);
+    auto* hairline = new OTDivider(true);
     hairline->setFixedHeight(18);
-    row->addWidget(hairline);
 
-    backUpButton_ = new QPushButton(tr2("Back up Git history", "انسخ سجل Git احتياطيًا"));
+    backUpButton_ = new OTButton(tr2("Back up Git history", "انسخ سجل Git احتياطيًا"), OTButton::Kind::quiet,
+                                 OTButton::Size::regular, u"archivebox"_sym);
     backUpButton_->setToolTip(tr2("Save every branch and tag of each repository as a checked bundle",
                                   "احفظ كل فرع ووسم من كل مستودع في حزمة مفحوصة"));
-    freeButton_ = new QPushButton(tr2("Free up", "أفرغ"));
+    freeButton_ = new OTButton(tr2("Free up", "أفرغ"), OTButton::Kind::primary, OTButton::Size::regular,
+                               u"sparkles"_sym);
     freeButton_->setToolTip(tr2("Move every rebuildable folder to the Trash, with Undo",
                                 "انقل كل مجلد يمكن بناؤه مجددًا إلى سلة المهملات، مع التراجع"));
-    freeButton_->setDefault(true);
-    connect(backUpButton_, &QPushButton::clicked, this, &MainWindowController::backUpAllPressed);
-    connect(freeButton_, &QPushButton::clicked, this, &MainWindowController::freeAllPressed);
-    row->addWidget(backUpButton_);
-    row->addWidget(freeButton_);
+    connect(backUpButton_, &QAbstractButton::clicked, this, &MainWindowController::backUpAllPressed);
+    connect(freeButton_, &QAbstractButton::clicked, this, &MainWindowController::freeAllPressed);
 
+    // The desktop draws the window's own buttons in its title bar, above.
+    auto* bar = new OTToolbar({header}, {search, icons, hairline, backUpButton_, freeButton_}, false);
+    bar->setObjectName(QStringLiteral("topBar"));
     column->addWidget(bar);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    column->addWidget(line);
 }
 
 void MainWindowController::focusSearch() {

@@ -56,8 +56,8 @@ class TrashReviewView;
 class Treemap;
 class QLineEdit;
 class QMenuBar;
-class QPushButton;
-class QToolButton;
+class OTButton;
+class OTIconButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -290,11 +290,11 @@ private:
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;
     QLineEdit* searchField_ = nullptr;
-    QToolButton* addFolderButton_ = nullptr;
-    QToolButton* rescanButton_ = nullptr;
-    QToolButton* undoButton_ = nullptr;
-    QPushButton* backUpButton_ = nullptr;
-    QPushButton* freeButton_ = nullptr;
+    OTIconButton* addFolderButton_ = nullptr;
+    OTIconButton* rescanButton_ = nullptr;
+    OTIconButton* undoButton_ = nullptr;
+    OTButton* backUpButton_ = nullptr;
+    OTButton* freeButton_ = nullptr;
     QWidget* content_ = nullptr;
 
     QPointer<Modal> modal_;

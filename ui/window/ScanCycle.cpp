@@ -11,6 +11,7 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "language/ZoruSync.h"
+#include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/window/Background.h"
 #include "ui/window/state/ScanCycle.h"

@@ -4,6 +4,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "cleanup/Journal.h"
+#include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/window/Background.h"

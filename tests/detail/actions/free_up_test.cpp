@@ -10,7 +10,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/window/state/FreeUpModel.h"
 
-#include <QToolButton>
+#include <QAbstractButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,7 +73,7 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     EXPECT_EQ(AppDefaults::freed(), batches[0].size());
     // The Undo button offers this batch by its title.
     bool undoOffered = false;
-    for (auto* b : main.window()->findChildren<QToolButton*>())
+    for (auto* b : main.window()->findChildren<QAbstractButton*>())
         undoOffered = undoOffered || (b->isEnabled() && b->toolTip() == u"Undo Free up space"_s);
     EXPECT_TRUE(undoOffered);
 
