@@ -269,6 +269,19 @@ TEST_F(SettingParts, DividersStandOnlyBetweenRows) {
         EXPECT_EQ(dynamic_cast<OTSettingRow*>(section.rows()->itemAt(i)->widget()) != nullptr, i % 2 == 0) << i;
 }
 
+TEST_F(SettingParts, AnUntitledSectionStartsWithItsCard) {
+    for (bool titled : {true, false}) {
+        OTSettingsSection section(titled ? u"On this computer"_s : QString(), std::nullopt, {new OTSettingRow(u"A"_s)});
+        section.resize(400, section.sizeHint().height());
+        section.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+        if (titled)
+            EXPECT_GT(section.card()->y(), 8);
+        else
+            EXPECT_EQ(section.card()->y(), 0);
+    }
+}
+
 TEST_F(SettingParts, AControlKeepsItsOwnLabelOrTakesTheRowTitle) {
     auto* named = OTSettingRow::toggle(true, u"Show in the menu bar"_s);
     OTSettingRow keeps(u"Menu bar"_s, std::nullopt, named);
