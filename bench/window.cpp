@@ -4,6 +4,7 @@
 // Prints one "summary:" line.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/views/RowList.h"
 
 #include "testing/TempDir.h"
 #include "ui/kit/OTMotion.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     double scrollMs = 0;
-    if (auto* scroll = main.window()->findChild<QScrollArea*>()) {
+    if (auto* scroll = main.rowList()) {
         const int frames = 30;
         t.restart();
         for (int i = 0; i < frames; ++i) {

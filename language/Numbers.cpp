@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace OTLanguage {
@@ -100,12 +101,21 @@ std::string count(std::int64_t n, std::string_view one, std::string_view many, s
 }
 
 std::string ago(platform::TimePoint date, platform::TimePoint from) {
+    // Opening a formatter loads the locale's data: a list of a few hundred
+    // rows asks for a date per row, so each thread keeps one per locale.
+    thread_local std::map<std::string, std::unique_ptr<icu::RelativeDateTimeFormatter>> formatters;
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale(locale().c_str()), status);
-    if (U_FAILURE(status)) return {};
+    auto& formatter = formatters[locale()];
+    if (!formatter) {
+        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale(locale().c_str()), status);
+        if (U_FAILURE(status)) {
+            formatter.reset();
+            return {};
+        }
+    }
     auto [amount, unit] = largestDifference(date, from);
     icu::UnicodeString text;
-    formatter.formatNumeric(amount, unit, text, status);
+    formatter->formatNumeric(amount, unit, text, status);
     if (U_FAILURE(status)) return {};
     return toUTF8(text);
 }

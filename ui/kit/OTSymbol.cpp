@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
@@ -122,10 +123,31 @@ QImage image(const QString& name, double size, Weight weight, const QColor& tint
     return out;
 }
 
+namespace {
+
+// Painting draws the same few symbols at the same sizes again and again; an
+// SVG parse and render per paint made symbols most of a window's paint time.
+QImage drawn(const QString& name, double side, Weight weight, const QColor& tint, double dpr) {
+    static QMutex lock;
+    static QHash<QString, QImage> cache;
+    const QString key = name + u'|' + QString::number(side) + u'|' + QString::number(static_cast<int>(weight)) + u'|' +
+                        tint.name(QColor::HexArgb) + u'|' + QString::number(dpr);
+    QMutexLocker locked(&lock);
+    if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+    locked.unlock();
+    QImage img = image(name, side, weight, tint, {}, dpr);
+    locked.relock();
+    if (cache.size() >= 512) cache.clear();  // sizes in an animation would grow it without end
+    cache.insert(key, img);
+    return img;
+}
+
+}  // namespace
+
 bool paint(QPainter& painter, const QString& name, const QRectF& box, Weight weight, const QColor& tint) {
     const double side = std::min(box.width(), box.height());
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage img = image(name, side, weight, tint, {}, dpr);
+    const QImage img = drawn(name, side, weight, tint, dpr);
     if (img.isNull()) return false;
     const QRectF target(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
     painter.drawImage(target, img);

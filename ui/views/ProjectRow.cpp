@@ -174,25 +174,29 @@ void ListRow::resizeEvent(QResizeEvent* event) {
     layoutCells();
 }
 
+int ListRow::heightFor(int rowWidth) const {
+    if (!first_) return minimumHeight();
+    const auto cols = ListColumns::columns(rowWidth, height(), rtl(this));
+    int tallest = 0;
+    for (std::size_t i = 0; i <= cells_.size(); ++i) tallest = std::max(tallest, cellHeight(i, static_cast<int>(cols[i].w)));
+    return std::max(50, tallest + 16);
+}
+
+int ListRow::cellHeight(std::size_t i, int cellWidth) const {
+    const QWidget* w = i == 0 ? first_ : cells_[i - 1];
+    return w->hasHeightForWidth() ? w->heightForWidth(cellWidth) : w->sizeHint().height();
+}
+
 void ListRow::layoutCells() {
     if (!first_) return;
-    // Pass 1: widths; pass 2: the row's height from the tallest cell, then placing.
+    const int wanted = heightFor(width());
+    if (minimumHeight() != wanted) setMinimumHeight(wanted);
     const auto cols = ListColumns::columns(width(), height(), rtl(this));
-    int tallest = 0;
-    std::vector<int> heights;
     for (std::size_t i = 0; i <= cells_.size(); ++i) {
         QWidget* w = i == 0 ? first_ : cells_[i - 1];
         const int cw = static_cast<int>(cols[i].w);
-        const int h = w->hasHeightForWidth() ? w->heightForWidth(cw) : w->sizeHint().height();
-        heights.push_back(h);
-        tallest = std::max(tallest, h);
-    }
-    const int wanted = std::max(50, tallest + 16);
-    if (minimumHeight() != wanted) setMinimumHeight(wanted);
-    for (std::size_t i = 0; i <= cells_.size(); ++i) {
-        QWidget* w = i == 0 ? first_ : cells_[i - 1];
-        const int h = heights[i];
-        w->setGeometry(static_cast<int>(cols[i].x), (height() - h) / 2, static_cast<int>(cols[i].w), h);
+        const int h = cellHeight(i, cw);
+        w->setGeometry(static_cast<int>(cols[i].x), (height() - h) / 2, cw, h);
     }
 }
 

@@ -24,6 +24,9 @@ public:
     void setHovering(bool hovering);
     // Opacity the actions are drawn at: 1 when selected or hovered, else 0.55.
     double actionsOpacity() const;
+    // The height the row needs at this width: its tallest cell and a margin,
+    // at least 50.
+    int heightFor(int rowWidth) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +40,7 @@ protected:
 
 private:
     void layoutCells();
+    int cellHeight(std::size_t i, int cellWidth) const;
     bool selected_ = false, hovering_ = false;
     QWidget* first_ = nullptr;
     std::vector<QWidget*> cells_;

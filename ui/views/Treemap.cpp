@@ -136,6 +136,26 @@ void Treemap::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// Diagonal stripes rising to the right, 12 px apart across and 6 px wide, in a
+// square that tiles seamlessly (its side is the stripes' horizontal period).
+const QImage& stripeTile() {
+    static const QImage tile = [] {
+        const int side = static_cast<int>(std::lround(TreemapLayout::stripeStep));
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(255, 255, 255, 36), 6));
+        for (int k = 0; k <= 2 * side; k += side) p.drawLine(QPointF(k + 2 * side, -2 * side), QPointF(k - 2 * side, 2 * side));
+        return image;
+    }();
+    return tile;
+}
+
+}  // namespace
+
 void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
     double scale = 1, opacity = 1, rise = 1;
     if (startedAt_ >= 0) {
@@ -170,16 +190,12 @@ void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
         wash.setColorAt(0, towardsWhite(d1, 0.22));
         wash.setColorAt(1, d1);
         p.fillRect(free, wash);
-        p.save();
-        p.setClipRect(free, Qt::IntersectClip);
-        QPen stripe(QColor(255, 255, 255, 36), 6);
-        p.setPen(stripe);
-        const int count = TreemapLayout::stripeCount(free.width(), free.height());
-        for (int i = 0; i < count; ++i) {
-            const double x = free.left() - free.height() + i * TreemapLayout::stripeStep;
-            p.drawLine(QPointF(x, free.bottom()), QPointF(x + free.height() + 6, free.top() - 6));
-        }
-        p.restore();
+        // One tile of the stripes, drawn once and laid like wallpaper: stroking
+        // each stripe through the rounded clip made the map the slowest thing
+        // the window paints.
+        QBrush stripes(stripeTile());
+        stripes.setTransform(QTransform::fromTranslate(free.left(), free.top()));
+        p.fillRect(free, stripes);
     }
     if (tile.label) {
         const QRectF box(tile.rect.left() + 10, tile.rect.top() + 8, tile.rect.width() - 20, tile.rect.height() - 16);

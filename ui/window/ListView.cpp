@@ -10,6 +10,7 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
+#include "ui/views/RowList.h"
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/state/FreeUpModel.h"
 
@@ -31,47 +32,51 @@ void MainWindowController::refreshList(bool animated) {
     const auto repos = ProjectList::shownRepos(gitHubRepos, query);
     const std::int64_t largest = ProjectList::largestClutter(shown);
 
-    while (QLayoutItem* item = listStack_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-    rows_.clear();
-    repoRows_.clear();
+    listedProjects_ = shown;
     listed_.clear();
-    std::vector<QWidget*> added;
+    for (const auto& p : shown) listed_.push_back(p.id());
+    for (const auto& r : repos) listed_.push_back(ProjectList::gitHubKeyPrefix + r.fullName);
     QPointer<MainWindowController> self(this);
-    for (const auto& p : shown) {
-        auto* row = new ProjectRow(p, largest);
-        const std::string id = p.id();
-        row->onSelect = [self, id](const Project&) {
-            if (self) self->select(id);
-        };
-        row->onAction = [self](const std::string& key, const Project& project) {
-            if (self) self->rowAction(key, project);
-        };
-        listStack_->addWidget(row);
-        rows_[id] = row;
-        listed_.push_back(id);
-        added.push_back(row);
-    }
-    for (const auto& r : repos) {
-        auto* row = new GitHubRow(r);
-        const std::string key = ProjectList::gitHubKeyPrefix + r.fullName;
-        row->onSelect = [self, key](const GitHub::Repo&) {
-            if (self) self->select(key);
-        };
-        listStack_->addWidget(row);
-        repoRows_[key] = row;
-        listed_.push_back(key);
-        added.push_back(row);
-    }
+    // Rows are made as they come into view; `make` runs later too, so it
+    // holds its own copies rather than this refresh's locals.
+    auto projects = std::make_shared<std::vector<Project>>(shown);
+    auto repoList = std::make_shared<std::vector<GitHub::Repo>>(repos);
+    RowList::Make make = [self, projects, repoList, largest](std::size_t i) -> ListRow* {
+        ListRow* made = nullptr;
+        if (i < projects->size()) {
+            auto* row = new ProjectRow((*projects)[i], largest);
+            row->onSelect = [self](const Project& p) {
+                if (self) self->select(p.id());
+            };
+            row->onAction = [self](const std::string& key, const Project& project) {
+                if (self) self->rowAction(key, project);
+            };
+            made = row;
+        } else {
+            auto* row = new GitHubRow((*repoList)[i - projects->size()]);
+            row->onSelect = [self](const GitHub::Repo& r) {
+                if (self) self->select(ProjectList::gitHubKeyPrefix + r.fullName);
+            };
+            made = row;
+        }
+        if (self) made->setSelected(self->selectedID && *self->selectedID == self->listed_[i]);
+        return made;
+    };
+    RowList::Entrance entrance;
     if (animated) {
-        if (added.size() > 16) added.resize(16);
-        OTMotion::stagger(added);
+        // The first rows rise in one after another, timed from this refresh.
+        const double started = OTMotion::now();
+        entrance = [started](ListRow* row, std::size_t i) {
+            if (i >= 16) return;
+            const double due = started + static_cast<double>(i) * OTMotion::step;
+            OTMotion::stagger({row}, 8, std::max(0.0, due - OTMotion::now()));
+        };
     }
+    rowList_->setItems(listed_, std::move(make), std::move(entrance));
     const auto empty = ProjectList::emptyState(!listed_.empty(), section, result.projects.empty(),
                                                searchField_->text().toStdString(), searchText);
     emptyHolder_->setVisible(empty.has_value());
+    rowList_->setVisible(!empty.has_value());
     if (empty) {
         emptyTitle_->setText(qs(empty->title) + QStringLiteral("\n") + qs(L::digits(empty->message)));
     }

@@ -11,6 +11,7 @@
 #include "ui/detail/TrashReviewView.h"
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
+#include "ui/views/RowList.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Treemap.h"
 #include "ui/detail/DetailPanel.h"
@@ -128,24 +129,17 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     heroRow->addLayout(mapColumn);
     list->addWidget(hero_);
     list->addWidget(ListColumnsView::header());
-    auto* rowsHolder = new QWidget;
-    auto* rowsColumn = new QVBoxLayout(rowsHolder);
-    rowsColumn->setContentsMargins(0, 0, 0, 0);
-    rowsColumn->setSpacing(0);
-    auto* stackHolder = new QWidget;
-    listStack_ = new QVBoxLayout(stackHolder);
-    listStack_->setContentsMargins(0, 0, 0, 0);
-    listStack_->setSpacing(0);
-    rowsColumn->addWidget(stackHolder);
+    rowList_ = new RowList;
+    list->addWidget(rowList_, 1);
     emptyHolder_ = new QWidget;
     auto* empty = new QVBoxLayout(emptyHolder_);
     empty->setContentsMargins(24, 40, 24, 40);
     emptyTitle_ = UI::label("", OTType::heading(), Ink::text);
     emptyTitle_->setAlignment(Qt::AlignCenter);
     empty->addWidget(emptyTitle_);
-    rowsColumn->addWidget(emptyHolder_);
-    rowsColumn->addStretch(1);
-    list->addWidget(scrolling(rowsHolder), 1);
+    empty->addStretch(1);
+    emptyHolder_->hide();
+    list->addWidget(emptyHolder_, 1);
     footer_ = UI::label("", OTType::small(), Ink::text3);
     footer_->setContentsMargins(16, 6, 16, 8);
     list->addWidget(footer_);
@@ -202,4 +196,19 @@ std::vector<StatView*> MainWindowController::statViews() const {
 QString MainWindowController::heroOfText() const { return heroOf_->text(); }
 QString MainWindowController::emptyTitle() const { return emptyHolder_->isHidden() ? QString() : emptyTitle_->text(); }
 std::vector<std::string> MainWindowController::listedIDs() const { return listed_; }
+
+std::map<std::string, ProjectRow*> MainWindowController::rows() const {
+    std::map<std::string, ProjectRow*> out;
+    for (const auto& [key, row] : rowList_->made()) {
+        if (auto* projectRow = qobject_cast<ProjectRow*>(row)) out[key] = projectRow;
+    }
+    return out;
+}
+std::map<std::string, GitHubRow*> MainWindowController::repoRows() const {
+    std::map<std::string, GitHubRow*> out;
+    for (const auto& [key, row] : rowList_->made()) {
+        if (auto* repoRow = qobject_cast<GitHubRow*>(row)) out[key] = repoRow;
+    }
+    return out;
+}
 bool MainWindowController::scanningShown() const { return pages_->currentIndex() == 0; }

@@ -46,6 +46,7 @@ class DialogBody;
 class GitHubRow;
 class InkLabel;
 class ProjectRow;
+class RowList;
 class QStackedWidget;
 class ScanPage;
 class SidebarView;
@@ -251,8 +252,12 @@ public:
     StorageView* storageView() const { return storageView_; }
     TrashReviewView* trashView() const { return trashView_; }
     CountingLabel* heroNumber() const { return heroNumber_; }
-    const std::map<std::string, ProjectRow*>& rows() const { return rows_; }
-    const std::map<std::string, GitHubRow*>& repoRows() const { return repoRows_; }
+    // The rows made now: those in or near view.
+    std::map<std::string, ProjectRow*> rows() const;
+    std::map<std::string, GitHubRow*> repoRows() const;
+    RowList* rowList() const { return rowList_; }
+    // The listed projects in list order (GitHub repositories not included).
+    const std::vector<Project>& listedProjects() const { return listedProjects_; }
     QLineEdit* searchField() const { return searchField_; }
     std::vector<StatView*> statViews() const;
     QString heroOfText() const;
@@ -331,14 +336,13 @@ private:
     AttentionBar* attention_ = nullptr;
     AttentionBar* dockerBar_ = nullptr;
     QWidget* hero_ = nullptr;
-    QVBoxLayout* listStack_ = nullptr;
+    RowList* rowList_ = nullptr;
     QWidget* emptyHolder_ = nullptr;
     InkLabel* emptyTitle_ = nullptr;
     StorageView* storageView_ = nullptr;
     TrashReviewView* trashView_ = nullptr;
-    std::map<std::string, ProjectRow*> rows_;
-    std::map<std::string, GitHubRow*> repoRows_;
     std::vector<std::string> listed_;
+    std::vector<Project> listedProjects_;
     double scanStarted_ = 0;
     platform::TimePoint lastMeasureShown_{};
     std::optional<Summary::TrashCounted> trashCounted_;

@@ -4,12 +4,13 @@
 #include "ui/window/MainWindowController.h"
 
 #include "ui/views/ProjectRow.h"
+#include "ui/views/RowList.h"
 #include "ui/window/Background.h"
 
 void MainWindowController::select(const std::optional<std::string>& key) {
     selectedID = key;
-    for (auto& [id, row] : rows_) row->setSelected(key && id == *key);
-    for (auto& [id, row] : repoRows_) row->setSelected(key && id == *key);
+    for (auto& [id, row] : rowList_->made()) row->setSelected(key && id == *key);
+    if (key) rowList_->reveal(*key);
     showDetail();
     if (!key || key->rfind(ProjectList::gitHubKeyPrefix, 0) == 0) return;
     for (const auto& p : everything()) {

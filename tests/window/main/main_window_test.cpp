@@ -67,7 +67,7 @@ protected:
 
     std::vector<std::string> names(const MainWindowController& main) {
         std::vector<std::string> out;
-        for (const auto& id : main.listedIDs()) out.push_back(main.rows().at(id)->project.name());
+        for (const auto& p : main.listedProjects()) out.push_back(p.name());
         return out;
     }
 
@@ -98,8 +98,8 @@ TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
     // One row per entry, most to free first.
     ASSERT_EQ(main.listedIDs().size(), 10u);
     std::int64_t previous = INT64_MAX;
-    for (const auto& id : main.listedIDs()) {
-        const std::int64_t c = main.rows().at(id)->project.clutterSize();
+    for (const auto& p : main.listedProjects()) {
+        const std::int64_t c = p.clutterSize();
         EXPECT_LE(c, previous);
         previous = c;
     }
@@ -115,7 +115,7 @@ TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
     main.setFilter(ProjectList::Filter::notPushed);
     const auto pushedNames = names(main);
     ASSERT_FALSE(pushedNames.empty());
-    for (const auto& id : main.listedIDs()) EXPECT_GT(main.rows().at(id)->project.notSaved(), 0);
+    for (const auto& p : main.listedProjects()) EXPECT_GT(p.notSaved(), 0);
     EXPECT_NE(std::find(pushedNames.begin(), pushedNames.end(), "storefront-web"), pushedNames.end());
 
     main.setFilter(std::nullopt);

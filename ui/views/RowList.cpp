@@ -1,0 +1,143 @@
+#include "ui/views/RowList.h"
+
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+
+RowList::RowList(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window's background shows through, as under a plain scroll area.
+    viewport()->setBackgroundRole(QPalette::NoRole);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(25);
+    fill_.setSingleShot(true);
+    fill_.setInterval(0);
+    connect(&fill_, &QTimer::timeout, this, [this] { place(1); });
+}
+
+void RowList::setItems(std::vector<std::string> keys, Make make, Entrance entrance) {
+    for (auto& [key, row] : made_) {
+        row->hide();
+        row->deleteLater();
+    }
+    made_.clear();
+    keys_ = std::move(keys);
+    make_ = std::move(make);
+    heights_.assign(keys_.size(), 0);
+    entrance_ = std::move(entrance);
+    place(entrance_ ? 1 : 0);
+}
+
+int RowList::heightOf(std::size_t index) const { return heights_[index] > 0 ? heights_[index] : estimate; }
+
+std::pair<int, int> RowList::span(const std::string& key) const {
+    int top = 0;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i] == key) return {top, heightOf(i)};
+        top += heightOf(i);
+    }
+    return {-1, 0};
+}
+
+ListRow* RowList::rowFor(std::size_t index) {
+    const auto found = made_.find(keys_[index]);
+    if (found != made_.end()) return found->second;
+    ListRow* row = make_(index);
+    row->setParent(viewport());
+    made_[keys_[index]] = row;
+    return row;
+}
+
+void RowList::placeRows() { place(0); }
+
+void RowList::place(int allowance) {
+    if (placing_) return;
+    placing_ = true;
+    const int w = viewport()->width();
+    if (w != measuredWidth_) {
+        std::fill(heights_.begin(), heights_.end(), 0);
+        measuredWidth_ = w;
+    }
+    bool missing = false;
+    // Setting the range or keeping the rows in view still can move the
+    // offset, which asks for another pass.
+    for (int pass = 0; pass < 3; ++pass) {
+        const int value = verticalScrollBar()->value();
+        const bool atEnd = value > 0 && value == verticalScrollBar()->maximum();
+        const int seen = viewport()->height();
+        // A screenful kept on each side, so a wheel step rarely has to make
+        // rows; rows in view are made at once, the others a few at a time
+        // while the GUI thread is idle.
+        const int keepTop = value - seen, keepBottom = value + 2 * seen;
+        std::set<std::string> kept;
+        int y = 0, shift = 0;
+        missing = false;
+        for (std::size_t i = 0; i < keys_.size() && y < keepBottom; ++i) {
+            const int before = heightOf(i);
+            const bool now = y + before > value && y < value + seen && !entrance_;
+            const bool fresh = !made_.count(keys_[i]);
+            if (seen > 0 && y + before > keepTop && (now || !fresh || allowance > 0)) {
+                if (!now && fresh) --allowance;
+                ListRow* row = rowFor(i);
+                if (heights_[i] == 0) heights_[i] = row->heightFor(w);
+                // A row above the view that turns out taller keeps the view still.
+                if (y + before <= value) shift += heights_[i] - before;
+                row->setGeometry(0, y - value, w, heights_[i]);
+                row->show();
+                if (fresh && entrance_) entrance_(row, i);
+                kept.insert(keys_[i]);
+            } else if (seen > 0 && y + before > keepTop) {
+                missing = true;
+            }
+            y += heightOf(i);
+        }
+        for (auto it = made_.begin(); it != made_.end();) {
+            if (kept.count(it->first)) {
+                ++it;
+                continue;
+            }
+            it->second->hide();
+            it->second->deleteLater();
+            it = made_.erase(it);
+        }
+        updateRange();
+        // At the end the view stays at the end, however the rows measured.
+        if (atEnd) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        else if (shift != 0) verticalScrollBar()->setValue(value + shift);
+        if (verticalScrollBar()->value() == value) break;
+    }
+    placing_ = false;
+    if (!missing) entrance_ = nullptr;
+    if (missing && !fill_.isActive()) fill_.start();
+}
+
+void RowList::updateRange() {
+    int total = 0;
+    for (std::size_t i = 0; i < keys_.size(); ++i) total += heightOf(i);
+    const int seen = viewport()->height();
+    verticalScrollBar()->setPageStep(std::max(1, seen));
+    verticalScrollBar()->setRange(0, std::max(0, total - seen));
+}
+
+void RowList::reveal(const std::string& key) {
+    // Rows above the target may be measured on the way, moving it: aim twice.
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto [top, height] = span(key);
+        if (top < 0) return;
+        const int value = verticalScrollBar()->value(), seen = viewport()->height();
+        if (top < value) verticalScrollBar()->setValue(top);
+        else if (top + height > value + seen) verticalScrollBar()->setValue(top + height - seen);
+        else return;
+        placeRows();
+    }
+}
+
+void RowList::scrollContentsBy(int, int) { placeRows(); }
+
+void RowList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    placeRows();
+}

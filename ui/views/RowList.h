@@ -1,0 +1,66 @@
+#pragma once
+// The main window's scrolling list of rows. Only the rows in view (and a
+// screenful around them) exist as widgets: a home with hundreds of projects
+// would otherwise spend most of a second building rows nobody sees, on the
+// GUI thread, at every refresh and at every keystroke of the search.
+//
+// Rows are made on demand by the caller's factory and owned by the list; a
+// row that leaves the kept range is deleted later (never inside its own
+// event handler). A row's height is what it asks for at the list's width
+// (ListRow's minimum height); rows not measured yet count as the estimate.
+
+#include "ui/views/ProjectRow.h"
+
+#include <QAbstractScrollArea>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class RowList : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    using Make = std::function<ListRow*(std::size_t index)>;
+    explicit RowList(QWidget* parent = nullptr);
+
+    // Called with each row the first fill after setItems makes, and its index.
+    using Entrance = std::function<void(ListRow*, std::size_t index)>;
+    // Replaces every item: rows made before are dropped and the view stays
+    // at the same scroll offset where it can. With an entrance, even the rows
+    // in view are made one per turn of the event loop (they enter one after
+    // another anyway), so a refresh never holds the GUI thread for a screenful.
+    void setItems(std::vector<std::string> keys, Make make, Entrance entrance = {});
+    const std::vector<std::string>& keys() const { return keys_; }
+    // The rows that exist now, by key (those in or near view).
+    const std::map<std::string, ListRow*>& made() const { return made_; }
+    // Scrolls as little as needed to show the item's whole row.
+    void reveal(const std::string& key);
+    // Top and height of an item's row in content coordinates (estimates for
+    // rows not measured yet); {-1, 0} for an unknown key.
+    std::pair<int, int> span(const std::string& key) const;
+
+    static constexpr int estimate = 50;
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeRows();
+    // `allowance`: how many rows outside the view this pass may make.
+    void place(int allowance);
+    int heightOf(std::size_t index) const;
+    ListRow* rowFor(std::size_t index);
+    void updateRange();
+
+    std::vector<std::string> keys_;
+    Make make_;
+    Entrance entrance_;  // empty once the first fill is done
+    std::vector<int> heights_;  // 0: not measured at the current width
+    std::map<std::string, ListRow*> made_;
+    int measuredWidth_ = -1;
+    bool placing_ = false;
+    QTimer fill_;  // makes the rows around the view while the GUI thread is idle
+};
