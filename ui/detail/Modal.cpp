@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -20,6 +21,25 @@ constexpr int cardInset = 18;
 constexpr int hostMargin = 60;
 constexpr double dimAlpha = 0.82;
 constexpr double cardRadius = 18;
+
+// The dimmed backdrop, a widget of its own so its fade-in leaves the card alone.
+class Dim final : public QWidget {
+public:
+    explicit Dim(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The kit repaints it on each frame of its fade instead of a snapshot.
+        setProperty("otPaintsLayer", true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        OTMotion::paint(p, this);
+        QColor dim = OT::background().in(this);
+        dim.setAlphaF(dimAlpha);
+        p.fillRect(rect(), dim);
+    }
+};
 
 class Card final : public QWidget {
 public:
@@ -44,7 +64,7 @@ std::optional<double> mainScreenHeight() {
 
 }  // namespace
 
-Modal::Modal(QWidget* content, double width) : card_(new Card(this)) {
+Modal::Modal(QWidget* content, double width) : dim_(new Dim(this)), card_(new Card(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
     card_->setFixedWidth(static_cast<int>(width));
@@ -64,19 +84,43 @@ void Modal::present(QWidget* host) {
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    if (OTMotion::isStill()) return;
+    // The card has its final frame before it animates.
+    layout()->activate();
+    if (QLayout* inner = card_->layout()) inner->activate();
+    OTMotion::Layer::of(dim_).opacity = 0;
+    OTMotion::fade(dim_, 1, OTMotion::base);
+    OTMotion::popIn(card_, 0.5, 0.4);
 }
 
 void Modal::closeModal() {
+    if (closing_) return;
+    closing_ = true;
     if (onClose) onClose();
     if (parentWidget()) parentWidget()->removeEventFilter(this);
-    hide();
-    deleteLater();
+    if (OTMotion::isStill() || !isVisible()) {
+        hide();
+        deleteLater();
+        return;
+    }
+    // Fading out, the overlay no longer takes clicks or keys meant for the window.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    clearFocus();
+    QPointer<Modal> self(this);
+    OTMotion::fade(this, 0, OTMotion::quick, [self] {
+        if (!self) return;
+        self->hide();
+        OTMotion::fade(self, 1, 0);  // at rest again: the kit drops its snapshot
+        self->deleteLater();
+    });
 }
 
 void Modal::fitToHost() {
     QWidget* host = parentWidget();
     if (!host) return;
     setGeometry(host->rect());
+    dim_->setGeometry(rect());
+    dim_->lower();
     double cap = std::min<double>(host->height() - hostMargin, dialog_rules::tallest(mainScreenHeight()));
     card_->setMaximumHeight(std::max(0, static_cast<int>(cap)));
 }
@@ -84,13 +128,6 @@ void Modal::fitToHost() {
 bool Modal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) fitToHost();
     return QWidget::eventFilter(watched, event);
-}
-
-void Modal::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QColor dim = OT::background().in(this);
-    dim.setAlphaF(dimAlpha);
-    p.fillRect(rect(), dim);
 }
 
 void Modal::mousePressEvent(QMouseEvent* event) {

@@ -17,7 +17,8 @@ public:
 
     // Covers `host` (following its size) and takes the keyboard focus.
     void present(QWidget* host);
-    // Calls onClose first (every time), then removes the overlay.
+    // Calls onClose first (once), then fades the overlay out and removes it
+    // (at once when motion is reduced).
     Q_SLOT void closeModal();
     void setBusy(bool busy) { busy_ = busy; }
     bool isBusy() const { return busy_; }
@@ -26,7 +27,6 @@ public:
     QWidget* card() const { return card_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +34,8 @@ protected:
 private:
     void fitToHost();
 
+    QWidget* dim_;
     QWidget* card_;
     bool busy_ = false;
+    bool closing_ = false;
 };

@@ -18,79 +18,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-class Pill final : public QLabel {
-public:
-    Pill(const QString& text, Page::Tone tone) : QLabel(text), tone_(tone) {
-        setFont(OTType::system(11, QFont::DemiBold));
-        setContentsMargins(7, 2, 7, 2);
-        setAlignment(Qt::AlignCenter);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setAccessibleName(text);
-    }
-
-protected:
-    bool event(QEvent* e) override {
-        if (OT::isAppearanceChange(e)) update();
-        return QLabel::event(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor back = inkColor(toneInk(tone_), this);
-        back.setAlphaF(OT::isDark(this) ? 0.22 : 0.14);
-        if (tone_ == Page::Tone::neutral) back = OT::fill().in(this);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(Qt::NoPen);
-        p.setBrush(back);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.setPen(textColour());
-        p.setFont(font());
-        p.drawText(contentsRect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QColor textColour() const {
-        switch (tone_) {
-            case Page::Tone::ok: return OT::okText().in(this);
-            case Page::Tone::warn: return OT::warnText().in(this);
-            case Page::Tone::danger: return OT::dangerText().in(this);
-            case Page::Tone::info: return OT::accentText().in(this);
-            case Page::Tone::neutral: break;
-        }
-        return OT::text2().in(this);
-    }
-    Page::Tone tone_;
-};
-
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(int size) {
-        setFixedSize(size, size);
-        if (!OTMotion::isStill()) {
-            auto* timer = new QTimer(this);
-            connect(timer, &QTimer::timeout, this, [this] {
-                angle_ = (angle_ + 30) % 360;
-                update();
-            });
-            timer->start(80);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(OT::line().in(this), 2));
-        p.drawEllipse(r);
-        p.setPen(QPen(OT::accent().in(this), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, (90 - angle_) * 16, -100 * 16);
-    }
-
-private:
-    int angle_ = 0;
-};
-
 class LinkButton final : public QAbstractButton {
 public:
     LinkButton(const QString& title, const QString& symbol) : symbol_(symbol) {
@@ -224,7 +151,13 @@ QWidget* sectionHead(const std::string& title, QWidget* trailing) {
     return head;
 }
 
-QWidget* badge(const Page::Badge& b) { return new Pill(q(b.text), b.tone); }
+QWidget* badge(const Page::Badge& b) {
+    static constexpr OTTone tones[] = {OTTone::neutral, OTTone::info, OTTone::ok, OTTone::warn, OTTone::danger};
+    auto* mark = new OTBadge(q(b.text), tones[static_cast<int>(b.tone)]);
+    // The page's words already carry the right digits; a branch name keeps its own.
+    mark->setStringValue(q(b.text));
+    return mark;
+}
 
 QWidget* keepRow(const QString& symbol, bool lit, const std::string& title, const std::string& detail, QWidget* badge) {
     auto* tile = new OTPaintedView([lit](QPainter& p, const QRectF& bounds) {
@@ -269,6 +202,6 @@ QAbstractButton* tickBox(bool on, const std::string& label, std::function<void(b
     return box;
 }
 
-QWidget* readingMark(int size) { return new Spinner(size); }
+QWidget* readingMark(int size) { return new OTOrbLoader(size, OTOrbLoader::Mode::spin); }
 
 }  // namespace PaneParts

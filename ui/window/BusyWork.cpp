@@ -5,26 +5,31 @@
 #include "ui/window/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/state/DialogRules.h"
+#include "ui/kit/OTOrbLoader.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 
 namespace {
 
-// The orb of the busy form: a bar until the views' progress orb replaces it.
-// Values are 0 to 1; without a known end it runs without one.
-QProgressBar* makeOrb(bool known, double start) {
-    auto* orb = new QProgressBar;
-    orb->setTextVisible(false);
-    orb->setFixedHeight(8);
-    if (known) {
-        orb->setRange(0, 1000);
-        orb->setValue(static_cast<int>(start * 1000));
-    } else {
-        orb->setRange(0, 0);
+// The busy form's orb, centred in a row that spans the dialog: a known
+// fraction shows as progress, work without a known end assembles.
+class WorkOrb final : public QWidget {
+public:
+    WorkOrb(bool known, double start) : orb_(new OTOrbLoader(96, known ? OTOrbLoader::Mode::progress : OTOrbLoader::Mode::assemble)) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        row->addWidget(orb_);
+        row->addStretch(1);
+        setValue(start);
     }
-    return orb;
-}
+    void setValue(double value) { orb_->setProgress(value); }
+    double value() const { return orb_->progress(); }
+
+private:
+    OTOrbLoader* orb_;
+};
 
 }  // namespace
 
@@ -32,7 +37,7 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
     if (modal) modal->setBusy(true);
     if (auto id = idOf(modal)) dialogs_.setBusy(*id, true);
 
-    QProgressBar* orb = makeOrb(form.known, form.start);
+    auto* orb = new WorkOrb(form.known, form.start);
     std::vector<QWidget*> views;
     if (form.heading) views.push_back(form.heading);
     views.push_back(orb);
@@ -46,7 +51,7 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
     body->set(views);
     if (form.bar && reportToBar) reportToBar(form.bar);
 
-    QPointer<QProgressBar> weakOrb(orb);
+    QPointer<WorkOrb> weakOrb(orb);
     QPointer<QLabel> weakStatus(status);
     const bool known = form.known;
     const double start = form.start;
@@ -55,8 +60,7 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
                                                         std::optional<double> fraction) {
         background::post(this, [weakOrb, weakStatus, known, start, text, fraction] {
             if (text && weakStatus) weakStatus->setText(QString::fromStdString(L::digits(*text)));
-            if (fraction && known && weakOrb)
-                weakOrb->setValue(static_cast<int>(dialog_rules::orbValue(start, *fraction) * 1000));
+            if (fraction && known && weakOrb) weakOrb->setValue(dialog_rules::orbValue(start, *fraction));
         });
     };
     QPointer<Modal> weakModal(modal);

@@ -6,6 +6,10 @@
 #include "ui/window/MainWindowController.h"
 
 #include "ui/detail/DetailPanel.h"
+#include "ui/detail/Dialog.h"
+#include "ui/window/DialogBody.h"
+
+#include "language/L.h"
 
 #include <QPointer>
 
@@ -36,7 +40,34 @@ DetailPanel* MainWindowController::buildDetail() {
     detail_->onDoAll = [self](const std::vector<PlanStep>& steps, const Project& project) {
         if (self) self->confirmDoAll(project.url, steps);
     };
+    detail_->onWhySafe = [self] {
+        if (self) self->whySafePressed();
+    };
     return detail_;
+}
+
+void MainWindowController::whySafePressed() {
+    auto* body = new DialogBody;
+    const std::vector<Dialog::Item> rows{
+        {L::t("The live site", "الموقع المنشور"), L::t("Never sent online by these steps", "لا تنشر هذه الخطوات شيئًا إليه"),
+         L::t("Never touched", "لا يُمس")},
+        {L::t("Your commits", "إيداعاتك"), L::t("Saved online before anything else", "تُحفظ على الإنترنت قبل أي شيء آخر"),
+         L::t("Saved first", "تُحفظ أولًا")},
+        {L::t("Removed folders", "المجلدات المزالة"), L::t("Spare copies and downloads", "النسخ الزائدة والتنزيلات"),
+         L::t("Trash, with Undo", "سلة المهملات، مع التراجع")},
+        {L::t("Files not in Git", "الملفات خارج Git"), L::t("Notes, screenshots and the like", "الملاحظات ولقطات الشاشة وما شابه"),
+         L::t("Left alone", "تبقى كما هي")},
+    };
+    body->set({Dialog::heading(L::t("Why it's safe", "لماذا هذا آمن"),
+                               L::t("Ostrel Zoru only does what can't lose your work, in an order that keeps it that way.",
+                                    "لا يفعل Ostrel Zoru إلا ما لا يُضيّع عملك، وبترتيب يُبقيه كذلك."),
+                               560, QStringLiteral("checkmark.shield")),
+               Dialog::itemList(rows, 4), Dialog::buttons({Dialog::closeButton(L::t("Got it", "فهمت"), true)})});
+    Modal* modal = present(body, 560);
+    QPointer<Modal> weakModal(modal);
+    setDialogPrimary(modal, [weakModal] {
+        if (weakModal) weakModal->closeModal();
+    });
 }
 
 void MainWindowController::showDetail() {

@@ -15,6 +15,7 @@
 #include "ui/window/state/FreeUpModel.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -99,6 +100,7 @@ void MainWindowController::showSection(Sidebar::Section s) {
     refreshList(false);
     if (s == Sidebar::Section::storage) loadStorage();
     if (s == Sidebar::Section::trash) loadTrash();
+    rowList_->verticalScrollBar()->setValue(0);
 }
 
 void MainWindowController::showFolder(const std::string& path) {

@@ -177,6 +177,8 @@ public:
     // and steps still waiting for something are never run and are dropped
     // here; nothing left: nothing opens.
     void confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& steps);
+    // The dialog that says why the detail pane's plan cannot lose work.
+    void whySafePressed();
     // Clears Docker's unused images and build cache; nothing while unknown.
     void dockerPressed();
     // Deleting the given items of the Trash review for good, after asking.

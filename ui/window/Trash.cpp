@@ -45,12 +45,12 @@ void MainWindowController::putBack(const TrashItem& item) {
         [self, entry, name](bool back) {
             if (!self) return;
             if (back) {
-                Toast::show(L::t("Put ", "أُعيد ") + name + L::t(" back.", " إلى مكانه."), "arrow.uturn.backward.circle.fill",
-                            self->window());
+                Toast::show(L::format("Put {name} back where it was.", "أُعيد {name} إلى مكانه.", {{"name", L::name(name)}}),
+                            "arrow.uturn.backward.circle.fill", self->window());
                 self->reread({entry.original}, false);
             } else {
-                Toast::warn(name + L::t(" stayed in the Trash: something is in its place, or it's gone.",
-                                        " بقي في سلة المهملات: شيء آخر في مكانه، أو لم يعد موجودًا."),
+                Toast::warn(L::format("{name} couldn't go back: something new is in its place.",
+                                      "تعذّرت إعادة {name}: شيء جديد حلّ مكانه.", {{"name", L::name(name)}}),
                             self->window());
             }
             self->refreshUndo();

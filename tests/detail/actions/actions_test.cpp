@@ -17,6 +17,9 @@
 
 #include <QCheckBox>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace actions_test {
@@ -169,6 +172,45 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     EXPECT_FALSE(Toast::shownText().startsWith(u"Deleted Zero KB"_s));
     for (const auto& item : chosen) EXPECT_FALSE(platform::files::exists(item.entry.inTrash)) << item.entry.inTrash;
     ASSERT_TRUE(waitFor([&] { return main.trashItems && main.trashItems->size() == batch.entries.size() - chosen.size(); }));
+}
+
+TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
+    MainWindowController main;
+    scan(main, true);
+    const auto many = std::find_if(main.result.projects.begin(), main.result.projects.end(),
+                                   [](const Project& p) { return p.clutter.size() >= 2; });
+    ASSERT_NE(many, main.result.projects.end());
+    main.freeUpProject(many->url);
+    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+    main.pressDialogPrimary();
+    ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
+    main.modal()->closeModal();
+    main.showSection(Sidebar::Section::trash);
+    ASSERT_TRUE(waitFor([&] { return main.trashItems.has_value(); }));
+    ASSERT_GE(main.trashItems->size(), 2u);
+    const std::size_t before = main.trashItems->size();
+    const TrashItem back = (*main.trashItems)[0];
+    const TrashItem blocked = (*main.trashItems)[1];
+    Toast::setOffScreen(false);
+
+    main.putBack(back);
+    ASSERT_TRUE(waitFor([&] { return Toast::shownText().startsWith(u"Put "_s); }, 60'000));
+    EXPECT_EQ(Toast::shownText().toStdString(), "Put " + back.name() + " back where it was.");
+    EXPECT_TRUE(platform::files::exists(back.entry.original));
+    EXPECT_FALSE(platform::files::exists(back.entry.inTrash));
+    ASSERT_TRUE(waitFor([&] { return main.trashItems && main.trashItems->size() == before - 1; }));
+
+    // Something new in the other one's place: nothing moves, and it stays listed.
+    const std::string newcomer = blocked.entry.original + "/new.txt";
+    std::filesystem::create_directories(blocked.entry.original);
+    std::ofstream(newcomer) << "mine\n";
+    main.putBack(blocked);
+    ASSERT_TRUE(waitFor([&] { return Toast::shownText().contains(u"couldn't go back"_s); }, 60'000));
+    EXPECT_EQ(Toast::shownText().toStdString(), blocked.name() + " couldn't go back: something new is in its place.");
+    EXPECT_TRUE(platform::files::exists(blocked.entry.inTrash));
+    EXPECT_TRUE(platform::files::exists(newcomer));
+    QApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return main.trashItems && main.trashItems->size() == before - 1; }));
 }
 
 TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {

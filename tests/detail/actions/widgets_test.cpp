@@ -13,6 +13,9 @@
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/window/state/DestinationChoice.h"
+#include "ui/detail/DetailPanel.h"
+#include "ui/detail/Modal.h"
+#include "ui/window/MainWindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,72 @@ TEST(DialogBuilders, AnItemListPastItsLimitCountsTheRest) {
     auto* heading = Dialog::heading("Title 2", "", 560, QString());
     EXPECT_TRUE(heading->findChild<QLabel*>(Dialog::detailID)->isHidden());
     delete heading;
+}
+
+TEST(WhySafe, ThePanesLinkShowsExactlyFourRowsAndGotItCloses) {
+    Still still;
+    L::ScopedLanguageForTesting en(false);
+    testing_support::FakeHome home;
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    ASSERT_TRUE(main.detail()->onWhySafe);
+    main.detail()->onWhySafe();
+    ASSERT_TRUE(main.modal());
+    QStringList texts;
+    for (auto* l : main.modal()->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_EQ(main.modal()->findChild<QLabel*>(Dialog::titleID)->text(), u"Why it's safe"_s);
+    for (const auto& row : {u"The live site"_s, u"Your commits"_s, u"Removed folders"_s, u"Files not in Git"_s,
+                            u"Saved online before anything else"_s, u"Trash, with Undo"_s, u"Left alone"_s})
+        EXPECT_TRUE(texts.contains(row)) << row.toStdString();
+    for (const auto& t : texts) EXPECT_FALSE(t.contains(u" more"_s)) << t.toStdString();
+    EXPECT_EQ(main.modal()->card()->width(), 620);
+    main.pressDialogPrimary();
+    EXPECT_EQ(main.modal(), nullptr);
+}
+
+TEST(ModalMotion, PopsInOnTheKitsClockAndFadesOutAfterOneClose) {
+    OTMotion::setStillForTesting(false);
+    OTMotion::ScopedManualClock clock;
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    auto* modal = new Modal(new QLabel(u"Body"_s), 620);
+    QPointer<Modal> alive(modal);
+    int closes = 0;
+    modal->onClose = [&] { ++closes; };
+    modal->present(&host);
+    const auto* card = OTMotion::Layer::find(modal->card());
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->has(u"ot.popIn"_s));
+    EXPECT_LT(card->presentationOpacity(), 0.05);  // nothing of the card yet
+    clock.advance(1.0);
+    EXPECT_TRUE(card->atRest());
+    EXPECT_DOUBLE_EQ(card->presentationOpacity(), 1.0);
+    modal->closeModal();
+    modal->closeModal();  // a second close while it fades changes nothing
+    EXPECT_EQ(closes, 1);
+    ASSERT_TRUE(alive);  // still fading
+    clock.advance(0.5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(host.findChildren<QWidget*>(u"ot.ghost"_s).isEmpty());  // no snapshot left behind
+    OTMotion::setStillForTesting(std::nullopt);
+}
+
+TEST(ModalMotion, WithMotionReducedTheOverlayComesAndGoesAtOnce) {
+    Still still;
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    auto* modal = new Modal(new QLabel(u"Body"_s), 620);
+    QPointer<Modal> alive(modal);
+    modal->present(&host);
+    const auto* card = OTMotion::Layer::find(modal->card());
+    EXPECT_TRUE(!card || card->atRest());
+    modal->closeModal();
+    EXPECT_TRUE(modal->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
 }
 
 TEST(DestinationChoiceRules, TheRememberedFolderIsOfferedAndChosenOnlyWhenMadeHere) {
