@@ -1,5 +1,6 @@
 #include "ui/detail/Dialog.h"
 #include "ui/detail/Modal.h"
+#include "ui/kit/OTOrbLoader.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/TempDir.h"
@@ -8,10 +9,10 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
+
 
 #include <gtest/gtest.h>
 
@@ -131,10 +132,18 @@ TEST_F(Dialogs, ADialogOpenedWhileWorkRunsWaitsAndTheWorksResultArrives) {
             delivered = result;
             body->set({new QLabel(QStringLiteral("result")), buttonRow()});
         });
-    waitUntil([&] { return body->findChild<QProgressBar*>() && body->findChild<QProgressBar*>()->value() > 0; }, 2000);
-    auto* orb = body->findChild<QProgressBar*>();
+    // The orb has no meta-object of its own, so findChild cannot tell it apart.
+    const auto orbOf = [body]() -> OTOrbLoader* {
+        for (auto* w : body->findChildren<QWidget*>())
+            if (auto* o = dynamic_cast<OTOrbLoader*>(w)) return o;
+        return nullptr;
+    };
+    waitUntil([&] { return orbOf() && orbOf()->progress() > 0; }, 2000);
+    auto* orb = orbOf();
+    if (!orb) release = true;  // the worker must not outlive the test
     ASSERT_NE(orb, nullptr);
-    EXPECT_EQ(orb->value(), 400);  // a fraction below the start leaves the orb there
+    EXPECT_EQ(orb->mode(), OTOrbLoader::Mode::progress);
+    EXPECT_DOUBLE_EQ(orb->progress(), 0.4);  // a fraction below the start leaves the orb there
 
     // A new dialog while the work runs waits behind it.
     Modal* next = main.present(bodyWith({new QLabel(QStringLiteral("next"))}));
