@@ -5,7 +5,11 @@
 #include "language/L.h"
 #include "language/OTLanguage.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/Glass.h"
+#include "ui/views/Tips.h"
 #include "ui/views/Toast.h"
+
+#include <QVBoxLayout>
 
 #include <cstdlib>
 
@@ -13,12 +17,22 @@ using namespace OTSymbol::literals;
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString tr2(std::string_view en, std::string_view ar) { return qs(L::t(en, ar)); }
 
 // The desktop's preferred languages, as the app reads them at launch.
 std::vector<std::string> desktopLanguages() {
     return OTLanguage::preferredLocalizations(std::nullopt, [](const char* name) { return std::getenv(name); });
+}
+
+// A section's card: the family's glass surface with the rows in a column.
+QWidget* card(const QList<QWidget*>& views) {
+    auto* glass = new GlassView(OTRadius::card, true);
+    auto* column = new QVBoxLayout(glass);
+    const int inset = static_cast<int>(OTSpace::l);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(static_cast<int>(OTSpace::s));
+    for (QWidget* view : views) column->addWidget(view);
+    return glass;
 }
 
 OTSettingRow* switchRow(const QString& title, const QString& help, bool on, std::function<void(bool)> changed) {
@@ -35,6 +49,8 @@ SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, Q
          [self] { return self ? self->thisMacViews() : QList<QWidget*>{}; }},
     };
     window_ = new OTSettingsWindow(qs(std::string(AppConfig::appName)), QStringLiteral("zoru"), std::move(pages));
+    // The switches carry their row titles as names, and show them as tooltips.
+    Tips::watch(window_);
 }
 
 SettingsWindowController::~SettingsWindowController() { delete window_; }
@@ -43,16 +59,16 @@ void SettingsWindowController::showWindow() { window_->present(window_->current(
 
 QList<QWidget*> SettingsWindowController::thisMacViews() {
     QPointer<SettingsWindowController> self(this);
-    auto* card = new OTSettingsSection(QString());
-    card->add(switchRow(tr2("Show in the menu bar", "اعرض في شريط القوائم"),
+    QList<QWidget*> rows;
+    rows.push_back(switchRow(tr2("Show in the menu bar", "اعرض في شريط القوائم"),
                         tr2("How much is safe to free, one click away. Closing the window keeps it there.",
                             "ما يمكن إفراغه بأمان، على بُعد نقرة. ويبقى هناك عند إغلاق النافذة."),
                         Preferences::showsInMenuBar(), [](bool on) { Preferences::setShowsInMenuBar(on); }));
-    card->add(switchRow(tr2("Check every week", "افحص كل أسبوع"),
+    rows.push_back(switchRow(tr2("Check every week", "افحص كل أسبوع"),
                         tr2("Looks again by itself while it's open, and tells you when 5 GB or more can go.",
                             "يفحص مجددًا تلقائيًا وهو مفتوح، ويخبرك حين يمكن إفراغ 5 GB أو أكثر."),
                         Preferences::checksWeekly(), [](bool on) { Preferences::setChecksWeekly(on); }));
-    card->add(switchRow(tr2("Open at login", "افتح عند تسجيل الدخول"),
+    rows.push_back(switchRow(tr2("Open at login", "افتح عند تسجيل الدخول"),
                         tr2("Starts quietly in the menu bar when you log in.",
                             "يبدأ بهدوء في شريط القوائم عند تسجيل دخولك."),
                         loginItem_.isEnabled(), [self](bool on) {
@@ -65,9 +81,9 @@ QList<QWidget*> SettingsWindowController::thisMacViews() {
     language->onChange = [self](int segment) {
         if (self) self->languageChosen(segment);
     };
-    card->add(new OTSettingRow(tr2("Language", "اللغة"),
+    rows.push_back(new OTSettingRow(tr2("Language", "اللغة"),
                                tr2("Arabic reads right to left.", "العربية تُقرأ من اليمين إلى اليسار."), language));
-    return {card};
+    return {card(rows)};
 }
 
 void SettingsWindowController::loginToggled(bool on) {

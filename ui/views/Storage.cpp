@@ -10,6 +10,8 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
@@ -42,9 +44,22 @@ private:
     QString symbol_;
 };
 
+// The startup disk as the desktop's icon theme draws a hard disk; the kit's
+// drive symbol where the theme has none (no theme, or one without it).
+QWidget* diskBadge() {
+    const QIcon icon = QIcon::fromTheme(u"drive-harddisk"_s);
+    if (icon.isNull()) return new ImageBadge(u"externaldrive"_s);
+    auto* view = new QLabel;
+    view->setObjectName(u"storage.diskIcon"_s);
+    view->setFixedSize(40, 40);
+    view->setAlignment(Qt::AlignCenter);
+    view->setPixmap(icon.pixmap(QSize(40, 40), view->devicePixelRatioF()));
+    return view;
+}
+
 QWidget* badgeOf(const StoragePlan::Card& card) {
     switch (card.badge) {
-        case StoragePlan::Badge::disk: return new ImageBadge(u"internaldrive"_s);
+        case StoragePlan::Badge::disk: return diskBadge();
         case StoragePlan::Badge::gitHub: return new GitHubBadge(40, false);
         case StoragePlan::Badge::drive: return new ImageBadge(u"icloud"_s);
         case StoragePlan::Badge::docker: return new ImageBadge(u"shippingbox"_s);

@@ -4,12 +4,12 @@
 #include "ui/kit/OTAccess.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTType.h"
+#include "ui/views/Glass.h"
 #include "ui/views/Theme.h"
 #include "ui/views/rules/ViewRules.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 
@@ -18,9 +18,9 @@ namespace {
 bool offScreen = false;
 QPointer<QWidget> current;
 
-class Card : public QWidget {
+class Card : public GlassView {
 public:
-    Card(const std::string& text, const std::string& symbol, QWidget* parent) : QWidget(parent) {
+    Card(const std::string& text, const std::string& symbol, QWidget* parent) : GlassView(OTRadius::small, false, parent) {
         const Ink tone = ToastRules::isWarning(symbol) ? Ink::warn : Ink::ok;
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(14, 9, 12, 9);
@@ -32,15 +32,6 @@ public:
         text_ = label->text();
     }
     QString text_;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(OT::line().in(this), 1));
-        p.setBrush(OT::raised().in(this));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), OTRadius::small, OTRadius::small);
-    }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/Places.h"
 #include "testing/TempDir.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/Glass.h"
 #include "ui/views/Toast.h"
 #include "ui/window/MainWindowController.h"
 
@@ -132,6 +133,21 @@ TEST_F(Settings, ChoosingTheLanguageOnShowAsksNothingAndAnotherAsksToReopen) {
     EXPECT_EQ(asked->button(1)->text(), QStringLiteral("Later"));
     asked->reject();  // Later: the choice stays stored
     EXPECT_EQ(L::choice(), "ar");
+}
+
+TEST_F(Settings, TheRowsStandOnAGlassCardAndUnnamedControlsTakeTheirSpokenNames) {
+    OTSettingsWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    OTSegmented* segments = language(w);
+    ASSERT_NE(segments, nullptr);
+    QWidget* card = segments->parentWidget();
+    while (card && !dynamic_cast<GlassView*>(card)) card = card->parentWidget();
+    ASSERT_NE(card, nullptr) << "the language row is not on a glass card";
+    EXPECT_EQ(dynamic_cast<GlassView*>(card)->radius(), OTRadius::card);
+    // Filled a quarter second after the page was built.
+    EXPECT_TRUE(QTest::qWaitFor([segments] { return !segments->toolTip().isEmpty(); }, 5000));
+    EXPECT_EQ(segments->toolTip(), QStringLiteral("Language"));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(segments->segment(i)->toolTip().isEmpty()) << i;
 }
 
 }  // namespace
