@@ -32,12 +32,14 @@ DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     document_ = new QWidget;
-    document_->setAutoFillBackground(false);
     documentColumn_ = new QVBoxLayout(document_);
     documentColumn_->setContentsMargins(14, static_cast<int>(OTSpace::m), 14, static_cast<int>(OTSpace::l));
     documentColumn_->setSpacing(0);
     documentColumn_->addStretch(1);
     scroll_->setWidget(document_);
+    // The scroll area makes its document fill with the window's colour; the
+    // pane's own colour, painted below, must show through instead.
+    document_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
     footer_ = new FilledView(OT::panel(), edgeTop);

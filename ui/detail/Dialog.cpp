@@ -71,7 +71,9 @@ QWidget* symbolLine(const std::string& s, const QString& symbol, const OT::Pair&
     auto* label = text(s, OTType::label(), Ink::text2, true);
     label->setMaximumWidth(width);
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(label, 1);
+    // Held to the icon's side and top: a capped label left loose in a wider
+    // row is centred both ways, drifting away from its icon.
+    row->addWidget(label, 1, Qt::AlignLeading | Qt::AlignTop);
     return line;
 }
 

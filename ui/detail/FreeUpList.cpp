@@ -138,6 +138,7 @@ void FreeUpList::build() {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(card);
+        card->setAutoFillBackground(false);  // the scroll area turned it on
         scroll->setFixedHeight(360);
         holder_ = scroll;
     } else {

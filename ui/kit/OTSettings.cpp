@@ -199,8 +199,8 @@ void OTSettingsWindow::build() {
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    page_->setAutoFillBackground(false);
     scroll_->setWidget(page_);
+    page_->setAutoFillBackground(false);  // after: the scroll area turns it on
 
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -59,8 +59,10 @@ void DialogBody::set(const std::vector<QWidget*>& views) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
-    column_->setAutoFillBackground(false);
     scroll->setWidget(column_);
+    // Set after handing it over: the scroll area makes its widget fill with
+    // the window's colour, which would show as a grey block on the card.
+    column_->setAutoFillBackground(false);
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     scroll_ = scroll;
 

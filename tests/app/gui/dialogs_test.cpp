@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
@@ -77,6 +78,28 @@ TEST(DialogBody, CapsTheColumnFromTheScreenAndTheFooter) {
     EXPECT_EQ(body.cap(), 120);
     EXPECT_EQ(DialogBody::tallest(), 140);
     DialogBody::screenHeightOverride.reset();
+}
+
+// The body lies on the dialog's card: what is behind it, not the window's
+// colour, must show between its views.
+TEST(DialogBody, TheCardShowsThroughTheColumn) {
+    // Painted, not set in the palette: the palette is inherited, and a
+    // column filling with it would look right by chance.
+    struct Card : QWidget {
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+    } card;
+    auto* body = new DialogBody;
+    body->setParent(&card);
+    auto* label = new QLabel(QStringLiteral("x"));
+    label->setFixedSize(40, 40);
+    body->set({label, buttonRow()});
+    body->setGeometry(0, 0, 400, 300);
+    card.resize(400, 300);
+    card.show();
+    QApplication::processEvents();
+    // Beside the short label, inside the scrolling column.
+    const QPoint inColumn = body->column()->mapTo(&card, QPoint(body->column()->width() - 5, 5));
+    EXPECT_EQ(card.grab().toImage().pixelColor(inColumn), QColor(Qt::red));
 }
 
 TEST_F(Dialogs, CardWidthFollowsTheAskedWidth) {

@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -108,6 +110,36 @@ TEST(DialogBuilders, AnItemListPastItsLimitCountsTheRest) {
     auto* heading = Dialog::heading("Title 2", "", 560, QString());
     EXPECT_TRUE(heading->findChild<QLabel*>(Dialog::detailID)->isHidden());
     delete heading;
+}
+
+// In a column wider than its text, a note's words stay beside its icon,
+// level with it, on the reading side in both directions.
+TEST(DialogBuilders, ANoteInAWideColumnKeepsItsTextBesideTheIcon) {
+    Still still;
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        L::ScopedLanguageForTesting language(arabic);
+        QWidget column;
+        column.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* layout = new QVBoxLayout(&column);
+        auto* note = Dialog::note("Checking each folder again first, so only rebuildable folders move.",
+                                  u"checkmark.shield"_s, OT::ok(), 400);
+        layout->addWidget(note);
+        column.resize(700, 200);
+        column.show();
+        layout->activate();
+        QApplication::processEvents();
+        auto* label = note->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        QWidget* icon = nullptr;
+        for (auto* child : note->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child != label) icon = child;
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(label->y(), icon->y());
+        const int gap = arabic ? icon->x() - (label->x() + label->width()) : label->x() - (icon->x() + icon->width());
+        EXPECT_GE(gap, 0);
+        EXPECT_LE(gap, 12);
+    }
 }
 
 TEST(WhySafe, ThePanesLinkShowsExactlyFourRowsAndGotItCloses) {

@@ -95,6 +95,7 @@ TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:northwind/legacy-billing", "github:northwind/marketing-site"}));
     EXPECT_TRUE(github.requests().empty());
     EXPECT_EQ(main.sidebar()->item(Sidebar::Section::github)->countText(), u"2"_s);
+    ASSERT_TRUE(waitFor([&] { return main.repoRows().count("github:northwind/legacy-billing") == 1; }));
     const auto* old = main.repoRows().at("github:northwind/legacy-billing");
     EXPECT_EQ(old->accessibleName(), u"northwind/legacy-billing, on GitHub, not on this Mac. 3 branches to tidy."_s);
     // Searching narrows the GitHub rows too.
@@ -111,6 +112,8 @@ TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:octo/alpha", "github:octo/beta"}));
     ASSERT_EQ(main.gitHubRepos.size(), 2u);
     EXPECT_EQ(main.gitHubRepos[0].branches.size(), 3u);
+    // The list makes its rows in idle moments after the keys are set.
+    ASSERT_TRUE(waitFor([&] { return main.repoRows().count("github:octo/alpha") == 1; }));
     EXPECT_TRUE(main.repoRows().at("github:octo/alpha")->accessibleName().endsWith(u"2 branches to tidy."_s));
     EXPECT_EQ(main.sidebar()->item(Sidebar::Section::github)->countText(), u"2"_s);
 }

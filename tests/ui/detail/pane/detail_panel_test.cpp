@@ -322,3 +322,24 @@ TEST_F(DetailPanelTest, ArabicPagesRunFromTheRight) {
 }
 
 }  // namespace
+
+// A page without steps keeps the footer's band (so the page does not jump
+// when steps come and go); that band must still be the pane's colour, not
+// the window's showing through.
+TEST_F(DetailPanelTest, TheFooterBandOfAPageWithoutStepsIsThePanesColour) {
+    Project cache{.url = "/h/Library/DerivedData", .kinds = {ProjectKind::xcode}, .clutter = {folder("/h/Library/DerivedData/App-x", 5000, "")},
+                  .isXcodeCache = true};
+    for (auto look : {OT::Look::light, OT::Look::dark}) {
+        SCOPED_TRACE(look == OT::Look::dark ? "dark" : "light");
+        OT::apply(look);
+        pane.resize(350, 800);
+        pane.showProject(&cache);
+        QApplication::processEvents();
+        ASSERT_FALSE(pane.footerShown());
+        const QImage picture = pane.grab().toImage();
+        const QColor panel = OT::panel().in(&pane);
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 10).rgb(), panel.rgb());
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb(), panel.rgb());
+    }
+    OT::apply(OT::Look::system);
+}
