@@ -7,6 +7,7 @@
 #include "language/L.h"
 #include "platform/Places.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,6 +26,7 @@ QStringList links(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::installServices(platform::Services::fromProcess());
     platform::places::captureArguments(argc, argv);
     platform::ignoreBrokenPipes();
     L::prepareLaunch(true);

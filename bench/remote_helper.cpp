@@ -13,6 +13,7 @@
 // program on PATH, its grant named by the environment. Times are medians over
 // the runs; the page cache is warm for every contender.
 
+#include "platform/Services.h"
 #include "bench/VaultBench.h"
 #include "platform/Files.h"
 #include "testing/TempDir.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     ::setenv("TMPDIR", work.path().c_str(), 1);
     ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     ::unsetenv("GIT_DIR");
+    platform::installServices(platform::Services::fromProcess());
 
     const std::string source = work / "source";
     std::printf("making %zu commits of about %zu KiB ...\n", commits, kib);

@@ -8,6 +8,7 @@
 // du runs first and every walk is repeated; the best of the rounds is the
 // fairer comparison.
 
+#include "platform/Services.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/Process.h"
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    platform::installServices(platform::Services::fromProcess());
     files::makeFolders(root).ok();
     files::writeAtomically(home + "/.gitconfig", "[user]\n\tname = Bench\n\temail = bench@example.invalid\n[init]\n\tdefaultBranch = main\n").ok();
 

@@ -4,6 +4,7 @@
 //
 //   bench_vault_transfer [MiB]     (default 256)
 
+#include "platform/Services.h"
 #include "platform/Ids.h"
 #include "testing/TempDir.h"
 #include "testing/VaultServiceEmulator.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         for (long i = 0; i < mib; ++i) out << piece;
     }
     ::setenv("TMPDIR", folder.path().c_str(), 1);
+    platform::installServices(platform::Services::fromProcess());
     testing_support::VaultServiceEmulator service("bench-token");
     VaultAPI api(service.baseURL(), "zoru", "bench-token");
     const std::string id = lowerUUID();

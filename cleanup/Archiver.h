@@ -17,6 +17,7 @@
 #include "cleanup/Journal.h"
 #include "platform/Ids.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
 #include "platform/Result.h"
 #include "projects/Project.h"
 
@@ -64,7 +65,7 @@ using Progress = std::function<void(const std::string& text, double fraction)>;
 // `runner` starts zip and unzip.
 platform::Result<Outcome> archive(const Project& project, const Destination& destination,
                                  const Options& options = {}, const Progress& progress = {},
-                                 platform::ProcessRunner& runner = platform::systemRunner());
+                                 platform::ProcessRunner& runner = *platform::services().processes);
 
 // Lists the folder (no link followed; unreadable entries skipped).
 Contents contents(const std::string& folder, bool includeSecrets);

@@ -6,6 +6,7 @@
 
 #include "cleanup/Journal.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
 #include "projects/Project.h"
 
 #include <chrono>
@@ -43,9 +44,9 @@ std::vector<Usage> parseLsof(std::string_view output);
 
 // Open files of running programs, from one lsof run; empty when lsof is missing,
 // fails or runs past its time-out.
-std::vector<Usage> usage(platform::ProcessRunner& runner = platform::systemRunner());
+std::vector<Usage> usage(platform::ProcessRunner& runner = *platform::services().processes);
 // The paths of usage(), in the same order.
-std::vector<std::string> inUse(platform::ProcessRunner& runner = platform::systemRunner());
+std::vector<std::string> inUse(platform::ProcessRunner& runner = *platform::services().processes);
 
 // Some busy path is the folder or lies inside it. Symbolic links are resolved
 // on both sides, so a folder reached through a link still counts as used.

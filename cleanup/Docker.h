@@ -5,6 +5,7 @@
 // never an error. Nothing here words anything for the user.
 
 #include "platform/Process.h"
+#include "platform/Services.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,14 +42,14 @@ std::optional<std::string> tool();
 // fails or times out, or when its answer holds no usable line.
 std::optional<Leftovers> leftovers();
 std::optional<Leftovers> leftovers(const std::optional<std::string>& tool,
-                                   platform::ProcessRunner& runner = platform::systemRunner(),
+                                   platform::ProcessRunner& runner = *platform::services().processes,
                                    std::chrono::milliseconds timeout = measureTimeout);
 
 // "builder prune --force", then (whatever came of it) "image prune --all
 // --force", each within 300 s; true only when both succeeded.
 bool clear();
 bool clear(const std::optional<std::string>& tool,
-           platform::ProcessRunner& runner = platform::systemRunner(),
+           platform::ProcessRunner& runner = *platform::services().processes,
            std::chrono::milliseconds timeout = clearTimeout);
 
 // The lines of "system df" in JSON form: the last "Images" and "Build Cache"
@@ -66,6 +67,6 @@ std::int64_t size(std::string_view amount);
 // then stopped).
 std::optional<std::string> run(const std::string& tool, const std::vector<std::string>& arguments,
                                std::chrono::milliseconds timeout,
-                               platform::ProcessRunner& runner = platform::systemRunner());
+                               platform::ProcessRunner& runner = *platform::services().processes);
 
 }  // namespace Docker

@@ -45,14 +45,6 @@ std::mutex& writerLock() {
     return lock;
 }
 
-std::mutex& trasherLock() {
-    static std::mutex lock;
-    return lock;
-}
-std::shared_ptr<Trasher>& currentTrasher() {
-    static std::shared_ptr<Trasher> trasher = std::make_shared<SystemTrash>();
-    return trasher;
-}
 
 // ---- the file format ----
 
@@ -231,13 +223,9 @@ bool FolderTrash::holds(const std::string& path) const {
 namespace Journal {
 
 std::shared_ptr<Trasher> trasher() {
-    std::lock_guard<std::mutex> lock(trasherLock());
-    return currentTrasher();
-}
-
-void setTrasher(std::shared_ptr<Trasher> trasher) {
-    std::lock_guard<std::mutex> lock(trasherLock());
-    currentTrasher() = std::move(trasher);
+    if (auto installed = platform::services().trash) return installed;
+    static const std::shared_ptr<Trasher> desktop = std::make_shared<SystemTrash>();
+    return desktop;
 }
 
 std::string file() { return files::join(AppConfig::supportFolder(), "Journal.json"); }

@@ -11,6 +11,7 @@
 
 #include "platform/Places.h"
 #include "platform/Result.h"
+#include "platform/Services.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,16 +46,8 @@ struct TrashBatch {
     bool operator==(const TrashBatch&) const = default;
 };
 
-// How an item is moved out of the way.
-class Trasher {
-public:
-    virtual ~Trasher() = default;
-    // Moves the item and returns where it now is.
-    virtual platform::Result<std::string> trash(const std::string& path) = 0;
-    // Whether `path` lies where this trasher puts items. Items outside every
-    // Trash are only ever moved back when their trasher holds them.
-    virtual bool holds(const std::string& path) const = 0;
-};
+// How an item is moved out of the way (the services' trash).
+using Trasher = platform::Trasher;
 
 // The desktop's Trash (freedesktop.org layout, see platform/Trash.h).
 class SystemTrash final : public Trasher {
@@ -97,9 +90,9 @@ struct Held {
 
 inline constexpr std::size_t keptBatches = 200;
 
-// The mover every batch uses; a SystemTrash until demo mode sets its own.
+// The mover every batch uses: the installed services' trash, else a
+// SystemTrash.
 std::shared_ptr<Trasher> trasher();
-void setTrasher(std::shared_ptr<Trasher> trasher);
 
 std::string file();  // supportFolder + "/Journal.json"
 

@@ -2,18 +2,13 @@
 
 #include "platform/Notifications.h"
 #include "platform/Places.h"
+#include "platform/Services.h"
 #include "platform/VaultApp.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace Preferences {
 namespace {
-
-std::atomic<platform::Defaults*>& replacedStore() {
-    static std::atomic<platform::Defaults*> store{nullptr};
-    return store;
-}
 
 bool readSwitch(const char* key) {
     auto value = defaults().object(key);
@@ -38,12 +33,7 @@ void writeSwitch(const char* key, bool on) {
 
 }  // namespace
 
-platform::Defaults& defaults() {
-    platform::Defaults* store = replacedStore().load();
-    return store ? *store : platform::Defaults::standard();
-}
-
-void setDefaults(platform::Defaults* store) { replacedStore().store(store); }
+platform::Defaults& defaults() { return *platform::services().defaults; }
 
 bool showsInMenuBar() { return readSwitch(menuBarKey); }
 void setShowsInMenuBar(bool on) { writeSwitch(menuBarKey, on); }

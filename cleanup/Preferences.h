@@ -1,8 +1,7 @@
 #pragma once
 // The app's background settings: whether the menu-bar item shows, whether the
-// weekly check runs, and when the last scan finished. They live in one
-// defaults store (the standard one unless replaced; demo mode gives its own
-// suite). Writing either switch posts "ostrelZoruPreferencesChanged" on the
+// weekly check runs, and when the last scan finished. They live in the
+// installed services' defaults store (the standard one; demo mode's suite). Writing either switch posts "ostrelZoruPreferencesChanged" on the
 // in-process notification center, on the writing thread, every time.
 
 #include "platform/Defaults.h"
@@ -24,9 +23,6 @@ inline constexpr const char* changed = "ostrelZoruPreferencesChanged";
 inline constexpr std::chrono::seconds checkInterval{604800};
 
 platform::Defaults& defaults();
-// Redirects later reads and writes; nullptr: the standard defaults again.
-// Values already in the old store stay there.
-void setDefaults(platform::Defaults* store);
 
 // Absent, or not a boolean (a stored 0 or 1 counts as one): true.
 bool showsInMenuBar();

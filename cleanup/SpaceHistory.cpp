@@ -8,22 +8,12 @@
 
 #include <algorithm>
 #include <ctime>
-#include <mutex>
 
 namespace files = platform::files;
 using json = nlohmann::json;
 
 namespace SpaceHistory {
 namespace {
-
-std::mutex& fileLock() {
-    static std::mutex lock;
-    return lock;
-}
-std::optional<std::string>& replacedFile() {
-    static std::optional<std::string> path;
-    return path;
-}
 
 std::optional<Point> pointFrom(const json& item) {
     if (!item.is_object()) return std::nullopt;
@@ -39,16 +29,9 @@ std::optional<Point> pointFrom(const json& item) {
 }  // namespace
 
 std::string file() {
-    std::lock_guard lock(fileLock());
-    if (replacedFile()) return *replacedFile();
     // The data folder itself, never AppConfig::supportFolder(): the history
     // stays put when demo mode moves the other files.
     return files::join(files::join(platform::places::dataHome(), AppConfig::appName), "History.json");
-}
-
-void setFile(std::optional<std::string> path) {
-    std::lock_guard lock(fileLock());
-    replacedFile() = std::move(path);
 }
 
 std::string encode(const std::vector<Point>& points) {

@@ -23,9 +23,8 @@ struct Point {
 
 inline constexpr std::size_t keptDays = 60;
 
-// $XDG_DATA_HOME/"Ostrel Zoru"/"History.json" unless replaced.
+// The environment's data folder/"Ostrel Zoru"/"History.json".
 std::string file();
-void setFile(std::optional<std::string> path);  // nothing: the usual place again
 
 // The points in file order; empty when the file is missing or any part of it
 // fails to decode.

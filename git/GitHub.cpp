@@ -4,6 +4,7 @@
 #include "language/L.h"
 #include "platform/Http.h"
 #include "platform/Notifications.h"
+#include "platform/Services.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ struct Settings {
     std::string web = publicWeb;
     std::string api = publicAPI;
     std::optional<std::map<std::string, std::string>> memory;
-    std::shared_ptr<platform::SecretStore> secrets;
 };
 
 Settings& settings() {
@@ -35,12 +35,7 @@ Settings& settings() {
     return s;
 }
 
-std::shared_ptr<platform::SecretStore> secrets() {
-    Settings& s = settings();
-    std::lock_guard guard(s.lock);
-    if (!s.secrets) s.secrets = platform::SecretStore::secretService();
-    return s.secrets;
-}
+std::shared_ptr<platform::SecretStore> secrets() { return platform::services().secrets; }
 
 // Store failures are silent by design: a read gives none, a write or a
 // removal is skipped; the worst outcome is signing in again.
@@ -153,11 +148,6 @@ void setMemoryStore(std::optional<std::map<std::string, std::string>> memory) {
 std::optional<std::map<std::string, std::string>> memoryStore() {
     std::lock_guard guard(settings().lock);
     return settings().memory;
-}
-
-void setSecretStore(std::shared_ptr<platform::SecretStore> store) {
-    std::lock_guard guard(settings().lock);
-    settings().secrets = std::move(store);
 }
 
 std::string service() { return std::string(AppConfig::bundleID) + ".github"; }

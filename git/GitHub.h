@@ -56,8 +56,7 @@ void setAPI(std::string base);
 // is never touched.
 void setMemoryStore(std::optional<std::map<std::string, std::string>> store);
 std::optional<std::map<std::string, std::string>> memoryStore();
-// The secret store behind the two items; null: the desktop's (made on first use).
-void setSecretStore(std::shared_ptr<platform::SecretStore> store);
+// Otherwise they live in the installed services' secret store.
 // The secret store's service name of the two items.
 std::string service();
 

@@ -4,20 +4,16 @@
 #include "language/ProjectKind.h"
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
+#include "platform/Services.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <limits>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace AppConfig {
 
 namespace {
-
-std::mutex overrideMutex;
-std::optional<std::string> overrideFolder;
 
 std::string lowered(std::string_view text) {
     std::string out(text);
@@ -88,17 +84,6 @@ const std::set<std::string>& homeSkipped() {
 
 std::string supportFolder() { return platform::places::supportFolder(); }
 
-std::optional<std::string> supportFolderOverride() {
-    std::lock_guard lock(overrideMutex);
-    return overrideFolder;
-}
-
-void setSupportFolderOverride(std::optional<std::string> folder) {
-    std::lock_guard lock(overrideMutex);
-    overrideFolder = folder;
-    platform::places::setSupportFolderOverride(std::move(folder));
-}
-
 std::vector<std::string> usualFolders(const std::string& home) {
     std::vector<std::string> folders;
     for (const char* name : {"Developer", "Projects", "Zoru", "GitHub", "Documents", "Desktop"}) {
@@ -144,16 +129,7 @@ std::optional<Appearance> chosenAppearance(const std::vector<std::string>& argum
 
 namespace AppDefaults {
 
-namespace {
-std::atomic<platform::Defaults*> replacement{nullptr};
-}
-
-platform::Defaults& store() {
-    platform::Defaults* replaced = replacement.load(std::memory_order_acquire);
-    return replaced ? *replaced : platform::Defaults::standard();
-}
-
-void setStore(platform::Defaults* store) { replacement.store(store, std::memory_order_release); }
+platform::Defaults& store() { return *platform::services().defaults; }
 
 std::int64_t freed() { return store().integer(bytesFreedKey, 0); }
 

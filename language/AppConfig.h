@@ -37,10 +37,9 @@ std::string githubClientID(const platform::Defaults& standard);
 // Home folders that are never projects, compared exactly (case-sensitive).
 const std::set<std::string>& homeSkipped();
 
-// The app's folder of data files; the override (demo mode) wins. Not created here.
+// The app's folder of data files, as the installed environment has it (demo
+// mode moves it into its sandbox). Not created here.
 std::string supportFolder();
-std::optional<std::string> supportFolderOverride();
-void setSupportFolderOverride(std::optional<std::string> folder);
 
 // The folders where projects usually live that exist, in a fixed order.
 std::vector<std::string> usualFolders(const std::string& home = platform::places::home());
@@ -64,9 +63,9 @@ namespace AppDefaults {
 inline constexpr const char* bytesFreedKey = "bytesFreed";
 inline constexpr const char* lastDestinationKey = "lastDestination";
 
-// The standard defaults unless replaced (demo mode gives its own suite).
+// The installed services' defaults store: the standard defaults, or the
+// demo suite in demo mode.
 platform::Defaults& store();
-void setStore(platform::Defaults* store);  // nullptr: the standard defaults again
 
 // Bytes freed on this computer over the life of the app (0 when missing).
 std::int64_t freed();

@@ -2,29 +2,10 @@
 
 #include "platform/Places.h"
 
-#include <mutex>
-#include <optional>
-
 namespace PathText {
 
-namespace {
-std::mutex homeMutex;
-std::optional<std::string> homePath;
-}  // namespace
-
-std::string home() {
-    std::lock_guard lock(homeMutex);
-    if (!homePath) homePath = platform::places::home();
-    return *homePath;
-}
-
-void setHome(std::string home) {
-    std::lock_guard lock(homeMutex);
-    homePath = std::move(home);
-}
-
 std::string short_(std::string_view path) {
-    std::string base = home();
+    std::string base = platform::places::home();
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (base.empty()) return std::string(path);  // no home: nothing to shorten
     if (path == base) return "~";

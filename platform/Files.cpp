@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/Environment.h"
 #include "platform/detail/FilesTesting.h"
 
 #include <cerrno>
@@ -239,8 +240,7 @@ Status makeFolders(const std::string& path, mode_t mode) {
 }
 
 Result<std::string> makeTempFolder(const std::string& prefix) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    const std::string base = environment().tempDir;
     std::string pattern = join(base, prefix + "XXXXXX");
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -2,7 +2,6 @@
 
 #include "platform/Text.h"
 
-#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -11,7 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<ProcessRunner*> installed{nullptr};
 
 // Every git of the app: no file-system monitor or untracked cache started on
 // the user's behalf, no colour codes in answers.
@@ -137,14 +135,14 @@ ProcessRequest request(Mode mode, const std::vector<std::string>& args, const st
     return r;
 }
 
-ProcessRunner& runner() {
-    ProcessRunner* r = installed.load();
-    return r ? *r : systemRunner();
-}
+ProcessRunner& runner() { return *services().processes; }
 
-ScopedRunnerForTesting::ScopedRunnerForTesting(ProcessRunner& runner) : previous_(installed.exchange(&runner)) {}
-
-ScopedRunnerForTesting::~ScopedRunnerForTesting() { installed.store(previous_); }
+ScopedRunnerForTesting::ScopedRunnerForTesting(ProcessRunner& runner)
+    : scoped_([&] {
+          Services s = inPlace();
+          s.processes = std::shared_ptr<ProcessRunner>(&runner, [](ProcessRunner*) {});
+          return s;
+      }()) {}
 
 std::vector<std::string> Output::lines() const { return text::split(text, '\n'); }
 

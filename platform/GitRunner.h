@@ -23,6 +23,7 @@
 //          process group (a terminal's Ctrl+C stops git with the tool).
 
 #include "platform/Process.h"
+#include "platform/Services.h"
 
 #include <chrono>
 #include <map>
@@ -61,18 +62,16 @@ std::string program();
 // never take a safety setting away.
 ProcessRequest request(Mode mode, const std::vector<std::string>& args, const std::string& folder);
 
-// The child-process seam of every git child: the system runner unless a test
-// installs another for the guard's life.
+// The child-process seam of every git child: the installed services' runner.
 ProcessRunner& runner();
+// For the guard's life the installed services run children through `runner`
+// (git's and every other); the bundle is otherwise the one in place.
 class ScopedRunnerForTesting {
 public:
     explicit ScopedRunnerForTesting(ProcessRunner& runner);
-    ~ScopedRunnerForTesting();
-    ScopedRunnerForTesting(const ScopedRunnerForTesting&) = delete;
-    ScopedRunnerForTesting& operator=(const ScopedRunnerForTesting&) = delete;
 
 private:
-    ProcessRunner* previous_;
+    ScopedServices scoped_;
 };
 
 // One answer of a read.

@@ -1,23 +1,23 @@
 #include "platform/ToolPlaces.h"
 
-#include <cstdlib>
+#include "platform/Environment.h"
 
 namespace platform::toolplaces {
 namespace {
 
 struct Mapping {
     std::string_view macPlace;     // as the tables write it: one folder, or a prefix ending in "/"
-    std::string_view xdgVariable;  // the variable naming the Linux folder
-    std::string_view xdgDefault;   // that folder relative to home when unset
+    std::string Environment::*xdgFolder;  // the Linux folder, when home is the environment's
+    std::string_view xdgDefault;          // that folder relative to any other home
     std::string_view linuxPlace;   // what takes macPlace's place under the Linux folder
 };
 
 // Single folders first: a tool that names its folder differently on Linux
 // (Yarn writes "yarn" there) must win over the general prefix.
 constexpr Mapping mappings[] = {
-    {"Library/Caches/Yarn", "XDG_CACHE_HOME", ".cache", "yarn"},
-    {"Library/Caches/", "XDG_CACHE_HOME", ".cache", ""},
-    {"Library/pnpm/", "XDG_DATA_HOME", ".local/share", "pnpm/"},
+    {"Library/Caches/Yarn", &Environment::cacheHome, ".cache", "yarn"},
+    {"Library/Caches/", &Environment::cacheHome, ".cache", ""},
+    {"Library/pnpm/", &Environment::dataHome, ".local/share", "pnpm/"},
 };
 
 const Mapping* mappingOf(std::string_view relative) {
@@ -36,8 +36,8 @@ std::string mapped(const Mapping& m, std::string_view relative) {
 }
 
 std::string xdgFolder(const Mapping& m, const std::string& home) {
-    const char* value = std::getenv(std::string(m.xdgVariable).c_str());
-    if (value && value[0] == '/') return value;
+    const Environment& e = environment();
+    if (home == e.home) return e.*m.xdgFolder;
     return home + "/" + std::string(m.xdgDefault);
 }
 

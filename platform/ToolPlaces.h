@@ -13,9 +13,9 @@
 
 namespace platform::toolplaces {
 
-// The absolute place of `relative` for the user whose home is `home`. The XDG
-// variables are honoured when set to absolute paths; otherwise the defaults
-// under `home` apply.
+// The absolute place of `relative` for the user whose home is `home`: under
+// the installed environment's cache and data folders when `home` is its home,
+// else under the default folders below `home`.
 std::string locate(std::string_view relative, const std::string& home);
 
 // The home-relative form of the place under the default XDG folders

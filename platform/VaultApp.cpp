@@ -1,5 +1,6 @@
 #include "platform/VaultApp.h"
 
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/Process.h"
@@ -12,14 +13,7 @@ namespace platform::vaultapp {
 
 std::vector<std::string> applicationFolders() {
     std::vector<std::string> folders{files::join(places::dataHome(), "applications")};
-    const char* value = std::getenv("XDG_DATA_DIRS");
-    std::string_view dirs = value && *value ? value : "/usr/local/share:/usr/share";
-    while (!dirs.empty()) {
-        std::string_view dir = dirs.substr(0, dirs.find(':'));
-        dirs.remove_prefix(std::min(dirs.size(), dir.size() + 1));
-        // Relative entries are invalid by the base-directory rules.
-        if (!dir.empty() && dir.front() == '/') folders.push_back(files::join(dir, "applications"));
-    }
+    for (const auto& dir : environment().dataDirs) folders.push_back(files::join(dir, "applications"));
     return folders;
 }
 

@@ -32,7 +32,7 @@ class Walk {
 public:
     Walk(int depth, const std::string& home, const Found& found, const Stop& stop)
         : depth_(depth), found_(found), stop_(stop) {
-        std::string library = files::join(home.empty() ? platform::places::home() : home, "Library");
+        std::string library = files::join(home, "Library");
         libraryKeys_ = {files::standardize(library), files::resolved(library)};
     }
 

@@ -3,6 +3,8 @@
 // stops at the first folder that looks like a project and never descends into
 // it. Pure function over the file system; nothing survives a call.
 
+#include "platform/Places.h"
+
 #include <array>
 #include <functional>
 #include <string>
@@ -26,9 +28,9 @@ using Stop = std::function<bool()>;
 // normalised Unicode scalar values. Each folder is returned as reached (not
 // resolved). `found` is called on this thread before the walk goes on; `stop`
 // is asked before each folder. `home` decides which Library folder is never
-// entered; empty means the current user's home.
+// entered.
 std::vector<std::string> find(const std::vector<std::string>& roots, int depth = 5,
-                              const std::string& home = {}, const Found& found = {},
+                              const std::string& home = platform::places::home(), const Found& found = {},
                               const Stop& stop = {});
 
 // The key under which a folder counts as seen: its standardised path with

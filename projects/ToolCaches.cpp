@@ -49,10 +49,6 @@ bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-std::string homeOr(const std::string& home) {
-    return home.empty() ? platform::places::home() : home;
-}
-
 }  // namespace
 
 const std::vector<Known>& known() {
@@ -88,7 +84,7 @@ std::string name(const std::string& path) {
 
 bool isCache(const std::string& folder, const std::string& home) {
     const std::string standard = platform::files::standardize(folder);
-    const std::string base = homeOr(home);
+    const std::string& base = home;
     const bool listed = std::any_of(known().begin(), known().end(),
                                     [&](const Known& r) { return location(r, base) == standard; });
     if (!listed) return false;
@@ -97,8 +93,7 @@ bool isCache(const std::string& folder, const std::string& home) {
     return !platform::files::isSymlink(standard);
 }
 
-std::vector<Clutter> find(const std::string& givenHome) {
-    const std::string home = homeOr(givenHome);
+std::vector<Clutter> find(const std::string& home) {
     const auto& rows = known();
     std::vector<std::optional<Clutter>> slots(rows.size());
     platform::parallelFor(rows.size(), [&](std::size_t i) {

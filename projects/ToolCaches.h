@@ -3,6 +3,7 @@
 // outside any project. Places are given as the tools keep them on a Mac and
 // mapped to this desktop by platform/ToolPlaces.h.
 
+#include "platform/Places.h"
 #include "projects/Project.h"
 
 #include <cstdint>
@@ -23,14 +24,13 @@ const std::vector<Known>& known();
 // A cache is offered from this many bytes (inclusive).
 inline constexpr std::int64_t threshold = 50'000'000;
 
-// The caches that exist as real folders under `home` (empty: the current
-// user's home) and are at least
+// The caches that exist as real folders under `home` and are at least
 // `threshold` bytes, as clutter of kind toolCache, largest first (stable).
-std::vector<Clutter> find(const std::string& home);
+std::vector<Clutter> find(const std::string& home = platform::places::home());
 
 // Whether `folder` is exactly one of the known cache folders under `home`
-// (empty: the current user's home) and a real folder, not a symbolic link.
-bool isCache(const std::string& folder, const std::string& home = {});
+// and a real folder, not a symbolic link.
+bool isCache(const std::string& folder, const std::string& home = platform::places::home());
 
 // The name of the first known row whose place ends `path`, else its last
 // path component. Needs no home, so it names a cache by where it used to be.

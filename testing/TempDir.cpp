@@ -52,15 +52,17 @@ FakeHome::FakeHome() : dir_("oz-home-") {
     setenv("XDG_DATA_HOME", (dir_.path() + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_.path() + "/.config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir_.path() + "/.cache").c_str(), 1);
-    platform::places::setSupportFolderOverride(std::nullopt);
+    scoped_ = std::make_unique<platform::ScopedEnvironment>(environment());
 }
+
+platform::Environment FakeHome::environment() const { return platform::Environment::sandboxed(dir_.path()); }
 
 FakeHome::~FakeHome() {
     for (const auto& [name, value] : saved_) {
         if (value) setenv(name.c_str(), value->c_str(), 1);
         else unsetenv(name.c_str());
     }
-    platform::places::setSupportFolderOverride(std::nullopt);
+    scoped_.reset();
 }
 
 void sparseFile(const std::string& path, off_t size) {
@@ -73,9 +75,13 @@ void sparseFile(const std::string& path, off_t size) {
 ScopedTmpdir::ScopedTmpdir(const std::string& path) {
     if (const char* old = std::getenv("TMPDIR")) saved_ = old;
     setenv("TMPDIR", path.c_str(), 1);
+    platform::Environment e = platform::environment();
+    e.tempDir = platform::files::standardize(path);
+    scoped_ = std::make_unique<platform::ScopedEnvironment>(std::move(e));
 }
 
 ScopedTmpdir::~ScopedTmpdir() {
+    scoped_.reset();
     if (saved_) setenv("TMPDIR", saved_->c_str(), 1);
     else unsetenv("TMPDIR");
 }

@@ -3,9 +3,12 @@
 // fake home whose XDG folders point inside it, so no test touches the real
 // user's files.
 
+#include "platform/Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -32,8 +35,10 @@ private:
     std::string path_;
 };
 
-// Sets HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME (and clears the
-// support-folder override) for the life of the object, then restores them.
+// A home of the test's own for the life of the object: the installed
+// environment's home, data, config and cache folders and support folder lie
+// inside it. HOME and the XDG variables are set too, for the child programs
+// (git) that read them; the product itself reads only the environment.
 class FakeHome {
 public:
     FakeHome();
@@ -41,16 +46,21 @@ public:
     const std::string& path() const { return dir_.path(); }
     const TempDir& dir() const { return dir_; }
 
+    // The environment this home installs, for a test that varies one folder.
+    platform::Environment environment() const;
+
 private:
     TempDir dir_;
     std::map<std::string, std::optional<std::string>> saved_;
+    std::unique_ptr<platform::ScopedEnvironment> scoped_;
 };
 
 // A file of `size` zero bytes that takes no disk space (sparse), replacing
 // whatever file was at `path`; fails the test on error.
 void sparseFile(const std::string& path, off_t size);
 
-// Points TMPDIR at a folder of the test's own for the life of the object, so
+// Points the installed environment's temporary folder (and TMPDIR, for child
+// programs) at a folder of the test's own for the life of the object, so
 // temporary files the code under test makes can be counted and never leak.
 class ScopedTmpdir {
 public:
@@ -61,6 +71,7 @@ public:
 
 private:
     std::optional<std::string> saved_;
+    std::unique_ptr<platform::ScopedEnvironment> scoped_;
 };
 
 // Runs a shell-free command for fixtures (git, truncate, ...); fails the test

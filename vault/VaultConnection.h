@@ -16,6 +16,7 @@
 
 #include "platform/Result.h"
 #include "platform/SecretStore.h"
+#include "platform/Services.h"
 #include "vault/VaultSpace.h"
 #include "vault/VaultUsage.h"
 #include "vault/crypto/Keys.h"
@@ -49,7 +50,7 @@ public:
     static constexpr std::string_view defaultService = "com.ostrel.vault.connection";
 
     explicit KeychainGrantStore(std::shared_ptr<platform::SecretStore> secrets =
-                                    platform::SecretStore::secretService(),
+                                    platform::services().secrets,
                                 std::string service = std::string(defaultService));
 
     const std::string& service() const { return service_; }

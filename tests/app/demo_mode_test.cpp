@@ -6,6 +6,8 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "language/PathText.h"
+#include "platform/Places.h"
+#include "platform/Services.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "testing/TempDir.h"
@@ -16,30 +18,22 @@
 
 namespace {
 
-// Demo mode never undoes itself; the test puts the stores back for the next.
-class RestoreStores {
+// Demo mode never undoes itself; the services go back with their own guard,
+// GitHub's settings with this one.
+class RestoreGitHub {
 public:
-    RestoreStores() : trasher_(Journal::trasher()), home_(PathText::home()) {}
-    ~RestoreStores() {
-        Journal::setTrasher(trasher_);
-        PathText::setHome(home_);
-        AppDefaults::setStore(nullptr);
-        Preferences::setDefaults(nullptr);
-        AppConfig::setSupportFolderOverride(std::nullopt);
+    ~RestoreGitHub() {
         GitHub::setMemoryStore(std::nullopt);
-        GitHub::setSecretStore(nullptr);
         GitHub::setAPI(GitHub::publicAPI);
         GitHub::setWeb(GitHub::publicWeb);
     }
-
-private:
-    std::shared_ptr<Trasher> trasher_;
-    std::string home_;
 };
 
 TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     testing_support::FakeHome home;
-    RestoreStores restore;
+    RestoreGitHub restoreGitHub;
+    // Demo mode never undoes itself; the guard puts the bundle back for the next test.
+    platform::ScopedServices restore(platform::inPlace());
     ::setenv("OSTREL_GIT_GRANT", "/home/someone/grant.json", 1);
     platform::Defaults::suite(shell::demoSuite).set(AppDefaults::bytesFreedKey, 5000);
     platform::Defaults::standard().set(AppDefaults::bytesFreedKey, 77);
@@ -54,6 +48,14 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     EXPECT_EQ(PathText::short_(sandbox.home() + "/Developer/x"), "~/Developer/x");
     EXPECT_EQ(&AppDefaults::store(), &platform::Defaults::suite(shell::demoSuite));
     EXPECT_EQ(&Preferences::defaults(), &platform::Defaults::suite(shell::demoSuite));
+    // Secrets stay in memory, never the desktop's keyring.
+    ASSERT_TRUE(platform::services().secrets->save("svc", "acct", "s3cret").ok());
+    EXPECT_EQ(*platform::services().secrets->load("svc", "acct"), std::optional<std::string>("s3cret"));
+    // The home that paths and the cache folder hang from is the sandbox's;
+    // the space history stays in the data folder.
+    EXPECT_EQ(platform::places::home(), sandbox.home());
+    EXPECT_EQ(platform::places::cacheHome(), sandbox.home() + "/.cache");
+    EXPECT_EQ(platform::places::dataHome(), home.path() + "/.local/share");
 
     // The total starts at zero and grows in the demo suite only.
     EXPECT_EQ(AppDefaults::freed(), 0);
@@ -74,9 +76,11 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
 
 TEST(DemoMode, GitHubIsSignedInFromMemoryAndEveryRequestStaysOnThisComputer) {
     testing_support::FakeHome home;
-    RestoreStores restore;
+    RestoreGitHub restoreGitHub;
     auto secrets = std::shared_ptr<platform::SecretStore>(platform::SecretStore::memory());
-    GitHub::setSecretStore(secrets);
+    platform::Services before = platform::inPlace();
+    before.secrets = secrets;
+    platform::ScopedServices restore(before);
     testing_support::TempDir base;
     base.write(DemoProjects::markName);
     shell::enterDemo(DemoProjects(base.path()));
@@ -89,7 +93,9 @@ TEST(DemoMode, GitHubIsSignedInFromMemoryAndEveryRequestStaysOnThisComputer) {
     EXPECT_FALSE(GitHub::repositories());  // nothing listens there
     EXPECT_FALSE(GitHub::startSignIn("x"));
     GitHub::keep("another");
-    EXPECT_FALSE(*secrets->load(GitHub::service(), "token"));  // the secret store is never touched
+    // Neither the store in place before nor the demo's is touched.
+    EXPECT_FALSE(*secrets->load(GitHub::service(), "token"));
+    EXPECT_FALSE(*platform::services().secrets->load(GitHub::service(), "token"));
     EXPECT_EQ(GitHub::token(), "another");
 }
 

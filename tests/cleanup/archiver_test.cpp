@@ -59,15 +59,7 @@ bool isUnzip(const platform::ProcessRequest& r) { return files::lastComponent(r.
 // that what the archiver leaves there can be seen.
 class ScopedTemp {
 public:
-    ScopedTemp() {
-        const char* old = std::getenv("TMPDIR");
-        if (old) saved_ = old;
-        setenv("TMPDIR", dir_.path().c_str(), 1);
-    }
-    ~ScopedTemp() {
-        if (saved_) setenv("TMPDIR", saved_->c_str(), 1);
-        else unsetenv("TMPDIR");
-    }
+    ScopedTemp() : inPlace_(dir_.path()) {}
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         files::walk(dir_.path(), [&](const files::WalkEntry& e) {
@@ -79,7 +71,7 @@ public:
 
 private:
     TempDir dir_{"oz-tmpdir-"};
-    std::optional<std::string> saved_;
+    testing_support::ScopedTmpdir inPlace_;
 };
 
 struct Step {
@@ -90,10 +82,7 @@ struct Step {
 
 class ArchiverTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Journal::setTrasher(std::make_shared<SystemTrash>());
-        SizeCache::reset();
-    }
+    void SetUp() override { SizeCache::reset(); }
     void TearDown() override { SizeCache::reset(); }
 
     // A project with every kind of entry the listing tells apart.

@@ -192,8 +192,6 @@ TEST(CleanerUsedBy, NamesTheFirstProgramToReachTheHighestCount) {
 
 class CleanerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Journal::setTrasher(std::make_shared<SystemTrash>()); }
-
     Clutter clutter(const std::string& path, Kind kind, std::int64_t size = 10) {
         return Clutter{path, kind, size, "npm install", "note"};
     }

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
+#include "testing/Seams.h"
 #include "testing/Needs.h"
 #include "testing/ScratchMount.h"
 #include "testing/TempDir.h"
@@ -33,9 +34,6 @@ std::string slurp(const std::string& path) {
 
 class JournalTest : public ::testing::Test {
 protected:
-    void SetUp() override { Journal::setTrasher(std::make_shared<SystemTrash>()); }
-    void TearDown() override { Journal::setTrasher(std::make_shared<SystemTrash>()); }
-
     std::string trashFiles() const { return home.path() + "/.local/share/Trash/files"; }
     TrashBatch batchOf(const std::vector<std::string>& relatives) {
         std::vector<Journal::Item> items;
@@ -449,9 +447,9 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheBatch) {
     TempDir disk("oz-mount-");
     testing_support::ScratchMount mount(disk.path(), "64k");
     OZ_NEEDS(mount.mounted(), "a second mount: " + mount.refused());
-    AppConfig::setSupportFolderOverride(disk.path());
+    testing_support::ScopedSupportFolder support(disk.path());
     std::string a = home.dir().mkdir("p/a"), b = home.dir().mkdir("p/b"), c = home.dir().mkdir("p/c");
-    Journal::setTrasher(std::make_shared<FillingTrash>(disk.path(), 2));
+    testing_support::ScopedTrash filling(std::make_shared<FillingTrash>(disk.path(), 2));
 
     auto batch = Journal::trash({{a, 1}, {b, 2}, {c, 3}}, "Free up");
 
@@ -466,12 +464,11 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheBatch) {
     ASSERT_EQ(stored.size(), 1u);
     ASSERT_EQ(stored[0].entries.size(), 1u);
     EXPECT_EQ(stored[0].entries[0].original, a);
-    AppConfig::setSupportFolderOverride(std::nullopt);
 }
 
 TEST_F(JournalTest, FolderTrashKeepsDemoItemsOutOfTheTrash) {
     std::string demo = home.path() + "/demo-trash";
-    Journal::setTrasher(std::make_shared<FolderTrash>(demo));
+    testing_support::ScopedTrash inDemo(std::make_shared<FolderTrash>(demo));
     home.dir().mkdir("demo-trash/node_modules");
 
     TrashBatch batch = batchOf({"p/node_modules"});
@@ -486,7 +483,7 @@ TEST_F(JournalTest, FolderTrashKeepsDemoItemsOutOfTheTrash) {
 
 TEST_F(JournalTest, DemoItemsGoForGoodFromTheDemoFolderButNothingOutsideIt) {
     std::string demo = home.path() + "/demo-trash";
-    Journal::setTrasher(std::make_shared<FolderTrash>(demo));
+    testing_support::ScopedTrash inDemo(std::make_shared<FolderTrash>(demo));
     TrashBatch batch = batchOf({"p/node_modules", "q/node_modules"});
     ASSERT_EQ(batch.entries.size(), 2u);
     // An entry claiming a place outside the demo folder and every Trash.

@@ -1,13 +1,16 @@
 #include "cleanup/Preferences.h"
 
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/VaultApp.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -21,7 +24,7 @@ namespace {
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Preferences::setDefaults(&store);
+        inPlace = std::make_unique<testing_support::ScopedDefaults>(store);
         token = platform::NotificationCenter::shared().observe(
             Preferences::changed, [this](const platform::Notification& n) {
                 ++posts;
@@ -30,11 +33,12 @@ protected:
     }
     void TearDown() override {
         platform::NotificationCenter::shared().remove(token);
-        Preferences::setDefaults(nullptr);
+        inPlace.reset();
     }
 
     TempDir dir;
     platform::Defaults store{"com.ostrel.zoru", dir.path()};
+    std::unique_ptr<testing_support::ScopedDefaults> inPlace;
     platform::NotificationCenter::Token token = 0;
     std::atomic<int> posts{0};
 };
@@ -118,14 +122,14 @@ TEST(PreferencesDue, AWeekAfterTheLastScan) {
 TEST_F(PreferencesTest, AnotherStoreTakesEveryReadAndWrite) {
     TempDir demoDir;
     platform::Defaults demo{"com.ostrel.zoru.demo", demoDir.path()};
-    Preferences::setDefaults(&demo);
-    Preferences::setShowsInMenuBar(false);
-    Preferences::setLastScan(platform::Clock::now());
-    EXPECT_FALSE(Preferences::showsInMenuBar());
-    EXPECT_TRUE(demo.snapshot().contains("menuBar"));
-    EXPECT_TRUE(store.snapshot().empty()) << "the standard store stays untouched";
-
-    Preferences::setDefaults(&store);
+    {
+        testing_support::ScopedDefaults inDemo(demo);
+        Preferences::setShowsInMenuBar(false);
+        Preferences::setLastScan(platform::Clock::now());
+        EXPECT_FALSE(Preferences::showsInMenuBar());
+        EXPECT_TRUE(demo.snapshot().contains("menuBar"));
+        EXPECT_TRUE(store.snapshot().empty()) << "the standard store stays untouched";
+    }
     EXPECT_TRUE(Preferences::showsInMenuBar());
     EXPECT_EQ(Preferences::lastScan(), std::nullopt);
 }
@@ -168,7 +172,13 @@ private:
 TEST(VaultApp, FoundByItsDesktopEntryOrItsProgram) {
     FakeHome home;
     TempDir shared, bin;
-    ScopedVariable dataDirs("XDG_DATA_DIRS", shared.path() + ":relative/ignored");
+    // The shared data folders come from the variable as the run read it.
+    const std::string dirs = shared.path() + ":relative/ignored";
+    const auto read = platform::Environment::fromVariables(
+        [&](const char* name) { return std::string_view(name) == "XDG_DATA_DIRS" ? dirs.c_str() : std::getenv(name); });
+    platform::Environment e = home.environment();
+    e.dataDirs = read.dataDirs;
+    platform::ScopedEnvironment dataDirs(e);
     ScopedVariable path("PATH", bin.path());
 
     EXPECT_EQ(platform::vaultapp::applicationFolders(),

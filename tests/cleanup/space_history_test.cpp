@@ -2,6 +2,7 @@
 
 #include "language/AppConfig.h"
 #include "platform/Files.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,6 @@ platform::TimePoint day(int n) { return at("2026-01-01T12:00:00Z") + std::chrono
 
 class SpaceHistoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { SpaceHistory::setFile(std::nullopt); }
-    void TearDown() override { SpaceHistory::setFile(std::nullopt); }
-
     FakeHome home;
     ScopedTimeZone utc{"UTC"};
 };
@@ -49,13 +47,16 @@ protected:
 TEST_F(SpaceHistoryTest, LivesInTheDataFolderEvenWhenTheSupportFolderMoves) {
     const std::string usual = home.path() + "/.local/share/Ostrel Zoru/History.json";
     EXPECT_EQ(SpaceHistory::file(), usual);
-    AppConfig::setSupportFolderOverride(home.path() + "/demo");
-    EXPECT_EQ(SpaceHistory::file(), usual);
-    AppConfig::setSupportFolderOverride(std::nullopt);
+    {
+        testing_support::ScopedSupportFolder demo(home.path() + "/demo");
+        EXPECT_EQ(SpaceHistory::file(), usual);
+    }
 
-    SpaceHistory::setFile(home.path() + "/elsewhere.json");
+    platform::Environment elsewhere = platform::environment();
+    elsewhere.dataHome = home.path() + "/elsewhere";
+    platform::ScopedEnvironment moved(elsewhere);
     SpaceHistory::record(5, day(0));
-    EXPECT_TRUE(files::isRegularFile(home.path() + "/elsewhere.json"));
+    EXPECT_TRUE(files::isRegularFile(home.path() + "/elsewhere/Ostrel Zoru/History.json"));
     EXPECT_FALSE(files::exists(usual));
 }
 
@@ -181,7 +182,9 @@ TEST_F(SpaceHistoryTest, ExtraKeysAndNegativeValuesDecode) {
 
 TEST_F(SpaceHistoryTest, WriteErrorsAreSilent) {
     home.dir().write("blocked", "a file where the folder should be");
-    SpaceHistory::setFile(home.path() + "/blocked/History.json");
+    platform::Environment blocked = platform::environment();
+    blocked.dataHome = home.path() + "/blocked";
+    platform::ScopedEnvironment underAFile(blocked);
     SpaceHistory::record(1, day(0));
     EXPECT_TRUE(SpaceHistory::load().empty());
     auto kept = files::readFile(home.path() + "/blocked");

@@ -17,8 +17,6 @@ namespace {
 
 class TrashReviewTest : public ::testing::Test {
 protected:
-    void SetUp() override { Journal::setTrasher(std::make_shared<SystemTrash>()); }
-
     TrashItem check(const std::string& original, const std::string& inTrash = "/nowhere") {
         return TrashReview::check({original, inTrash, 1}, "B", home.path());
     }

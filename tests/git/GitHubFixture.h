@@ -5,6 +5,7 @@
 #include "git/GitHub.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
+#include "platform/Services.h"
 #include "testing/GitHubEmulator.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@ class GitHubTest : public ::testing::Test {
 protected:
     testing_support::GitHubEmulator github;
     std::shared_ptr<platform::SecretStore> secrets{platform::SecretStore::memory()};
+    platform::ScopedServices inMemory{[this] {
+        platform::Services s = platform::inPlace();
+        s.secrets = secrets;
+        return s;
+    }()};
     std::atomic<int> changes{0};
     platform::NotificationCenter::Token watch = 0;
     L::ScopedLanguageForTesting english{false};
@@ -24,7 +30,6 @@ protected:
         GitHub::setWeb(github.address());
         GitHub::setAPI(github.address());
         GitHub::setMemoryStore(std::nullopt);
-        GitHub::setSecretStore(secrets);
         watch = platform::NotificationCenter::shared().observe(GitHub::changed, [this](const auto&) { ++changes; });
     }
     void TearDown() override {
@@ -32,7 +37,6 @@ protected:
         GitHub::setWeb(GitHub::publicWeb);
         GitHub::setAPI(GitHub::publicAPI);
         GitHub::setMemoryStore(std::nullopt);
-        GitHub::setSecretStore(nullptr);
     }
 
     void signIn() { (void)secrets->save(GitHub::service(), "token", github.token()); }

@@ -2,6 +2,7 @@
 #include "language/L.h"
 #include "language/ZoruSync.h"
 #include "platform/Defaults.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -62,10 +63,10 @@ TEST(AppConfigPlaces, DerivedDataAndSupportFolder) {
     testing_support::FakeHome home;
     EXPECT_EQ(AppConfig::derivedData(home.path()), home.path() + "/Library/Developer/Xcode/DerivedData");
     EXPECT_EQ(AppConfig::supportFolder(), home.path() + "/.local/share/Ostrel Zoru");
-    AppConfig::setSupportFolderOverride(home.path() + "/sandbox");
-    EXPECT_EQ(AppConfig::supportFolder(), home.path() + "/sandbox");
-    EXPECT_EQ(AppConfig::supportFolderOverride(), home.path() + "/sandbox");
-    AppConfig::setSupportFolderOverride(std::nullopt);
+    {
+        testing_support::ScopedSupportFolder sandbox(home.path() + "/sandbox");
+        EXPECT_EQ(AppConfig::supportFolder(), home.path() + "/sandbox");
+    }
     EXPECT_EQ(AppConfig::supportFolder(), home.path() + "/.local/share/Ostrel Zoru");
 }
 
@@ -133,13 +134,10 @@ TEST(ChosenAppearance, SwitchesThenTheStoredValue) {
 
 class AppDefaultsStore : public ::testing::Test {
 protected:
-    void SetUp() override { AppDefaults::setStore(&store); }
-    void TearDown() override {
-        AppDefaults::setStore(nullptr);
-        ZoruSync::setChangedHook(nullptr);
-    }
+    void TearDown() override { ZoruSync::setChangedHook(nullptr); }
     testing_support::TempDir dir;
     platform::Defaults store{"com.ostrel.zoru.demo", dir.path()};
+    testing_support::ScopedDefaults inPlace{store};
 };
 
 TEST_F(AppDefaultsStore, NoteFreedAddsAndTellsSync) {

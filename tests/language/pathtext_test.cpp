@@ -1,17 +1,14 @@
 #include "language/PathText.h"
 
+#include "testing/Seams.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class PathTextHome : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = PathText::home();
-        PathText::setHome("/home/ann");
-    }
-    void TearDown() override { PathText::setHome(saved); }
-    std::string saved;
+    testing_support::ScopedHomePath home{"/home/ann"};
 };
 
 TEST_F(PathTextHome, HomeReadsAsTilde) {
@@ -29,10 +26,12 @@ TEST_F(PathTextHome, HomeReadsAsTilde) {
 }
 
 TEST_F(PathTextHome, ReplaceableHome) {
-    PathText::setHome("/tmp/demo-home/");
-    EXPECT_EQ(PathText::short_("/tmp/demo-home/Projects"), "~/Projects");
-    EXPECT_EQ(PathText::short_("/home/ann/Projects"), "/home/ann/Projects");
-    PathText::setHome("");
+    {
+        testing_support::ScopedHomePath demo("/tmp/demo-home/");
+        EXPECT_EQ(PathText::short_("/tmp/demo-home/Projects"), "~/Projects");
+        EXPECT_EQ(PathText::short_("/home/ann/Projects"), "/home/ann/Projects");
+    }
+    testing_support::ScopedHomePath none("");
     EXPECT_EQ(PathText::short_("/home/ann/Projects"), "/home/ann/Projects");
 }
 

@@ -1,6 +1,7 @@
 #include "platform/DateRange.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,10 @@ TEST(Places, XdgFoldersFollowTheEnvironment) {
     EXPECT_EQ(places::dataHome(), home.path() + "/.local/share");
     EXPECT_EQ(places::supportFolder(), home.path() + "/.local/share/Ostrel Zoru");
     EXPECT_EQ(places::defaultsFolder(), home.path() + "/.config/ostrel");
-    setenv("XDG_CACHE_HOME", "relative/cache", 1);  // not absolute: ignored
     EXPECT_EQ(places::cacheHome(), home.path() + "/.cache");
-    places::setSupportFolderOverride("/demo/sandbox");
+    testing_support::ScopedSupportFolder demo("/demo/sandbox");
     EXPECT_EQ(places::supportFolder(), "/demo/sandbox");
+    EXPECT_EQ(places::dataHome(), home.path() + "/.local/share");
 }
 
 TEST(Places, ArgumentsAreCapturedOnce) {

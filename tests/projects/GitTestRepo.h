@@ -5,6 +5,7 @@
 #include "language/AppConfig.h"
 #include "projects/LargeFileCache.h"
 #include "testing/GitFixture.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,15 @@ inline std::string commitSized(const std::string& repo, const std::string& name,
 // cache starts and ends empty. Declare it after the home it points into.
 class LargeFileCacheInHome {
 public:
-    explicit LargeFileCacheInHome(const testing_support::GitHome& home) {
-        AppConfig::setSupportFolderOverride(home / "support");
+    explicit LargeFileCacheInHome(const testing_support::GitHome& home) : support_(home / "support") {
         LargeFileCache::reset();
     }
-    ~LargeFileCacheInHome() {
-        LargeFileCache::reset();
-        AppConfig::setSupportFolderOverride(std::nullopt);
-    }
+    ~LargeFileCacheInHome() { LargeFileCache::reset(); }
     LargeFileCacheInHome(const LargeFileCacheInHome&) = delete;
     LargeFileCacheInHome& operator=(const LargeFileCacheInHome&) = delete;
+
+private:
+    testing_support::ScopedSupportFolder support_;
 };
 
 }  // namespace git_test

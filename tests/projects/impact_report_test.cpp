@@ -6,6 +6,7 @@
 #include "language/PathText.h"
 #include "projects/Bytes.h"
 #include "platform/Files.h"
+#include "platform/Places.h"
 #include "projects/GitCheck.h"
 #include "testing/TempDir.h"
 
@@ -197,7 +198,7 @@ TEST_F(ImpactRulesTest, ExtraCopyPointsAtTheFirstNewerOrEqualCopy) {
 }
 
 TEST_F(ImpactRulesTest, TwoCopiesWithEqualDatesPointAtEachOther) {
-    const std::string home = PathText::home();
+    const std::string home = platform::places::home();
     Project a{.url = home + "/code/shop", .size = 10};
     Project b{.url = home + "/old/shop", .size = 20};
     a.newestSource = b.newestSource = at("2024-05-01T00:00:00Z");

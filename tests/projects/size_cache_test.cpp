@@ -2,6 +2,7 @@
 
 #include "language/AppConfig.h"
 #include "platform/Files.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,12 @@ void nextTick() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
 class SizeCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AppConfig::setSupportFolderOverride(support.path());
-        SizeCache::reset();
-    }
-    void TearDown() override {
-        SizeCache::reset();
-        AppConfig::setSupportFolderOverride(std::nullopt);
-    }
+    void SetUp() override { SizeCache::reset(); }
+    void TearDown() override { SizeCache::reset(); }
     std::string sizesFile() const { return support / "Sizes.json"; }
 
     testing_support::TempDir support{"oz-support-"};
+    testing_support::ScopedSupportFolder supportInPlace{support.path()};
     testing_support::TempDir dir;
 };
 

@@ -105,7 +105,9 @@ namespace {
 TEST(ToolCaches, DesktopCacheFolderFollowsXdgCacheHome) {
     testing_support::FakeHome home;
     testing_support::TempDir elsewhere;
-    setenv("XDG_CACHE_HOME", elsewhere.path().c_str(), 1);  // FakeHome restores it
+    platform::Environment moved = home.environment();
+    moved.cacheHome = elsewhere.path();
+    platform::ScopedEnvironment cacheElsewhere(moved);
     elsewhere.mkdir("yarn/v6");
     sparseFile(elsewhere / "yarn/v6/pkg", 70'000'000);
     home.dir().mkdir(".cache/yarn");  // the default place, not the one in use
@@ -113,7 +115,7 @@ TEST(ToolCaches, DesktopCacheFolderFollowsXdgCacheHome) {
 
     EXPECT_TRUE(ToolCaches::isCache(elsewhere / "yarn"));
     EXPECT_FALSE(ToolCaches::isCache(home.dir() / ".cache/yarn"));
-    const auto found = ToolCaches::find({});
+    const auto found = ToolCaches::find();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].url, elsewhere / "yarn");
     EXPECT_EQ(found[0].name(), "Yarn");

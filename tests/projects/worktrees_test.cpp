@@ -24,7 +24,6 @@ class WorktreesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SizeCache::reset();
-        PathText::setHome(home.path());
         repo = newRepo(home / "shop");
         commitFile(repo, "app.py", "print('shop')\n");
     }

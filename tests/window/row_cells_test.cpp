@@ -2,6 +2,7 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
+#include "testing/Seams.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ Project gitProject(int unpushed, int uncommitted, bool remote = true) {
 
 class RowCells : public ::testing::Test {
 protected:
-    void SetUp() override { PathText::setHome("/home/u"); }
+    testing_support::ScopedHomePath home{"/home/u"};
     L::ScopedLanguageForTesting en{false};
 };
 

@@ -13,7 +13,6 @@ using testing_support::FakeHome;
 
 class StorageFactsTest : public ::testing::Test {
 protected:
-    void SetUp() override { Journal::setTrasher(std::make_shared<SystemTrash>()); }
     FakeHome home;
     L::ScopedLanguageForTesting en{false};
 };

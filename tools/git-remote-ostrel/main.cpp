@@ -1,6 +1,7 @@
 // git-remote-ostrel: git's remote helper for ostrel:// addresses, and the
 // user's commands for the repositories kept in the vault.
 #include "platform/Files.h"
+#include "platform/Services.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/hosting/GitHub.h"
 #include "versions/hosting/GitHubImport.h"
@@ -247,6 +248,7 @@ bool lowerStarts(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::installServices(platform::Services::fromProcess());
     Args args(argv + 1, argv + argc);
     // git starts a helper with the remote's name and the address and sets
     // GIT_DIR; that call is the protocol whatever the remote is called, so a

@@ -5,6 +5,7 @@
 
 #include "Front.h"
 
+#include "platform/Services.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
@@ -290,6 +291,7 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::installServices(platform::Services::fromProcess());
     std::vector<std::string> items(argv + 1, argv + argc);
     std::string word = items.empty() ? "help" : items.front();
     if (!items.empty()) items.erase(items.begin());

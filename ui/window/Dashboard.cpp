@@ -5,7 +5,6 @@
 
 #include "cleanup/Journal.h"
 #include "cleanup/SpaceHistory.h"
-#include "language/PathText.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Places.h"
@@ -86,7 +85,7 @@ void MainWindowController::refreshSummary(bool animated) {
     attention_->show(s.attention.title, s.attention.detail, s.attention.button);
     attention_->setVisible(s.attention.visible);
     sidebar_->setCounts(s.counts);
-    sidebar_->setFolders(ProjectList::folderCounts(result.projects, PathText::home()), folderFilter);
+    sidebar_->setFolders(ProjectList::folderCounts(result.projects, platform::places::home()), folderFilter);
     searchField_->setPlaceholderText(qs(L::digits(s.searchPlaceholder)));
     footer_->setText(qs(L::digits(s.footer)));
 }

@@ -4,7 +4,6 @@
 #include "ui/window/MainWindowController.h"
 
 #include "git/GitHub.h"
-#include "language/PathText.h"
 #include "platform/Places.h"
 #include "ui/views/Storage.h"
 #include "ui/window/Background.h"
@@ -13,7 +12,7 @@ void MainWindowController::loadStorage() {
     const auto projects = result.projects;
     const std::int64_t unused = docker ? docker->total() : 0;
     const bool demo = demoDerivedData.has_value();
-    const std::string home = demo ? PathText::home() : platform::places::home();
+    const std::string home = platform::places::home();
     background::run(
         this,
         [projects, unused, demo, home] {

@@ -8,6 +8,7 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Services.h"
 #include "projects/Bytes.h"
 #include "ui/detail/Dialog.h"
 #include "ui/detail/FreeUpList.h"
@@ -87,7 +88,7 @@ void MainWindowController::confirmFreeUp(const std::vector<Clutter>& clutter, co
                                    560, u"magnifyingglass"_s);
     form.start = 0.5;
     const bool demo = isDemo();
-    platform::ProcessRunner* runner = processRunner ? processRunner : &platform::systemRunner();
+    platform::ProcessRunner* runner = processRunner ? processRunner : platform::services().processes.get();
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     QPointer<MainWindowController> self(this);

@@ -5,7 +5,6 @@
 #include "ui/window/MainWindowController.h"
 
 #include "language/L.h"
-#include "language/PathText.h"
 #include "platform/Places.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Airy.h"
@@ -20,7 +19,7 @@
 #include <QVBoxLayout>
 
 std::string MainWindowController::cachesFolder() const {
-    return demoDerivedData ? PathText::home() + "/.cache" : platform::places::cacheHome();
+    return platform::places::cacheHome();
 }
 
 std::vector<Project> MainWindowController::everything() const { return ProjectList::everything(result, cachesFolder()); }

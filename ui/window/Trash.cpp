@@ -8,7 +8,6 @@
 #include "cleanup/TrashReview.h"
 #include "language/L.h"
 #include "platform/Places.h"
-#include "language/PathText.h"
 #include "ui/detail/Dialog.h"
 #include "ui/detail/Modal.h"
 #include "ui/detail/TrashReviewView.h"
@@ -25,7 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 
 void MainWindowController::loadTrash() {
     if (!trashItems) trashView_->showChecking();
-    const std::string home = isDemo() ? PathText::home() : platform::places::home();
+    const std::string home = platform::places::home();
     QPointer<MainWindowController> self(this);
     background::run(
         this, [home] { return TrashReview::audit(home); },

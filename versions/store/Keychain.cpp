@@ -1,6 +1,6 @@
 #include "versions/store/Keychain.h"
 
-#include <memory>
+#include "platform/Services.h"
 
 namespace Keychain {
 
@@ -21,9 +21,6 @@ void remove(platform::SecretStore& store, const std::string& service, const std:
     (void)store.remove(service, account);
 }
 
-platform::SecretStore& system() {
-    static const std::unique_ptr<platform::SecretStore> store = platform::SecretStore::secretService();
-    return *store;
-}
+platform::SecretStore& system() { return *platform::services().secrets; }
 
 }  // namespace Keychain

@@ -25,7 +25,7 @@ void save(platform::SecretStore& store, std::string_view value, const std::strin
 // Removes the item; its absence is no failure.
 void remove(platform::SecretStore& store, const std::string& service, const std::string& account);
 
-// The desktop's Secret Service, made on first use and kept for the process.
+// The installed services' secret store: the desktop's Secret Service.
 platform::SecretStore& system();
 
 }  // namespace Keychain

@@ -9,9 +9,9 @@
 #include "cleanup/Journal.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
-#include "language/PathText.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 #include "ui/detail/Dialog.h"
 #include "ui/detail/Modal.h"
@@ -57,9 +57,8 @@ protected:
         ASSERT_TRUE(made.ok());
         sandbox = std::make_unique<DemoProjects>(*made);
         ASSERT_TRUE(sandbox->make().ok());
-        AppConfig::setSupportFolderOverride(sandbox->support());
-        Journal::setTrasher(std::make_shared<FolderTrash>(sandbox->trash()));
-        PathText::setHome(sandbox->home());
+        onSandbox = std::make_unique<testing_support::ScopedSandbox>(
+            sandbox->home(), sandbox->support(), std::make_shared<FolderTrash>(sandbox->trash()));
         // The fake lsof: prints whatever the test put in its answer file.
         bin = home.path() + "/bin";
         ASSERT_TRUE(platform::files::makeFolders(bin).ok());
@@ -74,8 +73,7 @@ protected:
     }
     void TearDown() override {
         setenv("PATH", savedPath.c_str(), 1);
-        AppConfig::setSupportFolderOverride(std::nullopt);
-        Journal::setTrasher(std::make_shared<SystemTrash>());
+        onSandbox.reset();
         OTMotion::setStillForTesting(std::nullopt);
         if (sandbox) (void)platform::files::removeTree(sandbox->base());
     }
@@ -127,6 +125,7 @@ protected:
 
     testing_support::FakeHome home;
     std::unique_ptr<DemoProjects> sandbox;
+    std::unique_ptr<testing_support::ScopedSandbox> onSandbox;
     L::ScopedLanguageForTesting en{false};
     PathLsofRunner runner;
     std::string bin, answer, savedPath;

@@ -268,7 +268,7 @@ TEST_F(Actions, AMoveThatStopsPartWaySaysWhatMovedAndTheWindowFollows) {
         if (p.clutter.size() >= 2) withClutter = &p;
     ASSERT_NE(withClutter, nullptr);
     const std::string path = withClutter->url;
-    Journal::setTrasher(std::make_shared<StoppingTrash>(sandbox->trash(), 1));
+    testing_support::ScopedTrash stopping(std::make_shared<StoppingTrash>(sandbox->trash(), 1));
     main.freeUpProject(path);
     ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
     const auto rows = main.modal()->findChild<FreeUpList*>()->model().items();

@@ -3,6 +3,7 @@
 
 #include "ProjectFixture.h"
 
+#include "platform/Environment.h"
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/VaultCrypto.h"
 
@@ -275,7 +276,9 @@ TEST_F(ProjectLifeTest, TheCacheRootFollowsItsVariable) {
         EXPECT_EQ(Project::cacheRoot(), std::string(here) + "/relative/cache");
     }
     tool_tests::ScopedVariable empty("OSTREL_GIT_CACHE", "");
-    tool_tests::ScopedVariable cacheHome("XDG_CACHE_HOME", temp / "xdg");
+    platform::Environment moved = platform::environment();
+    moved.cacheHome = temp / "xdg";
+    platform::ScopedEnvironment cacheHome(moved);
     EXPECT_EQ(Project::cacheRoot(), temp / "xdg/Ostrel Git");
 }
 

@@ -6,6 +6,7 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
+#include "testing/Seams.h"
 #include "ui/kit/OTMotion.h"
 #include "testing/TempDir.h"
 
@@ -134,7 +135,7 @@ TEST_F(ViewsTest, RowActionsDimUntilSelectedAndTheMenuSelectsFirst) {
 }
 
 TEST_F(ViewsTest, CopyPathPutsThePathOnTheClipboardAndSaysSo) {
-    PathText::setHome("/home/u");
+    testing_support::ScopedHomePath home("/home/u");
     QWidget window;
     window.resize(400, 300);
     window.show();
@@ -210,7 +211,7 @@ TEST_F(ViewsTest, SpaceBarStartsItsFirstShareAtTheRightInArabic) {
 }
 
 TEST_F(ViewsTest, SidebarHidesEmptyRowsAndKeepsFolderRowsWhenOnlyCountsChange) {
-    PathText::setHome("/home/u");
+    testing_support::ScopedHomePath home("/home/u");
     SidebarView bar;
     using S = Sidebar::Section;
     bar.setCounts({{S::overview, 3}, {S::duplicates, 0}, {S::storage, 9}});

@@ -6,6 +6,7 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
+#include "testing/Seams.h"
 #include "projects/Bytes.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Toast.h"
@@ -104,7 +105,6 @@ protected:
     void SetUp() override {
         OTMotion::setStillForTesting(true);
         Toast::setOffScreen(false);
-        PathText::setHome("/h");
         pane.resize(350, 900);
         pane.show();
     }
@@ -117,6 +117,7 @@ protected:
         QApplication::processEvents();
     }
 
+    testing_support::ScopedHomePath home{"/h"};
     L::ScopedLanguageForTesting en{false};
     DetailPanel pane;
 };

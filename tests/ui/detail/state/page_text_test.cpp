@@ -2,6 +2,7 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
+#include "testing/Seams.h"
 #include "projects/Bytes.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST_F(PageTextTest, FactsAddWorktreesToTheSizeAndMarkAFigureStillMeasured) {
 }
 
 TEST_F(PageTextTest, TheSubtitleNamesTheBranchWithItsOwnDigitsInArabic) {
-    PathText::setHome("/h");
+    testing_support::ScopedHomePath home("/h");
     GitReport git;
     git.branch = "release-2";
     Project p{.url = "/h/app", .git = git};

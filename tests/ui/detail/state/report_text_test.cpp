@@ -2,6 +2,7 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
+#include "testing/Seams.h"
 #include "projects/Bytes.h"
 
 #include <gtest/gtest.h>
@@ -180,7 +181,7 @@ TEST_F(ReportTextTest, MapCardLines) {
 }
 
 TEST_F(ReportTextTest, DuplicatesAndTheArchiveRow) {
-    PathText::setHome("/h");
+    testing_support::ScopedHomePath home("/h");
     Project p{.url = "/h/app copy", .sameRepositoryAs = {"/h/app", "/srv/app"}, .looksLikeCopy = true};
     EXPECT_EQ(titles(Report::duplicates(p)),
               (std::vector<std::string>{"The same repository is also at ~/app", "The same repository is also at /srv/app",

@@ -10,6 +10,7 @@
 #include "language/L.h"
 #include "language/PathText.h"
 #include "platform/Files.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/kit/OTMotion.h"
@@ -29,13 +30,11 @@ protected:
         ASSERT_TRUE(made.ok());
         sandbox = std::make_unique<DemoProjects>(*made);
         ASSERT_TRUE(sandbox->make().ok());
-        AppConfig::setSupportFolderOverride(sandbox->support());
-        Journal::setTrasher(std::make_shared<FolderTrash>(sandbox->trash()));
-        PathText::setHome(sandbox->home());
+        onSandbox = std::make_unique<testing_support::ScopedSandbox>(
+            sandbox->home(), sandbox->support(), std::make_shared<FolderTrash>(sandbox->trash()));
     }
     void TearDown() override {
-        AppConfig::setSupportFolderOverride(std::nullopt);
-        Journal::setTrasher(std::make_shared<SystemTrash>());
+        onSandbox.reset();
         OTMotion::setStillForTesting(std::nullopt);
         if (sandbox) (void)platform::files::removeTree(sandbox->base());
     }
@@ -59,6 +58,7 @@ protected:
 
     testing_support::FakeHome home;
     std::unique_ptr<DemoProjects> sandbox;
+    std::unique_ptr<testing_support::ScopedSandbox> onSandbox;
     L::ScopedLanguageForTesting en{false};
 };
 
