@@ -1,6 +1,7 @@
 #include "ui/detail/Modal.h"
 
 #include "ui/kit/Kit.h"
+#include "ui/views/Glass.h"
 #include "ui/window/state/DialogRules.h"
 
 #include <QEvent>
@@ -8,7 +9,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -20,7 +20,6 @@ namespace {
 constexpr int cardInset = 18;
 constexpr int hostMargin = 60;
 constexpr double dimAlpha = 0.82;
-constexpr double cardRadius = 18;
 
 // The dimmed backdrop, a widget of its own so its fade-in leaves the card alone.
 class Dim final : public QWidget {
@@ -41,22 +40,6 @@ protected:
     }
 };
 
-class Card final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
-        p.fillPath(path, OT::raised().in(this));
-        p.setPen(QPen(OT::line().in(this), 1));
-        p.drawPath(path);
-    }
-};
-
 std::optional<double> mainScreenHeight() {
     if (auto* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry().height();
     return std::nullopt;
@@ -64,11 +47,17 @@ std::optional<double> mainScreenHeight() {
 
 }  // namespace
 
-Modal::Modal(QWidget* content, double width) : dim_(new Dim(this)), card_(new Card(this)) {
+Modal::Modal(QWidget* content, double width) : dim_(new Dim(this)), card_(new QWidget(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
     card_->setFixedWidth(static_cast<int>(width));
-    auto* inner = new QVBoxLayout(card_);
+    // The glass sits inside a plain card: the kit's pop-in moves a plain
+    // widget with everything on it, a self-painting surface only by itself.
+    auto* glass = new GlassView(OTRadius::dialog, true);
+    auto* holder = new QVBoxLayout(card_);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(glass);
+    auto* inner = new QVBoxLayout(glass);
     inner->setContentsMargins(cardInset, cardInset, cardInset, cardInset);
     inner->addWidget(content);
     auto* outer = new QVBoxLayout(this);

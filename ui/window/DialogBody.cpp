@@ -1,6 +1,7 @@
 #include "ui/window/DialogBody.h"
 
 #include "ui/detail/Dialog.h"
+#include "ui/views/Tips.h"
 #include "ui/window/state/DialogRules.h"
 
 #include <QGuiApplication>
@@ -69,6 +70,7 @@ void DialogBody::set(const std::vector<QWidget*>& views) {
     layout()->addWidget(scroll_);
     if (footer_) layout()->addWidget(footer_);
     updateCap();
+    Tips::fill(this);
 }
 
 std::optional<double> DialogBody::screenHeight() const {

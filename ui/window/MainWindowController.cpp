@@ -6,6 +6,7 @@
 #include "language/L.h"
 #include "ui/detail/Modal.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/Tips.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -68,6 +69,9 @@ MainWindowController::MainWindowController() {
         }
     }
     build();
+    // The icon buttons, icons and dots say their names as tooltips, also in
+    // rows, pages and dialogs made later.
+    Tips::watch(window_);
     // GitHub posts from whichever thread ended its work; the load starts here.
     QPointer<MainWindowController> self(this);
     gitHubWatch_ = platform::NotificationCenter::shared().observe(GitHub::changed, [self](const platform::Notification&) {
@@ -149,8 +153,14 @@ void MainWindowController::buildTopBar(QVBoxLayout* column) {
     connect(freeButton_, &QAbstractButton::clicked, this, &MainWindowController::freeAllPressed);
 
     // The desktop draws the window's own buttons in its title bar, above.
-    auto* bar = new OTToolbar({header}, {search, icons, hairline, backUpButton_, freeButton_}, false);
+    auto* strip = new OTToolbar({header}, {search, icons, hairline, backUpButton_, freeButton_}, false);
+    // The window moves by this bar (the strip moves it too) and by the
+    // desktop's title bar, never by its background.
+    auto* bar = new DragBar(OT::panel());
     bar->setObjectName(QStringLiteral("topBar"));
+    auto* inBar = new QVBoxLayout(bar);
+    inBar->setContentsMargins(0, 0, 0, 0);
+    inBar->addWidget(strip);
     column->addWidget(bar);
 }
 

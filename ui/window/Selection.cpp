@@ -3,8 +3,10 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/detail/DetailPanel.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
+#include "ui/views/Tips.h"
 #include "ui/window/Background.h"
 
 void MainWindowController::select(const std::optional<std::string>& key) {
@@ -16,8 +18,10 @@ void MainWindowController::select(const std::optional<std::string>& key) {
     for (const auto& p : everything()) {
         if (p.id() != *key) continue;
         if (!p.isXcodeCache && !reports.count(p.id())) readReport(p);
-        return;
+        break;
     }
+    // At once, rather than on the window's next refill: the pane was just rebuilt.
+    if (detail_) Tips::fill(detail_);
 }
 
 void MainWindowController::selectNamed(const std::string& name) {

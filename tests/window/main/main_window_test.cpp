@@ -17,12 +17,21 @@
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Treemap.h"
+#include "ui/detail/Dialog.h"
+#include "ui/detail/DetailPanel.h"
+#include "ui/detail/Modal.h"
+#include "ui/kit/OTButton.h"
+#include "ui/kit/OTMainMenu.h"
+#include "ui/views/Glass.h"
+#include "ui/views/Tips.h"
+#include "ui/window/DialogBody.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 
@@ -135,6 +144,55 @@ TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
     main.showSection(Sidebar::Section::storage);
     EXPECT_TRUE(main.listedIDs().empty());
     EXPECT_TRUE(main.emptyTitle().isEmpty());  // a page, not an empty list
+}
+
+TEST_F(MainWindowOnTheDemo, TheTopBarIsADragBarInThePanelColourAroundTheKitsStrip) {
+    MainWindowController main;
+    OT::setLook(main.window(), OT::Look::light);
+    main.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.window()));
+    auto* bar = main.window()->findChild<DragBar*>(u"topBar"_s);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->findChild<OTToolbar*>(), nullptr);
+    // A point of the bar that no control covers: between the app's name and the search field.
+    std::optional<QPoint> empty;
+    for (int x = bar->width() / 4; x < bar->width() && !empty; x += 4) {
+        QWidget* at = bar->childAt(x, bar->height() / 2);
+        if (!at || dynamic_cast<OTToolbar*>(at)) empty = QPoint(x, bar->height() / 2);
+    }
+    ASSERT_TRUE(empty);
+    const QImage shown = bar->grab().toImage();
+    const QPoint at = *empty * shown.devicePixelRatio();
+    EXPECT_EQ(shown.pixelColor(at).rgb(), OT::panel().pick(false).rgb());
+}
+
+TEST_F(MainWindowOnTheDemo, SelectingAProjectGivesEveryButtonOfTheDetailPaneATooltipAtOnce) {
+    MainWindowController main;
+    main.showWindow();
+    scan(main);
+    ASSERT_FALSE(main.listedProjects().empty());
+    main.select(main.listedProjects().front().id());
+    ASSERT_FALSE(main.detail()->isHidden());
+    QStringList unnamed;
+    for (QAbstractButton* b : Tips::missing(main.detail()))
+        unnamed << QString::fromLatin1(b->metaObject()->className()) + u" "_s + b->text() + u" "_s + b->accessibleName();
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", "_s).toStdString();
+}
+
+TEST_F(MainWindowOnTheDemo, ADialogStandsOnGlassAndItsButtonsSayTheirTitlesAtOnce) {
+    MainWindowController main;
+    main.showWindow();
+    auto* move = new OTButton(u"Move to Trash…"_s, OTButton::Kind::primary);
+    auto* body = new DialogBody;
+    body->set({new QLabel(u"Folders"_s), Dialog::buttons({move})});
+    EXPECT_EQ(move->toolTip(), u"Move to Trash"_s);
+    Modal* modal = main.present(body);
+    ASSERT_NE(modal, nullptr);
+    auto* glass = modal->card()->findChild<GlassView*>();
+    ASSERT_NE(glass, nullptr);
+    EXPECT_EQ(glass->radius(), OTRadius::dialog);
+    EXPECT_TRUE(glass->isAncestorOf(body));
+    modal->closeModal();
 }
 
 }  // namespace
