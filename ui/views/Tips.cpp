@@ -73,9 +73,21 @@ std::optional<QString> besideText(const QWidget* view) {
 
 constexpr int widestNamedView = 260;
 
+// The tooltip a fill gave the view, so a later fill can tell it from one
+// the view's owner set.
+constexpr const char* filledTip = "ozFilledTip";
+
 void fillOne(QWidget* view) {
-    if (!view->toolTip().isEmpty()) return;
-    if (auto text = Tips::words(view)) view->setToolTip(*text);
+    const QString shown = view->toolTip();
+    const QVariant filled = view->property(filledTip);
+    // A tooltip given here follows the view's words when they change (a
+    // count that went down would otherwise stay on show); one the owner
+    // set is left alone.
+    if (!shown.isEmpty() && !(filled.isValid() && filled.toString() == shown)) return;
+    const QString text = Tips::words(view).value_or(QString());
+    if (text == shown) return;
+    view->setToolTip(text);
+    view->setProperty(filledTip, text.isEmpty() ? QVariant() : QVariant(text));
 }
 
 void walk(QWidget* view, const std::function<void(QWidget*)>& visit) {

@@ -16,7 +16,8 @@ class QWindow;
 
 namespace Tips {
 // Gives every view in the subtree (the view included) that has no tooltip
-// the one `words` finds for it; views that have one keep it.
+// the one `words` finds for it, and brings the ones given earlier up to date
+// with the view's words; tooltips set by anyone else stay.
 void fill(QWidget* view);
 // The tooltip a view would get, or none. In order: none for text fields,
 // labels, scroll areas and their viewports; a button's accessible name,

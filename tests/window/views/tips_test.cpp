@@ -194,6 +194,30 @@ TEST(Tips, FillKeepsTooltipsThatAreThereAndStillVisitsBelowThem) {
     EXPECT_TRUE(caption->toolTip().isEmpty());
 }
 
+TEST(Tips, AFilledTooltipFollowsTheViewsWordsButOneItsOwnerSetStays) {
+    QWidget root;
+    auto* count = new QWidget(&root);
+    count->resize(200, 30);
+    count->setAccessibleName(u"Clutter, 9"_s);
+    auto* owned = new QWidget(&root);
+    owned->resize(200, 30);
+    owned->setAccessibleName(u"Storage"_s);
+    Tips::fill(&root);
+    EXPECT_EQ(count->toolTip(), u"Clutter, 9"_s);
+    EXPECT_EQ(owned->toolTip(), u"Storage"_s);
+
+    count->setAccessibleName(u"Clutter, 8"_s);
+    owned->setToolTip(u"Where your space goes"_s);
+    owned->setAccessibleName(u"Storage, 3"_s);
+    Tips::fill(&root);
+    EXPECT_EQ(count->toolTip(), u"Clutter, 8"_s) << "the count went down; the tooltip must not say 9";
+    EXPECT_EQ(owned->toolTip(), u"Where your space goes"_s);
+
+    count->setAccessibleName(QString());
+    Tips::fill(&root);
+    EXPECT_TRUE(count->toolTip().isEmpty()) << "nothing to say any more";
+}
+
 TEST(Tips, MissingListsVisibleUnnamedButtonsParentFirstAndLooksInsideHiddenOnes) {
     QWidget root;
     auto* unnamed = button(QString(), &root);
