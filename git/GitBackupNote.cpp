@@ -83,8 +83,9 @@ std::string note(const Outcome& result, const std::vector<Project>& projects, pl
         lines.push_back(L::format("  Not saved: {name} ({reason})", "  لم يُحفظ: {name} ({reason})",
                                   {{"name", L::name(skipped.name)}, {"reason", L::name(skipped.reason)}}));
 
+    // A file a user copies names and commands from: no direction marks.
     std::string text;
-    for (const auto& line : lines) text += line + "\n";
+    for (const auto& line : lines) text += L::plain(line) + "\n";
     return text;
 }
 

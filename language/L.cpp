@@ -9,7 +9,7 @@ namespace L {
 
 std::string t(std::string_view en, std::string_view ar) { return OTLanguage::t(en, ar); }
 
-Value number(std::int64_t value) { return Value{OTLanguage::n(value), true}; }
+Value number(std::int64_t value) { return Value{OTLanguage::n(value), true, false}; }
 
 namespace {
 
@@ -58,10 +58,43 @@ std::string format(std::string_view en, std::string_view ar, std::initializer_li
             continue;
         }
         flush();
-        out += value->keepsOwnCharacters ? value->text : ownDigits(value->text);
+        const std::string text = value->keepsOwnCharacters ? value->text : ownDigits(value->text);
+        out += value->isolated ? isolate(text) : text;
         i = close;
     }
     flush();
+    return out;
+}
+
+namespace {
+
+constexpr std::string_view firstStrongIsolate = "\u2068";
+constexpr std::string_view popIsolate = "\u2069";
+
+}  // namespace
+
+std::string isolate(std::string_view text) {
+    if (text.empty() || !isArabic()) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + firstStrongIsolate.size() + popIsolate.size());
+    out += firstStrongIsolate;
+    out += text;
+    out += popIsolate;
+    return out;
+}
+
+std::string plain(std::string_view text) {
+    // U+2066..U+2069 (the isolates and their end) are E2 81 A6..A9 in UTF-8.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 2 < text.size() && text[i] == '\xE2' && text[i + 1] == '\x81' &&
+            static_cast<unsigned char>(text[i + 2]) >= 0xA6 && static_cast<unsigned char>(text[i + 2]) <= 0xA9) {
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
     return out;
 }
 

@@ -26,9 +26,13 @@ std::string t(std::string_view en, std::string_view ar);
 struct Value {
     std::string text;
     bool keepsOwnCharacters = true;
+    // Laid out in its own direction inside an Arabic sentence (names, paths,
+    // commands: ".venv" or "./gradlew build" would otherwise show with their
+    // dots on the wrong side).
+    bool isolated = false;
 };
-inline Value name(std::string text) { return Value{std::move(text), true}; }
-inline Value word(std::string text) { return Value{std::move(text), false}; }
+inline Value name(std::string text) { return Value{std::move(text), true, true}; }
+inline Value word(std::string text) { return Value{std::move(text), false, false}; }
 // A count written in the language's digits ("3", "٣").
 Value number(std::int64_t value);
 
@@ -49,6 +53,14 @@ struct Arg {
 // its kind. "{{" and "}}" write a brace; a placeholder with no value is left
 // as written, so a mistake shows instead of vanishing.
 std::string format(std::string_view en, std::string_view ar, std::initializer_list<Arg> args);
+// A name, path or command shown on its own or joined into a line outside
+// `format`: in Arabic it is wrapped in first-strong isolate marks so it keeps
+// its own direction; in English it is returned as it is.
+std::string isolate(std::string_view text);
+// Text without the direction marks `format` and `isolate` add, for whatever
+// leaves the screen: the clipboard, a shell, a file a user copies from. A
+// command or path with invisible marks in it would not run or not be found.
+std::string plain(std::string_view text);
 // What a failed system call's error number means, in the interface language
 // and in the app's own words (the C library's text is English only), for
 // the end of a sentence: "the disk is full", "القرص ممتلئ".

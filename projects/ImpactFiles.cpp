@@ -57,22 +57,22 @@ bool shouldRead(const std::string& path) {
 Recommendation buildOutputRecommendation(const std::string& f, std::int64_t n, std::int64_t bytes) {
     return Recommendation{
         .kind = Recommendation::Kind::buildOutput,
-        .title = L::format("Stop keeping {folder}/ in Git", "توقف عن حفظ {folder}/ في Git", {{"folder", L::name(f)}}),
+        .title = L::format("Stop keeping {slashed} in Git", "توقف عن حفظ {slashed} في Git", {{"slashed", L::name(f + "/")}}),
         .detail = L::t(english(n, "file", "files") + " the build makes again, committed to the repository.",
                        L::count(n, "file", "files", "ملف واحد", "ملفان", "ملفات", "ملفًا") +
                            " يعيد البناء إنشاءها، مودَعة في المستودع."),
-        .evidence = {L::format("{folder}/ is where builds put their output", "{folder}/ هو مكان مخرجات البناء",
-                               {{"folder", L::name(f)}}),
+        .evidence = {L::format("{slashed} is where builds put their output", "{slashed} هو مكان مخرجات البناء",
+                               {{"slashed", L::name(f + "/")}}),
                      L::t("No deploy file or package.json names it",
                           "لا يذكره أي ملف نشر أو package.json")},
         .paths = {f + "/"},
         .bytes = bytes,
         .risk = Recommendation::Risk::low,
-        .action = L::format("Add {folder}/ to .gitignore and remove it from Git with git rm -r --cached {folder} (the "
+        .action = L::format("Add {slashed} to .gitignore and remove it from Git with git rm -r --cached {folder} (the "
                             "files stay on disk).",
-                            "أضف {folder}/ إلى \u200E.gitignore وأزله من Git بالأمر git rm -r --cached {folder} (تبقى "
+                            "أضف {slashed} إلى \u200E.gitignore وأزله من Git بالأمر git rm -r --cached {folder} (تبقى "
                             "الملفات على القرص).",
-                            {{"folder", L::name(f)}}),
+                            {{"slashed", L::name(f + "/")}, {"folder", L::name(f)}}),
     };
 }
 
@@ -251,8 +251,8 @@ void ImpactFiles::buildOutput(std::vector<Recommendation>& recommendations,
         bool live = false;
         for (const auto& file : group) live = live || isLive(file);
         if (live) {
-            kept.push_back(L::format("{folder}/: a deploy file or package.json uses it",
-                                     "{folder}/: يستخدمه ملف نشر أو package.json", {{"folder", L::name(folder)}}));
+            kept.push_back(L::format("{slashed}: a deploy file or package.json uses it",
+                                     "{slashed}: يستخدمه ملف نشر أو package.json", {{"slashed", L::name(folder + "/")}}));
             continue;
         }
         std::int64_t bytes = 0;

@@ -89,8 +89,9 @@ std::string markdown(const Result& report, const Project& project) {
     lines.push_back(L::t("## Can move", "## يمكن نقله"));
     if (report.recommendations.empty()) lines.push_back(L::t("Nothing. This project is focused.", "لا شيء. هذا المشروع مركّز."));
     for (const auto& r : report.recommendations) recommendationLines(r, lines);
+    // Text for the clipboard and other editors: no direction marks.
     std::string text;
-    for (const auto& line : lines) text += line + "\n";
+    for (const auto& line : lines) text += L::plain(line) + "\n";
     return text;
 }
 

@@ -483,11 +483,11 @@ TEST_F(ArchiverTest, RefusalsInArabic) {
     Project localOnly = projectAt(root);
     localOnly.git = GitReport{.uncommitted = 1};
     EXPECT_EQ(Archiver::archive(projectAt(home.path() + "/Gone"), destination).error().message,
-              "Gone لم يعد موجودًا.");
+              "\u2068Gone\u2069 لم يعد موجودًا.");
     EXPECT_EQ(Archiver::archive(projectAt(root), Destination::forFolder(root)).error().message,
               "اختر مكانًا خارج المشروع لحفظ أرشيفه.");
     EXPECT_EQ(Archiver::archive(localOnly, destination, {.trashOriginal = true}).error().message,
-              "في My Proj عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات.");
+              "في \u2068My Proj\u2069 عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات.");
 }
 
 TEST_F(ArchiverTest, ALineBreakInTheFolderNameItselfStopsTheRun) {
@@ -585,7 +585,7 @@ TEST_F(ArchiverTest, AControlCharacterInANameStopsBeforeTheWorkFolder) {
         {
             L::ScopedLanguageForTesting arabic(true);
             EXPECT_EQ(run(projectAt(project), {}, &runner).error().message,
-                      "اسم " + c.shown + " في p يحتوي على محرف تحكم، ولا يحتفظ به zip.");
+                      "اسم \u2068" + c.shown + "\u2069 في \u2068p\u2069 يحتوي على محرف تحكم، ولا يحتفظ به zip.");
         }
         ASSERT_TRUE(files::removeTree(project).ok());
     }

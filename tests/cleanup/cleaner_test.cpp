@@ -341,10 +341,12 @@ TEST_F(CleanerTest, ReasonsSayWhyEachFolderIsSafe) {
     EXPECT_EQ(Cleaner::reason(Clutter{wt, Kind::worktree, 1, "", ""}), "Saved in the project's history, checked");
     L::ScopedLanguageForTesting arabic{true};
     EXPECT_EQ(Cleaner::reason(Clutter{"/x/node_modules", Kind::nodeModules, 1, "pnpm install", ""}),
-              "يعود بالأمر pnpm install");
-    // A command keeps its own digits inside an Arabic sentence.
+              "يعود بالأمر \u2068pnpm install\u2069");
+    // A command keeps its own digits and direction inside an Arabic sentence.
     EXPECT_EQ(Cleaner::reason(Clutter{"/x/.venv", Kind::venv, 1, "pip install -r requirements-3.txt", ""}),
-              "يعود بالأمر pip install -r requirements-3.txt");
+              "يعود بالأمر \u2068pip install -r requirements-3.txt\u2069");
+    EXPECT_EQ(Cleaner::reason(Clutter{"/x/.gradle", Kind::gradle, 1, "./gradlew build", ""}),
+              "يعود بالأمر \u2068./gradlew build\u2069");
 }
 
 TEST_F(CleanerTest, AWorktreeOnARemoteSaysGitHub) {

@@ -136,7 +136,7 @@ TEST_F(TrashReviewTest, TextsInArabic) {
     EXPECT_EQ(folder.why, "أبقِه: لا يستطيع Ostrel Zoru معرفة كيف يعود");
     TrashItem npm = check(home.path() + "/.npm/_cacache");
     EXPECT_EQ(npm.kind, "ذاكرة التنزيل المؤقتة");
-    EXPECT_EQ(npm.why, "يُنزّله npm مجددًا عند الحاجة");
+    EXPECT_EQ(npm.why, "يُنزّله \u2068npm\u2069 مجددًا عند الحاجة");
 }
 
 TEST_F(TrashReviewTest, AuditListsWhatIsStillInTheTrashLargestFirst) {

@@ -125,6 +125,8 @@ TEST(FreeUpTexts, HeadingTotalsAndCountsInBothLanguages) {
     EXPECT_EQ(FreeUp::freedDetail(2).rfind("مجلدان في سلة المهملات.", 0), 0u);  // the dual alone
     EXPECT_EQ(FreeUp::freedDetail(5).rfind("٥ مجلدات في", 0), 0u);
     EXPECT_NE(FreeUp::listDetail(4, false).find("(٤)"), std::string::npos);
+    // The project's name keeps its own direction ahead of the Arabic reason.
+    EXPECT_EQ(FreeUp::itemDetail(".dotfiles", "يعود"), "\u2068.dotfiles\u2069 · يعود");
 }
 
 TEST(FreeUpTexts, APartMoveSaysWhatWentAndWhatStayed) {

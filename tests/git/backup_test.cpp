@@ -236,7 +236,7 @@ TEST_F(BackupTest, ProgressIsInArabicWithTheNameAsItIs) {
     const std::string repo = repoWithCommits("app2", 1);
     std::vector<std::pair<std::string, double>> reports;
     (void)backUp({gitProject(repo, 1)}, [&](const std::string& text, double fraction) { reports.emplace_back(text, fraction); });
-    EXPECT_EQ(reports, (std::vector<std::pair<std::string, double>>{{"جارٍ حفظ app2", 0.0}, {"تم", 1.0}}));
+    EXPECT_EQ(reports, (std::vector<std::pair<std::string, double>>{{"جارٍ حفظ \u2068app2\u2069", 0.0}, {"تم", 1.0}}));
 }
 
 TEST_F(BackupTest, ARepositoryWithoutCommitsIsSkippedAndOneWithoutAReportIsTried) {

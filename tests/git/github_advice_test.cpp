@@ -168,7 +168,7 @@ TEST_F(GitHubTest, LiveBranchesAreKeptWithTheirReasonsAndNeverAdvised) {
     EXPECT_TRUE(advice.items.empty());
     EXPECT_EQ(advice.kept, (std::vector<std::string>{"Branch pr: has an open pull request", "Branch prod: deployed to production"}));
     L::ScopedLanguageForTesting arabic(true);
-    EXPECT_EQ(GitHub::recommendations(repo, fixedNow()).kept.front(), "الفرع pr: عليه طلب سحب مفتوح");
+    EXPECT_EQ(GitHub::recommendations(repo, fixedNow()).kept.front(), "الفرع \u2068pr\u2069: \u2068عليه طلب سحب مفتوح\u2069");
 }
 
 TEST_F(GitHubTest, AnUntouchedRepositoryIsAdvisedToBeArchivedOnlyWhenNothingUsesIt) {
@@ -234,8 +234,8 @@ TEST_F(GitHubTest, ArabicAdviceKeepsBranchNamesAsWrittenAndCountsCommitsInArabic
     repo.branches = {branch("fix-12", 2, monthsBefore(now, 8))};
     const auto advice = GitHub::recommendations(repo, now);
     ASSERT_EQ(advice.items.size(), 1u);
-    EXPECT_EQ(advice.items[0].title, "رتّب الفرع fix-12");
-    EXPECT_EQ(advice.items[0].detail.rfind("إيداعان ليست في release-2026،", 0), 0u) << advice.items[0].detail;
+    EXPECT_EQ(advice.items[0].title, "رتّب الفرع \u2068fix-12\u2069");
+    EXPECT_EQ(advice.items[0].detail.rfind("إيداعان ليست في \u2068release-2026\u2069،", 0), 0u) << advice.items[0].detail;
 }
 
 TEST_F(GitHubTest, ARepositoryIsClonedHereWhenAProjectsRemoteNamesItInAnyCase) {

@@ -138,7 +138,7 @@ TEST_F(PushTest, ProgressInArabic) {
     ASSERT_TRUE(plan);
     L::ScopedLanguageForTesting arabic(true);
     GitActions::push(*plan, work, record());
-    EXPECT_EQ(said, (std::vector<std::string>{"جارٍ حفظ main"}));
+    EXPECT_EQ(said, (std::vector<std::string>{"جارٍ حفظ \u2068main\u2069"}));
 }
 
 // A branch's name keeps its own digits inside an Arabic sentence.
@@ -149,7 +149,7 @@ TEST_F(PushTest, ProgressInArabicKeepsTheBranchsDigits) {
     ASSERT_TRUE(plan);
     L::ScopedLanguageForTesting arabic(true);
     GitActions::push(*plan, work, record());
-    EXPECT_EQ(said, (std::vector<std::string>{"جارٍ حفظ release-2"}));
+    EXPECT_EQ(said, (std::vector<std::string>{"جارٍ حفظ \u2068release-2\u2069"}));
 }
 
 TEST_F(PushTest, BranchWithNewerWorkOnlineIsRefusedAndTheOthersStillGo) {

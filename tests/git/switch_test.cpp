@@ -140,7 +140,7 @@ TEST_F(SwitchTest, BlockersInBothLanguages) {
          "في ١٢ ملفات تغييرات لم تُحفظ في Git بعد. أودِعها أولًا حتى لا يضيع شيء."},
         {"work only on this Mac", 0, 0, 2,
          "feature has work that's only on this Mac. Save it online first (the step above).",
-         "في feature عمل موجود على هذا الماك فقط. احفظه على الإنترنت أولًا (الخطوة السابقة)."},
+         "في \u2068feature\u2069 عمل موجود على هذا الماك فقط. احفظه على الإنترنت أولًا (الخطوة السابقة)."},
     };
     for (int i = 0; i < 12; ++i) commitFile(work, "tracked" + std::to_string(i) + ".txt", "before");
     git(work, {"push", "-q", "origin", "feature"});

@@ -252,18 +252,18 @@ TEST_F(FileRulesTest, ArabicTexts) {
     map.tracedImports = true;
     text("src/x1.py", "");
     auto r = judge();
-    EXPECT_EQ(r.kept, (std::vector<std::string>{"db/seen.csv: مذكور في README.md"}));
+    EXPECT_EQ(r.kept, (std::vector<std::string>{"\u2068db/seen.csv\u2069: مذكور في \u2068README.md\u2069"}));
     ASSERT_EQ(r.recommendations.size(), 4u);
     const auto& build = r.recommendations[1];
-    EXPECT_EQ(build.title, "توقف عن حفظ coverage/ في Git");
+    EXPECT_EQ(build.title, "توقف عن حفظ \u2068coverage/\u2069 في Git");
     EXPECT_EQ(build.detail, "٣ ملفات يعيد البناء إنشاءها، مودَعة في المستودع.");
-    EXPECT_EQ(build.evidence, (std::vector<std::string>{"coverage/ هو مكان مخرجات البناء",
+    EXPECT_EQ(build.evidence, (std::vector<std::string>{"\u2068coverage/\u2069 هو مكان مخرجات البناء",
                                                         "لا يذكره أي ملف نشر أو package.json"}));
     EXPECT_EQ(build.action,
-              "أضف coverage/ إلى \u200E.gitignore وأزله من Git بالأمر git rm -r --cached coverage (تبقى الملفات "
+              "أضف \u2068coverage/\u2069 إلى \u200E.gitignore وأزله من Git بالأمر git rm -r --cached \u2068coverage\u2069 (تبقى الملفات "
               "على القرص).");
     const auto& data = r.recommendations[0];
-    EXPECT_EQ(data.title, "انقل dump2.sql خارج الكود");  // the name keeps its digit
+    EXPECT_EQ(data.title, "انقل \u2068dump2.sql\u2069 خارج الكود");  // the name keeps its digit
     EXPECT_EQ(data.detail, "db/dump2.sql, " + Bytes::text(2'000'000) + ".");
     EXPECT_EQ(data.evidence, (std::vector<std::string>{"لا يستورده أي كود", "لا يذكره أي ملف آخر",
                                                        "ليس ملفًا يحمّله الإنتاج"}));
@@ -289,7 +289,7 @@ TEST_F(FileRulesTest, ArabicSourceCountsAndMentions) {
     text("src/u2.js", "");
     text("b.txt", "old-widget");
     auto r = judge();
-    EXPECT_EQ(r.kept, (std::vector<std::string>{"src/old-widget.js: يذكره b.txt"}));
+    EXPECT_EQ(r.kept, (std::vector<std::string>{"\u2068src/old-widget.js\u2069: يذكره \u2068b.txt\u2069"}));
     ASSERT_EQ(r.recommendations.size(), 1u);
     EXPECT_EQ(r.recommendations[0].title, "ملفا مصدر لا يستوردها شيء");
     EXPECT_EQ(r.recommendations[0].detail, "تتبّعنا من نقطتي دخول؛ لم يُوصل إلى هذه قط.");

@@ -120,7 +120,7 @@ TEST_F(ImpactRulesTest, WholeProjectWithARemote) {
     EXPECT_EQ(rec.detail, "لم يتغير شيء منذ ٦ أشهر ولا شيء ينشره.");
     EXPECT_EQ(rec.evidence, (std::vector<std::string>{"لم يُلمس منذ ٦ أشهر", "لا ملفات نشر أو CI",
                                                       "لا عمل موجود على هذا الماك فقط",
-                                                      "سجله موجود على gitlab.com/ann/shop2"}));
+                                                      "سجله موجود على \u2068gitlab.com/ann/shop2\u2069"}));
     EXPECT_EQ(rec.action,
               "أرشفه في Vault أو في خدمة تخزين سحابية (يُتحقق من كل ملف)، ثم انقل المجلد إلى سلة المهملات.");
 }
@@ -134,7 +134,7 @@ TEST_F(ImpactRulesTest, DeployedProjectIsKept) {
     L::ScopedLanguageForTesting arabic(true);
     r = ImpactReport::judge(p, {}, now, deployedBy({"GitHub Actions", "Vercel"}));
     EXPECT_EQ(r.kept, (std::vector<std::string>{
-                          "المشروع كله: لم يُلمس منذ ٦ أشهر، لكن GitHub Actions، Vercel ما زال ينشره"}));
+                          "المشروع كله: لم يُلمس منذ ٦ أشهر، لكن \u2068GitHub Actions، Vercel\u2069 ما زال ينشره"}));
 }
 
 TEST_F(ImpactRulesTest, BusyWorktreesAreKeptInOrder) {
@@ -147,10 +147,10 @@ TEST_F(ImpactRulesTest, BusyWorktreesAreKeptInOrder) {
                                                 "Worktree b: 2 changes not committed"}));
     L::ScopedLanguageForTesting arabic(true);
     r = ImpactReport::judge(p, {}, now, {});
-    EXPECT_EQ(r.kept, (std::vector<std::string>{"نسخة العمل fix: تغيير واحد غير مودَع",
-                                                "نسخة العمل wip (locked): ٠ تغييرًا غير مودَع",
-                                                "نسخة العمل agent-2: ١٢ تغييرًا غير مودَع",
-                                                "نسخة العمل b: تغييران غير مودَعين"}));
+    EXPECT_EQ(r.kept, (std::vector<std::string>{"نسخة العمل \u2068fix\u2069: تغيير واحد غير مودَع",
+                                                "نسخة العمل \u2068wip (locked)\u2069: ٠ تغييرًا غير مودَع",
+                                                "نسخة العمل \u2068agent-2\u2069: ١٢ تغييرًا غير مودَع",
+                                                "نسخة العمل \u2068b\u2069: تغييران غير مودَعين"}));
 }
 
 struct CopyCase {
@@ -214,7 +214,7 @@ TEST_F(ImpactRulesTest, TwoCopiesWithEqualDatesPointAtEachOther) {
     L::ScopedLanguageForTesting arabic(true);
     const auto ar = ImpactReport::judge(a, all, now, {});
     EXPECT_EQ(ar.recommendations.at(0).title, "أرشف هذه النسخة الإضافية");
-    EXPECT_EQ(ar.recommendations.at(0).detail, "المستودع نفسه موجود في ~/old/shop، وتلك النسخة أحدث.");
+    EXPECT_EQ(ar.recommendations.at(0).detail, "المستودع نفسه موجود في \u2068~/old/shop\u2069، وتلك النسخة أحدث.");
 }
 
 TEST_F(ImpactRulesTest, CopyRuleEdges) {
@@ -490,16 +490,16 @@ TEST_F(ImpactRulesTest, BranchTextsWithoutRemoteAndInArabic) {
     }
     L::ScopedLanguageForTesting arabic(true);
     const auto r = ImpactReport::judge(p, {}, now, map);
-    EXPECT_EQ(r.kept, (std::vector<std::string>{"الفرع live: الفرع الافتراضي",
-                                                "الفرع wip: إيداعان موجودان على هذا الماك فقط"}));
+    EXPECT_EQ(r.kept, (std::vector<std::string>{"الفرع \u2068live\u2069: \u2068الفرع الافتراضي\u2069",
+                                                "الفرع \u2068wip\u2069: إيداعان موجودان على هذا الماك فقط"}));
     const auto* merged = find(r, "v2-done");
     ASSERT_NE(merged, nullptr);
     // The branch name keeps its digits, so the command still works.
-    EXPECT_EQ(*merged, (Recommendation{Kind::branch, "رتّب الفرع v2-done", "مدموج، ولا يستخدمه أي نشر.",
+    EXPECT_EQ(*merged, (Recommendation{Kind::branch, "رتّب الفرع \u2068v2-done\u2069", "مدموج، ولا يستخدمه أي نشر.",
                                        {"كل إيداعاته موجودة في الفرع الرئيسي", "لا يذكره أي ملف نشر أو CI",
                                         "إيداعاته موجودة في فروع أخرى"},
                                        {"v2-done"}, 0, Risk::low,
-                                       "انسخ السجل احتياطيًا في حزمة، ثم احذف الفرع حيث هو (git branch -d v2-done)."}));
+                                       "انسخ السجل احتياطيًا في حزمة، ثم احذف الفرع حيث هو (git branch -d \u2068v2-done\u2069)."}));
     const auto* stale = find(r, "old-2");
     ASSERT_NE(stale, nullptr);
     EXPECT_EQ(stale->detail, "غير مدموج ولم يتحرك منذ ٣ أشهر.");
@@ -688,12 +688,12 @@ TEST(ImpactMake, AnIncompleteTraceOffersNoUnusedSources) {
         {"too large",
          {{"src/big.js", tooLarge}},
          "Source files nothing seems to import (2): not offered, because src/big.js could not be read to the end",
-         "ملفات مصدر لا يبدو أن شيئًا يستوردها (٢): لم تُقترح، لأن src/big.js لم يُقرأ حتى آخره"},
+         "ملفات مصدر لا يبدو أن شيئًا يستوردها (٢): لم تُقترح، لأن \u2068src/big.js\u2069 لم يُقرأ حتى آخره"},
         {"binary and too large",
          {{"src/big.js", tooLarge}, {"src/big2.js", binary}},
          "Source files nothing seems to import (2): not offered, because src/big.js and 1 other file could not be "
          "read to the end",
-         "ملفات مصدر لا يبدو أن شيئًا يستوردها (٢): لم تُقترح، لأن src/big.js وملف آخر لم تُقرأ حتى آخرها"},
+         "ملفات مصدر لا يبدو أن شيئًا يستوردها (٢): لم تُقترح، لأن \u2068src/big.js\u2069 وملف آخر لم تُقرأ حتى آخرها"},
     };
     for (const auto& c : cases) {
         testing_support::TempDir dir;
@@ -714,7 +714,7 @@ TEST(ImpactMake, AnIncompleteTraceOffersNoUnusedSources) {
             EXPECT_TRUE(unusedPaths(r).empty()) << c.name;
             EXPECT_EQ(r.kept, (std::vector<std::string>{arabic ? c.arabic : c.english})) << c.name;
             const std::string text = ImpactReport::markdown(r, p);
-            EXPECT_NE(text.find(std::string("- ") + (arabic ? c.arabic : c.english) + "\n"), std::string::npos)
+            EXPECT_NE(text.find(std::string("- ") + L::plain(arabic ? c.arabic : c.english) + "\n"), std::string::npos)
                 << c.name;
         }
     }

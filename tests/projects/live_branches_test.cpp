@@ -119,8 +119,8 @@ TEST(LiveBranchRulesTest, FirstRuleGivesTheReasonInBothLanguages) {
     EXPECT_EQ(ProductionReader::liveBranches(locals, "main", "dev", files, names),
               (std::vector<Live>{{"main", "الفرع الافتراضي"},
                                  {"dev", "المسحوب حاليًا"},
-                                 {"build", "مذكور في .github/workflows/a.yml"},
-                                 {"release/2", "مذكور في Procfile"},
+                                 {"build", "مذكور في \u2068.github/workflows/a.yml\u2069"},
+                                 {"release/2", "مذكور في \u2068Procfile\u2069"},
                                  {"gh-pages", "يخدم GitHub Pages"},
                                  {"Main", "اسمه كاسم فرع نشر"}}));
 }
@@ -217,7 +217,7 @@ namespace {
 
 TEST(LiveBranchReasons, APathKeepsItsOwnDigitsInArabic) {
     L::ScopedLanguageForTesting arabic(true);
-    EXPECT_EQ(ProductionReader::namedInReason(".github/workflows/deploy-2.yml"), "مذكور في .github/workflows/deploy-2.yml");
+    EXPECT_EQ(ProductionReader::namedInReason(".github/workflows/deploy-2.yml"), "مذكور في \u2068.github/workflows/deploy-2.yml\u2069");
 }
 
 }  // namespace

@@ -130,14 +130,14 @@ TEST(AdvicePlan, PushStepsInArabic) {
     const auto steps = Advice::plan(project, &map, push, std::nullopt);
     ASSERT_EQ(steps.size(), 2u);
     // The address and branch names keep their own digits; counts are Arabic-Indic.
-    EXPECT_EQ(steps[0].title, "احفظ العمل الموجود على هذا الماك فقط في github.com/ann/shop2");
-    EXPECT_EQ(steps[0].technical, "git push: فرعان (fix-12، wip)");
+    EXPECT_EQ(steps[0].title, "احفظ العمل الموجود على هذا الماك فقط في \u2068github.com/ann/shop2\u2069");
+    EXPECT_EQ(steps[0].technical, "git push: فرعان (\u2068fix-12، wip\u2069)");
     EXPECT_EQ(steps[0].what,
               "١١ تغييرًا محفوظًا (إيداعًا) على خطَّي عمل (فرعين) موجودة على هذا الماك فقط. لو فُقد هذا الماك "
               "لضاعت. هذه الخطوة تنسخها كما هي تمامًا إلى نسخة المشروع على الإنترنت.");
-    EXPECT_EQ(steps[1].title, "احفظ العمل الجديد على main، وقد يكون منشورًا");
+    EXPECT_EQ(steps[1].title, "احفظ العمل الجديد على \u2068main\u2069، وقد يكون منشورًا");
     EXPECT_EQ(steps[1].technical, "git push: main");
-    EXPECT_EQ(steps[1].what, "تغييران محفوظان على main موجودة على هذا الماك فقط.");
+    EXPECT_EQ(steps[1].what, "تغييران محفوظان على \u2068main\u2069 موجودة على هذا الماك فقط.");
 }
 
 TEST(AdvicePlan, SpareWorktreesWithOneUnmeasured) {
@@ -221,7 +221,7 @@ TEST(AdvicePlan, OtherClutterNamesTheFirstThree) {
     {
         L::ScopedLanguageForTesting arabic(true);
         const auto ar = Advice::plan(project, nullptr, std::nullopt, std::nullopt).at(0);
-        EXPECT_EQ(ar.technical, "node_modules, .next, venv و٢ غيرها");
+        EXPECT_EQ(ar.technical, "\u2068node_modules, .next, venv\u2069 و٢ غيرها");
         EXPECT_EQ(ar.title, "أفرغ " + Bytes::text(5'000'010) + " تُنزّلها الأدوات مجددًا");
     }
 }
@@ -276,13 +276,13 @@ TEST(AdvicePlan, SwitchTexts) {
     L::ScopedLanguageForTesting arabic(true);
     const SwitchPlan v2{"feature/x2", "v2", 0, std::nullopt};
     const auto step = Advice::plan(project, nullptr, std::nullopt, v2).at(0);
-    EXPECT_EQ(step.title, "أعد هذا المجلد إلى النسخة الرئيسية (v2)");
-    EXPECT_EQ(step.technical, "git switch v2، ثم git pull --ff-only");  // a runnable command
+    EXPECT_EQ(step.title, "أعد هذا المجلد إلى النسخة الرئيسية (\u2068v2\u2069)");
+    EXPECT_EQ(step.technical, "git switch \u2068v2\u2069، ثم git pull --ff-only");  // a runnable command
     EXPECT_EQ(step.what,
-              "هذا المجلد مفتوح على خط عمل جانبي (feature/x2). الانتقال يجعله يعرض v2، النسخة الرئيسية، ويحدّثه "
+              "هذا المجلد مفتوح على خط عمل جانبي (\u2068feature/x2\u2069). الانتقال يجعله يعرض \u2068v2\u2069، النسخة الرئيسية، ويحدّثه "
               "من الإنترنت.");
     EXPECT_EQ(step.safe,
-              "لا يتم إلا إذا لم يضع شيء: يبقى feature/x2 محفوظًا ويمكن فتحه مجددًا في أي وقت. الملفات غير "
+              "لا يتم إلا إذا لم يضع شيء: يبقى \u2068feature/x2\u2069 محفوظًا ويمكن فتحه مجددًا في أي وقت. الملفات غير "
               "الموجودة في Git تبقى في مكانها تمامًا. لا يتغير شيء على الإنترنت أو منشور.");
 }
 

@@ -241,7 +241,7 @@ std::vector<BadgeCase> badgeCases(platform::TimePoint now) {
                  .backedUpVia = "app-copy", .notSyncedVia = 3},
          {{"Backed up in app-copy", Tone::good}, {"3 not synced", Tone::warning},
           {"Duplicate", Tone::info}, {"Large files in history", Tone::calm}},
-         {{"منسوخ احتياطيًا في app-copy", Tone::good}, {"٣ غير متزامن", Tone::warning},
+         {{"منسوخ احتياطيًا في \u2068app-copy\u2069", Tone::good}, {"٣ غير متزامن", Tone::warning},
           {"نسخة مكررة", Tone::info}, {"ملفات كبيرة في السجل", Tone::calm}}},
         {"xcode cache",
          Project{.url = "/x", .newestSource = eightMonthsAgo, .looksLikeCopy = true, .isXcodeCache = true},

@@ -84,7 +84,7 @@ QWidget* DetailPage::build(const Project& p) {
 void DetailPage::header(const Project& p) {
     auto* icon = new KindIcon(p.mainKind(), 36, Page::iconSymbol(p));
     auto* title = text(p.name(), OTType::heading(), Ink::text);
-    auto* subtitle = PaneParts::anywhere(Page::subtitle(p), OTType::mono(11), Ink::text3);
+    auto* subtitle = PaneParts::pathLine(Page::pathLine(p), OTType::mono(11), Ink::text3);
     auto* texts = PaneParts::column({title, subtitle}, 1);
     auto* reveal = new OTIconButton(u"folder"_s, q(L::t("Show in Finder", "اعرض في Finder")), 28);
     reveal->setToolTip(reveal->accessibleName());
@@ -216,7 +216,7 @@ QWidget* DetailPage::clutterRow(const Project& p, std::size_t at) {
     auto* box = PaneParts::tickBox(pane_.state_.isChosen(row.folder), row.accessibility,
                                    [pane = &pane_, folder = row.folder](bool on) { pane->folderTicked(folder, on); });
     box->setObjectName(q(row.folder));
-    auto* name = PaneParts::anywhere(row.name, OTType::bodyStrong(), Ink::text);
+    auto* name = PaneParts::anywhere(L::isolate(row.name), OTType::bodyStrong(), Ink::text);
     auto* size = text(row.size, OTType::number(12, QFont::Medium), Ink::text2);
     size->setWordWrap(false);
     auto* first = new QWidget;
@@ -232,7 +232,7 @@ QWidget* DetailPage::clutterRow(const Project& p, std::size_t at) {
         pane_.commands_[row.index] = row.rebuild;
         auto* copy = PaneParts::link(L::t("Copy", "انسخ"), u"doc.on.doc"_s);
         QObject::connect(copy, &QAbstractButton::clicked, &pane_, [pane = &pane_, i = row.index] { pane->copyPressed(i); });
-        auto* command = PaneParts::anywhere(row.rebuild, OTType::mono(12), Ink::text2);
+        auto* command = PaneParts::anywhere(L::isolate(row.rebuild), OTType::mono(12), Ink::text2);
         second = new QWidget;
         auto* s = new QHBoxLayout(second);
         s->setContentsMargins(0, 0, 0, 0);

@@ -183,7 +183,7 @@ namespace {
 void copyText(const std::string& text, const std::string& toast, QWidget* over) {
     QClipboard* board = QGuiApplication::clipboard();
     board->clear();
-    board->setText(QString::fromStdString(text));
+    board->setText(QString::fromStdString(L::plain(text)));
     Toast::show(toast, "checkmark.circle.fill", over);
 }
 
@@ -192,7 +192,7 @@ void copyText(const std::string& text, const std::string& toast, QWidget* over) 
 void DetailPanel::copyPressed(std::size_t clutterIndex) {
     if (clutterIndex >= commands_.size() || commands_[clutterIndex].empty()) return;
     const std::string& command = commands_[clutterIndex];
-    copyText(command, Page::fill(L::t("Copied {command}", "نُسخ {command}"), "command", command), window());
+    copyText(command, Page::fill(L::t("Copied {command}", "نُسخ {command}"), "command", L::isolate(command)), window());
 }
 
 void DetailPanel::copyReportPressed() {

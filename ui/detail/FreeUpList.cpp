@@ -111,6 +111,11 @@ void FreeUpList::build() {
         col->addWidget(name);
         if (!item.detail.empty()) col->addWidget(detail);
         else delete detail;
+        // Names and commands are laid out in their own direction, which
+        // would otherwise also pick the side they line up on.
+        const Qt::Alignment leading = Qt::AlignAbsolute | (L::isArabic() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        name->setAlignment(leading);
+        detail->setAlignment(leading);
         auto* size = new InkLabel(qs(item.sizeText), Ink::text2);
         size->setFont(OTType::number(12, QFont::Medium));
         // The size stays at the row's outer edge in both directions.

@@ -1,5 +1,6 @@
 #include "ui/detail/PaneParts.h"
 
+#include "language/L.h"
 #include "ui/detail/FreeUpList.h"
 #include "ui/kit/Kit.h"
 
@@ -102,17 +103,50 @@ InkLabel* text(const std::string& s, const QFont& font, Ink ink) {
     return l;
 }
 
+namespace {
+
+// A zero-width space after every character lets Qt break anywhere.
+QString breakableAnywhere(const QString& s) {
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        out += s[i];
+        if (!s[i].isHighSurrogate()) out += QChar(0x200B);
+    }
+    return out;
+}
+
+// Word joiners between the characters and no-break spaces for the spaces:
+// no break opportunity is left, not even after "/" or "-".
+QString unbreakable(const QString& s) {
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        out += s[i] == u' ' ? QChar(0x00A0) : s[i];
+        if (!s[i].isHighSurrogate() && i + 1 < s.size()) out += QChar(0x2060);
+    }
+    return out;
+}
+
+}  // namespace
+
 InkLabel* anywhere(const std::string& s, const QFont& font, Ink ink) {
-    // A zero-width space after every character lets Qt break anywhere.
-    QString broken;
-    const QString plain = q(s);
-    for (qsizetype i = 0; i < plain.size(); ++i) {
-        broken += plain[i];
-        if (!plain[i].isHighSurrogate()) broken += QChar(0x200B);
+    auto* l = text(std::string(), font, ink);
+    l->setText(breakableAnywhere(q(s)));
+    l->setAccessibleName(q(L::plain(s)));
+    return l;
+}
+
+InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink) {
+    QString shown = breakableAnywhere(q(line.path));
+    std::string said = line.path;
+    if (!line.branch.empty()) {
+        shown += u' ' + unbreakable(u"· "_s + q(line.branch));
+        said += " · " + line.branch;
     }
     auto* l = text(std::string(), font, ink);
-    l->setText(broken);
-    l->setAccessibleName(plain);
+    l->setText(shown);
+    l->setAccessibleName(q(L::plain(said)));
+    // Its longest unbroken part must not widen the pane.
+    l->setMinimumWidth(1);
     return l;
 }
 

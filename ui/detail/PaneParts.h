@@ -28,6 +28,10 @@ QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt = -1
 InkLabel* text(const std::string& text, const QFont& font, Ink ink = Ink::text);
 // A label that breaks anywhere (folder names, commands).
 InkLabel* anywhere(const std::string& text, const QFont& font, Ink ink = Ink::text);
+// The header's path line: it wraps anywhere inside the path or between the
+// path and "on <branch>", never inside "on <branch>" (a branch cut in two
+// reads as two names). A part too wide for a line on its own is clipped.
+InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink = Ink::text3);
 // A symbol, its outline form when the kit draws one, then a title and an
 // optional detail under it.
 QWidget* statusLine(const Page::Line& line);

@@ -137,7 +137,7 @@ void MainWindowController::showFreeUp(std::vector<Clutter> clutter, std::string 
     for (const auto& c : rows) {
         auto found = checked->reasons.find(c.url);
         const std::string reason = found != checked->reasons.end() ? found->second : Cleaner::reason(c);
-        items.push_back({c.url, c.name(), FreeUp::itemDetail(projectName(c), reason), c.size, FreeUp::sizeText(c.size)});
+        items.push_back({c.url, L::isolate(c.name()), FreeUp::itemDetail(projectName(c), reason), c.size, FreeUp::sizeText(c.size)});
         anyUnmeasured = anyUnmeasured || c.size < 0;
     }
     auto* list = new FreeUpList(items);

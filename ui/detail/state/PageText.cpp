@@ -44,10 +44,16 @@ std::vector<Section> sections(const Project& project, bool hasReport, std::size_
     return out;
 }
 
+PathLine pathLine(const Project& project) {
+    PathLine line{.path = L::isolate(PathText::short_(project.url)), .branch = std::string()};
+    if (project.git && project.git->branch)
+        line.branch = fill(L::t("on {branch}", "على {branch}"), "branch", L::isolate(*project.git->branch));
+    return line;
+}
+
 std::string subtitle(const Project& project) {
-    std::string out = PathText::short_(project.url);
-    if (project.git && project.git->branch) out += " · " + fill(L::t("on {branch}", "على {branch}"), "branch", *project.git->branch);
-    return out;
+    const PathLine line = pathLine(project);
+    return line.branch.empty() ? line.path : line.path + " · " + line.branch;
 }
 
 std::optional<std::string> iconSymbol(const Project& project) {

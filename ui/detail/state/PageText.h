@@ -57,6 +57,14 @@ std::vector<Section> sections(const Project& project, bool hasReport, std::size_
 std::string fill(std::string text, std::string_view name, std::string_view value);
 
 // --- Header and facts ---
+// The header's second line in its two parts, so that it may wrap inside the
+// path (which has no spaces to break at) but never inside the branch.
+struct PathLine {
+    std::string path;    // the short path, isolated in Arabic
+    std::string branch;  // "on main", the branch isolated in Arabic; empty: not known
+};
+PathLine pathLine(const Project& project);
+// Both parts on one line, " · " between them.
 std::string subtitle(const Project& project);
 // The symbol on a cache page's icon; none on an ordinary page.
 std::optional<std::string> iconSymbol(const Project& project);

@@ -34,7 +34,7 @@ void history(const Project& project, const GitReport& git, std::vector<Line>& li
         // nothing and keeps a user name or password off the screen whatever
         // the report holds.
         const std::string remote = GitCheck::displayRemote(*git.remote);
-        lines.push_back(ok(fill(L::t("Has a remote: {remote}", "له مستودع بعيد: {remote}"), "remote", remote)));
+        lines.push_back(ok(fill(L::t("Has a remote: {remote}", "له مستودع بعيد: {remote}"), "remote", L::isolate(remote))));
         const std::string n = num(git.unpushed);
         if (git.unpushed != 0)
             lines.push_back(warn(git.unpushed == 1 ? L::t("1 commit isn't pushed yet", "إيداع واحد لم يُرفع بعد")
@@ -46,7 +46,7 @@ void history(const Project& project, const GitReport& git, std::vector<Line>& li
         return;
     }
     if (project.backedUpVia) {
-        const std::string& via = *project.backedUpVia;
+        const std::string via = L::isolate(*project.backedUpVia);
         const std::string n = num(project.notSyncedVia);
         lines.push_back(ok(fill(L::t("No remote of its own, but its history is in {via}, which is pushed",
                                      "لا مستودع بعيد خاص به، لكن سجله في {via}، وهو مرفوع"),
@@ -116,7 +116,7 @@ std::vector<Line> gitCheckup(const Project& project) {
     for (std::size_t i = 0; i < git.largeFiles.size() && i < 3; ++i) {
         const auto& file = git.largeFiles[i];
         std::string title = L::t("{file} is in the history at {size}", "{file} موجود في السجل بحجم {size}");
-        title = fill(fill(title, "size", Bytes::text(file.size)), "file", platform::files::lastComponent(file.path));
+        title = fill(fill(title, "size", Bytes::text(file.size)), "file", L::isolate(platform::files::lastComponent(file.path)));
         lines.push_back({"shippingbox.fill", Ink::accentText, title,
                          L::t("Every clone downloads it, even though it may be gone from the project now.",
                               "كل نسخة مستنسخة تنزّله، حتى لو لم يعد في المشروع الآن.")});
@@ -234,7 +234,7 @@ std::vector<Line> duplicates(const Project& project) {
     for (const auto& place : project.sameRepositoryAs)
         lines.push_back({"square.on.square.fill", Ink::accentText,
                          fill(L::t("The same repository is also at {path}", "المستودع نفسه موجود أيضًا في {path}"), "path",
-                              PathText::short_(place)),
+                              L::isolate(PathText::short_(place))),
                          std::nullopt});
     if (project.looksLikeCopy)
         lines.push_back({"doc.on.doc.fill", Ink::accentText,

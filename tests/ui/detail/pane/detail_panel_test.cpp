@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -98,6 +99,33 @@ std::vector<QString> texts(QWidget* page) {
 bool shows(QWidget* page, const QString& text) {
     const auto all = texts(page);
     return std::any_of(all.begin(), all.end(), [&](const QString& t) { return t.contains(text); });
+}
+
+QLabel* labelSaying(QWidget* page, const QString& accessibleStart) {
+    for (auto* l : page->findChildren<QLabel*>())
+        if (l->accessibleName().startsWith(accessibleStart)) return l;
+    return nullptr;
+}
+
+// The label's lines as its word wrap lays them out at a width, with the
+// invisible break, join and direction marks taken out.
+std::vector<QString> linesAt(const QLabel* label, int width) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(label->layoutDirection());
+    layout.setTextOption(option);
+    std::vector<QString> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString text = label->text().mid(line.textStart(), line.textLength());
+        for (const char16_t mark : {u'\u200B', u'\u2060', u'\u2068', u'\u2069'}) text.remove(QChar(mark));
+        text.replace(QChar(0x00A0), u' ');
+        lines.push_back(text.trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 class DetailPanelTest : public ::testing::Test {
@@ -229,6 +257,42 @@ TEST_F(DetailPanelTest, CopyingARebuildCommandPutsItOnTheClipboardAndSaysSo) {
     EXPECT_EQ(Toast::shownText(), u"Copied npm install"_qs);
     pane.copyReportPressed();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), pane.reportMarkdown());
+}
+
+TEST_F(DetailPanelTest, WhatIsCopiedInArabicHasNoDirectionMarks) {
+    L::ScopedLanguageForTesting arabic(true);
+    showShop();
+    auto* copy = buttonTitled(pane.page(), u"انسخ"_qs);
+    ASSERT_TRUE(copy);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"npm install"_qs);
+    // On screen the command keeps its own direction inside the Arabic line.
+    EXPECT_EQ(Toast::shownText(), u"نُسخ \u2068npm install\u2069"_qs);
+    pane.copyReportPressed();
+    const QString report = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(report.contains(u"storefront-web"_qs));
+    EXPECT_FALSE(report.contains(QChar(0x2068)) || report.contains(QChar(0x2069)));
+    EXPECT_EQ(report.toStdString(), L::plain(pane.reportMarkdown()));
+}
+
+TEST_F(DetailPanelTest, ThePathLineWrapsInsideThePathButNeverInsideTheBranch) {
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "arabic" : "english");
+        L::ScopedLanguageForTesting language(arabic);
+        showShop();
+        QLabel* line = labelSaying(pane.page(), u"~/dev/storefront-web"_qs);
+        ASSERT_TRUE(line);
+        bool wrapped = false;
+        // From just wider than "· on fix/cart-badge" to wider than the whole line.
+        for (int width = 150; width <= 330; width += 3) {
+            const auto lines = linesAt(line, width);
+            wrapped = wrapped || lines.size() > 1;
+            const bool whole = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"fix/cart-badge"_qs); });
+            EXPECT_TRUE(whole) << width << " px: " << QStringList(lines.begin(), lines.end()).join(u" | "_qs).toStdString();
+        }
+        EXPECT_TRUE(wrapped);
+        EXPECT_EQ(linesAt(line, 330).size(), 1u);
+    }
 }
 
 TEST_F(DetailPanelTest, NothingShownEmptiesThePaneAndACachePageHasNoFooter) {

@@ -109,8 +109,14 @@ TEST_F(PageTextTest, TheSubtitleNamesTheBranchWithItsOwnDigitsInArabic) {
     git.branch = "release-2";
     Project p{.url = "/h/app", .git = git};
     EXPECT_EQ(Page::subtitle(p), "~/app · on release-2");
+    EXPECT_EQ(Page::pathLine(p).path, "~/app");
+    EXPECT_EQ(Page::pathLine(p).branch, "on release-2");
     L::ScopedLanguageForTesting ar{true};
-    EXPECT_EQ(Page::subtitle(p), "~/app · على release-2");
+    // The path and the branch keep their own direction inside the Arabic line.
+    EXPECT_EQ(Page::subtitle(p), "\u2068~/app\u2069 · على \u2068release-2\u2069");
+    p.git->branch.reset();
+    EXPECT_EQ(Page::subtitle(p), "\u2068~/app\u2069");
+    EXPECT_EQ(Page::pathLine(p).branch, "");
 }
 
 TEST_F(PageTextTest, BusyWorktreesNameFourAndCountTheRest) {

@@ -90,10 +90,10 @@ TEST_F(ReportTextTest, ArabicCountsTakeArabicDigitsAndNamesKeepTheirs) {
     GitReport g = remote(3);
     g.remote = "github.com/me/app2";
     const auto lines = titles(Report::gitCheckup(repo(g)));
-    EXPECT_EQ(lines[0], "له مستودع بعيد: github.com/me/app2");
+    EXPECT_EQ(lines[0], "له مستودع بعيد: \u2068github.com/me/app2\u2069");
     EXPECT_EQ(lines[1], "٣ من الإيداعات لم تُرفع بعد");
     Project via{.url = "/h/sub", .git = GitReport{}, .hasGit = true, .backedUpVia = "mono2", .notSyncedVia = 1};
-    EXPECT_EQ(titles(Report::gitCheckup(via))[1], "إيداع واحد لم يُزامَن مع mono2 بعد");
+    EXPECT_EQ(titles(Report::gitCheckup(via))[1], "إيداع واحد لم يُزامَن مع \u2068mono2\u2069 بعد");
 }
 
 TEST_F(ReportTextTest, TheBranchBadgeWarnsWhileAnythingIsNotSavedElsewhere) {
