@@ -382,6 +382,25 @@ TEST_F(DetailPanelTest, ArabicPagesRunFromTheRight) {
     ASSERT_TRUE(reveal);
     EXPECT_LT(reveal->mapTo(&pane, QPoint(0, 0)).x(), pane.width() / 2);
     EXPECT_TRUE(pane.footerButton()->text().startsWith(u"نفّذ"_qs));
+    // A name in Latin letters still starts from the right: its ink ends at
+    // the label's right edge and leaves room on its left.
+    QLabel* title = nullptr;
+    for (auto* l : pane.page()->findChildren<QLabel*>())
+        if (l->text() == u"storefront-web"_qs) title = l;
+    ASSERT_TRUE(title);
+    const QImage shot = title->grab().toImage();
+    const QRgb ground = shot.pixel(0, 0);
+    int first = shot.width(), last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (shot.pixel(x, y) != ground) {
+                first = std::min(first, x);
+                last = x;
+                break;
+            }
+    ASSERT_GE(last, 0);
+    EXPECT_GT(last, shot.width() - 6 * shot.devicePixelRatio());
+    EXPECT_GT(first, shot.width() / 4);
     QApplication::setLayoutDirection(Qt::LeftToRight);
     pane.setLayoutDirection(Qt::LeftToRight);
 }
