@@ -2,6 +2,7 @@
 
 #include "language/AppConfig.h"
 #include "language/L.h"
+#include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
@@ -13,7 +14,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -161,11 +161,9 @@ StorageCard::StorageCard(const StoragePlan::Card& card, QWidget* parent) : QWidg
     if (!card.compare.empty()) col->addWidget(compare(card.compare));
     if (!card.note.empty()) col->addWidget(UI::wrapping(card.note, 12, Ink::text2, 380));
     for (const auto& b : card.buttons) {
-        auto* button = new QPushButton(qs(b.title));
-        if (!b.symbol.empty())
-            button->setIcon(QIcon(QPixmap::fromImage(OTSymbol::image(qs(b.symbol), 13, OTSymbol::Weight::regular, OT::text().now(), {}, 2))));
+        auto* button = new OTButton(qs(b.title), OTButton::Kind::secondary, OTButton::Size::regular, qs(b.symbol));
         const std::string action = b.action;
-        connect(button, &QPushButton::clicked, this, [this, action] {
+        connect(button, &QAbstractButton::clicked, this, [this, action] {
             if (onButton) onButton(action);
         });
         col->addWidget(button, 0, Qt::AlignLeading);
