@@ -44,6 +44,11 @@ InkLabel* numberCell(const std::string& text, Ink ink, double size, QFont::Weigh
 QWidget* nameCell(QWidget* icon, const std::string& name, const std::string& sub) {
     auto* title = UI::label(name, OTType::bodyStrong(), Ink::text);
     auto* subLabel = UI::label(sub, OTType::small(), Ink::text3);
+    // A label takes its side from its first letter: a Latin name would sit
+    // away from its icon in an Arabic row.
+    const Qt::Alignment leading = Qt::AlignAbsolute | (L::isArabic() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    title->setAlignment(leading);
+    subLabel->setAlignment(leading);
     auto* cell = new QWidget;
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);

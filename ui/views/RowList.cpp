@@ -83,6 +83,9 @@ void RowList::place(int allowance) {
                 if (!now && fresh) --allowance;
                 ListRow* row = rowFor(i);
                 if (heights_[i] == 0) heights_[i] = row->heightFor(w);
+                // A row made at another width keeps the least height it had
+                // there, which would stretch it over its neighbours.
+                row->setMinimumHeight(heights_[i]);
                 // A row above the view that turns out taller keeps the view still.
                 if (y + before <= value) shift += heights_[i] - before;
                 row->setGeometry(0, y - value, w, heights_[i]);

@@ -13,6 +13,7 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
+#include "ui/views/RowList.h"
 #include "ui/views/TagFlow.h"
 #include "ui/detail/Dialog.h"
 #include "ui/detail/Modal.h"
@@ -186,3 +187,28 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
 }
 
 }  // namespace
+
+// Arabic sub-lines wrap at the width a row is made at, before the list gives
+// it its own: a row must still be exactly as tall as the list counts it, or
+// it covers the next one.
+TEST_F(GitHubRows, ArabicRowsAreAsTallAsTheListPlacesThem) {
+    L::ScopedLanguageForTesting arabic{true};
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    MainWindowController main;
+    main.window()->resize(1320, 860);
+    main.window()->show();
+    main.demoGitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
+    main.loadGitHub();
+    main.sidebar()->select(Sidebar::Section::github);
+    ASSERT_TRUE(waitFor([&] { return main.repoRows().size() == 2; }));
+    std::vector<std::pair<int, int>> spans;
+    for (const auto& [key, row] : main.repoRows()) {
+        SCOPED_TRACE(key);
+        const auto [top, height] = main.rowList()->span(key);
+        EXPECT_EQ(row->height(), height);
+        spans.emplace_back(row->y(), row->height());
+    }
+    std::sort(spans.begin(), spans.end());
+    EXPECT_LE(spans[0].first + spans[0].second, spans[1].first);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
