@@ -7,6 +7,7 @@ namespace ZoruSync {
 namespace {
 std::mutex hookMutex;
 std::function<void()> changedHook;
+std::function<void(const std::vector<std::string>&)> projectsHook;
 }  // namespace
 
 void changed() {
@@ -21,6 +22,20 @@ void changed() {
 void setChangedHook(std::function<void()> hook) {
     std::lock_guard lock(hookMutex);
     changedHook = std::move(hook);
+}
+
+void noteProjects(const std::vector<std::string>& folders) {
+    std::function<void(const std::vector<std::string>&)> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = projectsHook;
+    }
+    if (hook) hook(folders);
+}
+
+void setNoteProjectsHook(std::function<void(const std::vector<std::string>&)> hook) {
+    std::lock_guard lock(hookMutex);
+    projectsHook = std::move(hook);
 }
 
 }  // namespace ZoruSync

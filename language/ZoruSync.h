@@ -1,10 +1,13 @@
 #pragma once
-// The one call the core makes into settings sync: "local data that is synced
-// has changed". The sync engine, when there is one, plugs in with
-// `setChangedHook` and schedules a pass (it owns the debounce). Without an
-// engine `changed()` does nothing. It never fails.
+// The calls the core makes into settings sync: "local data that is synced
+// has changed", and "these are the project folders of the newest scan". The
+// sync engine, when there is one, plugs in with the hooks and decides what to
+// do (it owns the debounce and which of the folders it records). Without an
+// engine both calls do nothing. They never fail.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace ZoruSync {
 
@@ -13,5 +16,9 @@ void changed();
 // Installs the engine's handler (empty: no engine). The hook runs on the
 // thread that calls `changed()`, which is the main thread.
 void setChangedHook(std::function<void()> hook);
+
+// The folders of all projects of an applied scan, in the scan's order.
+void noteProjects(const std::vector<std::string>& folders);
+void setNoteProjectsHook(std::function<void(const std::vector<std::string>&)> hook);
 
 }  // namespace ZoruSync

@@ -126,6 +126,10 @@ void MainWindowController::applyScan(Scan::Result scanned) {
             SpaceHistory::record(result.clutterSize());
             ZoruSync::changed();
         }
+        std::vector<std::string> folders;
+        folders.reserve(result.projects.size());
+        for (const auto& p : result.projects) folders.push_back(p.url);
+        ZoruSync::noteProjects(folders);
     }
     // A copy: the hook may replace itself (demo mode's one-time hook).
     if (auto hook = onScanned) hook();

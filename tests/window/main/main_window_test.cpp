@@ -10,6 +10,7 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "language/PathText.h"
+#include "language/ZoruSync.h"
 #include "platform/Files.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
@@ -115,6 +116,33 @@ TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
     EXPECT_EQ(main.listedIDs().front(), main.selectedID);  // the first row is selected
     EXPECT_FALSE(main.treemap()->items().empty());
     EXPECT_EQ(main.treemap()->items().size(), 7u);  // six largest and the rest folded
+}
+
+// Settings sync learns the project folders of every scan the window applies,
+// in the scan's order; the demo's made-up projects never reach it.
+TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDemo) {
+    std::vector<std::vector<std::string>> noted;
+    ZoruSync::setNoteProjectsHook([&](const std::vector<std::string>& folders) { noted.push_back(folders); });
+    {
+        MainWindowController demo;
+        scan(demo);
+    }
+    EXPECT_TRUE(noted.empty());
+    MainWindowController main;
+    main.demoRoots = sandbox->roots();
+    bool scanned = false;
+    main.onScanned = [&] { scanned = true; };
+    main.startScan();
+    QElapsedTimer t;
+    t.start();
+    while (!scanned && t.elapsed() < 120'000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ZoruSync::setNoteProjectsHook(nullptr);
+    ASSERT_TRUE(scanned);
+    ASSERT_EQ(noted.size(), 1u);
+    std::vector<std::string> expected;
+    for (const auto& p : main.result.projects) expected.push_back(p.url);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(noted[0], expected);
 }
 
 TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
