@@ -70,10 +70,14 @@ QWidget* symbolLine(const std::string& s, const QString& symbol, const OT::Pair&
     auto* icon = symbolOf(symbol, color, 15);
     auto* label = text(s, OTType::label(), Ink::text2, true);
     label->setMaximumWidth(width);
+    label->setAlignment(Qt::AlignAbsolute | (L::isArabic() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
-    // Held to the icon's side and top: a capped label left loose in a wider
-    // row is centred both ways, drifting away from its icon.
-    row->addWidget(label, 1, Qt::AlignLeading | Qt::AlignTop);
+    // The label stays a plain layout item, so the row takes the height of its
+    // wrapped lines (an aligned item gets only its one-line size hint); the
+    // stretch after it takes what the cap leaves over, so a capped label
+    // stays beside its icon instead of drifting to the middle of a wide row.
+    row->addWidget(label, 1);
+    row->addStretch(0);
     return line;
 }
 

@@ -114,32 +114,41 @@ TEST(DialogBuilders, AnItemListPastItsLimitCountsTheRest) {
 
 // In a column wider than its text, a note's words stay beside its icon,
 // level with it, on the reading side in both directions.
-TEST(DialogBuilders, ANoteInAWideColumnKeepsItsTextBesideTheIcon) {
+// A note keeps its words beside its icon however wide the column, and is as
+// tall as its wrapped words: a long warning must not be cut at top and bottom.
+TEST(DialogBuilders, ANoteInAWideColumnKeepsItsTextBesideTheIconAndWhole) {
     Still still;
-    for (bool arabic : {false, true}) {
-        SCOPED_TRACE(arabic ? "ar" : "en");
-        L::ScopedLanguageForTesting language(arabic);
-        QWidget column;
-        column.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        auto* layout = new QVBoxLayout(&column);
-        auto* note = Dialog::note("Checking each folder again first, so only rebuildable folders move.",
-                                  u"checkmark.shield"_s, OT::ok(), 400);
-        layout->addWidget(note);
-        column.resize(700, 200);
-        column.show();
-        layout->activate();
-        QApplication::processEvents();
-        auto* label = note->findChild<QLabel*>();
-        ASSERT_NE(label, nullptr);
-        QWidget* icon = nullptr;
-        for (auto* child : note->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child != label) icon = child;
-        ASSERT_NE(icon, nullptr);
-        EXPECT_EQ(label->y(), icon->y());
-        const int gap = arabic ? icon->x() - (label->x() + label->width()) : label->x() - (icon->x() + icon->width());
-        EXPECT_GE(gap, 0);
-        EXPECT_LE(gap, 12);
-    }
+    const std::vector<std::string> notes{
+        "Checking each folder again first, so only rebuildable folders move.",
+        "This history has no remote, so the archive will be its only other copy. Keep it somewhere safe, such as "
+        "a cloud drive or a disk you keep apart from this computer, and check that it opens before you delete anything."};
+    for (bool arabic : {false, true})
+        for (const auto& words : notes) {
+            SCOPED_TRACE((arabic ? "ar: " : "en: ") + words);
+            L::ScopedLanguageForTesting language(arabic);
+            QWidget column;
+            column.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            auto* layout = new QVBoxLayout(&column);
+            auto* note = Dialog::note(words, u"checkmark.shield"_s, OT::ok(), 400);
+            layout->addWidget(note);
+            layout->addStretch(1);
+            column.resize(700, 400);
+            column.show();
+            layout->activate();
+            QApplication::processEvents();
+            auto* label = note->findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            QWidget* icon = nullptr;
+            for (auto* child : note->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child != label) icon = child;
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(label->y(), icon->y());
+            const int gap = arabic ? icon->x() - (label->x() + label->width()) : label->x() - (icon->x() + icon->width());
+            EXPECT_GE(gap, 0);
+            EXPECT_LE(gap, 12);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_LE(label->y() + label->height(), note->height());
+        }
 }
 
 TEST(WhySafe, ThePanesLinkShowsExactlyFourRowsAndGotItCloses) {
