@@ -148,6 +148,7 @@ TEST(DialogBuilders, ANoteInAWideColumnKeepsItsTextBesideTheIconAndWhole) {
             EXPECT_LE(gap, 12);
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));
             EXPECT_LE(label->y() + label->height(), note->height());
+            EXPECT_LE(note->height(), std::max(label->height(), icon->height()) + 2);
         }
 }
 
