@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     platform::git::ScopedRunnerForTesting countGit(counting);
     long before = peakKilobytes();
     Scan::Result cold;
-    double coldTime = seconds([&] { cold = Scan::run({root}, std::nullopt, true, home); });
+    double coldTime = seconds([&] { cold = Scan::run({.roots = {root}, .home = home}); });
     long coldGit = counting.count.exchange(0);
     long afterCold = peakKilobytes();
     long repositories = 0;
@@ -279,12 +279,13 @@ int main(int argc, char** argv) {
     long warmGit = 0;
     for (int round = 0; round < rounds; ++round) {
         counting.count.store(0);
-        warmTimes.push_back(seconds([&] { warm = Scan::run({root}, std::nullopt, true, home); }));
+        warmTimes.push_back(seconds([&] { warm = Scan::run({.roots = {root}, .home = home}); }));
         warmGit = counting.count.load();
         // The floor: the same warm scan with the git check left out.
         floorTimes.push_back(seconds([&] {
-            (void)Scan::run({root}, std::nullopt, true, home, {},
-                            [](const std::string& folder) { return ProjectReader::read(folder); });
+            (void)Scan::run({.roots = {root},
+                             .home = home,
+                             .read = [](const std::string& folder) { return ProjectReader::read(folder); }});
         }));
     }
     const double warmTime = median(warmTimes), floorTime = median(floorTimes);

@@ -1,6 +1,7 @@
 #pragma once
-// Parallel loops over indexed result slots: iteration i writes slot i, so the
-// results come out in a fixed order whatever the timing.
+// Parallel loops over indexed result places: iteration i writes place i, so
+// the results come out in a fixed order whatever the timing. (No name here is
+// "slots": Qt code includes this header, and Qt makes that word a macro.)
 
 #include <cstddef>
 #include <functional>
@@ -15,9 +16,9 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
 
 template <class T, class F>
 std::vector<T> parallelMap(std::size_t count, F&& make, unsigned workers = 0) {
-    std::vector<T> slots(count);
-    parallelFor(count, [&](std::size_t i) { slots[i] = make(i); }, workers);
-    return slots;
+    std::vector<T> places(count);
+    parallelFor(count, [&](std::size_t i) { places[i] = make(i); }, workers);
+    return places;
 }
 
 unsigned hardwareThreads();

@@ -20,23 +20,28 @@ namespace Scan {
 namespace {
 
 std::vector<std::string> find(const std::vector<std::string>& roots, const std::string& home,
-                              const StepCallback& step) {
+                              const StepCallback& step, const std::stop_token& stop) {
     int count = 0;
-    return ProjectFinder::find(roots, 5, home, [&](const std::string& folder) {
-        ++count;
-        if (step) step(Found{platform::files::lastComponent(folder), count});
-    });
+    return ProjectFinder::find(
+        roots, 5, home,
+        [&](const std::string& folder) {
+            ++count;
+            if (step) step(Found{platform::files::lastComponent(folder), count});
+        },
+        [&] { return stop.stop_requested(); });
 }
 
 // Every folder is read on the pool; slot i holds the i-th folder found, so
-// the order of the result never depends on which read finished first.
+// the order of the result never depends on which read finished first. Reads
+// not begun when a stop is asked for are skipped; those under way finish.
 std::vector<Project> readAll(const std::vector<std::string>& folders, const Reader& read,
-                             const StepCallback& step) {
+                             const StepCallback& step, const std::stop_token& stop) {
     std::vector<Project> slots(folders.size());
     std::mutex lock;
     int done = 0;
     int of = static_cast<int>(folders.size());
     platform::parallelFor(folders.size(), [&](std::size_t i) {
+        if (stop.stop_requested()) return;
         Project project = read(folders[i]);
         std::string name = project.name();
         int now;
@@ -48,6 +53,11 @@ std::vector<Project> readAll(const std::vector<std::string>& folders, const Read
         if (step) step(Reading{name, now, of});
     });
     return slots;
+}
+
+Result stopped(Result partial) {
+    partial.stopped = true;
+    return partial;
 }
 
 struct Holder {
@@ -84,19 +94,22 @@ Project readOne(const std::string& folder, platform::TimePoint now) {
     return project;
 }
 
-Result run(const std::vector<std::string>& roots, const std::optional<std::string>& derivedData, bool caches,
-           const std::string& home, const StepCallback& step, const Reader& read) {
-    std::string homeFolder = home.empty() ? platform::places::home() : home;
-    auto folders = find(roots, homeFolder, step);
-    Reader reader = read ? read : [](const std::string& folder) { return readOne(folder, platform::Clock::now()); };
-
+Result run(const Options& options, std::stop_token stop) {
+    const std::string home = options.home.empty() ? platform::places::home() : options.home;
+    Reader reader = options.read ? options.read
+                                 : [](const std::string& folder) { return readOne(folder, platform::Clock::now()); };
     Result result;
-    result.projects = readAll(folders, reader, step);
-    result.roots = roots;
+    result.roots = options.roots;
+    const auto folders = find(options.roots, home, options.step, stop);
+    if (stop.stop_requested()) return stopped(std::move(result));
+    result.projects = readAll(folders, reader, options.step, stop);
+    if (stop.stop_requested()) return stopped(std::move(result));
     markBackedUpElsewhere(result.projects);
     ProjectDuplicates::mark(result.projects);
-    if (derivedData) result.derivedData = ProjectReader::derivedData(*derivedData);
-    if (caches) result.caches = ToolCaches::find(homeFolder);
+    if (options.derivedData) result.derivedData = ProjectReader::derivedData(*options.derivedData);
+    if (stop.stop_requested()) return stopped(std::move(result));
+    if (options.toolCaches) result.caches = ToolCaches::find(home);
+    if (stop.stop_requested()) return stopped(std::move(result));
     SizeCache::save();
     LargeFileCache::save();
     return result;

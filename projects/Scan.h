@@ -1,13 +1,15 @@
 #pragma once
 // The one call that turns a set of folders into everything the main window
 // shows: the projects with their sizes, clutter and git state, Xcode's shared
-// build folder and the big tool caches. Blocks its thread for the whole scan.
+// build folder and the big tool caches. Blocks its thread for the whole scan,
+// unless asked to stop.
 
 #include "projects/Project.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,7 +41,11 @@ struct Result {
     std::optional<Clutter> derivedData;  // Xcode's shared build folder
     std::vector<Clutter> caches;         // big tool caches, largest first
     std::vector<std::string> roots;      // as given
+    // Asked to stop before it was done: what the fields hold is only part of
+    // the answer, so it is neither shown as a scan nor kept anywhere.
+    bool stopped = false;
 
+    bool wasStopped() const { return stopped; }
     // Space the result could free; unmeasured sizes count as 0.
     std::int64_t clutterSize() const;
 };
@@ -52,13 +58,21 @@ Project readOne(const std::string& folder, platform::TimePoint now);
 // recording one in its place.
 using Reader = std::function<Project(const std::string& folder)>;
 
-// Finds (depth 5) and reads every project under `roots`, relates copies,
-// measures `derivedData` when given and the tool caches under `home` when
-// `caches` is set, then saves the size and large-file caches. Empty `home`:
-// the current user's. An empty `read` uses readOne with the present moment.
-Result run(const std::vector<std::string>& roots,
-           const std::optional<std::string>& derivedData = std::nullopt, bool caches = true,
-           const std::string& home = {}, const StepCallback& step = {}, const Reader& read = {});
+struct Options {
+    std::vector<std::string> roots;
+    std::optional<std::string> derivedData;  // measured when given
+    bool toolCaches = true;                  // the big tool caches under `home`
+    std::string home;                        // empty: the current user's
+    StepCallback step;
+    Reader read;                             // empty: readOne with the present moment
+};
+
+// Finds (depth 5) and reads every project under the roots, relates copies,
+// measures the derived-data folder and the tool caches when asked, then saves
+// the size and large-file caches. `stop` is asked between folders and between
+// the steps: once it is requested, the folders not yet begun are skipped and
+// the result comes back stopped, with no cache saved.
+Result run(const Options& options, std::stop_token stop = {});
 
 // For every local repository without a remote, finds another scanned project
 // with a remote that holds its newest commits on a remote-tracking branch,

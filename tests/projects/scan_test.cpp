@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <stop_token>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -78,7 +82,7 @@ TEST_F(ScanTest, StepsAndResultsFollowTheWalkWhateverTheTiming) {
         if (folder == a) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return Scan::readOne(folder, platform::Clock::now());
     };
-    auto result = Scan::run({home / "code"}, std::nullopt, false, home.path(), callback, slowFirst);
+    auto result = Scan::run({.roots = {home / "code"}, .toolCaches = false, .home = home.path(), .step = callback, .read = slowFirst});
 
     EXPECT_EQ(recorder.found(), (std::vector<Scan::Found>{{"alpha", 1}, {"beta", 2}, {"gamma", 3}}));
     EXPECT_EQ(foundThreads, std::set<std::thread::id>{caller});
@@ -102,9 +106,78 @@ TEST_F(ScanTest, StepsAndResultsFollowTheWalkWhateverTheTiming) {
     }
 }
 
+std::string textOf(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A stop asked for before the scan, or by the first read itself: the scan
+// comes back stopped, no read begins once the stop was asked for, and the size
+// cache file keeps what it held although the cache had new entries to save.
+// The same scan left alone reads everything and saves the cache.
+TEST_F(ScanTest, AStoppedScanSaysSoReadsNoMoreAndSavesNoCache) {
+    // More folders than the scan has threads: each thread can have begun at
+    // most one read before it sees the stop.
+    const std::size_t threads = platform::hardwareThreads();
+    const std::size_t folders = threads + 2;
+    for (std::size_t i = 0; i < folders; ++i) project("code/p" + std::to_string(100 + i));
+    const std::string sizes = platform::places::supportFolder() + "/Sizes.json";
+
+    enum class Stop { never, before, byFirstRead };
+    struct Row {
+        const char* name;
+        Stop stop;
+    };
+    for (const Row row : {Row{"never stopped", Stop::never}, Row{"stopped before it began", Stop::before},
+                          Row{"stopped by its first read", Stop::byFirstRead}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(platform::files::makeFolders(platform::places::supportFolder()).ok());
+        std::ofstream(sizes) << "{}";
+        SizeCache::reset();
+        (void)SizeCache::size(home / "code");  // loads the cache: a save would now write the file
+        std::stop_source source;
+        if (row.stop == Stop::before) source.request_stop();
+        std::atomic<int> reads{0};
+        auto read = [&](const std::string& folder) {
+            ++reads;
+            if (row.stop == Stop::byFirstRead) source.request_stop();
+            return Scan::readOne(folder, platform::Clock::now());
+        };
+        Recorder recorder;
+        auto result = Scan::run({.roots = {home / "code"},
+                                 .toolCaches = false,
+                                 .home = home.path(),
+                                 .step = recorder.callback(),
+                                 .read = read},
+                                source.get_token());
+
+        const auto readCount = static_cast<std::size_t>(reads.load());
+        switch (row.stop) {
+        case Stop::never:
+            EXPECT_FALSE(result.wasStopped());
+            EXPECT_EQ(readCount, folders);
+            EXPECT_NE(textOf(sizes), "{}");
+            break;
+        case Stop::before:
+            EXPECT_TRUE(result.wasStopped());
+            EXPECT_EQ(readCount, 0u);
+            EXPECT_TRUE(recorder.steps.empty());
+            EXPECT_EQ(textOf(sizes), "{}");
+            break;
+        case Stop::byFirstRead:
+            EXPECT_TRUE(result.wasStopped());
+            EXPECT_LE(readCount, threads);
+            EXPECT_EQ(textOf(sizes), "{}");
+            break;
+        }
+    }
+}
+
 TEST_F(ScanTest, NoRootsGiveNoStepsAndNoProjects) {
     Recorder recorder;
-    auto result = Scan::run({}, std::nullopt, false, home.path(), recorder.callback());
+    auto result = Scan::run({.toolCaches = false, .home = home.path(), .step = recorder.callback()});
     EXPECT_TRUE(recorder.steps.empty());
     EXPECT_TRUE(result.projects.empty());
     EXPECT_FALSE(result.derivedData.has_value());
@@ -115,11 +188,11 @@ TEST_F(ScanTest, NoRootsGiveNoStepsAndNoProjects) {
 TEST_F(ScanTest, MissingRootsAndEmptyDerivedDataGiveNothing) {
     home.dir().mkdir("DerivedData");
     std::vector<std::string> roots = {home / "missing"};
-    auto result = Scan::run(roots, home / "DerivedData", false, home.path());
+    auto result = Scan::run({.roots = roots, .derivedData = home / "DerivedData", .toolCaches = false, .home = home.path()});
     EXPECT_TRUE(result.projects.empty());
     EXPECT_FALSE(result.derivedData.has_value());
     EXPECT_EQ(result.roots, roots);
-    EXPECT_FALSE(Scan::run({}, home / "nowhere", false, home.path()).derivedData.has_value());
+    EXPECT_FALSE(Scan::run({.derivedData = home / "nowhere", .toolCaches = false, .home = home.path()}).derivedData.has_value());
 }
 
 // A tool cache of exactly the threshold, as a sparse file: no disk used.
@@ -131,8 +204,8 @@ void bigCache(const std::string& folder) {
 TEST_F(ScanTest, ToolCachesOnlyWhenAskedFor) {
     std::string cache = ToolCaches::location(ToolCaches::known().front(), home.path());
     bigCache(cache);
-    EXPECT_TRUE(Scan::run({}, std::nullopt, false, home.path()).caches.empty());
-    auto result = Scan::run({}, std::nullopt, true, home.path());
+    EXPECT_TRUE(Scan::run({.toolCaches = false, .home = home.path()}).caches.empty());
+    auto result = Scan::run({.home = home.path()});
     ASSERT_EQ(result.caches.size(), 1u);
     EXPECT_EQ(result.caches[0].url, cache);
     EXPECT_EQ(result.clutterSize(), ToolCaches::threshold);
@@ -155,7 +228,7 @@ TEST_F(ScanTest, FullScanRelatesCopiesAndSavesTheSizeCache) {
     home.dir().write("Projects/shop/node_modules/dep/index.js", std::string(123, 'x'));
     git(shop, {"worktree", "add", "-q", "-b", "feature", home / "Projects/shop-feature"});
     testing_support::run({"git", "clone", "-q", shop, home / "Projects/shop 2"});
-    auto result = Scan::run({home / "Projects"}, std::nullopt, false, home.path());
+    auto result = Scan::run({.roots = {home / "Projects"}, .toolCaches = false, .home = home.path()});
 
     ASSERT_EQ(result.projects.size(), 3u);
     const Project& main = result.projects[0];
@@ -193,7 +266,7 @@ TEST_F(ScanTest, ScanningRunsNoProgramTheRepositoryNames) {
     home.dir().write("Projects/shop/README.md", "jello\n");       // same size: only content tells
     home.dir().write("Projects/shop-wt/README.md", "hello\n");    // rewritten as it was: still clean
 
-    auto result = Scan::run({home / "Projects"}, std::nullopt, false, home.path());
+    auto result = Scan::run({.roots = {home / "Projects"}, .toolCaches = false, .home = home.path()});
 
     EXPECT_EQ(testing_support::namesIn(markers), std::vector<std::string>{});
     ASSERT_EQ(result.projects.size(), 2u);
@@ -217,7 +290,7 @@ TEST_F(ScanTest, ALinkedWorktreeIsNeitherItsOwnClutterNorACopyOfItsRepository) {
     const std::string feature = home / "Projects/shop-feature";
     git(shop, {"worktree", "add", "-q", "-b", "feature", feature});
     testing_support::run({"git", "clone", "-q", shop, home / "Projects/shop 2"});
-    auto result = Scan::run({home / "Projects"}, std::nullopt, false, home.path());
+    auto result = Scan::run({.roots = {home / "Projects"}, .toolCaches = false, .home = home.path()});
 
     ASSERT_EQ(result.projects.size(), 3u);
     const Project& main = result.projects[0];

@@ -83,7 +83,7 @@ TEST_F(ScanCycleTest, RepeatedAndNestedRootsGiveEachProjectOnce) {
     const std::string code = home.path() + "/Code", team = home.path() + "/Code/team";
     // Nested after, nested before, and the same root twice (as the Part appends them).
     for (const auto& roots : std::vector<std::vector<std::string>>{{code, team}, {team, code}, {code, code + "/", team}}) {
-        auto result = Scan::run(roots, std::nullopt, false, home.path());
+        auto result = Scan::run({.roots = roots, .toolCaches = false, .home = home.path()});
         std::multiset<std::string> ids;
         for (const auto& p : result.projects) ids.insert(p.id());
         EXPECT_EQ(ids.size(), 3u);

@@ -92,7 +92,10 @@ void MainWindowController::startScan() {
         });
     };
     background::run(
-        this, [roots, derived, demo, step] { return Scan::run(roots, derived, !demo, {}, step); },
+        this,
+        [roots, derived, demo, step] {
+            return Scan::run({.roots = roots, .derivedData = derived, .toolCaches = !demo, .step = step});
+        },
         [self, started](Scan::Result scanned) {
             if (!self) return;
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
