@@ -157,6 +157,14 @@ private:
     std::string path_;
 };
 
+// Carried up from where a stop was noticed to archive(), which turns it into
+// a stopped outcome; never shown.
+platform::Error stoppedError() { return platform::fail("stopped", ECANCELED); }
+
+bool isStop(const platform::Error& error, const std::stop_token& stop) {
+    return error.code == ECANCELED && stop.stop_requested();
+}
+
 platform::Error systemError(const std::string& what, const std::string& path, int error) {
     return platform::fail(what + " " + path + ": " + std::strerror(error), error);
 }
@@ -304,12 +312,16 @@ platform::Status runUnzip(const std::string& folderName, const std::string& work
 }
 
 platform::Status checkCopy(const Contents& listing, const std::string& projectFolder,
-                           const std::string& copy, const Progress& progress) {
-    auto mismatches = verify(listing, projectFolder, copy, [&](int done, int of) {
-        const std::string d = std::to_string(done), n = std::to_string(of);
-        report(progress, L::t("Checking file " + d + " of " + n, "جارٍ فحص الملف " + d + " من " + n),
-               0.5 + 0.4 * done / of);
-    });
+                           const std::string& copy, const Progress& progress, const std::stop_token& stop) {
+    auto mismatches = verify(
+        listing, projectFolder, copy,
+        [&](int done, int of) {
+            const std::string d = std::to_string(done), n = std::to_string(of);
+            report(progress, L::t("Checking file " + d + " of " + n, "جارٍ فحص الملف " + d + " من " + n),
+                   0.5 + 0.4 * done / of);
+        },
+        stop);
+    if (stop.stop_requested()) return stoppedError();
     if (mismatches.empty()) return {};
     const std::string count = std::to_string(mismatches.size()), first = mismatches.front();
     return changeError(
@@ -318,8 +330,9 @@ platform::Status checkCopy(const Contents& listing, const std::string& projectFo
                   {{"count", L::word(count)}, {"first", L::name(first)}}));
 }
 
-// Copies into a new file, never over one; a partial copy is removed.
-platform::Status copyNew(const std::string& from, const std::string& to) {
+// Copies into a new file, never over one; a partial copy is removed, also
+// when a stop is asked for between pieces.
+platform::Status copyNew(const std::string& from, const std::string& to, const std::stop_token& stop) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return systemError("Cannot open", from, errno);
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -331,6 +344,10 @@ platform::Status copyNew(const std::string& from, const std::string& to) {
     std::vector<char> piece(pieceSize);
     int error = 0;
     for (;;) {
+        if (stop.stop_requested()) {
+            error = ECANCELED;
+            break;
+        }
         ssize_t n = ::read(in, piece.data(), piece.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error = errno;
@@ -348,13 +365,14 @@ platform::Status copyNew(const std::string& from, const std::string& to) {
     ::close(in);
     if (error == 0) return {};
     ::unlink(to.c_str());
+    if (error == ECANCELED) return stoppedError();
     return systemError("Cannot copy to", to, error);
 }
 
 platform::Result<std::string> saveCopy(const Project& project, const Destination& destination,
-                                       const std::string& zipPath) {
+                                       const std::string& zipPath, const std::stop_token& stop) {
     std::string saved = zipName(project.url, destination.folder);
-    if (auto copied = copyNew(zipPath, saved); !copied) return copied.error();
+    if (auto copied = copyNew(zipPath, saved, stop); !copied) return copied.error();
     auto checked = sha256(zipPath);
     auto copy = sha256(saved);
     if (!checked || !copy || *checked != *copy) {
@@ -369,7 +387,7 @@ platform::Result<std::string> saveCopy(const Project& project, const Destination
 // Zip, unpack and compare inside the work folder; the zip's path when it passed.
 platform::Result<std::string> makeCheckedZip(const Project& project, const Contents& listing,
                                              const std::string& work, const Progress& progress,
-                                             platform::ProcessRunner& runner) {
+                                             platform::ProcessRunner& runner, const std::stop_token& stop) {
     const std::string folderName = files::lastComponent(project.url);
     const std::string zipPath = files::join(work, "archive.zip");
     const std::string n = std::to_string(listing.files.size());
@@ -378,12 +396,14 @@ platform::Result<std::string> makeCheckedZip(const Project& project, const Conte
                                                  "ملف واحد", "ملفين", "ملفات", "ملفًا")),
            0.1);
     if (auto zipped = runZip(project.url, listing, zipPath, runner); !zipped) return zipped.error();
+    if (stop.stop_requested()) return stoppedError();
 
     report(progress, L::t("Unpacking to check every file", "جارٍ الفك لفحص كل ملف"), 0.45);
     const std::string check = files::join(work, "check");
     if (auto made = makeFolder(check); !made) return made.error();
     if (auto unpacked = runUnzip(folderName, work, runner); !unpacked) return unpacked.error();
-    if (auto same = checkCopy(listing, project.url, files::join(check, folderName), progress); !same)
+    if (stop.stop_requested()) return stoppedError();
+    if (auto same = checkCopy(listing, project.url, files::join(check, folderName), progress, stop); !same)
         return same.error();
     return zipPath;
 }
@@ -443,10 +463,11 @@ std::string zipName(const std::string& projectFolder, const std::string& destina
 std::optional<std::string> sha256(const std::string& file) { return platform::sha256FileHex(file, pieceSize); }
 
 std::vector<std::string> verify(const Contents& contents, const std::string& source, const std::string& copy,
-                                const std::function<void(int, int)>& progress) {
+                                const std::function<void(int, int)>& progress, const std::stop_token& stop) {
     std::vector<std::string> mismatches;
     const std::size_t n = contents.files.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (stop.stop_requested()) return mismatches;
         const std::string& relative = contents.files[i];
         if (!sameFile(files::join(source, relative), files::join(copy, relative))) mismatches.push_back(relative);
         if (progress && (i % 25 == 0 || i + 1 == n)) progress(static_cast<int>(i + 1), static_cast<int>(n));
@@ -461,12 +482,20 @@ std::vector<std::string> verify(const Contents& contents, const std::string& sou
 std::optional<std::string> zipTool() { return platform::findExecutable("zip", "/usr/bin/zip"); }
 std::optional<std::string> unzipTool() { return platform::findExecutable("unzip", "/usr/bin/unzip"); }
 
-platform::Result<Outcome> archive(const Project& project, const Destination& destination, const Options& options,
-                                 const Progress& progress, platform::ProcessRunner& runner) {
+namespace {
+
+// The whole run; a stop noticed anywhere comes back as stoppedError(), after
+// whatever it had begun in the destination was removed.
+platform::Result<Outcome> archiveUnlessStopped(const Project& project, const Destination& destination,
+                                              const Options& options, const Progress& progress,
+                                              platform::ProcessRunner& runner) {
+    const std::stop_token& stop = options.stop;
+    if (stop.stop_requested()) return stoppedError();
     const std::string folderName = files::lastComponent(project.url);
     if (auto refused = refusal(project, destination, options)) return *refused;
     if (auto prepared = destination.prepare(); !prepared) return prepared.error();
 
+    if (stop.stop_requested()) return stoppedError();
     report(progress, L::t("Listing files", "جارٍ سرد الملفات"), 0.02);
     const Contents listing = contents(project.url, options.includeSecrets);
     if (hasLineBreak(folderName, listing))
@@ -478,15 +507,21 @@ platform::Result<Outcome> archive(const Project& project, const Destination& des
                                      "اسم {file} في {name} يحتوي على محرف تحكم، ولا يحتفظ به zip.",
                                      {{"file", L::name(visible(*name))}, {"name", L::name(folderName)}}));
 
+    if (stop.stop_requested()) return stoppedError();
     auto workPath = makeWorkFolder();
     if (!workPath) return workPath.error();
     WorkFolder work(*workPath);
-    auto zipPath = makeCheckedZip(project, listing, work.path(), progress, runner);
+    auto zipPath = makeCheckedZip(project, listing, work.path(), progress, runner, stop);
     if (!zipPath) return zipPath.error();
 
     report(progress, L::t("Saving the archive", "جارٍ حفظ الأرشيف"), 0.92);
-    auto saved = saveCopy(project, destination, *zipPath);
+    auto saved = saveCopy(project, destination, *zipPath, stop);
     if (!saved) return saved.error();
+    // The last point a stop is taken: past it the original goes to the Trash.
+    if (stop.stop_requested()) {
+        ::unlink(saved->c_str());
+        return stoppedError();
+    }
     Outcome result = resultOf(*saved, listing, options);
 
     if (options.trashOriginal) {
@@ -497,6 +532,15 @@ platform::Result<Outcome> archive(const Project& project, const Destination& des
     }
     report(progress, L::t("Done", "تم"), 1.0);
     return result;
+}
+
+}  // namespace
+
+platform::Result<Outcome> archive(const Project& project, const Destination& destination, const Options& options,
+                                 const Progress& progress, platform::ProcessRunner& runner) {
+    auto made = archiveUnlessStopped(project, destination, options, progress, runner);
+    if (!made && isStop(made.error(), options.stop)) return Outcome{.stopped = true};
+    return made;
 }
 
 }  // namespace Archiver

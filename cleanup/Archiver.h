@@ -9,6 +9,10 @@
 // one journal batch, so Undo brings it back. Until that step the project
 // folder is only read.
 //
+// A stop asked for between steps or files ends the run with a stopped outcome:
+// the work folder and any copy begun in the destination are removed, and the
+// project is not touched. A running zip or unzip is waited for.
+//
 // Clutter folders, linked worktree checkouts, ".DS_Store" files and (unless
 // asked) secret-looking files stay out of the zip. Symbolic links inside the
 // project are stored as links, never followed.
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +38,7 @@ namespace Archiver {
 struct Options {
     bool includeSecrets = false;  // secret-looking files go into the zip too
     bool trashOriginal = false;   // after the saved zip is proved, the project goes to the Trash
+    std::stop_token stop;         // asked between steps and between files
 };
 
 // What goes into the zip. Paths are relative to the project folder, joined
@@ -47,6 +53,9 @@ struct Contents {
 };
 
 struct Outcome {
+    // The run was stopped: nothing was kept and nothing else below is set.
+    // Neither a success to show nor an error.
+    bool stopped = false;
     std::string zip;               // where it was saved
     int fileCount = 0;             // regular files in the zip
     int checkedCount = 0;          // files plus links compared after unpacking
@@ -81,10 +90,12 @@ std::string zipName(const std::string& projectFolder, const std::string& destina
 // The relative paths whose copy does not match: files by digest, then links by
 // link text, then folders by existence. Extra entries in the copy are not
 // looked for. `progress` gets (done, of) after the first file, every 25th and
-// the last.
+// the last. Once `stop` is asked for, the files left are not compared and
+// the answer is incomplete.
 std::vector<std::string> verify(const Contents& contents, const std::string& source,
                                 const std::string& copy,
-                                const std::function<void(int done, int of)>& progress = {});
+                                const std::function<void(int done, int of)>& progress = {},
+                                const std::stop_token& stop = {});
 
 // The file's SHA-256 as 64 lower-case hex digits, read 1 MiB at a time;
 // nothing when it cannot be opened as a regular file or a read fails (a

@@ -95,10 +95,19 @@ platform::Result<std::string> bundle(const Project& project, const std::string& 
     return moveIntoPlace(part, file, wanted, folder);
 }
 
+// Takes away what a stopped backup made; its outcome says so and holds nothing else.
+Outcome stopped(const std::string& folder) {
+    (void)files::removeTree(folder);
+    Outcome out;
+    out.stopped = true;
+    return out;
+}
+
 }  // namespace
 
 platform::Result<Outcome> backUp(const std::vector<Project>& projects, const Destination& destination,
-                                platform::TimePoint date, const Progress& progress) {
+                                platform::TimePoint date, const Progress& progress, std::stop_token stop) {
+    if (stop.stop_requested()) return Outcome{.stopped = true};
     const auto place = destination.prepare();
     if (!place) return place.error();
     const auto folder = makeDatedFolder(absolute(*place), date);
@@ -112,6 +121,7 @@ platform::Result<Outcome> backUp(const std::vector<Project>& projects, const Des
     result.folder = *folder;
     const double n = taking.empty() ? 1.0 : static_cast<double>(taking.size());
     for (std::size_t i = 0; i < taking.size(); ++i) {
+        if (stop.stop_requested()) return stopped(result.folder);
         const std::string name = taking[i].name();
         report(progress, L::format("Saving {name}", "جارٍ حفظ {name}", {{"name", L::name(name)}}),
                static_cast<double>(i) / n);
@@ -120,6 +130,7 @@ platform::Result<Outcome> backUp(const std::vector<Project>& projects, const Des
         else result.skipped.push_back({name, file.error().message});
     }
 
+    if (stop.stop_requested()) return stopped(result.folder);
     const std::string text = note(result, taking, date);
     if (auto written = files::writeAtomically(files::join(result.folder, noteName), text); !written)
         return written.error();

@@ -7,7 +7,10 @@
 // Synchronous: one git child at a time, waited for on the calling thread, so
 // callers run a backup on a background thread; the progress function is
 // called on that thread. A git problem with one project never fails the
-// backup: it becomes a skipped entry with a short reason.
+// backup: it becomes a skipped entry with a short reason. A stop asked for is
+// taken between projects (a running git child is waited for): the dated
+// folder and everything written into it are removed, and the outcome says
+// stopped.
 
 #include "cleanup/Destination.h"
 #include "platform/Ids.h"
@@ -15,6 +18,7 @@
 #include "projects/Project.h"
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +41,9 @@ struct Outcome {
     std::string folder;          // the dated folder made for this backup
     std::vector<Saved> saved;    // in the order of the projects
     std::vector<Skipped> skipped;
+    // Stopped before it was done: nothing was kept and nothing above is set.
+    // Neither a success to show nor an error.
+    bool stopped = false;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -55,7 +62,7 @@ inline constexpr double gitTimeout = 600;
 // file system's sentence when the destination, the dated folder or the note
 // cannot be made; bundles already written stay.
 platform::Result<Outcome> backUp(const std::vector<Project>& projects, const Destination& destination,
-                                platform::TimePoint date, const Progress& progress);
+                                platform::TimePoint date, const Progress& progress, std::stop_token stop = {});
 
 // The note's text, in the interface language: what was saved on `date`, how
 // to clone a bundle and push it again, and one line per saved or skipped

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "projects/SizeCache.h"
+#include "testing/GitFixture.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <stop_token>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -488,6 +490,57 @@ TEST_F(ArchiverTest, RefusalsInArabic) {
               "اختر مكانًا خارج المشروع لحفظ أرشيفه.");
     EXPECT_EQ(Archiver::archive(localOnly, destination, {.trashOriginal = true}).error().message,
               "في \u2068My Proj\u2069 عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات.");
+}
+
+// ---- stopping ----
+
+// A stop at each point of the run, with the original meant for the Trash:
+// the outcome says stopped, no zip is left in the destination nor in the
+// temporary folder, and the project is still there, whole, and not in the
+// Trash's journal.
+TEST_F(ArchiverTest, AStopAtAnyPointLeavesNoZipAndTheProjectWhole) {
+    enum class At { beforeStart, zipping, unpacking, checking, saving };
+    struct Row {
+        const char* name;
+        At at;
+    };
+    const Row rows[] = {{"before it starts", At::beforeStart}, {"while zip runs", At::zipping},
+                        {"while unzip runs", At::unpacking},   {"while files are checked", At::checking},
+                        {"while the archive is saved", At::saving}};
+    const std::string root = makeProject();
+    const std::string readme = slurp(root + "/README.md");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::stop_source source;
+        if (row.at == At::beforeStart) source.request_stop();
+        MeddlingRunner runner;
+        runner.before = [&](const platform::ProcessRequest& request) {
+            if ((row.at == At::zipping && isZip(request)) || (row.at == At::unpacking && isUnzip(request)))
+                source.request_stop();
+        };
+        auto progress = [&](const std::string& text, double) {
+            if ((row.at == At::checking && text.starts_with("Checking file")) ||
+                (row.at == At::saving && text == "Saving the archive"))
+                source.request_stop();
+        };
+        auto result = Archiver::archive(projectAt(root), destination,
+                                        {.trashOriginal = true, .stop = source.get_token()}, progress, runner);
+
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_TRUE(result->stopped);
+        EXPECT_TRUE(result->zip.empty());
+        EXPECT_FALSE(result->trashed.has_value());
+        EXPECT_EQ(testing_support::namesIn(destination.folder), std::vector<std::string>{});
+        EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+        EXPECT_EQ(slurp(root + "/README.md"), readme);
+        EXPECT_FALSE(Journal::lastUndoable().has_value());
+    }
+    // The same run left alone keeps its zip and trashes the project.
+    auto done = Archiver::archive(projectAt(root), destination, {.trashOriginal = true}, {}, platform::systemRunner());
+    ASSERT_TRUE(done.ok()) << done.error().message;
+    EXPECT_FALSE(done->stopped);
+    EXPECT_TRUE(files::isRegularFile(done->zip));
+    EXPECT_FALSE(files::exists(root));
 }
 
 TEST_F(ArchiverTest, ALineBreakInTheFolderNameItselfStopsTheRun) {

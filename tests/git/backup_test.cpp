@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 
 namespace {
 
@@ -409,6 +410,48 @@ TEST_F(BackupTest, ADestinationThatCannotBeMadeEndsTheBackupBeforeGitRuns) {
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().message.find(home / "occupied"), std::string::npos) << result.error().message;
     EXPECT_TRUE(scripted.calls.empty());
+}
+
+// A stop before the backup begins, or while one project's bundle is made:
+// the outcome says stopped, no project after the stop is given to git, the
+// destination holds nothing (the dated folder and the bundles already in it
+// are gone) and the repositories are as they were.
+TEST_F(BackupTest, AStopLeavesNothingInTheDestinationAndTheProjectsAlone) {
+    const std::string shop = repoWithCommits("shop", 2);
+    const std::string other = repoWithCommits("other", 1);
+    const std::string refs = git(shop, {"for-each-ref", "--format=%(objectname) %(refname)"});
+    struct Row {
+        const char* name;
+        std::optional<std::string> stopAt;  // the repository whose bundle asks for the stop; none: before it begins
+        std::set<std::string> given;        // the repositories git was run in
+    };
+    const Row rows[] = {{"before it begins", std::nullopt, {}},
+                        {"while the first bundle is made", shop, {shop}},
+                        {"while the last bundle is made", other, {shop, other}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::stop_source source;
+        if (!row.stopAt) source.request_stop();
+        ScriptedGit scripted;
+        platform::git::ScopedRunnerForTesting guard(scripted);
+        scripted.script = [&](const std::vector<std::string>& args) -> std::optional<platform::ProcessOutput> {
+            if (isStep(args, "create") && row.stopAt && scripted.calls.back().folder == *row.stopAt)
+                source.request_stop();
+            return std::nullopt;
+        };
+
+        const auto result = GitBackup::backUp({gitProject(shop, 2), gitProject(other, 1)}, destination, backupDay, {},
+                                              source.get_token());
+
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_TRUE(result->stopped);
+        EXPECT_TRUE(result->saved.empty());
+        std::set<std::string> given;
+        for (const auto& call : scripted.calls) given.insert(call.folder);
+        EXPECT_EQ(given, row.given);
+        EXPECT_EQ(testing_support::namesIn(destination.folder), std::vector<std::string>{});
+        EXPECT_EQ(git(shop, {"for-each-ref", "--format=%(objectname) %(refname)"}), refs);
+    }
 }
 
 TEST_F(BackupTest, TheNoteWrittenIsTheNoteForTheResult) {
