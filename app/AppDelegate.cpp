@@ -7,6 +7,7 @@
 #include "language/L.h"
 #include "platform/Places.h"
 #include "ui/kit/Kit.h"
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 
@@ -71,7 +72,12 @@ bool AppDelegate::quitsAfterLastWindowClosed() const {
     return shell::quitsAfterLastWindowClosed(menuBarItem_ != nullptr, Preferences::showsInMenuBar());
 }
 
-void AppDelegate::willTerminate() { shutdown_.willTerminate(); }
+// The window's work is waited for here, while the caches it saves into still
+// exist: after main returns they are destroyed.
+void AppDelegate::willTerminate() {
+    background::finishAll();
+    shutdown_.willTerminate();
+}
 
 void AppDelegate::openLink(const QString& link) {
     shell::openLink(link.toStdString(), services_, *this, platform::Clock::now());

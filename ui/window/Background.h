@@ -29,6 +29,11 @@ void run(QObject* guard, Work work, Done done) {
     });
 }
 
+// Waits until no work started here is left running. The quit path calls it
+// before the process-wide caches the work writes to are torn down. GUI
+// thread only; work must never wait for it.
+inline void finishAll() { QThreadPool::globalInstance()->waitForDone(); }
+
 // Runs `update` on the GUI thread later, while `guard` lives. Safe from any thread.
 template <class Update>
 void post(QObject* guard, Update update) {
