@@ -72,9 +72,10 @@ bool AppDelegate::quitsAfterLastWindowClosed() const {
     return shell::quitsAfterLastWindowClosed(menuBarItem_ != nullptr, Preferences::showsInMenuBar());
 }
 
-// The window's work is waited for here, while the caches it saves into still
-// exist: after main returns they are destroyed.
+// The window's work is asked to stop and waited for here, while the caches it
+// saves into still exist: after main returns they are destroyed.
 void AppDelegate::willTerminate() {
+    if (main_) main_->stopWork();
     background::finishAll();
     shutdown_.willTerminate();
 }

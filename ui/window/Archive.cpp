@@ -130,14 +130,21 @@ void MainWindowController::runArchive(const Project& project, const Destination&
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
+    Archiver::Options stoppable = options;
+    stoppable.stop = stopToken();
     runBusy<platform::Result<Archiver::Outcome>>(
         modal, body, form,
-        [project, place, options](const Say& say) {
-            return Archiver::archive(project, place, options,
+        [project, place, stoppable](const Say& say) {
+            return Archiver::archive(project, place, stoppable,
                                      [say](const std::string& text, double fraction) { say(text, fraction); });
         },
         [self, weakModal, weakBody, place](platform::Result<Archiver::Outcome> archived) {
             if (!self) return;
+            // Stopped by the window closing: nothing was kept, nothing to say.
+            if (archived && archived->stopped) {
+                if (weakModal) weakModal->closeModal();
+                return;
+            }
             if (archived && archived->trashed) self->applyTrashed(*archived->trashed);
             if (archived) {
                 self->refreshUndo();

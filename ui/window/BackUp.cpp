@@ -109,14 +109,21 @@ void MainWindowController::runBackUp(std::vector<Project> projects, const Destin
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
+    const std::stop_token stop = stopToken();
     runBusy<platform::Result<GitBackup::Outcome>>(
         modal, body, form,
-        [projects, place](const Say& say) {
-            return GitBackup::backUp(projects, place, platform::Clock::now(),
-                                     [say](const std::string& text, double fraction) { say(text, fraction); });
+        [projects, place, stop](const Say& say) {
+            return GitBackup::backUp(
+                projects, place, platform::Clock::now(),
+                [say](const std::string& text, double fraction) { say(text, fraction); }, stop);
         },
         [self, weakModal, weakBody, place](platform::Result<GitBackup::Outcome> saved) {
             if (!self) return;
+            // Stopped by the window closing: nothing was kept, nothing to say.
+            if (saved && saved->stopped) {
+                if (weakModal) weakModal->closeModal();
+                return;
+            }
             if (saved) self->lastSaved = saved->folder;
             if (!weakModal || !weakBody) return;
             if (!saved) {

@@ -2,7 +2,8 @@
 // The one way back to the GUI thread: core work runs on the global thread
 // pool and its result comes back as a queued call on the GUI thread, guarded
 // by a QPointer, so a window that has gone drops the result instead of
-// crashing. The work gets values, never the window's fields.
+// crashing. The work gets values, never the window's fields; long work also
+// gets a std::stop_token, so that it can end early when asked.
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -30,8 +31,8 @@ void run(QObject* guard, Work work, Done done) {
 }
 
 // Waits until no work started here is left running. The quit path calls it
-// before the process-wide caches the work writes to are torn down. GUI
-// thread only; work must never wait for it.
+// (after asking the work to stop) before the process-wide caches the work
+// writes to are torn down. GUI thread only; work must never wait for it.
 inline void finishAll() { QThreadPool::globalInstance()->waitForDone(); }
 
 // Runs `update` on the GUI thread later, while `guard` lives. Safe from any thread.

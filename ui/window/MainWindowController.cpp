@@ -56,6 +56,7 @@ protected:
 MainWindowController::MainWindowController() {
     auto* window = new ZoruWindow;
     window->closed = [this] {
+        stopWork();
         if (onWindowClosed) onWindowClosed();
     };
     window_ = window;
@@ -85,6 +86,7 @@ MainWindowController::MainWindowController() {
 }
 
 MainWindowController::~MainWindowController() {
+    stopSource_.request_stop();
     platform::NotificationCenter::shared().remove(gitHubWatch_);
     delete window_;
 }
@@ -93,6 +95,17 @@ void MainWindowController::showWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    if (scanStopped_) {
+        scanStopped_ = false;
+        startScan();
+    } else if (!isScanning) {
+        measureLater();  // sizes left unmeasured when the window closed
+    }
+}
+
+void MainWindowController::stopWork() {
+    stopSource_.request_stop();
+    stopSource_ = std::stop_source();
 }
 
 void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuBar(menuBar); }

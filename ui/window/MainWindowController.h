@@ -3,7 +3,9 @@
 // result, the dashboard, the one dialog at a time and the hooks the app shell
 // listens through. Every user action, from any menu, link or button, ends in
 // one of its methods. Confined to the GUI thread; slow work runs on the
-// thread pool and comes back through background::run (Background.h).
+// thread pool and comes back through background::run (Background.h). Long
+// work takes the window's stop token: closing the window asks it to stop,
+// and a stopped result is dropped rather than shown.
 //
 // The class is spread over files by topic: this frame (window, top bar,
 // dialogs, busy work) and one file per area of the window (scan cycle,
@@ -36,6 +38,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,9 @@ public:
     // Starts the outside programs of the actions (lsof); null: the system's.
     // Tests put a runner of their own here.
     platform::ProcessRunner* processRunner = nullptr;
+    // Reads each found folder during a scan; empty: the scan's own. Tests put
+    // a slower one here.
+    Scan::Reader scanReader;
     // The newest archive or git-history backup folder saved.
     std::optional<std::string> lastSaved;
     // The Trash place's items, as last audited (none: not audited yet).
@@ -106,6 +112,12 @@ public:
 
     // A scan is running or a dialog is shown.
     bool isBusy() const;
+
+    // Handed to the long work started from the window (scan, measuring,
+    // archive, back-up); asked to stop when the window closes or goes away.
+    std::stop_token stopToken() const { return stopSource_.get_token(); }
+    // Asks the running work to stop; work started later gets a fresh token.
+    void stopWork();
 
     // --- Dialogs: one at a time ---
     Modal* modal() const { return modal_; }
@@ -310,9 +322,13 @@ private:
     std::map<DialogFlow::Id, std::function<void()>> primaries_;
     DialogFlow::Id nextDialog_ = 1;
     std::vector<std::function<void()>> afterScan_;
+    std::stop_source stopSource_;
+    // A scan was stopped by the window closing: showing it again scans anew.
+    bool scanStopped_ = false;
 
     void showScanning(bool scanning);
     void applyScan(Scan::Result scanned);
+    void scanStopped();
     void readReport(const Project& project);
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane

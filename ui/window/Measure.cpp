@@ -20,8 +20,19 @@ void MainWindowController::measureLater() {
     measuring = true;
     refreshSummary(false);
     QPointer<MainWindowController> self(this);
-    QThreadPool::globalInstance()->start([self, folders] {
+    const std::stop_token stop = stopToken();
+    QThreadPool::globalInstance()->start([self, folders, stop] {
         for (std::size_t i = 0; i < folders.size(); ++i) {
+            // Stopped: what was measured is merged already; the rest waits
+            // for the window to be shown again, and the cache file is not
+            // written from here.
+            if (stop.stop_requested()) {
+                background::post(self.data(), [self] {
+                    self->measuring = false;
+                    if (self->window_->isVisible()) self->measureLater();
+                });
+                return;
+            }
             const std::int64_t size = SizeCache::size(folders[i]);
             const bool last = i + 1 == folders.size();
             const std::string folder = folders[i];

@@ -82,6 +82,8 @@ void MainWindowController::startScan() {
     showScanning(true);
     if (reportToBar) reportToBar(ScanCycle::looking());
     QPointer<MainWindowController> self(this);
+    const Scan::Reader read = scanReader;
+    const std::stop_token stop = stopToken();
     Scan::StepCallback step = [self](const Scan::Step& s) {
         background::post(self.data(), [self, s] {
             if (!self) return;
@@ -93,11 +95,16 @@ void MainWindowController::startScan() {
     };
     background::run(
         this,
-        [roots, derived, demo, step] {
-            return Scan::run({.roots = roots, .derivedData = derived, .toolCaches = !demo, .step = step});
+        [roots, derived, demo, step, read, stop] {
+            return Scan::run({.roots = roots, .derivedData = derived, .toolCaches = !demo, .step = step, .read = read},
+                             stop);
         },
         [self, started](Scan::Result scanned) {
             if (!self) return;
+            if (scanned.wasStopped()) {
+                self->scanStopped();
+                return;
+            }
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             auto held = std::make_shared<Scan::Result>(std::move(scanned));
             QTimer::singleShot(ScanCycle::applyDelay(elapsed), self.data(), [self, held] {
@@ -137,6 +144,18 @@ void MainWindowController::applyScan(Scan::Result scanned) {
     // A copy: the hook may replace itself (demo mode's one-time hook).
     if (auto hook = onScanned) hook();
     runAfterScan();
+}
+
+// Nothing of a stopped scan is shown: the window keeps what it showed before
+// and scans again when it is shown again (at once when it already is).
+void MainWindowController::scanStopped() {
+    isScanning = false;
+    rescanButton_->setToolTip(qs(ScanCycle::lookAgain()));
+    rescanButton_->setEnabled(true);
+    if (reportToBar) reportToBar(std::nullopt);
+    if (lastLooked) showScanning(false);
+    if (window_->isVisible()) startScan();
+    else scanStopped_ = true;
 }
 
 void MainWindowController::showScanning(bool scanning) {

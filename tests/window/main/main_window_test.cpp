@@ -12,6 +12,8 @@
 #include "language/PathText.h"
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
+#include "projects/SizeCache.h"
+#include "platform/Places.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
 #include "ui/kit/OTMotion.h"
@@ -34,7 +36,12 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -221,6 +228,60 @@ TEST_F(MainWindowOnTheDemo, ADialogStandsOnGlassAndItsButtonsSayTheirTitlesAtOnc
     EXPECT_EQ(glass->radius(), OTRadius::dialog);
     EXPECT_TRUE(glass->isAncestorOf(body));
     modal->closeModal();
+}
+
+// Closing the window while a scan reads its first folder stops the scan:
+// nothing of it is shown or saved (the size cache file keeps what it held),
+// and showing the window again scans anew and shows that scan.
+TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
+    const std::string sizes = platform::places::supportFolder() + "/Sizes.json";
+    ASSERT_TRUE(platform::files::makeFolders(platform::places::supportFolder()).ok());
+    ASSERT_TRUE(platform::files::writeAtomically(sizes, "{}").ok());
+    SizeCache::reset();
+
+    MainWindowController main;
+    main.demoRoots = sandbox->roots();
+    main.demoDerivedData = sandbox->derivedData();
+    main.demoDocker = Docker::Leftovers{0, 0};
+    int scans = 0;
+    main.onScanned = [&] { ++scans; };
+    // The reads wait for the window to close, so the stop lands mid-scan;
+    // each one measures first, so the size cache has something to save.
+    std::atomic<bool> reading{false}, closed{false};
+    main.scanReader = [&](const std::string& folder) {
+        reading = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!closed && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        (void)SizeCache::size(folder);
+        return Scan::readOne(folder, platform::Clock::now());
+    };
+    main.showWindow();
+    main.startScan();
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 120'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return reading.load(); }));
+
+    main.window()->close();
+    closed = true;
+    ASSERT_TRUE(waitFor([&] { return !main.isScanning; }));
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+
+    EXPECT_EQ(scans, 0);
+    EXPECT_TRUE(main.result.projects.empty());
+    EXPECT_FALSE(main.lastLooked.has_value());
+    EXPECT_EQ(platform::files::readFile(sizes).valueOr(""), "{}");
+
+    main.showWindow();
+    EXPECT_TRUE(main.isScanning);
+    ASSERT_TRUE(waitFor([&] { return scans == 1; }));
+    EXPECT_EQ(main.result.projects.size(), 9u);
+    EXPECT_NE(platform::files::readFile(sizes).valueOr("{}"), "{}");
 }
 
 }  // namespace
