@@ -1,6 +1,7 @@
 // The main window on a generated home of 300 projects, offscreen: the time
 // from a finished scan result to the list drawn, a filter keystroke, a scroll
-// frame of the list, and the longest stall of the GUI thread during a scan.
+// frame of the list, and the longest stall of the GUI thread during a scan
+// and while its result goes in.
 // Prints one "summary:" line.
 
 #include "ui/window/MainWindowController.h"
@@ -23,6 +24,12 @@
 namespace {
 
 double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+void settle(double forMs) {
+    QElapsedTimer t;
+    t.start();
+    while (ms(t) < forMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 void generate(const std::string& root, int n) {
     for (int i = 0; i < n; ++i) {
@@ -51,8 +58,12 @@ int main(int argc, char** argv) {
     main.window()->show();
     main.demoRoots = std::vector<std::string>{root};
     main.demoDerivedData = home.path() + "/DerivedData";
+    // The window's first frame is drawn before the scan starts: it is not the scan's.
+    settle(300);
 
-    // One scan to warm the size cache, timing the GUI thread's longest gap meanwhile.
+    // One scan to warm the size cache, timing the GUI thread's longest gap
+    // meanwhile, and on for a moment after it is applied, so the frames that
+    // first show the result count too.
     double longest = 0;
     QElapsedTimer gap;
     gap.start();
@@ -67,6 +78,7 @@ int main(int argc, char** argv) {
     probe.start();
     main.startScan();
     while (!scanned) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    settle(300);
     probe.stop();
 
     // The list drawn from a result with a warm cache: load it and paint.

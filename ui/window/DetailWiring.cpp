@@ -71,11 +71,15 @@ void MainWindowController::whySafePressed() {
 }
 
 void MainWindowController::showDetail() {
-    if (!detail_) return;
+    if (!detail_ || holdDetail_) return;
     std::optional<Project> shown;
     if (selectedID && selectedID->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
-        for (auto& p : everything())
-            if (p.id() == *selectedID) shown = std::move(p);
+        for (const auto& p : result.projects)
+            if (p.id() == *selectedID) shown = p;
+        // Only the two shared-folder entries need the whole list made.
+        if (!shown)
+            for (auto& p : everything())
+                if (p.id() == *selectedID) shown = std::move(p);
     }
     if (!shown) {
         detail_->report.reset();

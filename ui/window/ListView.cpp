@@ -28,7 +28,7 @@ std::string MainWindowController::projectName(const Clutter& clutter) const { re
 
 void MainWindowController::refreshList(bool animated) {
     ProjectList::Query query{filter, section, folderFilter, searchText};
-    const auto shown = ProjectList::shown(everything(), query, naturalLess);
+    auto shown = ProjectList::shown(everything(), query, naturalLess);
     const auto repos = ProjectList::shownRepos(gitHubRepos, query);
     const std::int64_t largest = ProjectList::largestClutter(shown);
 
@@ -39,7 +39,7 @@ void MainWindowController::refreshList(bool animated) {
     QPointer<MainWindowController> self(this);
     // Rows are made as they come into view; `make` runs later too, so it
     // holds its own copies rather than this refresh's locals.
-    auto projects = std::make_shared<std::vector<Project>>(shown);
+    auto projects = std::make_shared<std::vector<Project>>(std::move(shown));
     auto repoList = std::make_shared<std::vector<GitHub::Repo>>(repos);
     RowList::Make make = [self, projects, repoList, largest](std::size_t i) -> ListRow* {
         ListRow* made = nullptr;

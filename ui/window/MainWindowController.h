@@ -329,6 +329,8 @@ private:
     void showScanning(bool scanning);
     void applyScan(Scan::Result scanned);
     void scanStopped();
+    void scanApplied();  // the last part of applying a result
+    bool holdDetail_ = false;  // the pane waits while a result goes in
     void readReport(const Project& project);
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane

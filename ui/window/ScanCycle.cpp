@@ -13,6 +13,8 @@
 #include "language/ZoruSync.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/detail/DetailPanel.h"
+#include "ui/views/Tips.h"
 #include "ui/window/Background.h"
 #include "ui/window/state/ScanCycle.h"
 
@@ -22,9 +24,33 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <deque>
+#include <functional>
 
 namespace {
 constexpr const char* foldersKey = "extraFolders";
+
+// Runs `step` on a later turn of the event loop, after the paints and timers
+// already due (a zero-length single shot would be a posted call, which runs
+// before them).
+void nextTurn(QObject* owner, std::function<void()> step) {
+    auto* timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, step = std::move(step)] {
+        timer->deleteLater();
+        step();
+    });
+    timer->start(0);
+}
+
+// Runs the first step now and each next one on a later turn, while `owner` lives.
+void inTurns(QObject* owner, std::deque<std::function<void()>> steps) {
+    if (steps.empty()) return;
+    auto step = std::move(steps.front());
+    steps.pop_front();
+    step();
+    if (!steps.empty()) nextTurn(owner, [owner, rest = std::move(steps)]() mutable { inTurns(owner, std::move(rest)); });
+}
 }
 
 std::vector<std::string> MainWindowController::extraFolders() const {
@@ -113,19 +139,37 @@ void MainWindowController::startScan() {
         });
 }
 
+// Applying a result changes most of the window. Its parts go in on separate
+// turns of the event loop, so the window keeps drawing between them: the
+// dashboard is filled while the scanning page still covers it (changes to
+// hidden views lay nothing out), the detail pane takes its width before the
+// dashboard is uncovered (so the dashboard is laid out once, at its final
+// width), then the rest. The scan counts as running until the last part is in.
 void MainWindowController::applyScan(Scan::Result scanned) {
-    isScanning = false;
-    rescanButton_->setToolTip(qs(ScanCycle::lookAgain()));
-    rescanButton_->setEnabled(true);
     lastLooked = platform::Clock::now();
     scanFraction = 1;
     result = std::move(scanned);
     vaultProjects.reset();
     reports.clear();
+    holdDetail_ = true;
+    inTurns(this, {
+        [this] { refreshSummary(true); },
+        [this] { refreshList(true); },
+        [this] {
+            holdDetail_ = false;
+            showDetail();
+            if (detail_) Tips::fill(detail_);
+        },
+        [this] { showScanning(false); },
+        [this] { scanApplied(); },
+    });
+}
+
+void MainWindowController::scanApplied() {
+    isScanning = false;
+    rescanButton_->setToolTip(qs(ScanCycle::lookAgain()));
+    rescanButton_->setEnabled(true);
     if (reportToBar) reportToBar(std::nullopt);
-    showScanning(false);
-    refreshSummary(true);
-    refreshList(true);
     refreshUndo();
     measureLater();
     loadDocker();

@@ -9,17 +9,18 @@
 #include "ui/views/Tips.h"
 #include "ui/window/Background.h"
 
+#include <algorithm>
+
 void MainWindowController::select(const std::optional<std::string>& key) {
     selectedID = key;
     for (auto& [id, row] : rowList_->made()) row->setSelected(key && id == *key);
     if (key) rowList_->reveal(*key);
     showDetail();
     if (!key || key->rfind(ProjectList::gitHubKeyPrefix, 0) == 0) return;
-    for (const auto& p : everything()) {
-        if (p.id() != *key) continue;
-        if (!p.isXcodeCache && !reports.count(p.id())) readReport(p);
-        break;
-    }
+    // The two shared-folder entries are never reported on, so the scan's
+    // projects are enough (and copying every project per click is not).
+    const auto found = std::find_if(result.projects.begin(), result.projects.end(), [&](const Project& p) { return p.id() == *key; });
+    if (found != result.projects.end() && !found->isXcodeCache && !reports.count(found->id())) readReport(*found);
     // At once, rather than on the window's next refill: the pane was just rebuilt.
     if (detail_) Tips::fill(detail_);
 }
