@@ -27,16 +27,13 @@ std::int64_t TrashBatch::size() const {
 
 namespace {
 
-std::string quoted(const std::string& path) {
-    return "\u201C" + platform::text::repairUTF8(files::lastComponent(path)) + "\u201D";
-}
-std::string arabicQuoted(const std::string& path) {
-    return "\u00AB" + platform::text::repairUTF8(files::lastComponent(path)) + "\u00BB";
-}
+// The item's own name for a sentence, shown whole even when the path is not
+// valid text.
+L::Value itemName(const std::string& path) { return L::name(platform::text::repairUTF8(files::lastComponent(path))); }
 
 ChangeError couldNotTrash(const std::string& path) {
-    return changeError(L::t(quoted(path) + " couldn't be moved to the Trash.",
-                            "تعذّر نقل " + arabicQuoted(path) + " إلى سلة المهملات."));
+    return changeError(L::format("\u201C{name}\u201D couldn't be moved to the Trash.", "تعذّر نقل \u00AB{name}\u00BB إلى سلة المهملات.",
+                                 {{"name", itemName(path)}}));
 }
 
 // The one writer lock of this process; the flock below covers other processes.
@@ -173,16 +170,17 @@ platform::Error unjournalled(TrashBatch& batch) {
     const TrashBatch::Entry last = batch.entries.back();
     batch.entries.pop_back();
     const bool back = moveBack(last).ok();
-    const std::string what = quoted(last.original);
-    const std::string whatAr = arabicQuoted(last.original);
-    return back ? changeError(L::t("The Trash journal couldn't be saved (is the disk full?), so " + what +
-                                       " was put back and nothing more was moved.",
-                                   "تعذّر حفظ سجل سلة المهملات (هل القرص ممتلئ؟)، لذا أُعيد " + whatAr +
-                                       " إلى مكانه ولم يُنقل شيء آخر."))
-                : changeError(L::t("The Trash journal couldn't be saved (is the disk full?), so nothing more "
-                                   "was moved. " + what + " is in the Trash without an Undo record.",
-                                   "تعذّر حفظ سجل سلة المهملات (هل القرص ممتلئ؟)، لذا لم يُنقل شيء آخر. " + whatAr +
-                                       " في سلة المهملات بلا سجل تراجع."));
+    const L::Value what = itemName(last.original);
+    return back ? changeError(L::format("The Trash journal couldn't be saved (is the disk full?), so \u201C{name}\u201D "
+                                        "was put back and nothing more was moved.",
+                                        "تعذّر حفظ سجل سلة المهملات (هل القرص ممتلئ؟)، لذا أُعيد \u00AB{name}\u00BB "
+                                        "إلى مكانه ولم يُنقل شيء آخر.",
+                                        {{"name", what}}))
+                : changeError(L::format("The Trash journal couldn't be saved (is the disk full?), so nothing more "
+                                        "was moved. \u201C{name}\u201D is in the Trash without an Undo record.",
+                                        "تعذّر حفظ سجل سلة المهملات (هل القرص ممتلئ؟)، لذا لم يُنقل شيء آخر. "
+                                        "\u00AB{name}\u00BB في سلة المهملات بلا سجل تراجع.",
+                                        {{"name", what}}));
 }
 
 }  // namespace
@@ -193,8 +191,8 @@ platform::Result<std::string> SystemTrash::trash(const std::string& path) {
     auto placed = platform::trash::moveToTrash(path, platform::places::dataHome());
     if (placed) return placed;
     if (placed.error().code == platform::trash::noTrashHere)
-        return changeError(L::t(quoted(path) + " is on a drive without a Trash, so it wasn't moved.",
-                                arabicQuoted(path) + " على قرص بلا سلة مهملات، لذا لم يُنقل."));
+        return changeError(L::format("\u201C{name}\u201D is on a drive without a Trash, so it wasn't moved.",
+                                     "\u00AB{name}\u00BB على قرص بلا سلة مهملات، لذا لم يُنقل.", {{"name", itemName(path)}}));
     return couldNotTrash(path);
 }
 
@@ -303,9 +301,9 @@ Partial trashSome(const std::vector<Item>& items, const std::string& title) {
         // A path the journal cannot store as text could never be put back.
         auto placed = platform::text::isValidUTF8(path)
                           ? mover->trash(path)
-                          : platform::Result<std::string>(changeError(L::t(
-                                quoted(path) + " has a name Ostrel Zoru can't record, so it wasn't moved.",
-                                arabicQuoted(path) + " له اسم لا يستطيع Ostrel Zoru تسجيله، لذا لم يُنقل.")));
+                          : platform::Result<std::string>(changeError(L::format(
+                                "\u201C{name}\u201D has a name Ostrel Zoru can't record, so it wasn't moved.",
+                                "\u00AB{name}\u00BB له اسم لا يستطيع Ostrel Zoru تسجيله، لذا لم يُنقل.", {{"name", itemName(path)}})));
         if (!placed) {  // what moved before is journalled already
             out.error = placed.error();
             return out;

@@ -119,17 +119,18 @@ PlanStep worktreesStep(std::vector<Clutter> items, std::int64_t busy) {
                             "تصنع مساعدات البرمجة نسخة إضافية كاملة من المشروع لكل مهمة تعمل عليها (نسخة عمل). "
                             "هذه النسخ منتهية: كل ما فيها محفوظ في سجل المشروع.");
     if (busy > 0) {
-        what += L::t(" " + std::string(busy == 1 ? "1 other copy has" : std::to_string(busy) + " others have") +
-                         " unsaved work, so " + (busy == 1 ? "it's" : "they're") + " kept.",
-                     " في " +
-                         L::count(busy, "other copy", "others", "نسخة أخرى", "نسختين أخريين", "نسخ أخرى",
-                                  "نسخة أخرى") +
-                         " عمل غير محفوظ، لذا تبقى.");
+        what += L::format(busy == 1 ? " 1 other copy has unsaved work, so it's kept."
+                                    : " {n} others have unsaved work, so they're kept.",
+                          " في {copies} عمل غير محفوظ، لذا تبقى.",
+                          {{"n", L::word(std::to_string(busy))},
+                           {"copies", L::word(L::count(busy, "other copy", "others", "نسخة أخرى", "نسختين أخريين",
+                                                       "نسخ أخرى", "نسخة أخرى"))}});
     }
     return PlanStep{
         .title = title,
-        .technical = L::t(english(m, "git worktree", "git worktrees") + " with nothing uncommitted",
-                          "git worktree: " + std::to_string(m) + "، بلا تغييرات غير مودَعة"),
+        .technical = L::format("{worktrees} with nothing uncommitted", "git worktree: {n}، بلا تغييرات غير مودَعة",
+                               {{"worktrees", L::word(english(m, "git worktree", "git worktrees"))},
+                                {"n", L::word(std::to_string(m))}}),
         .what = std::move(what),
         .safe = L::t("They go to the Trash, they aren't deleted, and Undo brings them back. Their work stays in "
                      "the project's history, so a copy can be made again any time. The main folder and anything "
@@ -151,8 +152,8 @@ PlanStep clutterStep(std::vector<Clutter> items) {
                                {"more", L::number(static_cast<std::int64_t>(items.size() - 3))}});
     }
     return PlanStep{
-        .title = L::t("Clear " + Bytes::text(t) + " the tools download again",
-                      "أفرغ " + Bytes::text(t) + " تُنزّلها الأدوات مجددًا"),
+        .title = L::format("Clear {size} the tools download again", "أفرغ {size} تُنزّلها الأدوات مجددًا",
+                           {{"size", L::word(Bytes::text(t))}}),
         .technical = std::move(technical),
         .what = L::t("Downloaded libraries and build files, such as node_modules. The project's tools make them "
                      "again the next time you build or install, with the command shown for each.",
@@ -202,9 +203,9 @@ PlanStep switchStep(const GitActions::SwitchPlan& plan, const std::vector<PlanSt
 
 PlanStep untrackedStep(std::int64_t u) {
     return PlanStep{
-        .title = L::t("Leave " + english(u, "file", "files") + " that aren't in Git as they are",
-                      "اترك " + L::count(u, "file", "files", "ملفًا واحدًا", "ملفين", "ملفات", "ملفًا") +
-                          " غير موجودة في Git كما هي"),
+        .title = L::format("Leave {files} that aren't in Git as they are", "اترك {count} غير موجودة في Git كما هي",
+                           {{"files", L::word(english(u, "file", "files"))},
+                            {"count", L::word(L::count(u, "file", "files", "ملفًا واحدًا", "ملفين", "ملفات", "ملفًا"))}}),
         .technical = L::t("untracked files", "untracked files"),
         .what = L::t("Things like screenshots and notes sitting in the project folder that were never added to "
                      "Git. They're only on this Mac.",
@@ -247,6 +248,31 @@ std::vector<PlanStep> plan(const Project& project, const ProductionMap* map,
     return steps;
 }
 
+namespace {
+
+// The headline's first sentence: what can be freed, and the spare copies
+// among it.
+std::string freeSentence(std::int64_t free, bool done, std::int64_t spare) {
+    const L::Value size = L::word(Bytes::text(free) + (done ? "" : "+"));
+    if (spare < 1)
+        return free < 1 ? L::t("Nothing to free: everything here is your own work.", "لا شيء لإفراغه: كل ما هنا من عملك.")
+                        : L::format("You can free {size} without losing anything.", "يمكنك إفراغ {size} دون فقدان أي شيء.",
+                                    {{"size", size}});
+    const L::Value copies = L::word(english(spare, "spare copy", "spare copies"));
+    const L::Value count = L::word(L::count(spare, "spare copy", "spare copies", "نسخة عمل إضافية واحدة",
+                                            "نسختا عمل إضافيتان", "نسخ عمل إضافية", "نسخة عمل إضافية"));
+    return free < 1 ? L::format("Nothing to free: everything here is your own work, including {copies} of projects left by "
+                                "finished tasks.",
+                                "لا شيء لإفراغه: كل ما هنا من عملك، منها {count} تركتها مهام منتهية.",
+                                {{"copies", copies}, {"count", count}})
+                    : L::format("You can free {size} without losing anything, including {copies} of projects left by "
+                                "finished tasks.",
+                                "يمكنك إفراغ {size} دون فقدان أي شيء، منها {count} تركتها مهام منتهية.",
+                                {{"size", size}, {"copies", copies}, {"count", count}});
+}
+
+}  // namespace
+
 std::string headline(const std::vector<Project>& projects, std::int64_t extra) {
     std::int64_t free = extra, spare = 0, unsaved = 0;
     bool done = true;
@@ -256,28 +282,16 @@ std::string headline(const std::vector<Project>& projects, std::int64_t extra) {
         for (const auto& c : p.clutter) spare += c.kind == Clutter::Kind::worktree ? 1 : 0;
         unsaved += p.notSaved();
     }
-    std::string text;
-    if (free < 1) {
-        text = L::t("Nothing to free: everything here is your own work", "لا شيء لإفراغه: كل ما هنا من عملك");
-    } else {
-        const std::string amount = Bytes::text(free) + (done ? "" : "+");
-        text = L::t("You can free " + amount + " without losing anything", "يمكنك إفراغ " + amount + " دون فقدان أي شيء");
-    }
-    if (spare > 0) {
-        text += L::t(", including " + english(spare, "spare copy", "spare copies") + " of projects left by finished tasks",
-                     "، منها " +
-                         L::count(spare, "spare copy", "spare copies", "نسخة عمل إضافية واحدة", "نسختا عمل إضافيتان",
-                                  "نسخ عمل إضافية", "نسخة عمل إضافية") +
-                         " تركتها مهام منتهية");
-    }
-    text += ".";
+    std::string text = freeSentence(free, done, spare);
     if (unsaved > 0) {
-        text += L::t(" " + std::string(unsaved == 1 ? "1 saved change exists" : std::to_string(unsaved) + " saved changes exist") +
-                         " only on this Mac: save " + (unsaved == 1 ? "it" : "them") + " online first.",
-                     " " +
-                         L::count(unsaved, "saved change", "saved changes", "تغيير محفوظ واحد موجود",
-                                  "تغييران محفوظان موجودان", "تغييرات محفوظة موجودة", "تغييرًا محفوظًا موجودًا") +
-                         " على هذا الماك فقط: احفظ" + (unsaved == 1 ? "ه" : "ها") + " على الإنترنت أولًا.");
+        const L::Value count = L::word(L::count(unsaved, "saved change", "saved changes", "تغيير محفوظ واحد موجود",
+                                                "تغييران محفوظان موجودان", "تغييرات محفوظة موجودة",
+                                                "تغييرًا محفوظًا موجودًا"));
+        text += unsaved == 1 ? L::format(" 1 saved change exists only on this Mac: save it online first.",
+                                         " {count} على هذا الماك فقط: احفظه على الإنترنت أولًا.", {{"count", count}})
+                             : L::format(" {n} saved changes exist only on this Mac: save them online first.",
+                                         " {count} على هذا الماك فقط: احفظها على الإنترنت أولًا.",
+                                         {{"n", L::word(std::to_string(unsaved))}, {"count", count}});
     } else if (!projects.empty()) {
         text += L::t(" Everything committed is saved online.", " كل ما أُودِع محفوظ على الإنترنت.");
     }

@@ -58,9 +58,10 @@ Recommendation buildOutputRecommendation(const std::string& f, std::int64_t n, s
     return Recommendation{
         .kind = Recommendation::Kind::buildOutput,
         .title = L::format("Stop keeping {slashed} in Git", "توقف عن حفظ {slashed} في Git", {{"slashed", L::name(f + "/")}}),
-        .detail = L::t(english(n, "file", "files") + " the build makes again, committed to the repository.",
-                       L::count(n, "file", "files", "ملف واحد", "ملفان", "ملفات", "ملفًا") +
-                           " يعيد البناء إنشاءها، مودَعة في المستودع."),
+        .detail = L::format("{files} the build makes again, committed to the repository.",
+                            "{count} يعيد البناء إنشاءها، مودَعة في المستودع.",
+                            {{"files", L::word(english(n, "file", "files"))},
+                             {"count", L::word(L::count(n, "file", "files", "ملف واحد", "ملفان", "ملفات", "ملفًا"))}}),
         .evidence = {L::format("{slashed} is where builds put their output", "{slashed} هو مكان مخرجات البناء",
                                {{"slashed", L::name(f + "/")}}),
                      L::t("No deploy file or package.json names it",
@@ -110,16 +111,14 @@ Recommendation unusedRecommendation(std::vector<std::string> paths, std::int64_t
     const auto n = static_cast<std::int64_t>(paths.size());
     return Recommendation{
         .kind = Recommendation::Kind::unusedSource,
-        .title = L::t(english(n, "source file", "source files") + " nothing imports",
-                      L::count(n, "source file", "source files", "ملف مصدر واحد", "ملفا مصدر", "ملفات مصدر",
-                               "ملف مصدر") +
-                          " لا يستوردها شيء"),
-        .detail = L::t("Traced from " + english(entries, "entry point", "entry points") +
-                           "; these were never reached.",
-                       "تتبّعنا من " +
-                           L::count(entries, "entry point", "entry points", "نقطة دخول واحدة", "نقطتي دخول",
-                                    "نقاط دخول", "نقطة دخول") +
-                           "؛ لم يُوصل إلى هذه قط."),
+        .title = L::format("{files} nothing imports", "{count} لا يستوردها شيء",
+                           {{"files", L::word(english(n, "source file", "source files"))},
+                            {"count", L::word(L::count(n, "source file", "source files", "ملف مصدر واحد", "ملفا مصدر",
+                                                       "ملفات مصدر", "ملف مصدر"))}}),
+        .detail = L::format("Traced from {entries}; these were never reached.", "تتبّعنا من {count}؛ لم يُوصل إلى هذه قط.",
+                            {{"entries", L::word(english(entries, "entry point", "entry points"))},
+                             {"count", L::word(L::count(entries, "entry point", "entry points", "نقطة دخول واحدة",
+                                                        "نقطتي دخول", "نقاط دخول", "نقطة دخول"))}}),
         .evidence = {L::t("No import or require reaches them", "لا يصل إليها أي import أو require"),
                      L::t("No other file mentions their names", "لا يذكر أسماءها أي ملف آخر"),
                      L::t("Not in a folder a framework loads by itself",

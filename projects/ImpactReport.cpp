@@ -69,9 +69,10 @@ void busyWorktrees(Work& w) {
     for (const auto& busy : w.project.busyWorktrees) {
         const int n = busy.changes;
         const std::string changes =
-            L::t(english(n, "change", "changes") + " not committed",
-                 L::count(n, "change", "changes", "تغيير واحد غير مودَع", "تغييران غير مودَعين", "تغييرات غير مودَعة",
-                          "تغييرًا غير مودَع"));
+            L::format("{changes} not committed", "{count}",
+                      {{"changes", L::word(english(n, "change", "changes"))},
+                       {"count", L::word(L::count(n, "change", "changes", "تغيير واحد غير مودَع", "تغييران غير مودَعين",
+                                                  "تغييرات غير مودَعة", "تغييرًا غير مودَع"))}});
         w.keep(L::format("Worktree {name}: {changes}", "نسخة العمل {name}: {changes}",
                          {{"name", L::name(busy.name)}, {"changes", L::word(changes)}}));
     }
@@ -316,10 +317,10 @@ void historyRule(Work& w) {
     w.add(Recommendation{
         .kind = Kind::history,
         .title = n == 1 ? L::t("A big file is still in the history", "ملف كبير ما زال في السجل")
-                        : L::t(std::to_string(n) + " big files are still in the history",
-                               L::count(n, "big file", "big files", "ملف كبير", "ملفان كبيران", "ملفات كبيرة",
-                                        "ملفًا كبيرًا") +
-                                   " ما زالت في السجل"),
+                        : L::format("{n} big files are still in the history", "{count} ما زالت في السجل",
+                                    {{"n", L::word(std::to_string(n))},
+                                     {"count", L::word(L::count(n, "big file", "big files", "ملف كبير", "ملفان كبيران",
+                                                                "ملفات كبيرة", "ملفًا كبيرًا"))}}),
         .detail = joined(shown, L::t("; ", "؛ ")),
         .evidence = {L::t("Already removed from the project", "أُزيل من المشروع بالفعل"),
                      L::t("Every clone still downloads it", "ما زالت كل نسخة مستنسخة تنزّله")},

@@ -93,7 +93,7 @@ bool isQuiet(const LinkParts& link) {
 }
 
 std::string signedInText(const std::optional<std::string>& email) {
-    if (email) return L::t("Signed in as ", "تم تسجيل الدخول باسم ") + *email;
+    if (email) return L::format("Signed in as {email}", "تم تسجيل الدخول باسم {email}", {{"email", L::name(*email)}});
     return L::t("Signed in as your Ostrel Account", "تم تسجيل الدخول باسم حسابك في Ostrel");
 }
 

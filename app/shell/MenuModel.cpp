@@ -15,7 +15,7 @@ Menu appMenu(std::string_view appName, const std::optional<std::string>& updateT
     std::string name(appName);
     Menu menu{name, {}};
     auto& e = menu.entries;
-    e.push_back(item(L::t("About ", "حول ") + name, 0, MenuAction::about));
+    e.push_back(item(L::format("About {app}", "حول {app}", {{"app", L::name(name)}}), 0, MenuAction::about));
     if (updateTitle) e.push_back(item(*updateTitle, 0, MenuAction::checkForUpdates));
     e.push_back(separator());
     e.push_back(item(L::t("Settings…", "الإعدادات…"), ',', MenuAction::settings));
@@ -23,8 +23,8 @@ Menu appMenu(std::string_view appName, const std::optional<std::string>& updateT
     e.push_back(separator());
     e.push_back(item(L::t("Contact Us…", "تواصل معنا…"), 0, MenuAction::contact));
     e.push_back(separator());
-    e.push_back(item(L::t("Hide ", "أخفِ ") + name, 'h', MenuAction::hide));
-    e.push_back(item(L::t("Quit ", "أنهِ ") + name, 'q', MenuAction::quit));
+    e.push_back(item(L::format("Hide {app}", "أخفِ {app}", {{"app", L::name(name)}}), 'h', MenuAction::hide));
+    e.push_back(item(L::format("Quit {app}", "أنهِ {app}", {{"app", L::name(name)}}), 'q', MenuAction::quit));
     return menu;
 }
 

@@ -123,7 +123,7 @@ TEST(AppLink, SignedInToastNamesTheAccountInBothLanguages) {
     }
     L::ScopedLanguageForTesting arabic(true);
     EXPECT_EQ(shell::signedInText(std::nullopt), "تم تسجيل الدخول باسم حسابك في Ostrel");
-    EXPECT_EQ(shell::signedInText("a1@b.c"), "تم تسجيل الدخول باسم a1@b.c");
+    EXPECT_EQ(shell::signedInText("a1@b.c"), "تم تسجيل الدخول باسم \u2068a1@b.c\u2069");
 }
 
 TEST(AppLink, ParsesQueryItemsDecodedAndHostWithoutPortOrUser) {

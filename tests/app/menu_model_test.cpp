@@ -12,7 +12,8 @@ std::vector<std::string> titles(const std::vector<shell::Menu>& menus) {
     std::vector<std::string> out;
     for (const auto& menu : menus) {
         out.push_back("[" + menu.title + "]");
-        for (const auto& entry : menu.entries) out.push_back(entry.separator ? "-" : entry.title);
+        // The app's name keeps its own direction in Arabic; the marks are invisible.
+        for (const auto& entry : menu.entries) out.push_back(entry.separator ? "-" : L::plain(entry.title));
     }
     return out;
 }

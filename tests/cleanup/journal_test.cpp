@@ -557,9 +557,10 @@ TEST_F(JournalTest, ATitleThatIsNotCleanTextStillRecordsTheBatch) {
 
 TEST_F(JournalTest, ErrorsComeInArabicToo) {
     L::ScopedLanguageForTesting arabic{true};
-    auto batch = Journal::trash({{home.path() + "/gone", 1}}, "x");
+    auto batch = Journal::trash({{home.path() + "/gone 2", 1}}, "x");
     ASSERT_FALSE(batch.ok());
-    EXPECT_EQ(batch.error().message, "تعذّر نقل \u00ABgone\u00BB إلى سلة المهملات.");
+    // The name keeps its own digit inside the Arabic sentence.
+    EXPECT_EQ(L::plain(batch.error().message), "تعذّر نقل \u00ABgone 2\u00BB إلى سلة المهملات.");
 }
 
 }  // namespace

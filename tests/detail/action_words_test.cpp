@@ -6,8 +6,11 @@
 #include "ui/window/state/Trashed.h"
 
 #include "language/L.h"
+#include "projects/Bytes.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -100,8 +103,8 @@ TEST(FreeUpTexts, KeptWarningNamesEachFolderAndItsProgram) {
                   "Kept, because they're in use right now: node_modules (node), target (cargo).");
     }
     L::ScopedLanguageForTesting ar(true);
-    EXPECT_EQ(FreeUp::keptWarning({one}), "أُبقي عليها لأنها قيد الاستخدام الآن: node_modules (node).");
-    EXPECT_EQ(FreeUp::keptWarning({one, two}),
+    EXPECT_EQ(L::plain(FreeUp::keptWarning({one})), "أُبقي عليها لأنها قيد الاستخدام الآن: node_modules (node).");
+    EXPECT_EQ(L::plain(FreeUp::keptWarning({one, two})),
               "أُبقي عليها لأنها قيد الاستخدام الآن: node_modules (node)، target (cargo).");
 }
 
@@ -220,7 +223,7 @@ TEST(ArchiveWords, LocalWorkSecretsAndResult) {
               "12 files match the original. Saved to Archives as shop 2026-01-02.zip, 2 MB. The original is in the Trash.");
     L::ScopedLanguageForTesting ar(true);
     // The name keeps its own digits; the count takes Arabic-Indic ones.
-    EXPECT_EQ(Words::localOnlyWarning("api-v2", 3, 0).rfind("في api-v2 إيداعات غير مرفوعة (٣)", 0), 0u);
+    EXPECT_EQ(L::plain(Words::localOnlyWarning("api-v2", 3, 0)).rfind("في api-v2 إيداعات غير مرفوعة (٣)", 0), 0u);
 }
 
 TEST(BackUpWords, SkippedProjectsAndCounts) {
@@ -305,6 +308,92 @@ TEST(TrashReviewWords, ExplanationButtonAndSummaryInBothLanguages) {
     L::ScopedLanguageForTesting ar(true);
     EXPECT_EQ(Words::trashExplanation(2).rfind("عنصران يحتاجان إلى نظرة، لذا لم تُحدَّد", 0), 0u);
     EXPECT_EQ(Words::trashSummary(2, 1), "٢ محدد للحذف، ١ باقٍ في سلة المهملات");
+}
+
+}  // namespace
+
+namespace {
+
+// A sentence with a name in it, made in each language: the English as it
+// always was, the Arabic in its own word order, where every name keeps its
+// own characters and direction and only counts take Arabic-Indic digits.
+struct NamedSentence {
+    const char* name;
+    std::function<std::string()> make;
+    std::string english;
+    std::string arabic;                  // as read, without the direction marks
+    std::vector<std::string> isolated;  // names that must stand whole in their own direction
+};
+
+void expectBothLanguages(const std::vector<NamedSentence>& rows) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            L::ScopedLanguageForTesting en(false);
+            EXPECT_EQ(row.make(), row.english);
+        }
+        L::ScopedLanguageForTesting ar(true);
+        const std::string arabic = row.make();
+        EXPECT_EQ(L::plain(arabic), row.arabic);
+        for (const auto& name : row.isolated)
+            EXPECT_NE(arabic.find("\u2068" + name + "\u2069"), std::string::npos) << name << " in " << arabic;
+    }
+}
+
+TEST(ActionSentences, NamesKeepTheirDigitsAndDirectionInsideArabicSentences) {
+    GitActions::PushPlan plan;
+    plan.remoteAddress = "github.com/me/shop2";
+    const GitActions::PushResult pushed{{"release/2.1", "main"}, {}, {{"v3-wip", "The network is down."}}};
+    GitBackup::Outcome backup;
+    backup.folder = "/b/Git history 2026-01-02";
+    backup.saved = {{"shop 2", "/b/shop 2.bundle"}, {"api", "/b/api.bundle"}, {"web", "/b/web.bundle"}};
+    std::vector<TrashItem> unsafe;
+    for (const char* n : {"build 2", "out3", "x", "y"}) unsafe.push_back(trashItem(n, false));
+    const FreeUp::Split::Kept kept{folder("/p/shop 2/node_modules", 1), "node20"};
+    const std::vector<NamedSentence> rows{
+        {"archive title", [] { return Words::archiveTitle("shop 2"); }, "Archive shop 2", "أرشف shop 2", {"shop 2"}},
+        {"tidy title", [] { return Words::tidyTitle("shop 2"); }, "Tidy shop 2 safely?", "رتّب shop 2 بأمان؟", {"shop 2"}},
+        {"free up title", [] { return FreeUp::projectTitle("api-v3"); }, "Free up api-v3", "أفرغ api-v3", {"api-v3"}},
+        {"work only here",
+         [] { return Words::localOnlyWarning("shop 2", 3, 12); },
+         "shop 2 has 3 commits that aren't pushed and 12 changes that aren't committed. That work exists only on this Mac. "
+         "It will be in the archive, but the project can't be moved to the Trash until it's pushed and committed.",
+         "في shop 2 إيداعات غير مرفوعة (٣) وتغييرات غير مودعة (١٢). هذا العمل موجود على هذا الماك فقط. سيكون في الأرشيف، "
+         "لكن لا يمكن نقل المشروع إلى سلة المهملات حتى يُودع ويُرفع.",
+         {"shop 2"}},
+        {"archived",
+         [] { return Words::archivedDetail(12, "Drive 2", "shop 2 2026-01-02.zip", 0, 0, 0, false); },
+         "12 files match the original. Saved to Drive 2 as shop 2 2026-01-02.zip, " + Bytes::text(0) + ".",
+         "يطابق الأصلَ ١٢ ملفًا. حُفظ في Drive 2 باسم shop 2 2026-01-02.zip، ٠ KB.",
+         {"Drive 2", "shop 2 2026-01-02.zip"}},
+        {"secret files",
+         [] { return Words::secretsTitle({"a/key2.pem", "b/.env", "c/id_rsa", "d/x1", "e/x2"}); },
+         "Include secret files: key2.pem, .env, id_rsa and 2 more",
+         "ضمّن الملفات السرية: key2.pem، .env، id_rsa و٢ غيرها",
+         {"key2.pem", ".env"}},
+        {"pushed",
+         [&] { return Words::pushWords(pushed, plan).words; },
+         "Saved to github.com/me/shop2: release/2.1, main. v3-wip wasn't saved. The network is down.",
+         "حُفظ في github.com/me/shop2: release/2.1، main. لم يُحفظ v3-wip. The network is down.",
+         {"github.com/me/shop2", "release/2.1", "v3-wip"}},
+        {"backed up",
+         [&] { return Words::backedUpDetail(backup, "Backups 2"); },
+         "3 bundles saved to Backups 2 in Git history 2026-01-02, each checked by Git. How to restore.txt is next to them.",
+         "حُفظت ٣ حزم في Backups 2 داخل Git history 2026-01-02، وفحص Git كل واحدة منها. الملف How to restore.txt بجانبها.",
+         {"Backups 2", "Git history 2026-01-02"}},
+        {"may hold work",
+         [&] { return Words::deleteDetail(unsafe); },
+         "4 items may hold work that's nowhere else: build 2, out3, x and more. Only Ostrel Zoru's own items in the Trash are deleted.",
+         "قد يحتوي ٤ عناصر على عمل غير موجود في أي مكان آخر: build 2، out3، x وغيرها. لا يُحذف من سلة المهملات إلا عناصر "
+         "Ostrel Zoru نفسه.",
+         {"build 2", "out3"}},
+        {"kept in use",
+         [&] { return FreeUp::keptWarning({kept}); },
+         "Kept, because it's in use right now: node_modules (node20).",
+         "أُبقي عليها لأنها قيد الاستخدام الآن: node_modules (node20).",
+         {"node20"}},
+    };
+    expectBothLanguages(rows);
 }
 
 }  // namespace

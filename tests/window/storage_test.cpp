@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using testing_support::FakeHome;
@@ -188,6 +190,32 @@ TEST_F(StoragePlanTest, DrivesAndTheVaultSayWhereTheyStand) {
     EXPECT_EQ(StoragePlan::cards(f, true).back().status, "Connected");
     EXPECT_EQ(StoragePlan::cards(f, true).back().cost, "For 3 GB of Git history");
     EXPECT_EQ(cards[1].accessibility(), "GitHub. Not connected. —. Connect to see your plan and repositories.");
+}
+
+TEST_F(StoragePlanTest, NamesOnTheCardsKeepTheirDigitsInArabic) {
+    auto f = facts();
+    f.gitHub = GitHub::Account{"ann2", std::string("pro_2024")};
+    f.drives = {{{"Dropbox 2", "/d", ""}, 0}};
+    struct Row {
+        const char* name;
+        std::function<std::string(const std::vector<StoragePlan::Card>&)> field;
+        std::string english;
+        std::string arabic;  // as read, without the direction marks
+        std::string isolated;
+    };
+    const std::vector<Row> rows{
+        {"account", [](const auto& cards) { return cards[1].status; }, "Connected as @ann2", "متصل باسم @ann2", "@ann2"},
+        {"plan", [](const auto& cards) { return cards[1].cost; }, "Pro 2024 plan", "خطة Pro 2024", "Pro 2024"},
+        {"drive", [](const auto& cards) { return cards[2].cost; }, "Your Dropbox 2 plan", "خطة Dropbox 2 الخاصة بك", "Dropbox 2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.field(StoragePlan::cards(f, false)), row.english);
+        L::ScopedLanguageForTesting ar(true);
+        const std::string arabic = row.field(StoragePlan::cards(f, false));
+        EXPECT_EQ(L::plain(arabic), row.arabic);
+        EXPECT_NE(arabic.find("\u2068" + row.isolated + "\u2069"), std::string::npos) << arabic;
+    }
 }
 
 }  // namespace

@@ -174,3 +174,41 @@ TEST_F(SummaryTest, TrashCountIsReadAgainAfterFiveSecondsOrAJournalChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The attention bar names the projects whose work exists only here. Inside
+// the Arabic sentence each name keeps its own characters and direction; the
+// count of the rest takes Arabic-Indic digits.
+TEST_F(SummaryTest, AttentionNamesKeepTheirDigitsInsideTheArabicSentence) {
+    struct Row {
+        const char* name;
+        std::vector<Project> projects;
+        std::string english;
+        std::string arabic;  // as read, without the direction marks
+        std::vector<std::string> isolated;
+    };
+    const std::vector<Row> rows{
+        {"one", {changed("/h/shop 2", 3)}, "In shop 2. Save them online before anything else.",
+         "في shop 2. احفظها على الإنترنت قبل أي شيء آخر.", {"shop 2"}},
+        {"two", {changed("/h/shop 2", 3), changed("/h/api-v3", 5)},
+         "In api-v3 and shop 2. Save them online before anything else.",
+         "في api-v3 وshop 2. احفظها على الإنترنت قبل أي شيء آخر.", {"api-v3", "shop 2"}},
+        {"more", {changed("/h/shop 2", 3), changed("/h/api-v3", 5), changed("/h/a", 1), changed("/h/b", 1)},
+         "In api-v3 and shop 2 and 2 more. Save them online before anything else.",
+         "في api-v3 وshop 2 و٢ غيرها. احفظها على الإنترنت قبل أي شيء آخر.", {"api-v3", "shop 2"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scan::Result r;
+        r.projects = row.projects;
+        EXPECT_EQ(run(r).attention.detail, row.english);
+        L::ScopedLanguageForTesting ar(true);
+        const std::string arabic = run(r).attention.detail;
+        EXPECT_EQ(L::plain(arabic), row.arabic);
+        for (const auto& name : row.isolated)
+            EXPECT_NE(arabic.find("\u2068" + name + "\u2069"), std::string::npos) << name << " in " << arabic;
+    }
+}
+
+}  // namespace

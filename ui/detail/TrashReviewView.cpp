@@ -111,7 +111,7 @@ void TrashReviewView::show(const std::vector<TrashItem>& items) {
         auto* box = new TickBox;
         box->setChecked(ticked_.count(id) > 0);
         box->setObjectName(qs(id));
-        box->setAccessibleName(qs(L::t("Delete ", "احذف ") + item.name() + L::t(" for good", " نهائيًا")));
+        box->setAccessibleName(qs(L::plain(L::format("Delete {name} for good", "احذف {name} نهائيًا", {{"name", L::name(item.name())}}))));
         connect(box, &TickBox::toggled, this, [this, id](bool on) { tick(id, on); });
         auto* name = text(item.name(), OTType::bodyStrong(), Ink::text);
         auto* detail = text(item.project + " · " + item.kind, OTType::small(), Ink::text3);

@@ -121,12 +121,12 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
 void MainWindowController::runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
                                       DialogBody* body, Modal* modal) {
     BusyForm form;
-    form.heading = Dialog::heading(L::t("Archiving ", "جارٍ أرشفة ") + project.name(),
+    form.heading = Dialog::heading(L::format("Archiving {name}", "جارٍ أرشفة {name}", {{"name", L::name(project.name())}}),
                                    L::t("Zipping, then unpacking to check every file.", "جارٍ الضغط، ثم الفك لفحص كل ملف."),
                                    560, u"archivebox"_s);
     form.known = true;
     form.status = L::t("Starting", "جارٍ البدء");
-    form.bar = L::t("Archiving ", "جارٍ أرشفة ") + project.name();
+    form.bar = L::format("Archiving {name}", "جارٍ أرشفة {name}", {{"name", L::name(project.name())}});
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);

@@ -236,7 +236,7 @@ void MainWindowController::showFreed(const Journal::Partial& moved, std::size_t 
     auto* counter = new CountingLabel(OTType::number(28, QFont::Bold));
     counter->format = [](double v) { return Bytes::text(static_cast<std::int64_t>(v)); };
     counter->setAlignment(Qt::AlignCenter);
-    counter->setAccessibleName(qs(L::t("Freed ", "أُفرغ ") + Bytes::text(size)));
+    counter->setAccessibleName(qs(L::format("Freed {size}", "أُفرغ {size}", {{"size", L::word(Bytes::text(size))}})));
     counter->set(0, false);
     counter->set(static_cast<double>(size), true);
     const std::size_t entries = moved.batch.entries.size();

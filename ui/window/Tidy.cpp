@@ -38,12 +38,12 @@ std::string runStep(const PlanStep& step, const Project& project, Tidied& out) {
         return Words::pushWords(result, push->plan).words;
     }
     if (auto* free = std::get_if<PlanStep::FreeUp>(&step.action)) {
-        auto moved = Cleaner::freeUpSome(free->clutter, L::t("Tidy ", "رتّب ") + project.name());
+        auto moved = Cleaner::freeUpSome(free->clutter, L::format("Tidy {name}", "رتّب {name}", {{"name", L::name(project.name())}}));
         if (moved.batch.entries.empty())
             return L::t("Nothing was moved to the Trash: those folders had changed.",
                         "لم يُنقل شيء إلى سلة المهملات: تغيّرت تلك المجلدات.");
         out.batches.push_back(moved.batch);
-        return L::t("Moved ", "نُقل ") + Bytes::text(moved.batch.size()) + L::t(" to the Trash.", " إلى سلة المهملات.");
+        return L::format("Moved {size} to the Trash.", "نُقل {size} إلى سلة المهملات.", {{"size", L::word(Bytes::text(moved.batch.size()))}});
     }
     if (std::holds_alternative<PlanStep::SwitchToMain>(step.action)) {
         auto fresh = GitActions::switchPlan(project.url);
@@ -93,11 +93,11 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
     setDialogPrimary(modal, [self, weakModal, weakBody, steps, project] {
         if (!self || !weakModal || !weakBody) return;
         BusyForm form;
-        form.heading = Dialog::heading(L::t("Tidying ", "جارٍ ترتيب ") + project.name(), L::t("One step at a time.", "خطوة بخطوة."),
+        form.heading = Dialog::heading(L::format("Tidying {name}", "جارٍ ترتيب {name}", {{"name", L::name(project.name())}}), L::t("One step at a time.", "خطوة بخطوة."),
                                        560, u"checklist"_s);
         form.known = true;
         form.status = L::t("Starting", "جارٍ البدء");
-        form.bar = L::t("Tidying ", "جارٍ ترتيب ") + project.name();
+        form.bar = L::format("Tidying {name}", "جارٍ ترتيب {name}", {{"name", L::name(project.name())}});
         self->runBusy<Tidied>(
             weakModal, weakBody, form,
             [steps, project](const Say& say) {

@@ -12,7 +12,17 @@ namespace Page {
 
 namespace {
 
-std::string num(std::int64_t n) { return std::to_string(n); }
+// A count in the language's digits, written ungrouped as these sentences
+// always have been.
+template <typename N>
+L::Value amount(N n) {
+    return L::word(std::to_string(n));
+}
+
+L::Value size(std::int64_t bytes) { return L::word(Bytes::text(bytes)); }
+
+// Text already made in the interface language: it goes in as it is.
+L::Value made(std::string text) { return L::Value{std::move(text), true, false}; }
 
 std::string lastComponent(const std::string& path) { return platform::files::lastComponent(path); }
 
@@ -47,7 +57,7 @@ std::vector<Section> sections(const Project& project, bool hasReport, std::size_
 PathLine pathLine(const Project& project) {
     PathLine line{.path = L::isolate(PathText::short_(project.url)), .branch = std::string()};
     if (project.git && project.git->branch)
-        line.branch = fill(L::t("on {branch}", "على {branch}"), "branch", L::isolate(*project.git->branch));
+        line.branch = L::format("on {branch}", "على {branch}", {{"branch", L::name(*project.git->branch)}});
     return line;
 }
 
@@ -124,10 +134,10 @@ ClutterList clutterList(const Project& project, bool showAll, const std::set<std
             left += counted(project.clutter[i].size);
             allTicked = allTicked && chosen.count(project.clutter[i].url) > 0;
         }
-        const std::string n = num(static_cast<std::int64_t>(total - shown));
-        std::string more = fill(L::t("And " + n + " more, {size}", "و" + n + " غيرها، {size}"), "size", Bytes::text(left));
-        if (allTicked) more += L::t(", all ticked", "، كلها محددة");
-        list.more = more;
+        const L::Value n = amount(static_cast<std::int64_t>(total - shown));
+        list.more = allTicked ? L::format("And {n} more, {size}, all ticked", "و{n} غيرها، {size}، كلها محددة",
+                                          {{"n", n}, {"size", size(left)}})
+                              : L::format("And {n} more, {size}", "و{n} غيرها، {size}", {{"n", n}, {"size", size(left)}});
     }
     return list;
 }
@@ -136,7 +146,7 @@ FreeButton freeButton(const std::vector<Clutter>& chosen) {
     if (chosen.empty()) return {L::t("Choose Folders to Free", "اختر مجلدات لإفراغها"), false};
     std::int64_t total = 0;
     for (const auto& c : chosen) total += counted(c.size);
-    return {fill(L::t("Move {size} to the Trash", "انقل {size} إلى سلة المهملات"), "size", Bytes::text(total)), true};
+    return {L::format("Move {size} to the Trash", "انقل {size} إلى سلة المهملات", {{"size", size(total)}}), true};
 }
 
 Line leanLine() {
@@ -152,20 +162,18 @@ std::optional<Line> busyWorktrees(const Project& project) {
     Line line{"pencil.circle", Ink::text2,
               n == 1 ? L::t("1 worktree has work that isn't committed, so it's kept",
                             "نسخة عمل واحدة فيها عمل غير مُودَع، لذا تُحفظ")
-                     : L::t(num(n) + " worktrees have work that isn't committed, so they're kept",
-                            num(n) + " من نسخ العمل فيها عمل غير مُودَع، لذا تُحفظ"),
+                     : L::format("{n} worktrees have work that isn't committed, so they're kept",
+                                 "{n} من نسخ العمل فيها عمل غير مُودَع، لذا تُحفظ", {{"n", amount(n)}}),
               std::nullopt};
     std::string detail;
     for (std::size_t i = 0; i < busy.size() && i < 4; ++i) {
         if (i) detail += L::t(", ", "، ");
-        // The name keeps its own characters; only the count takes the language's digits.
-        detail += lastComponent(busy[i].name) + " (" + L::digits(num(busy[i].changes)) + ")";
+        detail += L::format("{name} ({n})", "{name} ({n})",
+                            {{"name", L::name(lastComponent(busy[i].name))}, {"n", amount(busy[i].changes)}});
     }
-    if (busy.size() >= 5) {
-        const std::string m = num(n - 4);
-        detail += L::t(" and " + m + " more", " و" + m + " غيرها");
-    }
-    line.detail = detail;
+    line.detail = busy.size() >= 5
+                      ? L::format("{worktrees} and {n} more", "{worktrees} و{n} غيرها", {{"worktrees", made(detail)}, {"n", amount(n - 4)}})
+                      : detail;
     return line;
 }
 
@@ -189,7 +197,7 @@ StepCard stepCard(const PlanStep& step) {
     const bool calm = step.inDoAll || note;
     const Ink good = calm ? Ink::ok : Ink::warn;
     if (step.waitingFor) {
-        card.safety = fill(L::t("Waiting: {what}", "بانتظار: {what}"), "what", *step.waitingFor);
+        card.safety = L::format("Waiting: {what}", "بانتظار: {what}", {{"what", made(*step.waitingFor)}});
         card.safetyInk = Ink::warn;
     } else {
         card.safety = firstSentence(step.safe);
@@ -229,9 +237,13 @@ Footer footer(const Project* project, const std::vector<PlanStep>& chosen, const
     const auto n = static_cast<std::int64_t>(steps.size());
     std::int64_t total = 0;
     for (const auto& s : steps) total += s.bytes;
-    out.title = n == 1 ? L::t("Do 1 safe step", "نفّذ خطوة آمنة واحدة")
-                       : L::t("Do " + num(n) + " safe steps", "نفّذ " + num(n) + " من الخطوات الآمنة");
-    if (total >= 1) out.title += fill(L::t(" · free {size}", " · أفرغ {size}"), "size", Bytes::text(total));
+    if (total >= 1)
+        out.title = n == 1 ? L::format("Do 1 safe step · free {size}", "نفّذ خطوة آمنة واحدة · أفرغ {size}", {{"size", size(total)}})
+                           : L::format("Do {n} safe steps · free {size}", "نفّذ {n} من الخطوات الآمنة · أفرغ {size}",
+                                       {{"n", amount(n)}, {"size", size(total)}});
+    else
+        out.title = n == 1 ? L::t("Do 1 safe step", "نفّذ خطوة آمنة واحدة")
+                           : L::format("Do {n} safe steps", "نفّذ {n} من الخطوات الآمنة", {{"n", amount(n)}});
     return out;
 }
 

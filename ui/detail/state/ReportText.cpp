@@ -10,18 +10,26 @@ namespace Report {
 
 namespace {
 
-using Page::fill;
+// A count in the language's digits, written ungrouped as these sentences
+// always have been.
+template <typename N>
+L::Value amount(N n) {
+    return L::word(std::to_string(n));
+}
 
-std::string num(std::int64_t n) { return std::to_string(n); }
-
+// Names, branches or paths listed in the language's commas, each keeping its
+// own characters and direction.
 std::string commaList(const std::vector<std::string>& items, std::size_t limit) {
     std::string out;
     for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
         if (i) out += L::t(", ", "، ");
-        out += items[i];
+        out += L::isolate(items[i]);
     }
     return out;
 }
+
+// Text already made in the interface language: it goes in as it is.
+L::Value made(std::string text) { return L::Value{std::move(text), true, false}; }
 
 Line ok(std::string title) { return {"checkmark.circle.fill", Ink::ok, std::move(title), std::nullopt}; }
 Line warn(std::string title, std::string detail) {
@@ -34,11 +42,11 @@ void history(const Project& project, const GitReport& git, std::vector<Line>& li
         // nothing and keeps a user name or password off the screen whatever
         // the report holds.
         const std::string remote = GitCheck::displayRemote(*git.remote);
-        lines.push_back(ok(fill(L::t("Has a remote: {remote}", "له مستودع بعيد: {remote}"), "remote", L::isolate(remote))));
-        const std::string n = num(git.unpushed);
+        lines.push_back(ok(L::format("Has a remote: {remote}", "له مستودع بعيد: {remote}", {{"remote", L::name(remote)}})));
         if (git.unpushed != 0)
             lines.push_back(warn(git.unpushed == 1 ? L::t("1 commit isn't pushed yet", "إيداع واحد لم يُرفع بعد")
-                                                   : L::t(n + " commits aren't pushed yet", n + " من الإيداعات لم تُرفع بعد"),
+                                                   : L::format("{n} commits aren't pushed yet", "{n} من الإيداعات لم تُرفع بعد",
+                                                               {{"n", amount(git.unpushed)}}),
                                  L::t("They exist only on this Mac until you push them.",
                                       "موجودة على هذا الماك فقط حتى ترفعها.")));
         else
@@ -46,27 +54,25 @@ void history(const Project& project, const GitReport& git, std::vector<Line>& li
         return;
     }
     if (project.backedUpVia) {
-        const std::string via = L::isolate(*project.backedUpVia);
-        const std::string n = num(project.notSyncedVia);
-        lines.push_back(ok(fill(L::t("No remote of its own, but its history is in {via}, which is pushed",
-                                     "لا مستودع بعيد خاص به، لكن سجله في {via}، وهو مرفوع"),
-                                "via", via)));
+        const L::Value via = L::name(*project.backedUpVia);
+        lines.push_back(ok(L::format("No remote of its own, but its history is in {via}, which is pushed",
+                                     "لا مستودع بعيد خاص به، لكن سجله في {via}، وهو مرفوع", {{"via", via}})));
         if (project.notSyncedVia != 0)
-            lines.push_back(warn(fill(project.notSyncedVia == 1
-                                          ? L::t("1 commit isn't synced into {via} yet", "إيداع واحد لم يُزامَن مع {via} بعد")
-                                          : L::t(n + " commits aren't synced into {via} yet",
-                                                 n + " من الإيداعات لم تُزامَن مع {via} بعد"),
-                                      "via", via),
-                                 fill(L::t("Sync {via} and push it to keep them safe.", "زامن {via} وارفعه لتحفظها بأمان."),
-                                      "via", via)));
+            lines.push_back(warn(project.notSyncedVia == 1
+                                     ? L::format("1 commit isn't synced into {via} yet", "إيداع واحد لم يُزامَن مع {via} بعد",
+                                                 {{"via", via}})
+                                     : L::format("{n} commits aren't synced into {via} yet",
+                                                 "{n} من الإيداعات لم تُزامَن مع {via} بعد",
+                                                 {{"n", amount(project.notSyncedVia)}, {"via", via}}),
+                                 L::format("Sync {via} and push it to keep them safe.", "زامن {via} وارفعه لتحفظها بأمان.",
+                                           {{"via", via}})));
         else
-            lines.push_back(ok(fill(L::t("Everything is synced into {via}", "كل شيء متزامن مع {via}"), "via", via)));
+            lines.push_back(ok(L::format("Everything is synced into {via}", "كل شيء متزامن مع {via}", {{"via", via}})));
         return;
     }
-    const std::string n = num(git.commitCount);
     lines.push_back(warn(git.commitCount != 0
-                             ? L::t("No remote: all " + n + " commits are only on this Mac",
-                                    "لا مستودع بعيد: كل الإيداعات (" + n + ") على هذا الماك فقط")
+                             ? L::format("No remote: all {n} commits are only on this Mac",
+                                         "لا مستودع بعيد: كل الإيداعات ({n}) على هذا الماك فقط", {{"n", amount(git.commitCount)}})
                              : L::t("No commits and no remote yet", "لا إيداعات ولا مستودع بعيد بعد"),
                          L::t("Back Up History saves them as a bundle in a folder or cloud drive you choose.",
                               "«انسخ السجل احتياطيًا» يحفظها حزمةً في مجلد أو قرص سحابي تختاره.")));
@@ -77,15 +83,16 @@ void branches(const GitReport& git, std::vector<Line>& lines) {
         const auto n = static_cast<std::int64_t>(git.mergedBranches.size());
         lines.push_back({"arrow.triangle.merge", Ink::accentText,
                          n == 1 ? L::t("1 branch is merged and could be tidied", "فرع واحد مدموج ويمكن ترتيبه")
-                                : L::t(num(n) + " branches are merged and could be tidied",
-                                       num(n) + " من الفروع مدموجة ويمكن ترتيبها"),
+                                : L::format("{n} branches are merged and could be tidied", "{n} من الفروع مدموجة ويمكن ترتيبها",
+                                            {{"n", amount(n)}}),
                          commaList(git.mergedBranches, 5)});
     }
     if (!git.staleBranches.empty()) {
         const auto n = static_cast<std::int64_t>(git.staleBranches.size());
         lines.push_back({"clock.arrow.circlepath", Ink::accentText,
                          n == 1 ? L::t("1 branch hasn't moved in months", "فرع واحد لم يتحرك منذ أشهر")
-                                : L::t(num(n) + " branches haven't moved in months", num(n) + " من الفروع لم تتحرك منذ أشهر"),
+                                : L::format("{n} branches haven't moved in months", "{n} من الفروع لم تتحرك منذ أشهر",
+                                            {{"n", amount(n)}}),
                          commaList(git.staleBranches, 5)});
     }
 }
@@ -103,11 +110,11 @@ std::vector<Line> gitCheckup(const Project& project) {
     }
     const GitReport& git = *project.git;
     history(project, git, lines);
-    const std::string n = num(git.uncommitted);
     if (git.uncommitted != 0)
         lines.push_back({"pencil.circle", Ink::text2,
                          git.uncommitted == 1 ? L::t("1 file changed and not committed", "ملف واحد تغيّر ولم يُودَع")
-                                              : L::t(n + " files changed and not committed", n + " من الملفات تغيّرت ولم تُودَع"),
+                                              : L::format("{n} files changed and not committed", "{n} من الملفات تغيّرت ولم تُودَع",
+                                                          {{"n", amount(git.uncommitted)}}),
                          L::t("Work in progress. It stays on this Mac until you commit it.",
                               "عمل جارٍ. يبقى على هذا الماك حتى تودعه.")});
     else
@@ -115,9 +122,10 @@ std::vector<Line> gitCheckup(const Project& project) {
     branches(git, lines);
     for (std::size_t i = 0; i < git.largeFiles.size() && i < 3; ++i) {
         const auto& file = git.largeFiles[i];
-        std::string title = L::t("{file} is in the history at {size}", "{file} موجود في السجل بحجم {size}");
-        title = fill(fill(title, "size", Bytes::text(file.size)), "file", L::isolate(platform::files::lastComponent(file.path)));
-        lines.push_back({"shippingbox.fill", Ink::accentText, title,
+        lines.push_back({"shippingbox.fill", Ink::accentText,
+                         L::format("{file} is in the history at {size}", "{file} موجود في السجل بحجم {size}",
+                                   {{"file", L::name(platform::files::lastComponent(file.path))},
+                                    {"size", L::word(Bytes::text(file.size))}}),
                          L::t("Every clone downloads it, even though it may be gone from the project now.",
                               "كل نسخة مستنسخة تنزّله، حتى لو لم يعد في المشروع الآن.")});
     }
@@ -148,26 +156,28 @@ MapCard mapCard(const ProductionMap& map) {
         card.reasons.push_back(map.liveBranches[i].reason);
     }
     card.deploys = map.deploysWith.empty() ? L::t("No deploy or CI files found.", "لم يُعثر على ملفات نشر أو CI.")
-                                           : L::t("Deploys with ", "يُنشر بـ ") + commaList(map.deploysWith, map.deploysWith.size()) + ".";
-    const std::string live = num(static_cast<std::int64_t>(map.liveFiles.size()));
-    const std::string files = num(static_cast<std::int64_t>(map.files.size()));
+                                           : L::format("Deploys with {tools}.", "يُنشر بـ {tools}.",
+                                                       {{"tools", made(commaList(map.deploysWith, map.deploysWith.size()))}});
+    const L::Value live = amount(map.liveFiles.size());
+    const L::Value files = amount(map.files.size());
     if (map.tracedImports) {
-        const auto e = static_cast<std::int64_t>(map.entryPoints.size());
-        const std::string entries =
-            e == 1 ? L::t("1 entry point", "نقطة دخول واحدة") : L::t(num(e) + " entry points", num(e) + " من نقاط الدخول");
-        card.files = fill(L::t(live + " of " + files + " files are reached from {entries}, by imports or by name.",
-                               live + " من أصل " + files + " من الملفات يُوصل إليها من {entries}، عبر الاستيراد أو بالاسم."),
-                          "entries", entries);
+        const std::size_t e = map.entryPoints.size();
+        const std::string entries = e == 1 ? L::t("1 entry point", "نقطة دخول واحدة")
+                                           : L::format("{n} entry points", "{n} من نقاط الدخول", {{"n", amount(e)}});
+        card.files = L::format("{live} of {files} files are reached from {entries}, by imports or by name.",
+                               "{live} من أصل {files} من الملفات يُوصل إليها من {entries}، عبر الاستيراد أو بالاسم.",
+                               {{"live", live}, {"files", files}, {"entries", made(entries)}});
     } else {
-        card.files = L::t(live + " of " + files +
-                              " files count as live. Imports in this language aren't traced yet, so every source file is kept.",
-                          live + " من أصل " + files +
-                              " من الملفات تُعد حية. لا يُتتبَّع الاستيراد في هذه اللغة بعد، لذا يُحفظ كل ملف مصدري.");
+        card.files = L::format("{live} of {files} files count as live. Imports in this language aren't traced yet, so every "
+                               "source file is kept.",
+                               "{live} من أصل {files} من الملفات تُعد حية. لا يُتتبَّع الاستيراد في هذه اللغة بعد، لذا يُحفظ كل "
+                               "ملف مصدري.",
+                               {{"live", live}, {"files", files}});
     }
     if (map.tagCount == 1)
         card.files += L::t(" 1 tag kept as releases.", " وسم واحد محفوظ كإصدار.");
     else if (map.tagCount > 1)
-        card.files += L::t(" " + num(map.tagCount) + " tags kept as releases.", " " + num(map.tagCount) + " من الوسوم محفوظة كإصدارات.");
+        card.files += L::format(" {n} tags kept as releases.", " {n} من الوسوم محفوظة كإصدارات.", {{"n", amount(map.tagCount)}});
     return card;
 }
 
@@ -194,14 +204,12 @@ Card card(const Recommendation& r) {
     c.detail = r.detail;
     c.evidence = r.evidence;
     if (r.paths.size() > 1 || r.kind == Recommendation::Kind::unusedSource) {
-        std::string paths = commaList(r.paths, 4);
-        if (r.paths.size() >= 5) {
-            const std::string n = num(static_cast<std::int64_t>(r.paths.size() - 4));
-            paths += L::t(" and " + n + " more", " و" + n + " غيرها");
-        }
-        c.paths = paths;
+        const std::string paths = commaList(r.paths, 4);
+        c.paths = r.paths.size() >= 5 ? L::format("{paths} and {n} more", "{paths} و{n} غيرها",
+                                                  {{"paths", made(paths)}, {"n", amount(r.paths.size() - 4)}})
+                                      : paths;
     }
-    c.action = L::t("What to do: ", "ما العمل: ") + r.action;
+    c.action = L::format("What to do: {action}", "ما العمل: {action}", {{"action", made(r.action)}});
     return c;
 }
 
@@ -212,8 +220,7 @@ std::string keptSummary(const ImpactReport::Result& report) {
         out += report.kept[i];
     }
     if (report.kept.size() >= 5) {
-        const std::string m = num(static_cast<std::int64_t>(report.kept.size() - 4));
-        out += "\n" + L::t("and " + m + " more", "و" + m + " غيرها");
+        out += "\n" + L::format("and {n} more", "و{n} غيرها", {{"n", amount(report.kept.size() - 4)}});
     }
     return out;
 }
@@ -224,8 +231,8 @@ std::optional<Line> reportFooter(const ImpactReport::Result& report) {
                     L::t("Nothing to move. Everything here is used or deployed.", "لا شيء للنقل. كل ما هنا مستخدم أو منشور."),
                     keptSummary(report)};
     if (report.kept.empty()) return std::nullopt;
-    const std::string k = num(static_cast<std::int64_t>(report.kept.size()));
-    return Line{"lock.fill", Ink::text3, L::t("Kept because something uses it: " + k, "محفوظ لأن شيئًا يستخدمه: " + k),
+    return Line{"lock.fill", Ink::text3,
+                L::format("Kept because something uses it: {n}", "محفوظ لأن شيئًا يستخدمه: {n}", {{"n", amount(report.kept.size())}}),
                 keptSummary(report)};
 }
 
@@ -233,8 +240,8 @@ std::vector<Line> duplicates(const Project& project) {
     std::vector<Line> lines;
     for (const auto& place : project.sameRepositoryAs)
         lines.push_back({"square.on.square.fill", Ink::accentText,
-                         fill(L::t("The same repository is also at {path}", "المستودع نفسه موجود أيضًا في {path}"), "path",
-                              L::isolate(PathText::short_(place))),
+                         L::format("The same repository is also at {path}", "المستودع نفسه موجود أيضًا في {path}",
+                                   {{"path", L::name(PathText::short_(place))}}),
                          std::nullopt});
     if (project.looksLikeCopy)
         lines.push_back({"doc.on.doc.fill", Ink::accentText,

@@ -9,18 +9,18 @@ namespace StoragePlan {
 
 namespace {
 
-constexpr const char* lrm = "\u200E";
 constexpr const char* rlm = "\u200F";
 constexpr std::int64_t clearFrom = 100'000'000;
+
+L::Value size(std::int64_t bytes) { return L::word(Bytes::text(bytes)); }
 
 Card thisMac(const StorageFacts& f) {
     Card c;
     c.badge = Badge::disk;
     c.title = L::t("This Mac", "هذا الماك");
     c.status = L::t("Your drive", "قرصك");
-    const std::string free = Bytes::text(f.diskFree), total = Bytes::text(f.diskTotal);
-    c.big = L::t(free + " free", free + " متاحة");
-    c.small = L::t("of " + total, "من " + total);
+    c.big = L::format("{size} free", "{size} متاحة", {{"size", size(f.diskFree)}});
+    c.small = L::format("of {size}", "من {size}", {{"size", size(f.diskTotal)}});
     c.cost = L::t("Part of your Mac", "جزء من الماك الخاص بك");
     const std::int64_t used = std::max<std::int64_t>(0, f.diskTotal - f.diskFree);
     const std::int64_t rest = std::max<std::int64_t>(0, used - f.projects - f.inTrash - f.docker);
@@ -32,10 +32,10 @@ Card thisMac(const StorageFacts& f) {
         {L::t("Free", "متاح"), f.diskFree, Ink::fill},
     };
     if (f.inTrash > 0) {
-        const std::string size = Bytes::text(f.inTrash);
-        c.warning = L::t(size + " Ostrel Zoru moved is still in the Trash, so Undo works. It becomes free space when you empty the Trash.",
-                         "ما نقله Ostrel Zoru " + std::string(rlm) + "(" + size +
-                             ") ما زال في سلة المهملات، لذا يمكنك التراجع. يصبح مساحة متاحة عندما تفرغ سلة المهملات.");
+        c.warning = L::format("{size} Ostrel Zoru moved is still in the Trash, so Undo works. It becomes free space when you empty the Trash.",
+                              "ما نقله Ostrel Zoru " + std::string(rlm) +
+                                  "({size}) ما زال في سلة المهملات، لذا يمكنك التراجع. يصبح مساحة متاحة عندما تفرغ سلة المهملات.",
+                              {{"size", size(f.inTrash)}});
         c.buttons.push_back({L::t("Review the Trash", "راجع سلة المهملات"), "checklist", "openTrash"});
     }
     return c;
@@ -46,12 +46,11 @@ Card gitHub(const StorageFacts& f) {
     c.badge = Badge::gitHub;
     c.title = "GitHub";
     if (f.gitHub) {
-        c.status = L::t("Connected as @" + f.gitHub->login, "متصل باسم " + std::string(lrm) + "@" + f.gitHub->login);
+        c.status = L::format("Connected as {login}", "متصل باسم {login}", {{"login", L::name("@" + f.gitHub->login)}});
         c.statusInk = Ink::ok;
         c.big = L::count(f.gitHubRepos, "repository", "repositories", "مستودع واحد", "مستودعان", "مستودعات", "مستودعًا");
         if (f.gitHubSize >= 1) {
-            const std::string size = Bytes::text(f.gitHubSize);
-            c.small = L::t(size + " on GitHub", size + " على GitHub");
+            c.small = L::format("{size} on GitHub", "{size} على GitHub", {{"size", size(f.gitHubSize)}});
         }
         c.cost = f.gitHub->planWords();
         if (!f.gitHub->plan) c.buttons.push_back({L::t("See your plan on GitHub", "اعرض خطتك على GitHub"), "arrow.up.forward.app", "openBilling"});
@@ -78,9 +77,9 @@ Card drive(const StorageFacts::Drive& d) {
         c.small = L::t("of Ostrel Zoru archives", "من أرشيف Ostrel Zoru");
     }
     if (d.drive.name.rfind("iCloud", 0) == 0) {
-        c.cost = L::t("Your iCloud+ plan", "خطة iCloud+" + std::string(lrm) + " الخاصة بك");
+        c.cost = L::t("Your iCloud+ plan", "خطة iCloud+\u200E الخاصة بك");
     } else {
-        c.cost = L::t("Your " + d.drive.name + " plan", "خطة " + d.drive.name + " الخاصة بك");
+        c.cost = L::format("Your {drive} plan", "خطة {drive} الخاصة بك", {{"drive", L::name(d.drive.name)}});
     }
     return c;
 }
@@ -95,13 +94,10 @@ Card docker(const StorageFacts& f) {
     if (f.dockerUnused < 1) {
         c.cost = L::t("Free", "مجاني");
     } else {
-        const std::string size = Bytes::text(f.dockerUnused);
-        c.cost = L::t(size + " it doesn't use", size + " لا يستخدمها");
+        c.cost = L::format("{size} it doesn't use", "{size} لا يستخدمها", {{"size", size(f.dockerUnused)}});
     }
-    if (f.dockerUnused >= clearFrom) {
-        const std::string size = Bytes::text(f.dockerUnused);
-        c.buttons.push_back({L::t("Clear " + size + "…", "امسح " + size + "…"), "", "docker"});
-    }
+    if (f.dockerUnused >= clearFrom)
+        c.buttons.push_back({L::format("Clear {size}…", "امسح {size}…", {{"size", size(f.dockerUnused)}}), "", "docker"});
     return c;
 }
 
@@ -118,8 +114,7 @@ Card vault(const StorageFacts& f, bool connected) {
     } else {
         c.status = L::t("On this Mac, not connected yet", "على هذا الماك، غير متصل بعد");
     }
-    const std::string size = Bytes::text(f.gitHistory);
-    c.cost = L::t("For " + size + " of Git history", "لـ " + size + " من سجل Git");
+    c.cost = L::format("For {size} of Git history", "لـ {size} من سجل Git", {{"size", size(f.gitHistory)}});
     c.compare = {
         {L::t("Keeps every project's full history and archives", "يحفظ السجل الكامل لكل مشروع وأرشيفه"), true, true},
         {L::t("Encrypted, so only you can open it", "مشفّر، فلا يفتحه أحد غيرك"), false, true},

@@ -5,12 +5,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace Words {
 
 namespace {
 
-std::string num(std::size_t n) { return std::to_string(n); }
+std::int64_t counted(std::size_t n) { return static_cast<std::int64_t>(n); }
+
+// A count in the language's digits, written ungrouped as these sentences
+// always have been.
+template <typename N>
+L::Value amount(N n) {
+    return L::word(std::to_string(n));
+}
 
 std::string joined(const std::vector<std::string>& parts, const std::string& by) {
     std::string out;
@@ -23,61 +31,84 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Text already made in the interface language (a title, a reason, a list of
+// names already isolated): it goes into the sentence as it is, so the names
+// inside keep their own digits.
+L::Value made(std::string text) { return L::Value{std::move(text), true, false}; }
+
+std::string comma() { return L::t(", ", "، "); }
+
+// Names listed inside a sentence: each keeps its own characters and
+// direction, the commas are the language's.
+L::Value names(const std::vector<std::string>& list, std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+    std::vector<std::string> isolated;
+    for (std::size_t i = 0; i < list.size() && i < limit; ++i) isolated.push_back(L::isolate(list[i]));
+    return made(joined(isolated, comma()));
+}
+
+L::Value size(std::int64_t bytes) { return L::word(Bytes::text(bytes)); }
+
 }  // namespace
 
 std::string undoMessage(const Journal::UndoResult& r) {
-    const std::string n = num(static_cast<std::size_t>(std::max(r.restored, 0)));
-    std::string text = L::t(r.restored == 1 ? std::string("Put 1 item back from the Trash.")
-                                            : "Put " + n + " items back from the Trash.",
-                            "أُعيد " + L::count(r.restored, "", "", "عنصر واحد", "عنصران", "عناصر", "عنصرًا") +
-                                " من سلة المهملات.");
-    if (!r.gone.empty()) {
-        const std::string g = num(r.gone.size());
-        text += L::t(" " + g + " had already been emptied from the Trash.", " " + g + " أُفرغت من سلة المهملات مسبقًا.");
-    }
-    if (!r.blocked.empty()) {
-        const std::string b = num(r.blocked.size());
-        text += L::t(" " + b + " stayed in the Trash because something new is in their place.",
-                     " " + b + " بقيت في سلة المهملات لأن شيئًا جديدًا حلّ مكانها.");
-    }
+    const auto restored = std::max(r.restored, 0);
+    std::string text = L::format(r.restored == 1 ? "Put 1 item back from the Trash." : "Put {n} items back from the Trash.",
+                                 "أُعيد {items} من سلة المهملات.",
+                                 {{"n", amount(restored)},
+                                  {"items", L::word(L::count(r.restored, "", "", "عنصر واحد", "عنصران", "عناصر", "عنصرًا"))}});
+    if (!r.gone.empty())
+        text += L::format(" {n} had already been emptied from the Trash.", " {n} أُفرغت من سلة المهملات مسبقًا.",
+                          {{"n", amount(counted(r.gone.size()))}});
+    if (!r.blocked.empty())
+        text += L::format(" {n} stayed in the Trash because something new is in their place.",
+                          " {n} بقيت في سلة المهملات لأن شيئًا جديدًا حلّ مكانها.",
+                          {{"n", amount(counted(r.blocked.size()))}});
     return text;
 }
 
 std::string undoTooltip(const std::optional<std::string>& title) {
     if (!title) return L::t("Nothing to undo", "لا شيء للتراجع عنه");
-    return L::t("Undo ", "تراجع عن ") + *title;
+    return L::format("Undo {action}", "تراجع عن {action}", {{"action", made(*title)}});
 }
 
-std::string archiveTitle(const std::string& name) { return L::t("Archive ", "أرشف ") + name; }
+std::string archiveTitle(const std::string& name) { return L::format("Archive {name}", "أرشف {name}", {{"name", L::name(name)}}); }
 
 std::string archiveDetail(std::int64_t clutterSize) {
-    std::string text = L::t("A zip without its rebuildable folders", "ملف zip دون مجلداته التي يمكن بناؤها مجددًا");
-    if (clutterSize >= 1) text += L::t(" (leaving out ", " (يُستثنى ") + Bytes::text(clutterSize) + ")";
-    return text + L::t(", unpacked again and checked file by file with SHA-256 before anything else happens.",
-                       "، يُفك مجددًا ويُفحص ملفًا ملفًا باستخدام SHA-256 قبل أي خطوة أخرى.");
+    if (clutterSize >= 1)
+        return L::format("A zip without its rebuildable folders (leaving out {size}), unpacked again and checked file by file "
+                         "with {check} before anything else happens.",
+                         "ملف zip دون مجلداته التي يمكن بناؤها مجددًا (يُستثنى {size})، يُفك مجددًا ويُفحص ملفًا ملفًا "
+                         "باستخدام {check} قبل أي خطوة أخرى.",
+                         {{"size", size(clutterSize)}, {"check", L::name("SHA-256")}});
+    return L::format("A zip without its rebuildable folders, unpacked again and checked file by file with {check} before "
+                     "anything else happens.",
+                     "ملف zip دون مجلداته التي يمكن بناؤها مجددًا، يُفك مجددًا ويُفحص ملفًا ملفًا باستخدام {check} قبل أي خطوة أخرى.",
+                     {{"check", L::name("SHA-256")}});
 }
 
 std::string localOnlyWarning(const std::string& name, int unpushed, int uncommitted) {
     std::vector<std::string> parts;
-    const std::string p = num(static_cast<std::size_t>(std::max(unpushed, 0)));
-    const std::string c = num(static_cast<std::size_t>(std::max(uncommitted, 0)));
     if (unpushed >= 1)
         parts.push_back(unpushed == 1 ? L::t("1 commit that isn't pushed", "إيداع واحد غير مرفوع")
-                                      : L::t(p + " commits that aren't pushed", "إيداعات غير مرفوعة (" + p + ")"));
+                                      : L::format("{n} commits that aren't pushed", "إيداعات غير مرفوعة ({n})",
+                                                  {{"n", amount(unpushed)}}));
     if (uncommitted >= 1)
         parts.push_back(uncommitted == 1 ? L::t("1 change that isn't committed", "تغيير واحد غير مودع")
-                                         : L::t(c + " changes that aren't committed", "تغييرات غير مودعة (" + c + ")"));
+                                         : L::format("{n} changes that aren't committed", "تغييرات غير مودعة ({n})",
+                                                     {{"n", amount(uncommitted)}}));
     // Work counted nowhere else (only the backup copy lags behind) still
     // keeps the project out of the Trash; say so plainly.
     if (parts.empty())
-        return L::t(name + " has work that exists only on this Mac. It will be in the archive, but the project can't be moved to the Trash until that work is saved elsewhere.",
-                    "في " + name + " عمل موجود على هذا الماك فقط. سيكون في الأرشيف، لكن لا يمكن نقل المشروع إلى سلة المهملات حتى يُحفظ في مكان آخر.");
-    const std::string list = joined(parts, L::t(" and ", " و"));
-    if (L::isArabic())
-        return "في " + name + " " + list +
-               L::t("", ". هذا العمل موجود على هذا الماك فقط. سيكون في الأرشيف، لكن لا يمكن نقل المشروع إلى سلة المهملات حتى يُودع ويُرفع.");
-    return name + " has " + list +
-           ". That work exists only on this Mac. It will be in the archive, but the project can't be moved to the Trash until it's pushed and committed.";
+        return L::format("{name} has work that exists only on this Mac. It will be in the archive, but the project can't be "
+                         "moved to the Trash until that work is saved elsewhere.",
+                         "في {name} عمل موجود على هذا الماك فقط. سيكون في الأرشيف، لكن لا يمكن نقل المشروع إلى سلة المهملات "
+                         "حتى يُحفظ في مكان آخر.",
+                         {{"name", L::name(name)}});
+    return L::format("{name} has {work}. That work exists only on this Mac. It will be in the archive, but the project "
+                     "can't be moved to the Trash until it's pushed and committed.",
+                     "في {name} {work}. هذا العمل موجود على هذا الماك فقط. سيكون في الأرشيف، لكن لا يمكن نقل المشروع إلى "
+                     "سلة المهملات حتى يُودع ويُرفع.",
+                     {{"name", L::name(name)}, {"work", made(joined(parts, L::t(" and ", " و")))}});
 }
 
 std::string noCopyWarning(bool hasGit) {
@@ -90,64 +121,61 @@ std::string noCopyWarning(bool hasGit) {
 std::string secretsTitle(const std::vector<std::string>& secrets) {
     if (secrets.empty())
         return L::t("Include secret files such as .env (none found)", "ضمّن الملفات السرية مثل .env (لم يُعثر على شيء)");
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < secrets.size() && i < 3; ++i) names.push_back(lastComponent(secrets[i]));
-    std::string text = L::t("Include secret files: ", "ضمّن الملفات السرية: ") + joined(names, L::t(", ", "، "));
-    if (secrets.size() >= 4) {
-        const std::string more = num(secrets.size() - 3);
-        text += L::t(" and " + more + " more", " و" + more + " غيرها");
-    }
-    return text;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < secrets.size() && i < 3; ++i) files.push_back(lastComponent(secrets[i]));
+    if (secrets.size() >= 4)
+        return L::format("Include secret files: {files} and {n} more", "ضمّن الملفات السرية: {files} و{n} غيرها",
+                         {{"files", names(files)}, {"n", amount(counted(secrets.size() - 3))}});
+    return L::format("Include secret files: {files}", "ضمّن الملفات السرية: {files}", {{"files", names(files)}});
 }
 
 std::string archivedDetail(int checked, const std::string& place, const std::string& zipName, std::int64_t zipSize,
                            std::int64_t leftOutClutter, std::size_t leftOutSecrets, bool trashed) {
-    std::string text;
-    if (L::isArabic())
-        text = L::t("", "يطابق الأصلَ ") + L::count(checked, "", "", "ملف واحد", "ملفان", "ملفات", "ملفًا") +
-               L::t("", ". حُفظ في ") + place + L::t("", " باسم ") + zipName + "، " + Bytes::text(zipSize) + ".";
-    else
-        text = std::to_string(checked) + " files match the original. Saved to " + place + " as " + zipName + ", " +
-               Bytes::text(zipSize) + ".";
+    std::string text = L::format("{n} files match the original. Saved to {place} as {zip}, {size}.",
+                                 "يطابق الأصلَ {files}. حُفظ في {place} باسم {zip}، {size}.",
+                                 {{"n", amount(checked)},
+                                  {"files", L::word(L::count(checked, "", "", "ملف واحد", "ملفان", "ملفات", "ملفًا"))},
+                                  {"place", L::name(place)},
+                                  {"zip", L::name(zipName)},
+                                  {"size", size(zipSize)}});
     if (leftOutClutter > 0)
-        text += L::t(" Left out ", " استُثني ") + Bytes::text(leftOutClutter) +
-                L::t(" of rebuildable folders.", " من المجلدات التي يمكن بناؤها مجددًا.");
+        text += L::format(" Left out {size} of rebuildable folders.", " استُثني {size} من المجلدات التي يمكن بناؤها مجددًا.",
+                          {{"size", size(leftOutClutter)}});
     if (leftOutSecrets == 1) text += L::t(" Left out 1 secret file.", " استُثني ملف سري واحد.");
-    else if (leftOutSecrets >= 2) {
-        const std::string n = num(leftOutSecrets);
-        text += L::t(" Left out " + n + " secret files.", " استُثنيت ملفات سرية: " + n + ".");
-    }
+    else if (leftOutSecrets >= 2)
+        text += L::format(" Left out {n} secret files.", " استُثنيت ملفات سرية: {n}.", {{"n", amount(counted(leftOutSecrets))}});
     if (trashed) text += L::t(" The original is in the Trash.", " الأصل في سلة المهملات.");
     return text;
 }
 
 std::string secretsOnlyInTrash(std::size_t secrets) {
-    const std::string n = num(secrets);
-    return L::t(secrets == 1
-                    ? std::string("1 secret file stays out of the archive. With the original in the Trash, the Trash would hold its only copy.")
-                    : n + " secret files stay out of the archive. With the original in the Trash, the Trash would hold their only copy.",
-                "تبقى " + L::count(static_cast<std::int64_t>(secrets), "", "", "ملف سري واحد", "ملفان سريان", "ملفات سرية", "ملفًا سريًا") +
-                    " خارج الأرشيف. وإذا نُقل الأصل إلى سلة المهملات، تصبح السلة مكان نسختها الوحيدة.");
+    const auto n = counted(secrets);
+    return L::format(secrets == 1 ? "1 secret file stays out of the archive. With the original in the Trash, the Trash would hold its only copy."
+                                  : "{n} secret files stay out of the archive. With the original in the Trash, the Trash would hold their only copy.",
+                     "تبقى {files} خارج الأرشيف. وإذا نُقل الأصل إلى سلة المهملات، تصبح السلة مكان نسختها الوحيدة.",
+                     {{"n", amount(n)},
+                      {"files", L::word(L::count(n, "", "", "ملف سري واحد", "ملفان سريان", "ملفات سرية", "ملفًا سريًا"))}});
 }
 
 std::string backUpDetail(std::size_t projects) {
-    const auto n = static_cast<std::int64_t>(projects);
-    return L::t("Every branch and tag of " + L::count(n, "project", "projects", "", "", "", "") +
-                    ", saved as Git bundles that Git checks, with a note on how to restore them. Changes that aren't committed aren't included.",
-                "كل فرع ووسم في " + L::count(n, "", "", "مشروع واحد", "مشروعان", "مشاريع", "مشروعًا") +
-                    "، محفوظة كحزم Git يفحصها Git، مع ملاحظة عن طريقة استعادتها. لا تُضمَّن التغييرات غير المودعة.");
+    const auto n = counted(projects);
+    return L::format("Every branch and tag of {projects}, saved as Git bundles that Git checks, with a note on how to restore "
+                     "them. Changes that aren't committed aren't included.",
+                     "كل فرع ووسم في {projects}، محفوظة كحزم Git يفحصها Git، مع ملاحظة عن طريقة استعادتها. لا تُضمَّن "
+                     "التغييرات غير المودعة.",
+                     {{"projects", L::word(L::count(n, "project", "projects", "مشروع واحد", "مشروعان", "مشاريع", "مشروعًا"))}});
 }
 
 std::string backedUpDetail(const GitBackup::Outcome& result, const std::string& place) {
-    const auto n = static_cast<std::int64_t>(result.saved.size());
-    const std::string folder = lastComponent(result.folder);
-    std::string text;
-    if (L::isArabic())
-        text = "حُفظت " + L::count(n, "", "", "حزمة واحدة", "حزمتان", "حزم", "حزمة") + " في " + place + " داخل " + folder +
-               L::t("", "، وفحص Git كل واحدة منها. الملف How to restore.txt بجانبها.");
-    else
-        text = (n == 1 ? std::string("1 bundle") : std::to_string(n) + " bundles") + " saved to " + place + " in " + folder +
-               ", each checked by Git. How to restore.txt is next to them.";
+    const auto n = counted(result.saved.size());
+    std::string text = L::format(n == 1 ? "1 bundle saved to {place} in {folder}, each checked by Git. {note} is next to them."
+                                        : "{n} bundles saved to {place} in {folder}, each checked by Git. {note} is next to them.",
+                                 "حُفظت {bundles} في {place} داخل {folder}، وفحص Git كل واحدة منها. الملف {note} بجانبها.",
+                                 {{"n", amount(n)},
+                                  {"bundles", L::word(L::count(n, "", "", "حزمة واحدة", "حزمتان", "حزم", "حزمة"))},
+                                  {"place", L::name(place)},
+                                  {"folder", L::name(lastComponent(result.folder))},
+                                  {"note", L::name("How to restore.txt")}});
     if (!result.skipped.empty()) {
         std::vector<std::string> parts;
         for (const auto& s : result.skipped) {
@@ -155,138 +183,152 @@ std::string backedUpDetail(const GitBackup::Outcome& result, const std::string& 
             // Lower-casing touches ASCII letters only: Arabic has no case.
             std::transform(reason.begin(), reason.end(), reason.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            parts.push_back(s.name + " (" + reason + ")");
+            parts.push_back(L::format("{name} ({reason})", "{name} ({reason})", {{"name", L::name(s.name)}, {"reason", made(reason)}}));
         }
-        text += L::t(" Not saved: ", " لم يُحفظ: ") + joined(parts, ", ") + ".";
+        text += L::format(" Not saved: {projects}.", " لم يُحفظ: {projects}.", {{"projects", made(joined(parts, comma()))}});
     }
     return text;
 }
 
 std::string backUpBar(std::size_t projects) {
-    const auto n = static_cast<std::int64_t>(projects);
-    return L::t(n == 1 ? std::string("Backing up 1 project") : "Backing up " + std::to_string(n) + " projects",
-                "نسخ احتياطي: " + L::count(n, "", "", "مشروع واحد", "مشروعان", "مشاريع", "مشروعًا"));
+    const auto n = counted(projects);
+    return L::format(n == 1 ? "Backing up 1 project" : "Backing up {n} projects", "نسخ احتياطي: {projects}",
+                     {{"n", amount(n)},
+                      {"projects", L::word(L::count(n, "", "", "مشروع واحد", "مشروعان", "مشاريع", "مشروعًا"))}});
 }
 
 std::string tidyTitle(const std::string& name) {
-    if (L::isArabic()) return L::t("", "رتّب ") + name + L::t("", " بأمان؟");
-    return "Tidy " + name + " safely?";
+    return L::format("Tidy {name} safely?", "رتّب {name} بأمان؟", {{"name", L::name(name)}});
 }
 
 std::string tidyWarning(const std::vector<std::string>& notInDoAll) {
-    if (L::isArabic())
-        return L::t("", "اخترت ") + joined(notInDoAll, "، ") +
-               L::t("", ". قد يحدّث ذلك الموقع أو التطبيق المنشور. الباقي آمن. كل ما يُزال يذهب إلى سلة المهملات، مع إمكانية التراجع.");
-    return "You ticked " + joined(notInDoAll, ", ") +
-           ". That may update the live site or app. The rest is safe. Anything removed goes to the Trash, with Undo.";
+    return L::format("You ticked {steps}. That may update the live site or app. The rest is safe. Anything removed goes to "
+                     "the Trash, with Undo.",
+                     "اخترت {steps}. قد يحدّث ذلك الموقع أو التطبيق المنشور. الباقي آمن. كل ما يُزال يذهب إلى سلة المهملات، "
+                     "مع إمكانية التراجع.",
+                     {{"steps", made(joined(notInDoAll, comma()))}});
 }
 
 std::string doAllButton(std::size_t steps) {
-    const std::string n = num(steps);
-    return L::t("Do all " + n + " steps", "نفّذ الخطوات كلها (" + n + ")");
+    return L::format("Do all {n} steps", "نفّذ الخطوات كلها ({n})", {{"n", amount(counted(steps))}});
 }
 
 Pushed pushWords(const GitActions::PushResult& result, const GitActions::PushPlan& plan) {
     std::vector<std::string> pieces;
-    const std::string comma = L::t(", ", "، ");
     if (!result.pushed.empty())
-        pieces.push_back(L::t("Saved to ", "حُفظ في ") + plan.remoteAddress + ": " + joined(result.pushed, comma) + ".");
+        pieces.push_back(L::format("Saved to {address}: {branches}.", "حُفظ في {address}: {branches}.",
+                                   {{"address", L::name(plan.remoteAddress)}, {"branches", names(result.pushed)}}));
     if (!result.refused.empty())
-        pieces.push_back(L::t("Left alone, because the online copy already has newer work: ",
-                              "تُرك كما هو لأن النسخة على الإنترنت فيها عمل أحدث: ") +
-                         joined(result.refused, comma) + L::t(". Nothing was overwritten.", ". لم يُستبدل شيء."));
-    for (const auto& [branch, reason] : result.failed) {
-        if (L::isArabic()) pieces.push_back(L::t("", "لم يُحفظ ") + branch + ". " + reason);
-        else pieces.push_back(branch + " wasn't saved. " + reason);
-    }
+        pieces.push_back(L::format("Left alone, because the online copy already has newer work: {branches}. Nothing was overwritten.",
+                                   "تُرك كما هو لأن النسخة على الإنترنت فيها عمل أحدث: {branches}. لم يُستبدل شيء.",
+                                   {{"branches", names(result.refused)}}));
+    for (const auto& [branch, reason] : result.failed)
+        pieces.push_back(L::format("{branch} wasn't saved. {reason}", "لم يُحفظ {branch}. {reason}",
+                                   {{"branch", L::name(branch)}, {"reason", made(reason)}}));
     return {!result.pushed.empty(), joined(pieces, " ")};
 }
 
 std::string deleteTitle(std::int64_t total) {
-    return L::t("Delete ", "احذف ") + Bytes::text(total) + L::t(" for good?", " نهائيًا؟");
+    return L::format("Delete {size} for good?", "احذف {size} نهائيًا؟", {{"size", size(total)}});
 }
+
+namespace {
+
+std::string unsafeItems(const std::vector<std::string>& unsafe) {
+    const auto n = counted(unsafe.size());
+    const L::Value count = L::word(L::count(n, "", "", "عنصر واحد", "عنصران", "عناصر", "عنصرًا"));
+    if (unsafe.size() >= 4)
+        return L::format(n == 1 ? "1 item may hold work that's nowhere else: {items} and more."
+                                : "{n} items may hold work that's nowhere else: {items} and more.",
+                         "قد يحتوي {count} على عمل غير موجود في أي مكان آخر: {items} وغيرها.",
+                         {{"n", amount(n)}, {"count", count}, {"items", names(unsafe, 3)}});
+    return L::format(n == 1 ? "1 item may hold work that's nowhere else: {items}."
+                            : "{n} items may hold work that's nowhere else: {items}.",
+                     "قد يحتوي {count} على عمل غير موجود في أي مكان آخر: {items}.",
+                     {{"n", amount(n)}, {"count", count}, {"items", names(unsafe)}});
+}
+
+}  // namespace
 
 std::string deleteDetail(const std::vector<TrashItem>& items) {
     std::vector<std::string> unsafe;
     for (const auto& item : items)
         if (!item.safe) unsafe.push_back(item.name());
     std::string text;
-    if (!unsafe.empty()) {
-        const auto n = static_cast<std::int64_t>(unsafe.size());
-        std::vector<std::string> first(unsafe.begin(), unsafe.begin() + std::min<std::size_t>(3, unsafe.size()));
-        const bool more = unsafe.size() >= 4;
-        if (L::isArabic())
-            text = L::t("", "قد يحتوي ") + L::count(n, "", "", "عنصر واحد", "عنصران", "عناصر", "عنصرًا") +
-                   L::t("", " على عمل غير موجود في أي مكان آخر: ") + joined(first, "، ") + (more ? L::t("", " وغيرها") : "") + ".";
-        else
-            text = (n == 1 ? std::string("1 item may hold") : std::to_string(n) + " items may hold") +
-                   " work that's nowhere else: " + joined(first, ", ") + (more ? " and more" : "") + ".";
-    } else {
-        const std::string n = num(items.size());
-        text = items.size() == 1
-                   ? L::t("This item was", "فُحص هذا العنصر")
-                   : L::t("These " + n + " items were", "فُحصت هذه العناصر (" + n + ")");
-        text += L::t(" checked: the work in each is saved in Git, or its tool makes it again.",
-                     ": العمل في كلٍّ منها محفوظ في Git، أو تعيد أداته إنشاءه.");
-    }
+    if (!unsafe.empty())
+        text = unsafeItems(unsafe);
+    else if (items.size() == 1)
+        text = L::t("This item was checked: the work in each is saved in Git, or its tool makes it again.",
+                    "فُحص هذا العنصر: العمل في كلٍّ منها محفوظ في Git، أو تعيد أداته إنشاءه.");
+    else
+        text = L::format("These {n} items were checked: the work in each is saved in Git, or its tool makes it again.",
+                         "فُحصت هذه العناصر ({n}): العمل في كلٍّ منها محفوظ في Git، أو تعيد أداته إنشاءه.",
+                         {{"n", amount(counted(items.size()))}});
     return text + L::t(" Only Ostrel Zoru's own items in the Trash are deleted.",
                        " لا يُحذف من سلة المهملات إلا عناصر Ostrel Zoru نفسه.");
 }
 
 std::string deletedToast(std::int64_t freed, std::size_t deleted, std::size_t skipped) {
-    const std::string n = num(skipped);
+    const L::Value n = amount(counted(skipped));
     // Nothing deleted is not a success, whatever the sizes say.
     if (deleted == 0)
-        return L::t("Nothing was deleted. " + n + " left alone: not in a Trash, or no longer Ostrel Zoru's.",
-                    "لم يُحذف شيء. تُرك " + n + " كما هو: ليس في سلة المهملات، أو لم يعد يخص Ostrel Zoru.");
-    std::string text = L::t("Deleted ", "حُذف ") + Bytes::text(freed) +
-                       L::t(" for good. That space is free now.", " نهائيًا. أصبحت هذه المساحة فارغة الآن.");
+        return L::format("Nothing was deleted. {n} left alone: not in a Trash, or no longer Ostrel Zoru's.",
+                         "لم يُحذف شيء. تُرك {n} كما هو: ليس في سلة المهملات، أو لم يعد يخص Ostrel Zoru.", {{"n", n}});
+    std::string text = L::format("Deleted {size} for good. That space is free now.",
+                                 "حُذف {size} نهائيًا. أصبحت هذه المساحة فارغة الآن.", {{"size", size(freed)}});
     if (skipped > 0)
-        text += L::t(" " + n + " left alone: not in a Trash, or no longer Ostrel Zoru's.",
-                     " تُرك " + n + " كما هو: ليس في سلة المهملات، أو لم يعد يخص Ostrel Zoru.");
+        text += L::format(" {n} left alone: not in a Trash, or no longer Ostrel Zoru's.",
+                          " تُرك {n} كما هو: ليس في سلة المهملات، أو لم يعد يخص Ostrel Zoru.", {{"n", n}});
     return text;
 }
 
 std::string trashHeadline(std::int64_t total) {
-    return Bytes::text(total) + L::t(" in the Trash", " في سلة المهملات");
+    return L::format("{size} in the Trash", "{size} في سلة المهملات", {{"size", size(total)}});
 }
 
 std::string trashExplanation(std::size_t unsafe) {
     if (unsafe == 0)
         return L::t("Every item was checked: its work is saved in Git, or its tool makes it again. Untick anything you'd rather keep, or put it back.",
                     "تم التحقق من كل عنصر: عمله محفوظ في Git، أو تعيد أداته إنشاءه. ألغِ تحديد ما تفضّل إبقاءه، أو أعده إلى مكانه.");
-    const auto n = static_cast<std::int64_t>(unsafe);
-    if (L::isArabic())
-        return L::count(n, "item", "items", "عنصر واحد يحتاج", "عنصران يحتاجان", "عناصر تحتاج", "عنصرًا يحتاج") +
-               L::t("", " إلى نظرة، لذا ") + (unsafe == 1 ? L::t("", "لم يُحدَّد") : L::t("", "لم تُحدَّد")) +
-               L::t("", ". وتم التحقق من كل ما عداها: عمله محفوظ في Git، أو تعيد أداته إنشاءه.");
-    return std::to_string(unsafe) + " " + (unsafe == 1 ? "item needs" : "items need") + " a look, so " +
-           (unsafe == 1 ? "it's" : "they're") +
-           " unticked. Everything else was checked: its work is saved in Git, or its tool makes it again.";
+    const auto n = counted(unsafe);
+    const L::Value items = L::word(L::count(n, "", "", "عنصر واحد يحتاج", "عنصران يحتاجان", "عناصر تحتاج", "عنصرًا يحتاج"));
+    if (unsafe == 1)
+        return L::format("1 item needs a look, so it's unticked. Everything else was checked: its work is saved in Git, or "
+                         "its tool makes it again.",
+                         "{items} إلى نظرة، لذا لم يُحدَّد. وتم التحقق من كل ما عداها: عمله محفوظ في Git، أو تعيد أداته إنشاءه.",
+                         {{"items", items}});
+    return L::format("{n} items need a look, so they're unticked. Everything else was checked: its work is saved in Git, or "
+                     "its tool makes it again.",
+                     "{items} إلى نظرة، لذا لم تُحدَّد. وتم التحقق من كل ما عداها: عمله محفوظ في Git، أو تعيد أداته إنشاءه.",
+                     {{"n", amount(n)}, {"items", items}});
 }
 
 std::string trashDeleteButton(std::size_t ticked, std::int64_t bytes) {
     if (ticked == 0) return L::t("Nothing ticked", "لا شيء محدد");
-    const std::string n = num(ticked);
-    return L::t("Delete " + n + " for Good · free ", "احذف " + n + " نهائيًا · أفرغ ") + Bytes::text(bytes);
+    return L::format("Delete {n} for Good · free {size}", "احذف {n} نهائيًا · أفرغ {size}",
+                     {{"n", amount(counted(ticked))}, {"size", size(bytes)}});
 }
 
 std::string trashSummary(std::size_t ticked, std::size_t kept) {
-    const std::string n = num(ticked), k = num(kept);
-    std::string text = L::t(n + " ticked to delete", n + " محدد للحذف");
-    if (kept >= 1) text += L::t(", " + k + " kept in the Trash", "، " + k + " باقٍ في سلة المهملات");
-    return text;
+    if (kept >= 1)
+        return L::format("{n} ticked to delete, {k} kept in the Trash", "{n} محدد للحذف، {k} باقٍ في سلة المهملات",
+                         {{"n", amount(counted(ticked))}, {"k", amount(counted(kept))}});
+    return L::format("{n} ticked to delete", "{n} محدد للحذف", {{"n", amount(counted(ticked))}});
 }
 
 std::string dockerDetail(std::int64_t buildCache) {
-    return L::t("Images no container uses", "صور لا تستخدمها أي حاوية") +
-           (buildCache >= 1 ? L::t(", and Docker's build cache", "، وذاكرة البناء المؤقتة في Docker") : std::string()) +
-           L::t(". Docker downloads or builds them again when they're needed.", ". يعيد Docker تنزيلها أو بناءها عند الحاجة.");
+    const std::string what = buildCache >= 1
+                                 ? L::t("Images no container uses, and Docker's build cache.",
+                                        "صور لا تستخدمها أي حاوية، وذاكرة البناء المؤقتة في Docker.")
+                                 : L::t("Images no container uses.", "صور لا تستخدمها أي حاوية.");
+    return what + L::t(" Docker downloads or builds them again when they're needed.", " يعيد Docker تنزيلها أو بناءها عند الحاجة.");
 }
 
-std::string dockerButton(std::int64_t total) { return L::t("Clear ", "امسح ") + Bytes::text(total); }
+std::string dockerButton(std::int64_t total) { return L::format("Clear {size}", "امسح {size}", {{"size", size(total)}}); }
 
-std::string dockerFreed(std::int64_t freed) { return L::t("Docker freed ", "أفرغ Docker ") + Bytes::text(freed) + "."; }
+std::string dockerFreed(std::int64_t freed) {
+    return L::format("Docker freed {size}.", "أفرغ Docker {size}.", {{"size", size(freed)}});
+}
 
 std::int64_t dockerFreedBytes(std::int64_t before, std::optional<std::int64_t> after) {
     return std::max<std::int64_t>(0, before - after.value_or(0));

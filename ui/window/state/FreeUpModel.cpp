@@ -7,6 +7,24 @@
 
 namespace FreeUp {
 
+namespace {
+
+// A count in the language's digits, written ungrouped as these sentences
+// always have been.
+template <typename N>
+L::Value amount(N n) {
+    return L::word(std::to_string(n));
+}
+
+L::Value folders(std::size_t n) {
+    return L::word(L::count(static_cast<std::int64_t>(n), "folder", "folders", "مجلد واحد", "مجلدان", "مجلدات", "مجلدًا"));
+}
+
+// Text already made in the interface language: it goes in as it is.
+L::Value made(std::string text) { return L::Value{std::move(text), true, false}; }
+
+}  // namespace
+
 ListModel::ListModel(std::vector<Item> items) : items_(std::move(items)) {
     for (const auto& item : items_) ticked_.insert(item.id);
 }
@@ -40,8 +58,8 @@ std::optional<std::string> ListModel::moreLine() const {
     if (shown == items_.size()) return std::nullopt;
     std::int64_t rest = 0;
     for (std::size_t i = shown; i < items_.size(); ++i) rest += std::max<std::int64_t>(items_[i].size, 0);
-    const std::string n = std::to_string(items_.size() - shown);
-    return L::t("and " + n + " more, ", "و" + n + " أخرى، ") + Bytes::text(rest);
+    return L::format("and {n} more, {size}", "و{n} أخرى، {size}",
+                     {{"n", amount(items_.size() - shown)}, {"size", L::word(Bytes::text(rest))}});
 }
 
 Split split(const std::vector<Clutter>& offered, const std::vector<Cleaner::Usage>& usage) {
@@ -71,12 +89,12 @@ std::string keptWarning(const std::vector<Split::Kept>& kept) {
     const std::string comma = L::t(", ", "، ");
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (i) names += comma;
-        names += kept[i].clutter.name() + " (" + kept[i].program + ")";
+        names += L::format("{folder} ({program})", "{folder} ({program})",
+                           {{"folder", L::name(kept[i].clutter.name())}, {"program", L::name(kept[i].program)}});
     }
-    const std::string lead = L::t(kept.size() == 1 ? "Kept, because it's in use right now: "
-                                                   : "Kept, because they're in use right now: ",
-                                  "أُبقي عليها لأنها قيد الاستخدام الآن: ");
-    return lead + names + ".";
+    return L::format(kept.size() == 1 ? "Kept, because it's in use right now: {folders}."
+                                      : "Kept, because they're in use right now: {folders}.",
+                     "أُبقي عليها لأنها قيد الاستخدام الآن: {folders}.", {{"folders", made(names)}});
 }
 
 std::string itemDetail(const std::string& project, const std::string& reason) {
@@ -90,18 +108,17 @@ std::string sizeText(std::int64_t size) {
 }
 
 std::string listTitle(std::int64_t tickedBytes, bool anyUnmeasured) {
-    const std::string amount = Bytes::text(tickedBytes) + (anyUnmeasured ? "+" : "");
-    return L::t("Free up ", "أفرغ ") + amount + L::t("?", "؟");
+    return L::format("Free up {size}?", "أفرغ {size}؟", {{"size", L::word(Bytes::text(tickedBytes) + (anyUnmeasured ? "+" : ""))}});
 }
 
 std::string listDetail(std::size_t folders, bool vaultAvailable) {
-    const std::string n = std::to_string(folders);
     std::string text =
         folders == 1
             ? L::t("This folder is made again by their tools when you need them. They go to the Trash, and Undo puts them back while they're there.",
                    "هذا المجلد تعيد أدواته إنشاءه عند الحاجة. يذهب إلى سلة المهملات، ويعيده التراجع ما دام هناك.")
-            : L::t("These " + n + " folders are made again by their tools when you need them. They go to the Trash, and Undo puts them back while they're there.",
-                   "هذه المجلدات (" + n + ") تعيد أدواتها إنشاءها عند الحاجة. تذهب إلى سلة المهملات، ويعيدها التراجع ما دامت هناك.");
+            : L::format("These {n} folders are made again by their tools when you need them. They go to the Trash, and Undo puts them back while they're there.",
+                        "هذه المجلدات ({n}) تعيد أدواتها إنشاءها عند الحاجة. تذهب إلى سلة المهملات، ويعيدها التراجع ما دامت هناك.",
+                        {{"n", amount(folders)}});
     if (vaultAvailable)
         text += L::t(" Move to Vault keeps them safely off this Mac instead.",
                      " أما «انقل إلى Vault» فيحفظها بأمان خارج هذا الماك.");
@@ -109,26 +126,24 @@ std::string listDetail(std::size_t folders, bool vaultAvailable) {
 }
 
 std::string tickedLine(int ticked, std::size_t rows) {
-    const std::string a = std::to_string(ticked), b = std::to_string(rows);
-    return L::t(a + " of " + b + " ticked", a + " من " + b + " محدد");
+    return L::format("{ticked} of {rows} ticked", "{ticked} من {rows} محدد", {{"ticked", amount(ticked)}, {"rows", amount(rows)}});
 }
 
 std::string freedDetail(std::size_t entries) {
-    const std::string lead =
-        L::t(entries == 1 ? std::string("1 folder is") : std::to_string(entries) + " folders are",
-             L::count(static_cast<std::int64_t>(entries), "", "", "مجلد واحد", "مجلدان", "مجلدات", "مجلدًا"));
-    return lead + L::t(" in the Trash. Each project shows the command that makes its folders again.",
-                       " في سلة المهملات. يعرض كل مشروع الأمر الذي يعيد إنشاء مجلداته.");
+    return L::format(entries == 1 ? "1 folder is in the Trash. Each project shows the command that makes its folders again."
+                                  : "{n} folders are in the Trash. Each project shows the command that makes its folders again.",
+                     "{folders} في سلة المهملات. يعرض كل مشروع الأمر الذي يعيد إنشاء مجلداته.",
+                     {{"n", amount(entries)}, {"folders", folders(entries)}});
 }
 
 std::string partlyDetail(std::size_t moved, std::size_t stayed, const std::string& reason) {
-    auto folders = [](std::size_t n) {
-        return L::count(static_cast<std::int64_t>(n), "folder", "folders", "مجلد واحد", "مجلدان", "مجلدات", "مجلدًا");
-    };
-    return L::t("In the Trash now: ", "في سلة المهملات الآن: ") + folders(moved) +
-           L::t(". Still where they were: ", ". ما زال في مكانه: ") + folders(stayed) + ". " + reason;
+    return L::format("In the Trash now: {moved}. Still where they were: {stayed}. {reason}",
+                     "في سلة المهملات الآن: {moved}. ما زال في مكانه: {stayed}. {reason}",
+                     {{"moved", folders(moved)}, {"stayed", folders(stayed)}, {"reason", made(reason)}});
 }
 
-std::string projectTitle(const std::string& name) { return L::t("Free up ", "أفرغ ") + name; }
+std::string projectTitle(const std::string& name) {
+    return L::format("Free up {name}", "أفرغ {name}", {{"name", L::name(name)}});
+}
 
 }  // namespace FreeUp

@@ -15,6 +15,13 @@ namespace {
 
 constexpr std::int64_t dockerBarFrom = 100'000'000;
 
+// A count in the language's digits, written ungrouped as these sentences
+// always have been.
+template <typename N>
+L::Value amount(N n) {
+    return L::word(std::to_string(n));
+}
+
 std::int64_t worktreeBytes(const Project& p) {
     std::int64_t w = 0;
     for (const auto& c : p.clutter) {
@@ -31,12 +38,11 @@ std::string heroOf(const std::vector<Project>& everything, const std::vector<Tre
     if (everything.empty()) return L::t("No projects yet", "لا مشاريع بعد");
     std::int64_t total = 0;
     for (const auto& t : tiles) total += t.size;
-    const std::string bytes = Bytes::text(total);
     const int n = static_cast<int>(everything.size());
-    const std::string en = n == 1 ? std::string("1 project") : std::to_string(n) + " projects";
-    return L::t("of " + bytes + " in " + en + ". The bright part of each tile is safe to free: build folders, caches and copies.",
-                "من " + bytes + " في " + ProjectList::projectsText(n) +
-                    ". الجزء المضيء من كل مربع آمن للإفراغ: مجلدات البناء والذاكرات المؤقتة والنسخ.");
+    return L::format(n == 1 ? "of {size} in 1 project. The bright part of each tile is safe to free: build folders, caches and copies."
+                            : "of {size} in {n} projects. The bright part of each tile is safe to free: build folders, caches and copies.",
+                     "من {size} في {projects}. الجزء المضيء من كل مربع آمن للإفراغ: مجلدات البناء والذاكرات المؤقتة والنسخ.",
+                     {{"size", L::word(Bytes::text(total))}, {"n", amount(n)}, {"projects", L::word(ProjectList::projectsText(n))}});
 }
 
 std::string heroDetail(const Scan::Result& result, bool measuring) {
@@ -56,16 +62,35 @@ Bar dockerBar(const std::optional<Docker::Leftovers>& docker, Section section, b
     Bar bar;
     if (!docker) return bar;
     bar.visible = docker->total() >= dockerBarFrom && section == Section::overview && !folderChosen;
-    const std::string bytes = Bytes::text(docker->total());
-    bar.title = L::t("Docker has " + bytes + " it doesn't use", "لدى Docker " + bytes + " لا يستخدمها");
-    const bool cache = docker->buildCache > 0;
-    bar.detail = L::t(std::string("Images no container uses") + (cache ? ", and its build cache" : "") +
-                          ". Containers and volumes are never touched.",
-                      std::string("صور لا تستخدمها أي حاوية") + (cache ? "، وذاكرة البناء المؤقتة" : "") +
-                          ". لا تُمس الحاويات ووحدات التخزين أبدًا.");
+    bar.title = L::format("Docker has {size} it doesn't use", "لدى Docker {size} لا يستخدمها",
+                          {{"size", L::word(Bytes::text(docker->total()))}});
+    bar.detail = docker->buildCache > 0
+                     ? L::t("Images no container uses, and its build cache. Containers and volumes are never touched.",
+                            "صور لا تستخدمها أي حاوية، وذاكرة البناء المؤقتة. لا تُمس الحاويات ووحدات التخزين أبدًا.")
+                     : L::t("Images no container uses. Containers and volumes are never touched.",
+                            "صور لا تستخدمها أي حاوية. لا تُمس الحاويات ووحدات التخزين أبدًا.");
     bar.button = L::t("Clear…", "امسح…");
     return bar;
 }
+
+namespace {
+
+// Where the unsaved work is: the two projects with the most, then how many more.
+std::string attentionDetail(const std::vector<const Project*>& list) {
+    const L::Value first = L::name(list[0]->name());
+    if (list.size() == 1)
+        return L::format("In {a}. Save them online before anything else.", "في {a}. احفظها على الإنترنت قبل أي شيء آخر.",
+                         {{"a", first}});
+    const L::Value second = L::name(list[1]->name());
+    if (list.size() == 2)
+        return L::format("In {a} and {b}. Save them online before anything else.",
+                         "في {a} و{b}. احفظها على الإنترنت قبل أي شيء آخر.", {{"a", first}, {"b", second}});
+    return L::format("In {a} and {b} and {n} more. Save them online before anything else.",
+                     "في {a} و{b} و{n} غيرها. احفظها على الإنترنت قبل أي شيء آخر.",
+                     {{"a", first}, {"b", second}, {"n", amount(static_cast<std::int64_t>(list.size() - 2))}});
+}
+
+}  // namespace
 
 Bar attention(const std::vector<Project>& projects, Section section, bool folderChosen, std::optional<std::string>& project) {
     Bar bar;
@@ -78,21 +103,12 @@ Bar attention(const std::vector<Project>& projects, Section section, bool folder
     int changes = 0;
     for (const auto* p : list) changes += p->notSaved();
     bar.visible = section == Section::overview && !folderChosen;
-    std::string en = list[0]->name(), ar = list[0]->name();
-    if (list.size() >= 2) {
-        en += " and " + list[1]->name();
-        ar += " و" + list[1]->name();
-    }
-    if (list.size() >= 3) {
-        const std::string more = std::to_string(list.size() - 2);
-        en += " and " + more + " more";
-        ar += " و" + more + " غيرها";
-    }
-    bar.title = L::t(changes == 1 ? std::string("1 saved change exists only on this Mac")
-                                  : std::to_string(changes) + " saved changes exist only on this Mac",
-                     L::count(changes, "", "", "تغيير محفوظ واحد", "تغييران محفوظان", "تغييرات محفوظة", "تغييرًا محفوظًا") +
-                         " على هذا الماك فقط");
-    bar.detail = L::t("In " + en + ". Save them online before anything else.", "في " + ar + ". احفظها على الإنترنت قبل أي شيء آخر.");
+    bar.title = L::format(changes == 1 ? "1 saved change exists only on this Mac" : "{n} saved changes exist only on this Mac",
+                          "{changes} على هذا الماك فقط",
+                          {{"n", amount(changes)},
+                           {"changes", L::word(L::count(changes, "", "", "تغيير محفوظ واحد", "تغييران محفوظان", "تغييرات محفوظة",
+                                                        "تغييرًا محفوظًا"))}});
+    bar.detail = attentionDetail(list);
     bar.button = L::t("Save online…", "احفظ على الإنترنت…");
     project = list[0]->id();
     return bar;
@@ -116,8 +132,8 @@ std::map<Section, int> counts(const std::vector<Project>& projects, const std::v
 }
 
 std::string footer(int projects, const std::optional<platform::TimePoint>& lastLooked, platform::TimePoint now) {
-    std::string text = L::t(projects == 1 ? std::string("Checked 1 project") : "Checked " + std::to_string(projects) + " projects",
-                            "فُحص " + ProjectList::projectsText(projects));
+    std::string text = L::format(projects == 1 ? "Checked 1 project" : "Checked {n} projects", "فُحص {projects}",
+                                 {{"n", amount(projects)}, {"projects", L::word(ProjectList::projectsText(projects))}});
     if (lastLooked) {
         text += " · ";
         text += now - *lastLooked < std::chrono::seconds(60) ? L::t("just now", "الآن") : L::ago(*lastLooked, now);
@@ -154,8 +170,7 @@ Shown compute(const Input& in) {
     s.heroOf = heroOf(everything, s.tiles);
     s.heroDetail = heroDetail(result, in.measuring);
     if (s.free >= 1) {
-        const std::string bytes = Bytes::text(s.free);
-        s.freeTitle = L::t("Free up " + bytes, "أفرغ " + bytes);
+        s.freeTitle = L::format("Free up {size}", "أفرغ {size}", {{"size", L::word(Bytes::text(s.free))}});
     } else {
         s.freeTitle = L::t("Nothing to free", "لا شيء لإفراغه");
     }
@@ -171,7 +186,8 @@ Shown compute(const Input& in) {
     s.counts = counts(projects, everything, in.gitHubRepos, in.trashCount);
     if (!projects.empty()) {
         const int n = static_cast<int>(everything.size());
-        s.searchPlaceholder = L::t("Search " + std::to_string(n) + " projects", "ابحث في " + ProjectList::projectsText(n));
+        s.searchPlaceholder = L::format("Search {n} projects", "ابحث في {projects}",
+                                        {{"n", amount(n)}, {"projects", L::word(ProjectList::projectsText(n))}});
     } else {
         s.searchPlaceholder = L::t("Search projects", "ابحث في المشاريع");
     }

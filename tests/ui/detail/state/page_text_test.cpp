@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Page::Section;
@@ -129,7 +131,7 @@ TEST_F(PageTextTest, BusyWorktreesNameFourAndCountTheRest) {
     p.busyWorktrees.resize(1);
     EXPECT_EQ(Page::busyWorktrees(p)->title, "1 worktree has work that isn't committed, so it's kept");
     L::ScopedLanguageForTesting ar{true};
-    EXPECT_EQ(Page::busyWorktrees(p)->detail, "task1 (١)");
+    EXPECT_EQ(L::plain(*Page::busyWorktrees(p)->detail), "task1 (١)");
 }
 
 TEST_F(PageTextTest, FirstSentence) {
@@ -231,6 +233,40 @@ TEST_F(PageTextTest, TheFreeButtonCountsMeasuredFoldersOnly) {
 
 TEST_F(PageTextTest, PlaceholdersTakeNamesAsTheyAre) {
     EXPECT_EQ(Page::fill("on {b} and {b}", "b", "{b}2"), "on {b}2 and {b}2");
+}
+
+// Worktree names and branches inside a line keep their own characters and
+// direction in Arabic; the counts beside them take Arabic-Indic digits.
+TEST_F(PageTextTest, NamesKeepTheirDigitsInsideArabicLines) {
+    testing_support::ScopedHomePath home("/h");
+    Project busy{.url = "/h/shop 2"};
+    for (int i = 1; i <= 6; ++i) busy.busyWorktrees.push_back({"/h/shop 2/.wt/task " + std::to_string(i), 10 + i});
+    GitReport git;
+    git.branch = "release/2.1";
+    const Project onBranch{.url = "/h/shop 2", .git = git};
+    struct Row {
+        const char* name;
+        std::function<std::string()> make;
+        std::string english;
+        std::string arabic;  // as read, without the direction marks
+        std::vector<std::string> isolated;
+    };
+    const std::vector<Row> rows{
+        {"busy worktrees", [&] { return *Page::busyWorktrees(busy)->detail; },
+         "task 1 (11), task 2 (12), task 3 (13), task 4 (14) and 2 more",
+         "task 1 (١١)، task 2 (١٢)، task 3 (١٣)، task 4 (١٤) و٢ غيرها", {"task 1", "task 4"}},
+        {"branch", [&] { return Page::subtitle(onBranch); }, "~/shop 2 · on release/2.1", "~/shop 2 · على release/2.1",
+         {"~/shop 2", "release/2.1"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.make(), row.english);
+        L::ScopedLanguageForTesting ar{true};
+        const std::string arabic = row.make();
+        EXPECT_EQ(L::plain(arabic), row.arabic);
+        for (const auto& name : row.isolated)
+            EXPECT_NE(arabic.find("\u2068" + name + "\u2069"), std::string::npos) << name << " in " << arabic;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 std::vector<std::string> titles(const std::vector<Report::Line>& lines) {
@@ -189,6 +191,49 @@ TEST_F(ReportTextTest, DuplicatesAndTheArchiveRow) {
     EXPECT_EQ(Report::archiveRow(p).title, "Archive");
     p.hasGit = true;
     EXPECT_EQ(Report::archiveRow(p).title, "Git bundle or archive");
+}
+
+// Branches, paths, files and services named inside a sentence keep their
+// own characters and direction in Arabic; counts take Arabic-Indic digits.
+TEST_F(ReportTextTest, NamesKeepTheirDigitsInsideArabicLines) {
+    testing_support::ScopedHomePath home("/h");
+    GitReport busy = remote(0);
+    busy.mergedBranches = {"release/2.1", "v3"};
+    busy.largeFiles = {{"assets/model-v2.bin", 9'000'000}};
+    ProductionMap map;
+    map.deploysWith = {"Vercel 2", "Fly.io"};
+    const Recommendation r{.kind = Recommendation::Kind::dataFile, .title = "Move data", .detail = "Big.",
+                           .paths = {"data/v2.csv", "b", "c", "d", "e", "f", "g"}, .action = "Move it."};
+    struct Row {
+        const char* name;
+        std::function<std::string()> make;
+        std::string english;
+        std::string arabic;  // as read, without the direction marks
+        std::vector<std::string> isolated;
+    };
+    const std::vector<Row> rows{
+        {"merged branches", [&] { return *Report::gitCheckup(repo(busy))[3].detail; }, "release/2.1, v3",
+         "release/2.1، v3", {"release/2.1", "v3"}},
+        {"large file", [&] { return Report::gitCheckup(repo(busy))[4].title; },
+         "model-v2.bin is in the history at 9 MB", "model-v2.bin موجود في السجل بحجم ٩ ميغابايت", {"model-v2.bin"}},
+        {"deploys", [&] { return Report::mapCard(map).deploys; }, "Deploys with Vercel 2, Fly.io.",
+         "يُنشر بـ Vercel 2، Fly.io.", {"Vercel 2", "Fly.io"}},
+        {"paths and more", [&] { return *Report::card(r).paths; }, "data/v2.csv, b, c, d and 3 more",
+         "data/v2.csv، b، c، d و٣ غيرها", {"data/v2.csv"}},
+        {"same repository", [] {
+             return Report::duplicates(Project{.url = "/h/x", .sameRepositoryAs = {"/h/shop 2"}})[0].title;
+         },
+         "The same repository is also at ~/shop 2", "المستودع نفسه موجود أيضًا في ~/shop 2", {"~/shop 2"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.make(), row.english);
+        L::ScopedLanguageForTesting ar{true};
+        const std::string arabic = row.make();
+        EXPECT_EQ(L::plain(arabic), row.arabic);
+        for (const auto& name : row.isolated)
+            EXPECT_NE(arabic.find("\u2068" + name + "\u2069"), std::string::npos) << name << " in " << arabic;
+    }
 }
 
 }  // namespace
