@@ -316,8 +316,9 @@ platform::Status checkCopy(const Contents& listing, const std::string& projectFo
     auto mismatches = verify(
         listing, projectFolder, copy,
         [&](int done, int of) {
-            const std::string d = std::to_string(done), n = std::to_string(of);
-            report(progress, L::t("Checking file " + d + " of " + n, "جارٍ فحص الملف " + d + " من " + n),
+            report(progress,
+                   L::format("Checking file {done} of {of}", "جارٍ فحص الملف {done} من {of}",
+                             {{"done", L::number(done)}, {"of", L::number(of)}}),
                    0.5 + 0.4 * done / of);
         },
         stop);

@@ -16,10 +16,10 @@ std::string headline(std::size_t saved, platform::TimePoint date) {
     const std::string app(AppConfig::appName);
     const std::string when = detail::longDateTime(date, L::locale());
     const std::string english = n == 1 ? "1 project" : std::to_string(n) + " projects";
-    return L::t(app + " saved the Git history of " + english + " on " + when + ".",
-                "حفظ " + app + " سجل Git لـ" +
-                    L::count(n, "project", "projects", "مشروع واحد", "مشروعين", "مشاريع", "مشروعًا") + " في " +
-                    when + ".");
+    const std::string projects =
+        L::isArabic() ? L::count(n, "project", "projects", "مشروع واحد", "مشروعين", "مشاريع", "مشروعًا") : english;
+    return L::format("{app} saved the Git history of {projects} on {when}.", "حفظ {app} سجل Git لـ{projects} في {when}.",
+                     {{"app", L::name(app)}, {"projects", L::word(projects)}, {"when", L::word(when)}});
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }

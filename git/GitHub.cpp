@@ -227,8 +227,9 @@ Result<std::string> get(const std::string& path) {
                               401);
     }
     if (response.status >= 200 && response.status <= 299) return response.body;
-    const std::string code = std::to_string(response.status);
-    return platform::fail(L::t("GitHub answered " + code + ".", "ردّ GitHub بالرمز " + code + "."), int(response.status));
+    return platform::fail(
+        L::format("GitHub answered {code}.", "ردّ GitHub بالرمز {code}.", {{"code", L::number(response.status)}}),
+        int(response.status));
 }
 
 // --- JSON

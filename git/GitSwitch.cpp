@@ -79,8 +79,9 @@ std::optional<Blocker> blocker(const WorkingTree& tree, const std::string& curre
 
 SwitchResult notUpdated(const std::string& to, const std::string& reason) {
     return {true, false,
-            L::t("Now on " + to + ". It couldn't be updated as a simple step forward, so it was left as it was: " + reason,
-                 "أنت الآن على " + to + ". تعذّر تحديثه بخطوة بسيطة إلى الأمام، فتُرك كما هو: " + reason)};
+            L::format("Now on {branch}. It couldn't be updated as a simple step forward, so it was left as it was: {reason}",
+                      "أنت الآن على {branch}. تعذّر تحديثه بخطوة بسيطة إلى الأمام، فتُرك كما هو: {reason}",
+                      {{"branch", L::name(to)}, {"reason", L::word(reason)}})};
 }
 
 // Brings `to` (just switched to) up to date from `remote`, fast-forward only.
@@ -89,14 +90,15 @@ SwitchResult update(const std::string& to, const std::string& remote, const std:
     // options, so a remote whose name begins with a dash would be read as an
     // option there; such a remote is not pulled from.
     if (startsWith(remote, "-"))
-        return notUpdated(to, L::t("Git would read the remote's name \"" + remote + "\" as an option.",
-                                   "كان Git سيقرأ اسم النسخة البعيدة \"" + remote + "\" كخيار."));
+        return notUpdated(to, L::format("Git would read the remote's name \"{remote}\" as an option.",
+                                        "كان Git سيقرأ اسم النسخة البعيدة \"{remote}\" كخيار.",
+                                        {{"remote", L::name(remote)}}));
     // The full name fetches the branch even when the remote has a tag of the same name.
     const auto out = run({"pull", "--ff-only", remote, std::string(heads) + to}, folder);
     if (!out.ok()) return notUpdated(to, plainReason(out.text));
     return {true, true,
-            L::t("Now on " + to + ", up to date with the online copy.",
-                 "أنت الآن على " + to + "، ومحدَّث مع النسخة على الإنترنت.")};
+            L::format("Now on {branch}, up to date with the online copy.",
+                      "أنت الآن على {branch}، ومحدَّث مع النسخة على الإنترنت.", {{"branch", L::name(to)}})};
 }
 
 }  // namespace
@@ -118,14 +120,14 @@ SwitchResult switchToMain(const SwitchPlan& plan, const std::string& folder) {
     if (!switched.ok()) {
         const std::string reason = plainReason(switched.text);
         return {false, false,
-                L::t("Git couldn't switch to " + plan.to + ": " + reason,
-                     "تعذّر على Git الانتقال إلى " + plan.to + ": " + reason)};
+                L::format("Git couldn't switch to {branch}: {reason}", "تعذّر على Git الانتقال إلى {branch}: {reason}",
+                          {{"branch", L::name(plan.to)}, {"reason", L::word(reason)}})};
     }
     const auto remote = detail::remoteName(folder);
     if (!remote)
         return {true, false,
-                L::t("Now on " + plan.to + ". There's no online copy to update from.",
-                     "أنت الآن على " + plan.to + ". لا توجد نسخة على الإنترنت للتحديث منها.")};
+                L::format("Now on {branch}. There's no online copy to update from.",
+                          "أنت الآن على {branch}. لا توجد نسخة على الإنترنت للتحديث منها.", {{"branch", L::name(plan.to)}})};
     return update(plan.to, *remote, folder);
 }
 

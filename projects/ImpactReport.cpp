@@ -82,9 +82,9 @@ Recommendation wholeProject(const Project& p, const std::string& age) {
     Recommendation r{
         .kind = Kind::project,
         .title = L::t("Archive the whole project", "أرشف المشروع كله"),
-        .detail = L::t("Nothing has changed in " + age + " and nothing deploys it.",
-                       "لم يتغير شيء منذ " + age + " ولا شيء ينشره."),
-        .evidence = {L::t("Untouched for " + age, "لم يُلمس منذ " + age),
+        .detail = L::format("Nothing has changed in {age} and nothing deploys it.", "لم يتغير شيء منذ {age} ولا شيء ينشره.",
+                            {{"age", L::word(age)}}),
+        .evidence = {L::format("Untouched for {age}", "لم يُلمس منذ {age}", {{"age", L::word(age)}}),
                      L::t("No deploy or CI files", "لا ملفات نشر أو CI"),
                      L::t("No work that's only on this Mac", "لا عمل موجود على هذا الماك فقط")},
         .paths = {""},
@@ -221,12 +221,12 @@ Recommendation branchRecommendation(const Work& w, const std::string& name, bool
         .kind = Kind::branch,
         .title = L::format("Tidy branch {branch}", "رتّب الفرع {branch}", {{"branch", L::name(name)}}),
         .detail = merged ? L::t("Merged, and not used by any deploy.", "مدموج، ولا يستخدمه أي نشر.")
-                         : L::t("Not merged and not moved in " + age + ".",
-                                "غير مدموج ولم يتحرك منذ " + age + "."),
+                         : L::format("Not merged and not moved in {age}.", "غير مدموج ولم يتحرك منذ {age}.",
+                                     {{"age", L::word(age)}}),
         .evidence = {merged ? L::format("Every commit is already in {branch}", "كل إيداعاته موجودة في {branch}",
                                         {{"branch", main ? L::name(*main)
                                                          : L::word(L::t("the main branch", "الفرع الرئيسي"))}})
-                            : L::t("No commits for " + age, "لا إيداعات منذ " + age),
+                            : L::format("No commits for {age}", "لا إيداعات منذ {age}", {{"age", L::word(age)}}),
                      L::t("No deploy or CI file names it", "لا يذكره أي ملف نشر أو CI")},
         .paths = {name},
         .bytes = 0,

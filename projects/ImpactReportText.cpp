@@ -51,10 +51,9 @@ void keptSection(const Result& report, std::vector<std::string>& lines) {
                                   {{"tools", L::name(joined(map.deploysWith, comma))},
                                    {"files", L::name(joined(map.deployFiles, comma))}}));
     }
-    const std::string live = std::to_string(map.liveFiles.size());
-    const std::string entries = std::to_string(map.entryPoints.size());
-    lines.push_back(L::t("- " + live + " files reached from " + entries + " entry points",
-                         "- " + live + " ملفًا يُوصل إليها من " + entries + " نقطة دخول"));
+    lines.push_back(L::format("- {live} files reached from {entries} entry points", "- {live} ملفًا يُوصل إليها من {entries} نقطة دخول",
+                              {{"live", L::number(static_cast<std::int64_t>(map.liveFiles.size()))},
+                               {"entries", L::number(static_cast<std::int64_t>(map.entryPoints.size()))}}));
     for (const auto& sentence : report.kept) lines.push_back("- " + sentence);
 }
 

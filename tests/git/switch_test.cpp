@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -188,8 +190,10 @@ TEST_F(SwitchTest, SwitchWithoutARemote) {
     git(work, {"remote", "remove", "origin"});
     const SwitchPlan plan{"feature", "main", 0, std::nullopt};
     L::ScopedLanguageForTesting arabic(true);
-    EXPECT_EQ(GitActions::switchToMain(plan, work),
-              (SwitchResult{true, false, "أنت الآن على main. لا توجد نسخة على الإنترنت للتحديث منها."}));
+    const auto result = GitActions::switchToMain(plan, work);
+    EXPECT_TRUE(result.switched);
+    EXPECT_FALSE(result.updated);
+    EXPECT_EQ(L::plain(result.message), "أنت الآن على main. لا توجد نسخة على الإنترنت للتحديث منها.");
     EXPECT_EQ(currentBranch(work), "main");
 }
 
@@ -230,11 +234,11 @@ TEST_F(SwitchTest, GitsRefusalToOverwriteFilesIsReported) {
     ASSERT_EQ(plan, (SwitchPlan{"feature", "main", 1, std::nullopt}));
     for (const bool arabic : {false, true}) {
         L::ScopedLanguageForTesting language(arabic);
-        EXPECT_EQ(GitActions::switchToMain(*plan, work),
-                  (SwitchResult{false, false,
-                                arabic ? "تعذّر على Git الانتقال إلى main: كانت بعض الملفات ستُستبدل. لم يتغير شيء."
-                                       : "Git couldn't switch to main: Some files would be overwritten. "
-                                         "Nothing was changed."}));
+        const auto result = GitActions::switchToMain(*plan, work);
+        EXPECT_FALSE(result.switched);
+        EXPECT_EQ(L::plain(result.message),
+                  arabic ? "تعذّر على Git الانتقال إلى main: كانت بعض الملفات ستُستبدل. لم يتغير شيء."
+                         : "Git couldn't switch to main: Some files would be overwritten. Nothing was changed.");
     }
     EXPECT_EQ(currentBranch(work), "feature");
 }
@@ -299,6 +303,36 @@ TEST_F(SwitchTest, DashDefaultBranchIsNeverAnOption) {
               (SwitchResult{true, true, "Now on -z, up to date with the online copy."}));
     EXPECT_EQ(currentBranch(work), "-z");
     EXPECT_EQ(head(work), head(origin, "refs/heads/-z"));
+}
+
+}  // namespace
+
+namespace {
+
+// Inside the Arabic sentence the branch keeps its own digits and its own
+// direction; the sentence around it is Arabic.
+TEST_F(SwitchTest, ArabicSentencesKeepTheBranchAsWritten) {
+    git(work, {"branch", "release-2", "main"});
+    git(work, {"remote", "remove", "origin"});
+    struct Row {
+        const char* name;
+        SwitchPlan plan;
+        std::string arabic;  // as read, without the direction marks
+        std::string branch;
+    };
+    const std::vector<Row> rows{
+        {"no remote", {"feature", "release-2", 0, std::nullopt},
+         "أنت الآن على release-2. لا توجد نسخة على الإنترنت للتحديث منها.", "release-2"},
+        {"git refuses", {"feature", "v3.1", 0, std::nullopt}, "تعذّر على Git الانتقال إلى v3.1: ", "v3.1"},
+    };
+    L::ScopedLanguageForTesting arabic(true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string message = GitActions::switchToMain(row.plan, work).message;
+        EXPECT_EQ(L::plain(message).substr(0, row.arabic.size()), row.arabic);
+        EXPECT_NE(message.find("\u2068" + row.branch + "\u2069"), std::string::npos) << message;
+        git(work, {"switch", "-q", "feature"});
+    }
 }
 
 }  // namespace
