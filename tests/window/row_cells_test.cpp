@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -147,7 +151,36 @@ TEST_F(RowCells, AccessibilitySumsUpTheRow) {
     const auto now = platform::Clock::now();
     EXPECT_EQ(C::accessibility(p, now), "app. Pushed. 3 MB can be freed. Last touched Unknown.");
     L::ScopedLanguageForTesting ar(true);
-    EXPECT_EQ(C::accessibility(gitProject(0, 0), now), "app. مرفوع. نظيف. آخر استخدام: غير معروف.");
+    EXPECT_EQ(L::plain(C::accessibility(gitProject(0, 0), now)), "app. مرفوع. نظيف. آخر استخدام: غير معروف.");
+}
+
+// A project's name, the place its copy is kept and a repository's full name
+// keep their own digits and direction inside an Arabic cell; counts do not.
+TEST_F(RowCells, ArabicCellsKeepNamesAsWritten) {
+    const auto now = platform::Clock::now();
+    Project shop = gitProject(0, 0, false);
+    shop.url = "/home/u/Developer/shop 2";
+    shop.backedUpVia = "copy-3";
+    struct Row {
+        const char* name;
+        std::function<std::string()> text;
+        std::string arabic;  // as read, without the direction marks
+        std::string kept;
+    };
+    const std::vector<Row> rows{
+        {"git column", [&] { return C::git(shop).text; }, "في copy-3", "copy-3"},
+        {"status", [&] { return C::status(shop).text; }, "آمن في copy-3", "copy-3"},
+        {"row", [&] { return C::accessibility(shop, now); }, "shop 2. في copy-3. نظيف. آخر استخدام: غير معروف.", "shop 2"},
+        {"github row", [] { return GitHubRowCells::accessibility(GitHub::Repo{.fullName = "octo/app2", .name = "app2"}, 12); },
+         "octo/app2، على GitHub، ليس على هذا الماك. فروع للترتيب: ١٢.", "octo/app2"},
+    };
+    L::ScopedLanguageForTesting ar(true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = row.text();
+        EXPECT_EQ(L::plain(text), row.arabic);
+        EXPECT_NE(text.find("\u2068" + row.kept + "\u2069"), std::string::npos) << text;
+    }
 }
 
 TEST_F(RowCells, GitHubRowsNameTheOwnerAndTheirState) {

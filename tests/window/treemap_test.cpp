@@ -1,10 +1,13 @@
 #include "ui/views/rules/TreemapLayout.h"
 
 #include "language/L.h"
+#include "projects/Bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +104,30 @@ TEST(TreemapTexts, SayWhatCanBeFreed) {
     EXPECT_EQ(TreemapLayout::accessibility({{"a", 2'000'000, 500'000}, {"b", 1'000'000, 0}}),
               "500 KB of 3 MB can be freed. a: 2 MB, 500 KB can be freed. b: 1 MB, Zero KB can be freed");
     EXPECT_DOUBLE_EQ(TreemapLayout::freeShare({"a", 0, 0}), 0);
+}
+
+// Inside the Arabic texts a project's name keeps its own digits and direction;
+// the sizes take Arabic digits.
+TEST(TreemapTexts, ArabicKeepsTheProjectNameAsWritten) {
+    L::ScopedLanguageForTesting ar(true);
+    const TreemapLayout::Item shop{"shop 2", 2'000'000, 500'000};
+    const std::string mb = Bytes::text(2'000'000), kb = Bytes::text(500'000);
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string arabic;  // as read, without the direction marks
+    };
+    const std::vector<Row> rows{
+        {"tooltip", TreemapLayout::tooltip(shop), "shop 2: " + mb + " · " + kb + " يمكن إفراغها"},
+        {"spoken", TreemapLayout::accessibility({shop}),
+         "يمكن إفراغ " + kb + " من " + mb + ". shop 2: " + mb + "، يمكن إفراغ " + kb},
+    };
+    EXPECT_EQ(mb.find('2'), std::string::npos) << mb;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(L::plain(row.text), row.arabic);
+        EXPECT_NE(row.text.find("\u2068shop 2\u2069"), std::string::npos) << row.text;
+    }
 }
 
 TEST(TreemapEntrance, PlaysOnceOnTheFirstNonEmptyAnimatedShow) {

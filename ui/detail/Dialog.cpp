@@ -199,8 +199,9 @@ QWidget* itemList(const std::vector<Item>& items, int limit, const std::vector<s
     }
     std::optional<std::vector<QWidget*>> footer;
     if (items.size() > shown) {
-        const std::string n = std::to_string(items.size() - shown);
-        footer = std::vector<QWidget*>{text(L::t("and " + n + " more", "و" + n + " أخرى"), OTType::small(), Ink::text3, false)};
+        const auto more = static_cast<std::int64_t>(items.size() - shown);
+        footer = std::vector<QWidget*>{
+            text(L::format("and {0} more", "و{0} أخرى", {L::number(more)}), OTType::small(), Ink::text3, false)};
     }
     return group(rows, header, footer);
 }

@@ -305,8 +305,8 @@ void ProjectRow::pick(const std::string& key) {
     if (key == "copyPath") {
         QApplication::clipboard()->clear();
         QApplication::clipboard()->setText(qs(project.url));
-        const std::string shown = PathText::short_(project.url);
-        Toast::show(L::t("Copied " + shown, "نُسخ " + shown), "checkmark.circle.fill", window());
+        Toast::show(L::format("Copied {path}", "نُسخ {path}", {{"path", L::name(PathText::short_(project.url))}}),
+                    "checkmark.circle.fill", window());
         return;
     }
     if (onAction) onAction(key, project);

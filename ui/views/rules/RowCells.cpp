@@ -35,8 +35,7 @@ std::optional<std::string> iconSymbol(const Project& p) {
 std::string subLine(const Project& p) {
     std::vector<std::string> parts;
     if (p.cacheNote) {
-        const std::string n = std::to_string(p.clutter.size());
-        parts.push_back(L::t(n + " tools", "الأدوات: " + n));
+        parts.push_back(L::format("{0} tools", "الأدوات: {0}", {L::number(static_cast<std::int64_t>(p.clutter.size()))}));
     } else if (p.isXcodeCache) {
         parts.push_back(L::t("Xcode · every Xcode project", "Xcode · كل مشاريع Xcode"));
     } else {
@@ -76,14 +75,13 @@ Git git(const Project& p) {
     if (p.isXcodeCache) return {L::t("Not code", "ليس شيفرة"), Ink::text3, Ink::text3};
     if (!p.hasGit) return {L::t("No Git", "بلا Git"), Ink::text3, Ink::text3};
     if (p.notSaved() >= 1) {
-        const std::string n = std::to_string(p.notSaved());
-        return {L::t(n + " not pushed", n + " غير مرفوع"), Ink::warn, Ink::warn};
+        return {L::format("{0} not pushed", "{0} غير مرفوع", {L::number(p.notSaved())}), Ink::warn, Ink::warn};
     }
     if (p.notBackedUp()) return {L::t("No remote", "بلا مستودع بعيد"), Ink::danger, Ink::danger};
-    if (p.backedUpVia) return {L::t("In " + *p.backedUpVia, "في " + *p.backedUpVia), Ink::ok, Ink::text2};
+    if (p.backedUpVia)
+        return {L::format("In {place}", "في {place}", {{"place", L::name(*p.backedUpVia)}}), Ink::ok, Ink::text2};
     if (p.uncommitted() < 1) return {L::t("Pushed", "مرفوع"), Ink::ok, Ink::text2};
-    const std::string n = std::to_string(p.uncommitted());
-    return {L::t(n + " edited", n + " معدّل"), Ink::ok, Ink::text2};
+    return {L::format("{0} edited", "{0} معدّل", {L::number(p.uncommitted())}), Ink::ok, Ink::text2};
 }
 
 std::string when(const std::optional<platform::TimePoint>& date, platform::TimePoint now) {
@@ -109,7 +107,7 @@ Colored status(const Project& p) {
         return {L::count(p.uncommitted(), "file being edited", "files being edited", "ملف واحد قيد التعديل", "ملفان قيد التعديل",
                          "ملفات قيد التعديل", "ملفًا قيد التعديل"),
                 Ink::text3};
-    if (p.backedUpVia) return {L::t("Safe in " + *p.backedUpVia, "آمن في " + *p.backedUpVia), Ink::ok};
+    if (p.backedUpVia) return {L::format("Safe in {place}", "آمن في {place}", {{"place", L::name(*p.backedUpVia)}}), Ink::ok};
     return {L::t("Safe online", "آمن على الإنترنت"), Ink::ok};
 }
 
@@ -117,8 +115,7 @@ std::vector<MenuItem> menu(const Project& p) {
     std::vector<MenuItem> items;
     const std::int64_t c = p.clutterSize();
     if (c > 0) {
-        const std::string size = Bytes::text(c);
-        items.push_back({"free", L::t("Free Up " + size + "…", "أفرغ " + size + "…"), "trash"});
+        items.push_back({"free", L::format("Free Up {size}…", "أفرغ {size}…", {{"size", L::word(Bytes::text(c))}}), "trash"});
     }
     if (!p.isXcodeCache) {
         items.push_back({"archive", L::t("Archive…", "أرشف…"), "archivebox"});
@@ -130,16 +127,16 @@ std::vector<MenuItem> menu(const Project& p) {
 }
 
 std::string accessibility(const Project& p, platform::TimePoint now) {
-    const std::string name = p.name();
-    const std::string g = git(p).text;
-    const std::string w = lastTouched(p, now);
+    const L::Value name = L::name(p.name());
+    const L::Value g = L::word(git(p).text);
+    const L::Value w = L::word(lastTouched(p, now));
     const std::int64_t c = p.clutterSize();
-    if (c >= 1) {
-        const std::string size = Bytes::text(c);
-        return L::t(name + ". " + g + ". " + size + " can be freed. Last touched " + w + ".",
-                    name + ". " + g + ". يمكن إفراغ " + size + ". آخر استخدام: " + w + ".");
-    }
-    return L::t(name + ". " + g + ". Lean. Last touched " + w + ".", name + ". " + g + ". نظيف. آخر استخدام: " + w + ".");
+    if (c >= 1)
+        return L::format("{name}. {git}. {size} can be freed. Last touched {when}.",
+                         "{name}. {git}. يمكن إفراغ {size}. آخر استخدام: {when}.",
+                         {{"name", name}, {"git", g}, {"size", L::word(Bytes::text(c))}, {"when", w}});
+    return L::format("{name}. {git}. Lean. Last touched {when}.", "{name}. {git}. نظيف. آخر استخدام: {when}.",
+                     {{"name", name}, {"git", g}, {"when", w}});
 }
 
 }  // namespace ProjectRowCells
@@ -187,11 +184,9 @@ ProjectRowCells::Git git(const GitHub::Repo& repo, bool archiveAdvice) {
 }
 
 std::string accessibility(const GitHub::Repo& repo, int branches) {
-    std::string out = L::t(repo.fullName + ", on GitHub, not on this Mac. ", repo.fullName + "، على GitHub، ليس على هذا الماك. ");
-    if (branches > 0) {
-        const std::string n = std::to_string(branches);
-        out += L::t(n + " branches to tidy.", "فروع للترتيب: " + n + ".");
-    }
+    std::string out = L::format("{repo}, on GitHub, not on this Mac. ", "{repo}، على GitHub، ليس على هذا الماك. ",
+                                {{"repo", L::name(repo.fullName)}});
+    if (branches > 0) out += L::format("{0} branches to tidy.", "فروع للترتيب: {0}.", {L::number(branches)});
     return out;
 }
 

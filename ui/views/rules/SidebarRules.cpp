@@ -67,8 +67,7 @@ bool rowHidden(Section s, const std::map<Section, int>& counts, bool selected) {
 
 std::string accessibility(const std::string& title, std::optional<int> count) {
     if (!count) return title;
-    const std::string n = std::to_string(*count);
-    return L::t(title + ", " + n, title + "، " + n);
+    return L::format("{title}, {count}", "{title}، {count}", {{"title", L::word(title)}, {"count", L::number(*count)}});
 }
 
 bool onlyCountsChange(const std::vector<std::string>& shownOrder, const Folders& folders) {

@@ -99,24 +99,25 @@ bool labelFits(double tileWidth, double tileHeight, double labelHeight, double w
 int stripeCount(double w, double h) { return static_cast<int>(std::floor((2 * h + w) / 12)) + 4; }
 
 std::string secondLine(const Item& item) {
-    const std::string size = Bytes::text(item.size);
-    if (item.free < item.size) {
-        const std::string free = Bytes::text(item.free);
-        return L::t(size + " · " + free + " to free", size + " · " + free + " يمكن إفراغها");
-    }
-    return L::t(size + ", all safe to free", size + "، كله يمكن إفراغه بأمان");
+    const L::Value size = L::word(Bytes::text(item.size));
+    if (item.free < item.size)
+        return L::format("{size} · {free} to free", "{size} · {free} يمكن إفراغها",
+                         {{"size", size}, {"free", L::word(Bytes::text(item.free))}});
+    return L::format("{size}, all safe to free", "{size}، كله يمكن إفراغه بأمان", {{"size", size}});
 }
 
 std::string tooltip(const Item& item) {
-    const std::string size = Bytes::text(item.size);
-    const std::string free = Bytes::text(item.free);
-    return L::t(item.name + ": " + size + " · " + free + " to free", item.name + ": " + size + " · " + free + " يمكن إفراغها");
+    return L::format("{name}: {size} · {free} to free", "{name}: {size} · {free} يمكن إفراغها",
+                     {{"name", L::name(item.name)},
+                      {"size", L::word(Bytes::text(item.size))},
+                      {"free", L::word(Bytes::text(item.free))}});
 }
 
 std::string sentence(const Item& item) {
-    const std::string size = Bytes::text(item.size);
-    const std::string free = Bytes::text(item.free);
-    return L::t(item.name + ": " + size + ", " + free + " can be freed", item.name + ": " + size + "، يمكن إفراغ " + free);
+    return L::format("{name}: {size}, {free} can be freed", "{name}: {size}، يمكن إفراغ {free}",
+                     {{"name", L::name(item.name)},
+                      {"size", L::word(Bytes::text(item.size))},
+                      {"free", L::word(Bytes::text(item.free))}});
 }
 
 std::string accessibility(const std::vector<Item>& items) {
@@ -126,8 +127,8 @@ std::string accessibility(const std::vector<Item>& items) {
         total += i.size;
         free += i.free;
     }
-    const std::string f = Bytes::text(free), t = Bytes::text(total);
-    std::string out = L::t(f + " of " + t + " can be freed. ", "يمكن إفراغ " + f + " من " + t + ". ");
+    std::string out = L::format("{free} of {total} can be freed. ", "يمكن إفراغ {free} من {total}. ",
+                                {{"free", L::word(Bytes::text(free))}, {"total", L::word(Bytes::text(total))}});
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) out += ". ";
         out += sentence(items[i]);

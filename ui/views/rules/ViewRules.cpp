@@ -129,15 +129,14 @@ Shown shown(std::int64_t total, std::int64_t freeBytes, std::int64_t toFree) {
         {L::t("To free", "يمكن إفراغه"), std::min(used, toFree), Ink::accent},
         {L::t("Free", "متاح"), freeBytes, Ink::clear},
     };
-    const std::string usedText = Bytes::text(used);
-    s.used = L::t("Used " + usedText, "مستخدم " + usedText);
+    s.used = L::format("Used {size}", "مستخدم {size}", {{"size", L::word(Bytes::text(used))}});
     if (toFree <= 0) {
         s.free = L::t("Nothing to free", "لا شيء لإفراغه");
     } else {
-        const std::string f = Bytes::text(toFree);
-        s.free = L::t(f + " to free", f + " يمكن إفراغها");
+        s.free = L::format("{size} to free", "{size} يمكن إفراغها", {{"size", L::word(Bytes::text(toFree))}});
     }
-    s.accessibility = L::t("Your Mac. " + s.used + ". " + s.free + ".", "الماك الخاص بك. " + s.used + ". " + s.free + ".");
+    s.accessibility = L::format("Your Mac. {used}. {free}.", "الماك الخاص بك. {used}. {free}.",
+                                {{"used", L::word(s.used)}, {"free", L::word(s.free)}});
     return s;
 }
 
