@@ -6,6 +6,7 @@
 #include "platform/Places.h"
 #include "projects/SizeCache.h"
 #include "testing/GitFixture.h"
+#include "testing/Records.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -288,7 +289,7 @@ TEST(ArchiverVerify, ALinkIsComparedByItsTextNeverByItsTarget) {
     // A regular file where the link was is not the same entry.
     source.symlink("t", "was-link");
     copy.write("was-link", "t");
-    Archiver::Contents contents{.links = {"link", "was-link"}};
+    Archiver::Contents contents{.folders = {}, .files = {}, .links = {"link", "was-link"}, .secrets = {}};
     EXPECT_EQ(Archiver::verify(contents, source.path(), copy.path()), std::vector<std::string>{"was-link"});
 }
 
@@ -448,7 +449,7 @@ TEST_F(ArchiverTest, RefusalsComeBeforeAnythingIsWritten) {
     const std::string root = makeProject();
     home.dir().symlink(root, "via-link");
     Project localOnly = projectAt(root);
-    localOnly.git = GitReport{.uncommitted = 2};
+    localOnly.git = testing_support::gitReportWithChanges(2);
 
     struct Case {
         const char* what;
@@ -483,7 +484,7 @@ TEST_F(ArchiverTest, RefusalsInArabic) {
     L::ScopedLanguageForTesting arabic(true);
     const std::string root = makeProject();
     Project localOnly = projectAt(root);
-    localOnly.git = GitReport{.uncommitted = 1};
+    localOnly.git = testing_support::gitReportWithChanges(1);
     EXPECT_EQ(Archiver::archive(projectAt(home.path() + "/Gone"), destination).error().message,
               "\u2068Gone\u2069 لم يعد موجودًا.");
     EXPECT_EQ(Archiver::archive(projectAt(root), Destination::forFolder(root)).error().message,

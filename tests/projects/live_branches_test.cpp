@@ -2,6 +2,7 @@
 
 #include "GitTestRepo.h"
 #include "language/L.h"
+#include "testing/Records.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ protected:
                                const std::vector<std::string>& files = {},
                                const std::vector<BranchNames>& names = {}) {
         Project project{.url = repo, .hasGit = true};
-        if (checkedOut) project.git = GitReport{.branch = checkedOut};
+        if (checkedOut) project.git = testing_support::gitReportOnBranch(checkedOut);
         ProductionMap map;
         ProductionReader::readBranches(project, files, names, map);
         return map;
@@ -203,7 +204,7 @@ TEST_F(LiveBranchesRepoTest, WithoutGitNothingIsAsked) {
 
 TEST_F(LiveBranchesRepoTest, NotARepositoryGivesOnlyTheCheckedOutBranch) {
     home.dir().mkdir("plain");
-    Project project{.url = home / "plain", .git = GitReport{.branch = "dev"}, .hasGit = true};
+    Project project{.url = home / "plain", .git = testing_support::gitReportOnBranch("dev"), .hasGit = true};
     ProductionMap map;
     ProductionReader::readBranches(project, {}, {}, map);
     EXPECT_EQ(map.defaultBranch, "dev");

@@ -3,6 +3,7 @@
 #include "GitTestRepo.h"
 #include "ProductionFixtures.h"
 #include "language/L.h"
+#include "testing/Records.h"
 
 #include <gtest/gtest.h>
 
@@ -462,7 +463,7 @@ TEST(ProductionReadTest, GitProjectUsesTrackedFilesAndTheirDeployTexts) {
     testing_support::git(repo, {"tag", "v1"});
     home.dir().write("repo/Dockerfile", "FROM node\n");  // not tracked
     Project project = projectAt(repo, {ProjectKind::node, ProjectKind::git}, true);
-    project.git = GitReport{.branch = "main"};
+    project.git = testing_support::gitReportOnBranch("main");
     L::ScopedLanguageForTesting english(false);
     const auto map = ProductionReader::read(project);
     EXPECT_EQ(map.deployFiles, std::vector<std::string>{".github/workflows/deploy.yml"});
