@@ -4,6 +4,7 @@
 #include "GitHubFixture.h"
 
 #include "projects/GitCheck.h"
+#include "testing/Records.h"
 
 #include <ctime>
 
@@ -67,7 +68,7 @@ TEST_F(GitHubTest, DetailsReadBranchesPullsDeploymentsWorkflowsAndComparisons) {
     github.setAnswer(repoPath + "/compare/main...b2", {{"ahead_by", 0}, {"commits", json::array()}});
     github.setAnswer(repoPath + "/compare/main...feature/x y", {{"ahead_by", 1}});
 
-    Repo repo{"o/web", "web", "https://github.com/o/web", "https://github.com/o/web.git"};
+    Repo repo = testing_support::gitHubRepo("o/web", "web", "https://github.com/o/web", "https://github.com/o/web.git");
     repo.deployedBranches["b9"] = "kept from before";
     const Repo got = GitHub::details(repo);
 
@@ -92,7 +93,7 @@ TEST_F(GitHubTest, DetailsReadBranchesPullsDeploymentsWorkflowsAndComparisons) {
 TEST_F(GitHubTest, DetailsOfARepositoryGitHubWillNotDescribeAreEmpty) {
     signIn();
     github.setAnswer("/repos/o/gone/actions/workflows", {{"total_count", 0}});
-    const Repo got = GitHub::details(Repo{"o/gone", "gone", "https://github.com/o/gone", ""});
+    const Repo got = GitHub::details(testing_support::gitHubRepo("o/gone", "gone", "https://github.com/o/gone"));
     EXPECT_TRUE(got.branches.empty());
     EXPECT_TRUE(got.reviewBranches.empty());
     EXPECT_TRUE(got.deployedBranches.empty());
@@ -101,7 +102,7 @@ TEST_F(GitHubTest, DetailsOfARepositoryGitHubWillNotDescribeAreEmpty) {
 }
 
 TEST_F(GitHubTest, LiveBranchesTakeTheFirstReasonThatApplies) {
-    Repo repo{"o/n", "n", "https://github.com/o/n", ""};
+    Repo repo = testing_support::gitHubRepo("o/n", "n", "https://github.com/o/n", "");
     repo.branches = {branch("main", std::nullopt, std::nullopt, true), branch("guarded", 1, std::nullopt, true), branch("shipped", 1),
                      branch("review", 1), branch("gh-pages", 1), branch("idle", 1), branch("env", 0)};
     repo.deployedBranches = {{"shipped", "production"}, {"guarded", "staging"}, {"env", "an environment"}};
@@ -139,7 +140,7 @@ TEST_F(GitHubTest, BranchAdviceFollowsWhatIsKnownOfEachBranch) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Repo repo{"o/n", "n", "https://github.com/o/n", ""};
+        Repo repo = testing_support::gitHubRepo("o/n", "n", "https://github.com/o/n", "");
         repo.branches = {branch("main", std::nullopt), row.branch};
         const auto advice = GitHub::recommendations(repo, now);
         if (row.wantTitle.empty()) {
@@ -160,7 +161,7 @@ TEST_F(GitHubTest, BranchAdviceFollowsWhatIsKnownOfEachBranch) {
 }
 
 TEST_F(GitHubTest, LiveBranchesAreKeptWithTheirReasonsAndNeverAdvised) {
-    Repo repo{"o/n", "n", "https://github.com/o/n", ""};
+    Repo repo = testing_support::gitHubRepo("o/n", "n", "https://github.com/o/n", "");
     repo.branches = {branch("main", 0), branch("pr", 0, monthsBefore(fixedNow(), 30)), branch("prod", 5, monthsBefore(fixedNow(), 30))};
     repo.reviewBranches = {"pr"};
     repo.deployedBranches = {{"prod", "production"}};
@@ -192,7 +193,7 @@ TEST_F(GitHubTest, AnUntouchedRepositoryIsAdvisedToBeArchivedOnlyWhenNothingUses
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Repo repo{"o/n", "n", "https://github.com/o/n", ""};
+        Repo repo = testing_support::gitHubRepo("o/n", "n", "https://github.com/o/n", "");
         repo.sizeKB = 300;
         repo.isArchived = row.archived;
         repo.usesActions = row.actions;
@@ -213,7 +214,7 @@ TEST_F(GitHubTest, AnUntouchedRepositoryIsAdvisedToBeArchivedOnlyWhenNothingUses
 
 TEST_F(GitHubTest, AdviceSortsMergedFirstThenLargerChecksFirst) {
     const auto now = fixedNow();
-    Repo repo{"o/n", "n", "https://github.com/o/n", ""};
+    Repo repo = testing_support::gitHubRepo("o/n", "n", "https://github.com/o/n", "");
     repo.pushedAt = monthsBefore(now, 20);
     repo.branches = {branch("s1", 4, monthsBefore(now, 9)), branch("m1", 0), branch("s2", 1, monthsBefore(now, 9)), branch("m2", 0)};
     repo.sizeKB = 10;
@@ -229,7 +230,7 @@ TEST_F(GitHubTest, AdviceSortsMergedFirstThenLargerChecksFirst) {
 TEST_F(GitHubTest, ArabicAdviceKeepsBranchNamesAsWrittenAndCountsCommitsInArabic) {
     L::ScopedLanguageForTesting arabic(true);
     const auto now = fixedNow();
-    Repo repo{"o/n", "n", "https://github.com/o/n", ""};
+    Repo repo = testing_support::gitHubRepo("o/n", "n", "https://github.com/o/n", "");
     repo.defaultBranch = "release-2026";
     repo.branches = {branch("fix-12", 2, monthsBefore(now, 8))};
     const auto advice = GitHub::recommendations(repo, now);
@@ -248,7 +249,7 @@ TEST_F(GitHubTest, ARepositoryIsClonedHereWhenAProjectsRemoteNamesItInAnyCase) {
         }
         return p;
     };
-    const Repo repo{"Northwind/Storefront-Web", "Storefront-Web", "https://github.com/Northwind/Storefront-Web", ""};
+    const Repo repo = testing_support::gitHubRepo("Northwind/Storefront-Web", "Storefront-Web", "https://github.com/Northwind/Storefront-Web", "");
     struct Row {
         const char* name;
         std::optional<std::string> remote;

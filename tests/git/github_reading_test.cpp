@@ -172,7 +172,7 @@ TEST_F(GitHubTest, TheAccountIsReadWithOrWithoutItsPlan) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(GitHub::readAccount(row.body), row.want);
     }
-    EXPECT_EQ(GitHub::Account{"o"}.planWords(), "GitHub keeps your plan private from apps");
+    EXPECT_EQ((GitHub::Account{"o", std::nullopt}.planWords()), "GitHub keeps your plan private from apps");
     EXPECT_EQ((GitHub::Account{"o", std::string("business")}.planWords()), "Business plan");
 
     GitHub::setAPI(deadAddress);
