@@ -2,12 +2,15 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
-#include "testing/Seams.h"
 #include "projects/Bytes.h"
+#include "testing/Records.h"
+#include "testing/Seams.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using testing_support::clutterAt;
 
 namespace {
 
@@ -81,7 +84,7 @@ TEST_F(PageTextTest, NineFoldersListEightAndSayWhatIsLeftOutAndWhetherItIsTicked
 TEST_F(PageTextTest, RowNamesAreRelativeInsideTheProjectAndToolCachesKeepTheirName) {
     Project p{.url = "/h/app"};
     p.clutter = {folder("/h/app/web/node_modules"), folder("/elsewhere/build"), folder("/h/app-other/x"),
-                 Clutter{.url = "/h/.cache/pip", .kind = Clutter::Kind::toolCache, .size = -1}};
+                 clutterAt("/h/.cache/pip", -1, Clutter::Kind::toolCache)};
     const auto rows = Page::clutterList(p, false, {}).rows;
     EXPECT_EQ(rows[0].name, "web/node_modules");
     EXPECT_EQ(rows[1].name, "build");
@@ -150,7 +153,7 @@ TEST_F(PageTextTest, FirstSentence) {
 }
 
 TEST_F(PageTextTest, StepCardsShowTheirControlAmountAndSafetyLine) {
-    PlanStep optional{.title = "Save", .what = "A. B.", .safe = "Only when you mean it. More.",
+    PlanStep optional{.title = "Save", .technical = {}, .what = "A. B.", .safe = "Only when you mean it. More.",
                       .action = PlanStep::Push{}, .inDoAll = false};
     auto card = Page::stepCard(optional);
     EXPECT_EQ(card.leading, Page::StepCard::Leading::tick);
@@ -161,7 +164,7 @@ TEST_F(PageTextTest, StepCardsShowTheirControlAmountAndSafetyLine) {
     EXPECT_EQ(card.safetyInk, Ink::warn);
     EXPECT_EQ(card.safetySymbol, "exclamationmark.triangle");
 
-    PlanStep waiting{.title = "Switch", .safe = "Fine.", .action = PlanStep::SwitchToMain{}, .waitingFor = "a push"};
+    PlanStep waiting{.title = "Switch", .technical = {}, .what = {}, .safe = "Fine.", .action = PlanStep::SwitchToMain{}, .waitingFor = "a push"};
     card = Page::stepCard(waiting);
     EXPECT_EQ(card.leading, Page::StepCard::Leading::waiting);
     EXPECT_EQ(card.amount, "");
@@ -170,19 +173,19 @@ TEST_F(PageTextTest, StepCardsShowTheirControlAmountAndSafetyLine) {
     EXPECT_EQ(card.safetySymbol, "checkmark");
     EXPECT_EQ(card.safetySymbolInk, Ink::warn);
 
-    PlanStep freeing{.title = "Clear", .safe = "Trash.", .action = PlanStep::FreeUp{}, .bytes = 2'000'000};
+    PlanStep freeing{.title = "Clear", .technical = {}, .what = {}, .safe = "Trash.", .action = PlanStep::FreeUp{}, .bytes = 2'000'000};
     card = Page::stepCard(freeing);
     EXPECT_EQ(card.amount, Bytes::text(2'000'000));
     EXPECT_EQ(card.amountInk, Ink::accentText);
     EXPECT_EQ(card.safetyInk, Ink::ok);
-    EXPECT_EQ(Page::stepCard(PlanStep{.title = "Leave", .action = PlanStep::Note{}}).leading, Page::StepCard::Leading::note);
+    EXPECT_EQ(Page::stepCard(PlanStep{.title = "Leave", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Note{}}).leading, Page::StepCard::Leading::note);
 }
 
 TEST_F(PageTextTest, FooterCountsStepsAndSpaceInBothLanguages) {
     const Project p{.url = "/h/app"};
-    const PlanStep freeing{.title = "Clear", .action = PlanStep::FreeUp{}, .bytes = 1'500'000};
-    const PlanStep push{.title = "Push", .action = PlanStep::Push{}};
-    const PlanStep note{.title = "Leave 2 untracked files as they are", .action = PlanStep::Note{}};
+    const PlanStep freeing{.title = "Clear", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::FreeUp{}, .bytes = 1'500'000};
+    const PlanStep push{.title = "Push", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Push{}};
+    const PlanStep note{.title = "Leave 2 untracked files as they are", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Note{}};
     struct Row {
         const char* name;
         bool arabic;
@@ -210,14 +213,14 @@ TEST_F(PageTextTest, FooterCountsStepsAndSpaceInBothLanguages) {
 }
 
 TEST_F(PageTextTest, TheFirstNoteStepOfThePlanBecomesTheFootersNote) {
-    const PlanStep push{.title = "Push", .action = PlanStep::Push{}};
-    const PlanStep note{.title = "Leave 2 untracked files as they are", .action = PlanStep::Note{}};
-    const PlanStep second{.title = "Leave other things as they are", .action = PlanStep::Note{}};
+    const PlanStep push{.title = "Push", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Push{}};
+    const PlanStep note{.title = "Leave 2 untracked files as they are", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Note{}};
+    const PlanStep second{.title = "Leave other things as they are", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Note{}};
     const Project p{.url = "/h/app"};
     EXPECT_EQ(Page::footer(&p, {push}, {push, note, second}).note, "2 untracked files stay exactly where they are.");
     EXPECT_EQ(Page::footer(&p, {push}, {push}).note, "Anything removed goes to the Trash, with Undo.");
     L::ScopedLanguageForTesting ar{true};
-    const PlanStep arabicNote{.title = "اترك الملفات كما هي", .action = PlanStep::Note{}};
+    const PlanStep arabicNote{.title = "اترك الملفات كما هي", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Note{}};
     EXPECT_EQ(Page::footer(&p, {}, {arabicNote}).note, "اترك الملفات كما هي");
 }
 

@@ -1,11 +1,13 @@
 #include "ui/detail/state/PaneState.h"
 
+#include "testing/Records.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 Clutter folder(std::string url, std::int64_t size = 1000, Clutter::Kind kind = Clutter::Kind::nodeModules) {
-    return Clutter{.url = std::move(url), .kind = kind, .size = size};
+    return testing_support::clutterAt(std::move(url), size, kind);
 }
 
 Project project(std::string url, std::vector<Clutter> clutter = {}) {
@@ -13,20 +15,20 @@ Project project(std::string url, std::vector<Clutter> clutter = {}) {
 }
 
 PlanStep push(bool inDoAll) {
-    return PlanStep{.title = inDoAll ? "side" : "live", .action = PlanStep::Push{}, .inDoAll = inDoAll};
+    return PlanStep{.title = inDoAll ? "side" : "live", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Push{}, .inDoAll = inDoAll};
 }
 PlanStep worktrees() {
     return PlanStep{.title = "worktrees",
-                    .action = PlanStep::FreeUp{{folder("/p/.claude/worktrees/a", 10, Clutter::Kind::worktree)}},
+                    .technical = {}, .what = {}, .safe = {}, .action = PlanStep::FreeUp{{folder("/p/.claude/worktrees/a", 10, Clutter::Kind::worktree)}},
                     .bytes = 10};
 }
 PlanStep clutter(std::int64_t bytes = 500) {
-    return PlanStep{.title = "clutter", .action = PlanStep::FreeUp{{folder("/p/node_modules", bytes)}}, .bytes = bytes};
+    return PlanStep{.title = "clutter", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::FreeUp{{folder("/p/node_modules", bytes)}}, .bytes = bytes};
 }
 PlanStep switching(std::optional<std::string> waiting = std::nullopt) {
-    return PlanStep{.title = "switch", .action = PlanStep::SwitchToMain{}, .waitingFor = std::move(waiting)};
+    return PlanStep{.title = "switch", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::SwitchToMain{}, .waitingFor = std::move(waiting)};
 }
-PlanStep note() { return PlanStep{.title = "Leave 3 untracked files as they are", .action = PlanStep::Note{}}; }
+PlanStep note() { return PlanStep{.title = "Leave 3 untracked files as they are", .technical = {}, .what = {}, .safe = {}, .action = PlanStep::Note{}}; }
 
 std::vector<std::string> titles(const std::vector<PlanStep>& steps) {
     std::vector<std::string> out;
