@@ -1,9 +1,12 @@
 #include "ui/window/state/Measuring.h"
 
 #include "language/L.h"
+#include "testing/Records.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
+
+using testing_support::clutterAt;
 
 namespace {
 
@@ -11,10 +14,10 @@ using namespace std::chrono_literals;
 
 TEST(Measuring, ListsUnmeasuredProjectFoldersOnly) {
     Scan::Result r;
-    r.projects = {Project{.url = "/a", .clutter = {{.url = "/a/x", .size = -1}, {.url = "/a/y", .size = 3}, {.url = "/a/z", .size = -1}}},
-                  Project{.url = "/b", .clutter = {{.url = "/b/x", .size = -1}}}};
-    r.derivedData = Clutter{.url = "/dd", .size = -1};
-    r.caches = {{.url = "/c", .size = -1}};
+    r.projects = {Project{.url = "/a", .clutter = {clutterAt("/a/x", -1), clutterAt("/a/y", 3), clutterAt("/a/z", -1)}},
+                  Project{.url = "/b", .clutter = {clutterAt("/b/x", -1)}}};
+    r.derivedData = clutterAt("/dd", -1);
+    r.caches = {clutterAt("/c", -1)};
     EXPECT_EQ(Measuring::foldersToMeasure(r), (std::vector<std::string>{"/a/x", "/a/z", "/b/x"}));
     Measuring::mergeSize(r, "/a/z", 40);
     Measuring::mergeSize(r, "/gone", 40);  // no longer in the result: nothing happens
@@ -38,7 +41,7 @@ TEST(Measuring, RefreshesAtMostEveryOnePointTwoSecondsAndAtTheEnd) {
 }
 
 TEST(Measuring, AChangedFolderBelongsToTheFirstProjectThatHoldsIt) {
-    std::vector<Project> ps{Project{.url = "/p/app", .clutter = {{.url = "/elsewhere/cache"}}},
+    std::vector<Project> ps{Project{.url = "/p/app", .clutter = {clutterAt("/elsewhere/cache")}},
                             Project{.url = "/p/lib", .worktrees = {"/w/lib-fix"}}};
     EXPECT_EQ(Measuring::owner("/p/app", ps), 0u);
     EXPECT_EQ(Measuring::owner("/p/app/node_modules/", ps), 0u);
@@ -79,13 +82,13 @@ TEST_F(RereadTest, ReadsAProjectOnceAndAddsUnknownFoldersAsNewProjects) {
 TEST_F(RereadTest, AnEmptiedDerivedDataFolderLeavesNoStaleEntry) {
     const std::string dd = home.dir().mkdir("DerivedData");
     Scan::Result r;
-    r.derivedData = Clutter{.url = dd, .kind = Clutter::Kind::derivedData, .size = 9'000'000'000};
+    r.derivedData = clutterAt(dd, 9'000'000'000, Clutter::Kind::derivedData);
     auto fresh = Measuring::reread({dd}, false, {}, dd, home.path(), platform::Clock::now());
     EXPECT_TRUE(fresh.derivedDataRead);
     Measuring::merge(r, fresh);
     EXPECT_EQ(r.derivedData, std::nullopt);
     // A re-read that did not touch the folder keeps the entry.
-    r.derivedData = Clutter{.url = dd, .kind = Clutter::Kind::derivedData, .size = 5};
+    r.derivedData = clutterAt(dd, 5, Clutter::Kind::derivedData);
     Measuring::merge(r, Measuring::Reread{});
     ASSERT_TRUE(r.derivedData.has_value());
     EXPECT_EQ(r.derivedData->size, 5);

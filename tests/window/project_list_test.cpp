@@ -1,8 +1,11 @@
 #include "ui/window/state/ProjectList.h"
 
 #include "language/L.h"
+#include "testing/Records.h"
 
 #include <gtest/gtest.h>
+
+using testing_support::clutterAt;
 
 namespace {
 
@@ -14,7 +17,7 @@ bool plainLess(const std::string& a, const std::string& b) { return a < b; }
 
 Project project(std::string url, std::int64_t clutter, int unpushed = 0) {
     Project p{.url = std::move(url)};
-    if (clutter > 0) p.clutter = {{.url = p.url + "/node_modules", .size = clutter}};
+    if (clutter > 0) p.clutter = {clutterAt(p.url + "/node_modules", clutter)};
     if (unpushed > 0) {
         GitReport r;
         r.remoteCount = 1;
@@ -40,9 +43,9 @@ TEST_F(ListTest, EverythingAddsTheSharedFoldersAfterTheProjects) {
     Scan::Result r;
     r.projects = {project("/h/a", 0)};
     EXPECT_EQ(ProjectList::everything(r, "/h/.cache").size(), 1u);
-    r.derivedData = Clutter{.url = "/h/DerivedData", .kind = Clutter::Kind::derivedData, .size = 4000};
-    r.caches = {{.url = "/h/.cache/pip", .kind = Clutter::Kind::toolCache, .size = 100},
-                {.url = "/h/.cache/npm", .kind = Clutter::Kind::toolCache, .size = -1}};
+    r.derivedData = clutterAt("/h/DerivedData", 4000, Clutter::Kind::derivedData);
+    r.caches = {clutterAt("/h/.cache/pip", 100, Clutter::Kind::toolCache),
+                clutterAt("/h/.cache/npm", -1, Clutter::Kind::toolCache)};
     auto all = ProjectList::everything(r, "/h/.cache");
     ASSERT_EQ(all.size(), 3u);
     EXPECT_TRUE(all[1].isXcodeCache);
@@ -98,7 +101,7 @@ TEST_F(ListTest, AFolderFilterKeepsEverythingBelowItAndHidesGitHubRows) {
     EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), (std::vector<std::string>{"Developer", "a"}));  // plain order: capitals first
     q.folderFilter = "/h";
     EXPECT_EQ(ProjectList::shown(all, q, plainLess).size(), 3u);
-    std::vector<GitHub::Repo> repos{{.fullName = "octo/Alpha"}, {.fullName = "octo/beta"}};
+    std::vector<GitHub::Repo> repos{testing_support::gitHubRepo("octo/Alpha"), testing_support::gitHubRepo("octo/beta")};
     EXPECT_TRUE(ProjectList::shownRepos(repos, q).empty());
     q.folderFilter.reset();
     EXPECT_EQ(ProjectList::shownRepos(repos, q).size(), 2u);
@@ -160,10 +163,10 @@ TEST_F(ListTest, ReselectKeepsTheSelectionWhileListedElseTakesTheFirst) {
 
 TEST_F(ListTest, ClutterNamesItsProject) {
     std::vector<Project> ps{project("/h/app", 0), project("/h/app2", 0)};
-    EXPECT_EQ(ProjectList::projectName({.url = "/h/app2/node_modules"}, ps), "app2");
-    EXPECT_EQ(ProjectList::projectName({.url = "/h/DD", .kind = Clutter::Kind::derivedData}, ps), "Xcode");
-    EXPECT_EQ(ProjectList::projectName({.url = "/x", .kind = Clutter::Kind::toolCache}, ps), "Download cache");
-    EXPECT_EQ(ProjectList::projectName({.url = "/nowhere/x"}, ps), "");
+    EXPECT_EQ(ProjectList::projectName(clutterAt("/h/app2/node_modules"), ps), "app2");
+    EXPECT_EQ(ProjectList::projectName(clutterAt("/h/DD", -1, Clutter::Kind::derivedData), ps), "Xcode");
+    EXPECT_EQ(ProjectList::projectName(clutterAt("/x", -1, Clutter::Kind::toolCache), ps), "Download cache");
+    EXPECT_EQ(ProjectList::projectName(clutterAt("/nowhere/x"), ps), "");
 }
 
 TEST_F(ListTest, FiltersAndSectionsMapBothWays) {
@@ -171,7 +174,7 @@ TEST_F(ListTest, FiltersAndSectionsMapBothWays) {
                      Filter::github, Filter::spareCopies})
         EXPECT_EQ(ProjectList::filterOf(ProjectList::sectionOf(f)), f);
     EXPECT_EQ(ProjectList::filterOf(Section::storage), std::nullopt);
-    Project spare{.url = "/a", .clutter = {{.url = "/a/wt", .kind = Clutter::Kind::worktree}}};
+    Project spare{.url = "/a", .clutter = {clutterAt("/a/wt", -1, Clutter::Kind::worktree)}};
     Project busy{.url = "/b", .busyWorktrees = {{"x", 2}}};
     EXPECT_TRUE(ProjectList::belongs(spare, Filter::spareCopies));
     EXPECT_TRUE(ProjectList::belongs(busy, Filter::spareCopies));

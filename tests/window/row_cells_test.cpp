@@ -2,6 +2,7 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
+#include "testing/Records.h"
 #include "testing/Seams.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+using testing_support::clutterAt;
 
 namespace {
 
@@ -72,8 +75,8 @@ TEST_F(RowCells, StatusSaysHowSafeTheProjectIs) {
 }
 
 TEST_F(RowCells, ClutterCellTellsMeasuringFromLean) {
-    Clutter unmeasured{.url = "/a/node_modules", .size = -1};
-    Clutter measured{.url = "/a/.next", .kind = Clutter::Kind::next, .size = 2'000'000};
+    Clutter unmeasured = clutterAt("/a/node_modules", -1);
+    Clutter measured = clutterAt("/a/.next", 2'000'000, Clutter::Kind::next);
     struct Row { const char* name; std::vector<Clutter> clutter; C::Colored cell; } rows[] = {
         {"measuring, nothing yet", {unmeasured}, {"Measuring…", Ink::text3}},
         {"measuring, some known", {unmeasured, measured}, {"2 MB+", Ink::accentText}},
@@ -93,9 +96,9 @@ TEST_F(RowCells, ClutterCellTellsMeasuringFromLean) {
 
 TEST_F(RowCells, SizeCountsSpareWorktreesButNotUnmeasuredOnes) {
     Project p{.url = "/a", .size = 10'000'000,
-              .clutter = {{.url = "/a/wt", .kind = Clutter::Kind::worktree, .size = 2'000'000},
-                          {.url = "/a/wt2", .kind = Clutter::Kind::worktree, .size = -1},
-                          {.url = "/a/node_modules", .size = 5'000'000}}};
+              .clutter = {clutterAt("/a/wt", 2'000'000, Clutter::Kind::worktree),
+                          clutterAt("/a/wt2", -1, Clutter::Kind::worktree),
+                          clutterAt("/a/node_modules", 5'000'000)}};
     EXPECT_EQ(C::sizeWithWorktrees(p), 12'000'000);
     EXPECT_EQ(C::sizeText(p), "12 MB");
 }
@@ -133,7 +136,7 @@ TEST_F(RowCells, MenuOffersWhatTheProjectAllows) {
     };
     Project lean = gitProject(0, 0);
     Project cluttered = gitProject(0, 0);
-    cluttered.clutter = {{.url = "/a/node_modules", .size = 1'000}};
+    cluttered.clutter = {clutterAt("/a/node_modules", 1'000)};
     Project noGit{.url = "/a", .clutter = cluttered.clutter};
     Project cache{.url = "/dd", .clutter = cluttered.clutter, .isXcodeCache = true};
     Project emptyCache{.url = "/dd", .isXcodeCache = true};
@@ -147,7 +150,7 @@ TEST_F(RowCells, MenuOffersWhatTheProjectAllows) {
 
 TEST_F(RowCells, AccessibilitySumsUpTheRow) {
     Project p = gitProject(0, 0);
-    p.clutter = {{.url = "/a/node_modules", .size = 3'000'000}};
+    p.clutter = {clutterAt("/a/node_modules", 3'000'000)};
     const auto now = platform::Clock::now();
     EXPECT_EQ(C::accessibility(p, now), "app. Pushed. 3 MB can be freed. Last touched Unknown.");
     L::ScopedLanguageForTesting ar(true);
@@ -188,9 +191,11 @@ TEST_F(RowCells, GitHubRowsNameTheOwnerAndTheirState) {
         {"octo/app", "octo"}, {"solo", "solo"}, {"", ""}, {"/x", "x"}};
     for (auto r : owners) {
         SCOPED_TRACE(r.fullName);
-        EXPECT_EQ(GitHubRowCells::owner(GitHub::Repo{.fullName = r.fullName}), r.owner);
+        EXPECT_EQ(GitHubRowCells::owner(testing_support::gitHubRepo(r.fullName)), r.owner);
     }
-    GitHub::Repo repo{.fullName = "octo/app", .name = "app", .isPrivate = true, .sizeKB = 2000};
+    GitHub::Repo repo = testing_support::gitHubRepo("octo/app", "app");
+    repo.isPrivate = true;
+    repo.sizeKB = 2000;
     EXPECT_EQ(GitHubRowCells::subLine(repo), "octo · Private · On GitHub, not on this Mac");
     EXPECT_EQ(GitHubRowCells::sizeText(repo), "2 MB");
     EXPECT_EQ(GitHubRowCells::git(repo, false).text, "On GitHub");
@@ -206,7 +211,7 @@ TEST_F(RowCells, GitHubRowsNameTheOwnerAndTheirState) {
 
 TEST_F(RowCells, AGitHubRowCountsTheBranchesToTidyAndAnUntouchedRepository) {
     const auto now = platform::Clock::now();
-    GitHub::Repo repo{.fullName = "octo/app", .name = "app"};
+    GitHub::Repo repo = testing_support::gitHubRepo("octo/app", "app");
     repo.branches = {{"main", true, std::nullopt, std::nullopt}, {"done", false, 0, std::nullopt}, {"also-done", false, 0, std::nullopt},
                      {"busy", false, 4, now}};
     EXPECT_EQ(GitHubRowCells::advice(repo, now).branches, 2);

@@ -1,9 +1,12 @@
 #include "ui/window/state/Summary.h"
 
 #include "language/L.h"
+#include "testing/Records.h"
 #include "ui/window/state/ProjectList.h"
 
 #include <gtest/gtest.h>
+
+using testing_support::clutterAt;
 
 namespace {
 
@@ -25,7 +28,7 @@ protected:
         in.everything = &everything;
         return Summary::compute(in);
     }
-    Summary::Input in{.now = platform::Clock::now()};
+    Summary::Input in{.folderFilter = {}, .history = {}, .docker = {}, .lastLooked = {}, .now = platform::Clock::now()};
     std::vector<Project> everything;
     L::ScopedLanguageForTesting en{false};
 };
@@ -99,7 +102,7 @@ TEST_F(SummaryTest, FreedCardAndSparklineFollowTheHistory) {
 
 TEST_F(SummaryTest, DemoModeShowsItsFixedHistoryAndAtLeastItsFixedFreedFigure) {
     Scan::Result r;
-    r.projects = {Project{.url = "/h/a", .clutter = {{.url = "/h/a/node_modules", .size = 7}}}};
+    r.projects = {Project{.url = "/h/a", .clutter = {clutterAt("/h/a/node_modules", 7)}}};
     in.demo = true;
     in.freedHere = 3;
     auto s = run(r);
@@ -118,8 +121,8 @@ TEST_F(SummaryTest, FreeButtonAndHeroFollowTheClutter) {
     EXPECT_EQ(s.heroDetail, "No code projects were found yet. Add the folder where you keep your code.");
     EXPECT_EQ(s.searchPlaceholder, "Search projects");
     r.projects = {Project{.url = "/h/a", .size = 10'000'000,
-                          .clutter = {{.url = "/h/a/node_modules", .size = 1}, {.url = "/h/a/wt", .kind = Clutter::Kind::worktree, .size = 2'000'000},
-                                      {.url = "/h/a/wt2", .kind = Clutter::Kind::worktree, .size = -1}},
+                          .clutter = {clutterAt("/h/a/node_modules", 1), clutterAt("/h/a/wt", 2'000'000, Clutter::Kind::worktree),
+                                      clutterAt("/h/a/wt2", -1, Clutter::Kind::worktree)},
                           .hasGit = true}};
     s = run(r);
     EXPECT_EQ(s.freeTitle, "Free up 2 MB");

@@ -9,6 +9,7 @@
 #include "language/L.h"
 #include "projects/GitCheck.h"
 #include "testing/GitHubEmulator.h"
+#include "testing/Records.h"
 #include "testing/TempDir.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Airy.h"
@@ -162,7 +163,7 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
     main.window()->resize(1320, 860);
     main.showWindow();
     std::vector<GitHub::Repo> chosen;
-    for (int i = 1; i <= 10; ++i) chosen.push_back(GitHub::Repo{"octo/r" + std::to_string(i), "r" + std::to_string(i)});
+    for (int i = 1; i <= 10; ++i) chosen.push_back(testing_support::gitHubRepo("octo/r" + std::to_string(i), "r" + std::to_string(i)));
     main.showGitHubChosen(chosen, 2);
     ASSERT_TRUE(main.modal());
     auto* title = main.modal()->findChild<QLabel*>(Dialog::titleID);
