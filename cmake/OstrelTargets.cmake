@@ -5,10 +5,7 @@ add_library(oz_options INTERFACE)
 target_compile_features(oz_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(oz_options INTERFACE
-  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations -Wvla
-  # A designated initializer names the fields it sets and leaves the rest to
-  # their defaults on purpose; GCC 12 still warns about those (GCC 14 no longer does).
-  -Wno-missing-field-initializers)
+  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations -Wvla)
 target_include_directories(oz_options INTERFACE ${PROJECT_SOURCE_DIR})
 # Test suites build with warnings as errors, so the warning count stays at
 # zero: a warning in a test is as often a test that checks nothing.
