@@ -38,7 +38,7 @@ namespace Archiver {
 struct Options {
     bool includeSecrets = false;  // secret-looking files go into the zip too
     bool trashOriginal = false;   // after the saved zip is proved, the project goes to the Trash
-    std::stop_token stop;         // asked between steps and between files
+    std::stop_token stop{};       // asked between steps and between files
 };
 
 // What goes into the zip. Paths are relative to the project folder, joined
@@ -56,13 +56,13 @@ struct Outcome {
     // The run was stopped: nothing was kept and nothing else below is set.
     // Neither a success to show nor an error.
     bool stopped = false;
-    std::string zip;               // where it was saved
+    std::string zip{};             // where it was saved
     int fileCount = 0;             // regular files in the zip
     int checkedCount = 0;          // files plus links compared after unpacking
     std::int64_t zipSize = 0;
     std::int64_t leftOutClutter = 0;
-    std::vector<std::string> leftOutSecrets;  // empty when secrets were included
-    std::optional<TrashBatch> trashed;        // only with trashOriginal
+    std::vector<std::string> leftOutSecrets{};  // empty when secrets were included
+    std::optional<TrashBatch> trashed{};        // only with trashOriginal
 };
 
 // Called on the archiving thread with a text in the interface language and a

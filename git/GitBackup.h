@@ -38,9 +38,9 @@ struct Skipped {
 };
 
 struct Outcome {
-    std::string folder;          // the dated folder made for this backup
-    std::vector<Saved> saved;    // in the order of the projects
-    std::vector<Skipped> skipped;
+    std::string folder{};        // the dated folder made for this backup
+    std::vector<Saved> saved{};  // in the order of the projects
+    std::vector<Skipped> skipped{};
     // Stopped before it was done: nothing was kept and nothing above is set.
     // Neither a success to show nor an error.
     bool stopped = false;

@@ -59,12 +59,12 @@ Project readOne(const std::string& folder, platform::TimePoint now);
 using Reader = std::function<Project(const std::string& folder)>;
 
 struct Options {
-    std::vector<std::string> roots;
-    std::optional<std::string> derivedData;  // measured when given
+    std::vector<std::string> roots{};
+    std::optional<std::string> derivedData{};  // measured when given
     bool toolCaches = true;                  // the big tool caches under `home`
-    std::string home;                        // empty: the current user's
-    StepCallback step;
-    Reader read;                             // empty: readOne with the present moment
+    std::string home{};                        // empty: the current user's
+    StepCallback step{};
+    Reader read{};                             // empty: readOne with the present moment
 };
 
 // Finds (depth 5) and reads every project under the roots, relates copies,

@@ -455,23 +455,25 @@ TEST_F(ArchiverTest, RefusalsComeBeforeAnythingIsWritten) {
         const char* what;
         Project project;
         Destination to;
-        Archiver::Options options;
+        // A plain flag, not the options: GCC 12 reports the stop token inside
+        // a table of options as maybe uninitialised (a false report).
+        bool trashOriginal;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"gone", projectAt(home.path() + "/code/Gone"), destination, {},
+        {"gone", projectAt(home.path() + "/code/Gone"), destination, false,
          "Gone isn't there any more."},
-        {"into itself", projectAt(root), Destination::forFolder(root), {},
+        {"into itself", projectAt(root), Destination::forFolder(root), false,
          "Choose a place outside the project to keep its archive."},
-        {"inside", projectAt(root), Destination::forFolder(root + "/sub/archives"), {},
+        {"inside", projectAt(root), Destination::forFolder(root + "/sub/archives"), false,
          "Choose a place outside the project to keep its archive."},
-        {"inside through a link", projectAt(root), Destination::forFolder(home.path() + "/via-link/out"), {},
+        {"inside through a link", projectAt(root), Destination::forFolder(home.path() + "/via-link/out"), false,
          "Choose a place outside the project to keep its archive."},
-        {"local-only work", localOnly, destination, {.trashOriginal = true},
+        {"local-only work", localOnly, destination, true,
          "My Proj has work that's only on this Mac, so it can't be moved to the Trash."},
     };
     for (const auto& c : cases) {
-        auto result = Archiver::archive(c.project, c.to, c.options);
+        auto result = Archiver::archive(c.project, c.to, {.trashOriginal = c.trashOriginal});
         ASSERT_FALSE(result.ok()) << c.what;
         EXPECT_EQ(result.error().message, c.message) << c.what;
         EXPECT_FALSE(files::exists(destination.folder)) << c.what;

@@ -174,7 +174,7 @@ TEST_F(RowCells, ArabicCellsKeepNamesAsWritten) {
         {"git column", [&] { return C::git(shop).text; }, "في copy-3", "copy-3"},
         {"status", [&] { return C::status(shop).text; }, "آمن في copy-3", "copy-3"},
         {"row", [&] { return C::accessibility(shop, now); }, "shop 2. في copy-3. نظيف. آخر استخدام: غير معروف.", "shop 2"},
-        {"github row", [] { return GitHubRowCells::accessibility(GitHub::Repo{.fullName = "octo/app2", .name = "app2"}, 12); },
+        {"github row", [] { return GitHubRowCells::accessibility(testing_support::gitHubRepo("octo/app2", "app2"), 12); },
          "octo/app2، على GitHub، ليس على هذا الماك. فروع للترتيب: ١٢.", "octo/app2"},
     };
     L::ScopedLanguageForTesting ar(true);
