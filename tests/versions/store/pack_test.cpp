@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <limits>
@@ -48,7 +50,10 @@ std::optional<Bytes> zlibRawInflate(const Bytes& stored, std::size_t plainSize) 
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
     int result = inflate(&stream, Z_FINISH);
-    out.resize(out.size() - stream.avail_out);
+    // Erased, not resized: the buffer only shrinks, and GCC 12 reads a resize
+    // by a computed length as a possible huge fill under the sanitizers.
+    const std::size_t produced = std::min<std::size_t>(stream.total_out, out.size());
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(produced), out.end());
     bool whole = stream.avail_in == 0;
     inflateEnd(&stream);
     if (result != Z_STREAM_END || !whole) return std::nullopt;
