@@ -26,8 +26,8 @@ struct Environment {
     std::string defaultsFolder() const;
 
     // From the variables as `variable` gives them (nullptr: unset). An XDG
-    // variable or TMPDIR counts only when absolute, as the base-directory
-    // specification asks; paths are standardised.
+    // variable or TMPDIR counts only when absolute, as the XDG base-directory
+    // rules ask; paths are standardised.
     static Environment fromVariables(const std::function<const char*(const char*)>& variable);
     // From this process's environment.
     static Environment fromProcess();

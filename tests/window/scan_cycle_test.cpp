@@ -81,7 +81,7 @@ TEST_F(ScanCycleTest, RepeatedAndNestedRootsGiveEachProjectOnce) {
     home.dir().write("Code/team/api/go.mod", "module api\n");
     home.dir().write("Code/team/tool/Cargo.toml", "[package]\n");
     const std::string code = home.path() + "/Code", team = home.path() + "/Code/team";
-    // Nested after, nested before, and the same root twice (as the Part appends them).
+    // Nested after, nested before, and the same root twice (the order in which roots are appended).
     for (const auto& roots : std::vector<std::vector<std::string>>{{code, team}, {team, code}, {code, code + "/", team}}) {
         auto result = Scan::run({.roots = roots, .toolCaches = false, .home = home.path()});
         std::multiset<std::string> ids;
