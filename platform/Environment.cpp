@@ -1,5 +1,7 @@
 #include "platform/Environment.h"
 
+#include "platform/Installed.h"
+
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -14,28 +16,9 @@
 namespace platform {
 namespace {
 
-// Replaced only at start and by scoped guards; readers keep the value they
-// were given alive through the shared pointer's previous owner list.
-std::mutex& installMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<const Environment>& installed() {
-    static std::shared_ptr<const Environment> current;
-    return current;
-}
-// Every environment ever installed stays alive, so a reference handed out by
-// environment() never dangles; there are only a handful per run.
-std::vector<std::shared_ptr<const Environment>>& kept() {
-    static std::vector<std::shared_ptr<const Environment>> all;
-    return all;
-}
-std::atomic<const Environment*> current{nullptr};
-
-void put(std::shared_ptr<const Environment> environment) {
-    current.store(environment.get());
-    kept().push_back(environment);
-    installed() = std::move(environment);
+Installed<Environment>& slot() {
+    static Installed<Environment> installed;
+    return installed;
 }
 
 std::string absoluteOr(const char* value, const std::string& fallback) {
@@ -92,27 +75,17 @@ Environment Environment::sandboxed(const std::string& home) {
 }
 
 const Environment& environment() {
-    if (const Environment* e = current.load()) return *e;
-    std::lock_guard lock(installMutex());
-    if (!installed()) put(std::make_shared<const Environment>(Environment::fromProcess()));
-    return *installed();
+    return slot().get([] { return Environment::fromProcess(); });
 }
 
-void installEnvironment(Environment environment) {
-    std::lock_guard lock(installMutex());
-    put(std::make_shared<const Environment>(std::move(environment)));
-}
+void installEnvironment(Environment environment) { slot().put(std::make_shared<const Environment>(std::move(environment))); }
 
 ScopedEnvironment::ScopedEnvironment(Environment environment) {
     (void)platform::environment();  // the one to go back to exists
-    std::lock_guard lock(installMutex());
-    previous_ = installed();
-    put(std::make_shared<const Environment>(std::move(environment)));
+    previous_ = slot().held();
+    slot().put(std::make_shared<const Environment>(std::move(environment)));
 }
 
-ScopedEnvironment::~ScopedEnvironment() {
-    std::lock_guard lock(installMutex());
-    put(previous_);
-}
+ScopedEnvironment::~ScopedEnvironment() { slot().put(previous_); }
 
 }  // namespace platform

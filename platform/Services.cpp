@@ -1,5 +1,7 @@
 #include "platform/Services.h"
 
+#include "platform/Installed.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -12,33 +14,15 @@ std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
 }
 
-std::mutex& installMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<const Services>& installed() {
-    static std::shared_ptr<const Services> current;
-    return current;
-}
-// Every bundle ever installed stays alive, so a reference handed out by
-// services() never dangles; there are only a handful per run.
-std::vector<std::shared_ptr<const Services>>& kept() {
-    static std::vector<std::shared_ptr<const Services>> all;
-    return all;
-}
-std::atomic<const Services*> current{nullptr};
-
-void put(std::shared_ptr<const Services> services) {
-    current.store(services.get());
-    kept().push_back(services);
-    installed() = std::move(services);
+Installed<Services>& slot() {
+    static Installed<Services> installed;
+    return installed;
 }
 
 // The bundle in place now, made first if none was: the one a guard restores.
 std::shared_ptr<const Services> currentBundle() {
     (void)services();
-    std::lock_guard lock(installMutex());
-    return installed();
+    return slot().held();
 }
 
 }  // namespace
@@ -56,15 +40,11 @@ Services Services::fromProcess() {
 }
 
 const Services& services() {
-    if (const Services* s = current.load()) return *s;
-    const Environment inPlace = environment();
-    std::lock_guard lock(installMutex());
-    if (!installed()) {
+    return slot().get([] {
         Services s = Services::fromProcess();
-        s.environment = inPlace;
-        put(std::make_shared<const Services>(std::move(s)));
-    }
-    return *installed();
+        s.environment = environment();
+        return s;
+    });
 }
 
 Services inPlace() {
@@ -75,19 +55,14 @@ Services inPlace() {
 
 void installServices(Services services) {
     installEnvironment(services.environment);
-    std::lock_guard lock(installMutex());
-    put(std::make_shared<const Services>(std::move(services)));
+    slot().put(std::make_shared<const Services>(std::move(services)));
 }
 
 ScopedServices::ScopedServices(Services services)
     : previous_(currentBundle()), environment_(services.environment) {
-    std::lock_guard lock(installMutex());
-    put(std::make_shared<const Services>(std::move(services)));
+    slot().put(std::make_shared<const Services>(std::move(services)));
 }
 
-ScopedServices::~ScopedServices() {
-    std::lock_guard lock(installMutex());
-    put(previous_);
-}
+ScopedServices::~ScopedServices() { slot().put(previous_); }
 
 }  // namespace platform
