@@ -201,8 +201,16 @@ std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>
         if (done) ++imported;
         else say("ostrel: " + repo.fullName + " wasn't imported: " + done.error().message);
     }
-    say("ostrel: " + std::to_string(imported) + " of " + std::to_string(picked.size()) + " imported.");
-    end(0);
+    // Every repository is tried before the run ends, but one that failed
+    // makes the whole run a failure, so a script never takes it for done.
+    const std::size_t failed = picked.size() - imported;
+    const std::string tally = std::to_string(imported) + " of " + std::to_string(picked.size()) + " imported";
+    if (failed == 0) {
+        say("ostrel: " + tally + ".");
+        end(0);
+    }
+    say("ostrel: " + tally + "; " + std::to_string(failed) + " failed.");
+    end(1);
 }
 
 void import(Args& args) {

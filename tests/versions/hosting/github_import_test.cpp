@@ -109,13 +109,26 @@ TEST_F(GitHubImport, ChoosesByNameListsOtherwiseAndGoesOnAfterAFailure) {
     EXPECT_TRUE(service.git().repositories().empty());
 
     // "WEB" names both webs; the same name twice in the vault becomes "Web 2".
+    // One failure among them fails the run, after the others were imported.
     auto ran = helper("WEB bo/gone --into work");
-    ASSERT_EQ(0, ran.status) << ran.err;
+    EXPECT_EQ(1, ran.status) << ran.err;
     EXPECT_THAT(ran.err, HasSubstr("ostrel: bo/gone wasn't imported: git -c credential.helper= failed.\n"));
-    EXPECT_THAT(ran.err, HasSubstr("ostrel: 2 of 3 imported.\n"));
+    EXPECT_THAT(ran.err, ::testing::EndsWith("ostrel: 2 of 3 imported; 1 failed.\n"));
     EXPECT_EQ(1u, changesOf("web"));
     EXPECT_EQ(1u, changesOf("Web 2"));
     EXPECT_TRUE(platform::files::isDirectory(temp.path() + "/work/Web 2"));
+}
+
+TEST_F(GitHubImport, ARunWhereEveryRepositoryFailsIsAFailureThatNamesEachOne) {
+    github.setUserRepos(json::array({entry("bo", "gone", "file://" + temp.path() + "/gh/nowhere.git"),
+                                     entry("bo", "lost", "file://" + temp.path() + "/gh/lost.git")}));
+
+    auto ran = helper("--all --into work");
+    EXPECT_EQ(1, ran.status) << ran.err;
+    EXPECT_THAT(ran.err, HasSubstr("ostrel: bo/gone wasn't imported: "));
+    EXPECT_THAT(ran.err, HasSubstr("ostrel: bo/lost wasn't imported: "));
+    EXPECT_THAT(ran.err, ::testing::EndsWith("ostrel: 0 of 2 imported; 2 failed.\n"));
+    EXPECT_EQ("", ran.out);
 }
 
 TEST_F(GitHubImport, NoRepositoriesPointsAtTheInstallationPageAndARefusedTokenAtSigningIn) {
@@ -166,7 +179,8 @@ TEST_F(GitHubImport, AClonePastAPasswordGetsTheTokenOnlyFromTheCredentialHelper)
     github.setUserRepos(json::array({entry("ana", "web", strict.address() + "/ana/web.git")}));
     auto refused = helper("ana/web --into other");
     EXPECT_THAT(refused.err, HasSubstr("ostrel: ana/web wasn't imported: "));
-    EXPECT_THAT(refused.err, HasSubstr("ostrel: 0 of 1 imported.\n"));
+    EXPECT_EQ(1, refused.status);
+    EXPECT_THAT(refused.err, ::testing::EndsWith("ostrel: 0 of 1 imported; 1 failed.\n"));
     EXPECT_FALSE(platform::files::exists(temp.path() + "/other/web"));
     EXPECT_EQ(refused.err.find(github.token()), std::string::npos) << refused.err;
     const auto tried = strict.requests();
