@@ -377,6 +377,9 @@ platform::Result<std::string> saveCopy(const Project& project, const Destination
     auto checked = sha256(zipPath);
     auto copy = sha256(saved);
     if (!checked || !copy || *checked != *copy) {
+        // copyNew made this file and never writes over one, so it is this
+        // run's own bad copy: an archive that failed its check is not kept.
+        ::unlink(saved.c_str());
         const std::string place = files::lastComponent(destination.folder);
         return changeError(L::format("The archive saved in {place} doesn't match the one that was checked.",
                                      "الأرشيف المحفوظ في {place} لا يطابق الأرشيف الذي فُحص.",

@@ -12,12 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace files = platform::files;
@@ -612,6 +616,77 @@ TEST_F(ArchiverTest, ACopyThatDiffersAfterUnpackingIsCaughtByTheCheck) {
     EXPECT_TRUE(files::isDirectory(root));
     EXPECT_EQ(testing_support::run({"/bin/ls", "-A", destination.folder}), "");
     EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+}
+
+// Feeds `bytes` once to whoever opens the pipe at `path` for reading, then
+// closes it; gives up when no reader comes within ten seconds.
+class PipeFeeder {
+public:
+    PipeFeeder(std::string path, std::string bytes)
+        : thread_([path = std::move(path), bytes = std::move(bytes)] {
+              int fd = -1;
+              for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
+                  fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO until a reader opens
+                  if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+              if (fd < 0) return;
+              ::fcntl(fd, F_SETFL, 0);
+              for (std::size_t done = 0; done < bytes.size();) {
+                  const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                  if (n <= 0) break;
+                  done += static_cast<std::size_t>(n);
+              }
+              ::close(fd);
+          }) {}
+
+private:
+    std::jthread thread_;
+};
+
+// The saved copy fails its check: after unzip, the checked zip is swapped for
+// a pipe that hands the copy the same bytes once, so the copy is written in
+// full but the zip it is compared with no longer reads as a file. The bad copy
+// is removed, and only it: an archive of the same name kept before stays.
+TEST_F(ArchiverTest, ASavedCopyThatFailsItsCheckIsRemovedAndNothingElse) {
+    struct Row {
+        const char* name;
+        bool earlierArchive;
+    };
+    const std::string root = makeProject();
+    for (const Row& row : {Row{"into an empty destination", false},
+                           Row{"beside an archive of the same name kept before", true}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(files::makeFolders(destination.folder).ok());
+        const std::string earlier = Archiver::zipName(root, destination.folder);
+        if (row.earlierArchive) {
+            ASSERT_TRUE(files::writeAtomically(earlier, "kept before", 0644).ok());
+        }
+        std::optional<PipeFeeder> feeder;
+        MeddlingRunner runner;
+        runner.after = [&](const platform::ProcessRequest& r, platform::ProcessOutput&) {
+            if (!isUnzip(r)) return;
+            const std::string zip = files::join(r.workingDirectory.value_or(""), "archive.zip");
+            const std::string bytes = slurp(zip);
+            ASSERT_EQ(::unlink(zip.c_str()), 0);
+            ASSERT_EQ(::mkfifo(zip.c_str(), 0600), 0);
+            feeder.emplace(zip, bytes);
+        };
+        auto result = run(projectAt(root), {.trashOriginal = true}, &runner);
+        feeder.reset();
+
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message, "The archive saved in deep doesn't match the one that was checked.");
+        const auto left = row.earlierArchive ? std::vector<std::string>{files::lastComponent(earlier)}
+                                             : std::vector<std::string>{};
+        EXPECT_EQ(testing_support::namesIn(destination.folder), left);
+        if (row.earlierArchive) {
+            EXPECT_EQ(slurp(earlier), "kept before");
+        }
+        EXPECT_TRUE(files::isDirectory(root));
+        EXPECT_FALSE(Journal::lastUndoable().has_value());
+        EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+        ASSERT_TRUE(files::removeTree(destination.folder).ok());
+    }
 }
 
 // unzip leaves control characters out of the names it unpacks, so such a
