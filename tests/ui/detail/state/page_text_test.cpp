@@ -1,5 +1,7 @@
 #include "ui/detail/state/PageText.h"
 
+#include "BilingualLines.h"
+
 #include "language/L.h"
 #include "language/PathText.h"
 #include "projects/Bytes.h"
@@ -247,29 +249,14 @@ TEST_F(PageTextTest, NamesKeepTheirDigitsInsideArabicLines) {
     GitReport git;
     git.branch = "release/2.1";
     const Project onBranch{.url = "/h/shop 2", .git = git};
-    struct Row {
-        const char* name;
-        std::function<std::string()> make;
-        std::string english;
-        std::string arabic;  // as read, without the direction marks
-        std::vector<std::string> isolated;
-    };
-    const std::vector<Row> rows{
+    const std::vector<detail_tests::BilingualLine> rows{
         {"busy worktrees", [&] { return *Page::busyWorktrees(busy)->detail; },
          "task 1 (11), task 2 (12), task 3 (13), task 4 (14) and 2 more",
          "task 1 (١١)، task 2 (١٢)، task 3 (١٣)، task 4 (١٤) و٢ غيرها", {"task 1", "task 4"}},
         {"branch", [&] { return Page::subtitle(onBranch); }, "~/shop 2 · on release/2.1", "~/shop 2 · على release/2.1",
          {"~/shop 2", "release/2.1"}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.make(), row.english);
-        L::ScopedLanguageForTesting ar{true};
-        const std::string arabic = row.make();
-        EXPECT_EQ(L::plain(arabic), row.arabic);
-        for (const auto& name : row.isolated)
-            EXPECT_NE(arabic.find("\u2068" + name + "\u2069"), std::string::npos) << name << " in " << arabic;
-    }
+    detail_tests::expectBothLanguages(rows);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/detail/state/ReportText.h"
 
+#include "BilingualLines.h"
+
 #include "language/L.h"
 #include "language/PathText.h"
 #include "testing/Seams.h"
@@ -204,14 +206,7 @@ TEST_F(ReportTextTest, NamesKeepTheirDigitsInsideArabicLines) {
     map.deploysWith = {"Vercel 2", "Fly.io"};
     const Recommendation r{.kind = Recommendation::Kind::dataFile, .title = "Move data", .detail = "Big.",
                            .paths = {"data/v2.csv", "b", "c", "d", "e", "f", "g"}, .action = "Move it."};
-    struct Row {
-        const char* name;
-        std::function<std::string()> make;
-        std::string english;
-        std::string arabic;  // as read, without the direction marks
-        std::vector<std::string> isolated;
-    };
-    const std::vector<Row> rows{
+    const std::vector<detail_tests::BilingualLine> rows{
         {"merged branches", [&] { return *Report::gitCheckup(repo(busy))[3].detail; }, "release/2.1, v3",
          "release/2.1، v3", {"release/2.1", "v3"}},
         {"large file", [&] { return Report::gitCheckup(repo(busy))[4].title; },
@@ -225,15 +220,7 @@ TEST_F(ReportTextTest, NamesKeepTheirDigitsInsideArabicLines) {
          },
          "The same repository is also at ~/shop 2", "المستودع نفسه موجود أيضًا في ~/shop 2", {"~/shop 2"}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.make(), row.english);
-        L::ScopedLanguageForTesting ar{true};
-        const std::string arabic = row.make();
-        EXPECT_EQ(L::plain(arabic), row.arabic);
-        for (const auto& name : row.isolated)
-            EXPECT_NE(arabic.find("\u2068" + name + "\u2069"), std::string::npos) << name << " in " << arabic;
-    }
+    detail_tests::expectBothLanguages(rows);
 }
 
 }  // namespace
