@@ -6,10 +6,7 @@
 
 #include "vault/crypto/VaultCrypto.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +17,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -44,33 +39,15 @@ double bestSeconds(int runs, F&& work) {
     return best;
 }
 
+// Standard output of a program that succeeded; standard error is dropped.
 std::optional<std::string> runCapturing(const std::vector<std::string>& argv) {
-    int fds[2];
-    if (::pipe(fds) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-        ::close(fds[0]);
-        return std::nullopt;
-    }
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
+    platform::ProcessRequest request;
+    request.executable = argv.front();
+    request.arguments.assign(argv.begin() + 1, argv.end());
+    request.captureError = false;
+    auto out = platform::runProcess(request);
+    if (!out.succeeded()) return std::nullopt;
+    return std::move(out.output);
 }
 
 // Bytes per second of `openssl speed -evp aes-256-gcm` at one block size, from

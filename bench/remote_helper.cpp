@@ -16,6 +16,7 @@
 #include "platform/Services.h"
 #include "bench/VaultBench.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "testing/TempDir.h"
 #include "testing/VaultServiceEmulator.h"
 #include "vault/crypto/Keys.h"
@@ -23,7 +24,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +34,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -47,19 +48,19 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// A shell command (bench only) in a folder; its time, or a stop on failure.
+// A shell command (bench only) in a folder, its output passed through to
+// ours; its time, or a stop on failure.
 double timed(const std::string& command, const std::string& folder) {
+    platform::ProcessRequest request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", command};
+    request.workingDirectory = folder;
+    request.shareError = true;
+    request.onOutput = [](std::string_view chunk) { std::fwrite(chunk.data(), 1, chunk.size(), stdout); };
     const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const auto out = platform::runProcess(request);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!out.succeeded()) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }

@@ -597,4 +597,16 @@ ProcessRunner& systemRunner() {
     return runner;
 }
 
+bool startDetached(const ProcessRequest& request) {
+    auto program = resolveProgram(request.executable);
+    if (!program) return false;
+    const Fd nothing(aboveStandardStreams(::open("/dev/null", O_RDWR | O_CLOEXEC)));
+    if (!nothing) return false;
+    Child child;
+    if (!child.start(*program, request, {nothing.get(), nothing.get(), nothing.get()})) return false;
+    // Nobody here waits for it: a thread reaps it whenever it ends.
+    child.abandon();
+    return true;
+}
+
 }  // namespace platform

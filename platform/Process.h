@@ -70,6 +70,14 @@ ProcessOutput runProcess(const ProcessRequest& request);
 ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& second,
                           int* firstStatus = nullptr);
 
+// Starts a program and leaves it running (a browser opened on a page): its
+// standard input, output and error are /dev/null, and the request's
+// executable, arguments, working folder, environment and process group are
+// used as runProcess uses them; its input, time-out and output settings are
+// not. Returns at once, whether the program started; it is never waited for
+// here, yet never left a zombie once it ends.
+bool startDetached(const ProcessRequest& request);
+
 // The executable to run: `preferred` when it exists and is executable, else
 // `name` found on PATH; nothing when neither is there. The search uses our own
 // PATH (not a request's environment) and skips empty and relative entries, so

@@ -402,6 +402,61 @@ TEST(RunProcess, ChildGetsDefaultSigpipeWhileWeIgnoreIt) {
     EXPECT_EQ(ours.sa_handler, SIG_IGN);
 }
 
+// Polls until `done` holds or the bound passes; whether it held.
+template <typename Predicate>
+bool eventually(Predicate done, Clock::duration bound = kHangBound) {
+    const auto end = Clock::now() + bound;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// The program runs on after the call returns, waiting for a file the test
+// makes only afterwards; meanwhile it is seen from outside: its arguments as
+// they were given, /dev/null for its three streams and no other descriptor.
+// Once it ends it is reaped rather than left a zombie.
+TEST(StartDetached, LeavesTheProgramRunningOnNullStreamsAndReapsItWhenItEnds) {
+    testing_support::TempDir dir;
+    const std::string go = dir / "go", pidFile = dir / "pid";
+    int stray = ::open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
+    ASSERT_GE(stray, 0);
+    auto request = sh("echo $$ > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"\n"
+                      "while [ ! -e \"$1\" ]; do sleep 0.01; done");
+    request.arguments.insert(request.arguments.end(), {"sh", go, pidFile, "a b $HOME;*"});
+    ASSERT_TRUE(platform::startDetached(request));
+    ::close(stray);
+
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(pidFile); }));
+    const std::string proc = "/proc/" + std::to_string(std::stol(readAll(pidFile)));
+    std::vector<std::string> arguments;
+    std::istringstream cmdline(readAll(proc + "/cmdline"));
+    for (std::string argument; std::getline(cmdline, argument, '\0');) arguments.push_back(argument);
+    EXPECT_EQ(arguments.back(), "a b $HOME;*");
+    // The shell's own redirection may hold a descriptor for a moment; between
+    // its sleeps it holds only its three streams.
+    std::map<std::string, std::string> streams;
+    EXPECT_TRUE(eventually([&] {
+        streams.clear();
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", error))
+            streams[fd.path().filename()] = std::filesystem::read_symlink(fd.path(), error).string();
+        return streams.size() == 3;
+    }, 2s));
+    EXPECT_EQ(streams, (std::map<std::string, std::string>{{"0", "/dev/null"}, {"1", "/dev/null"}, {"2", "/dev/null"}}));
+
+    std::ofstream(go) << "go";
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(proc); })) << readAll(proc + "/status");
+}
+
+TEST(StartDetached, AProgramThatIsNotThereIsNotStarted) {
+    for (const char* missing : {"/nonexistent/program", "no-such-program-anywhere"}) {
+        SCOPED_TRACE(missing);
+        EXPECT_FALSE(platform::startDetached(program(missing)));
+    }
+}
+
 TEST(FindExecutable, PrefersTheGivenPathThenLooksOnPath) {
     testing_support::TempDir dir;
     std::string fake = dir.write("fake-git", "#!/bin/sh\necho fake \"$@\"\n");

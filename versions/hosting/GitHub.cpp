@@ -1,6 +1,7 @@
 #include "versions/hosting/GitHub.h"
 
 #include "platform/Http.h"
+#include "platform/Process.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -14,11 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
-#include <fcntl.h>
-#include <spawn.h>
 #include <thread>
-
-extern char** environ;
 
 namespace Import::GitHub {
 
@@ -38,14 +35,10 @@ platform::Error noAnswer(const platform::http::NoAnswer& failure) {
 
 void openWithDesktop(const std::string& page) {
     // Started and left alone: the sign-in goes on whether or not a browser opens.
-    const char* argv[] = {"xdg-open", page.c_str(), nullptr};
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    platform::ProcessRequest request;
+    request.executable = "xdg-open";
+    request.arguments = {page};
+    (void)platform::startDetached(request);
 }
 
 // The answer's JSON object; the empty object for anything else.
