@@ -8,8 +8,6 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -109,10 +107,7 @@ platform::Error unreachable(const platform::http::NoAnswer& failure) {
                                     {{"reason", L::name(failure.text)}}));
 }
 
-std::optional<std::string> text(const Json* value) {
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
-}
+using platform::github::text;
 
 std::int64_t clampSeconds(std::optional<std::int64_t> value, std::int64_t fallback, std::int64_t low, std::int64_t high) {
     return std::clamp(value.value_or(fallback), low, high);
@@ -193,15 +188,7 @@ std::string formBody(const std::map<std::string, std::string>& form) {
 
 Result<std::string> post(const std::string& address, const std::map<std::string, std::string>& form) {
     if (auto no = refused(address)) return *no;
-    platform::http::Request request;
-    request.method = "POST";
-    request.url = address;
-    request.headers = {{"Accept", "application/json"},
-                       {"Content-Type", "application/x-www-form-urlencoded"},
-                       {"User-Agent", userAgent}};
-    request.body = formBody(form);
-    request.idle = timeout;
-    auto answer = platform::http::perform(request);
+    auto answer = platform::github::postForm(address, formBody(form), userAgent, timeout);
     if (auto* failure = std::get_if<platform::http::NoAnswer>(&answer)) return unreachable(*failure);
     // GitHub's device endpoints put their errors in the body, whatever the status.
     return std::get<platform::http::Response>(answer).body;
@@ -234,54 +221,10 @@ Result<std::string> get(const std::string& path) {
 
 // --- JSON
 
-std::optional<Json> object(std::string_view bytes) {
-    Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded() || !value.is_object()) return std::nullopt;
-    return value;
-}
-
-std::vector<Json> entries(const Json* value) {
-    std::vector<Json> out;
-    if (!value || !value->is_array()) return out;
-    for (const Json& element : *value)
-        if (element.is_object()) out.push_back(element);
-    return out;
-}
-
-std::vector<Json> list(std::string_view bytes) {
-    Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded()) return {};
-    return entries(&value);
-}
-
-std::optional<std::int64_t> number(const Json* value) {
-    if (!value) return std::nullopt;
-    // Unsigned first: JSON's reader keeps numbers past the signed range unsigned,
-    // and those count as integers too.
-    if (value->is_number_unsigned()) {
-        const auto n = value->get<std::uint64_t>();
-        return n > std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? std::numeric_limits<std::int64_t>::max()
-                                                                          : std::int64_t(n);
-    }
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (!value->is_number_float()) return std::nullopt;
-    const double d = std::trunc(value->get<double>());
-    if (std::isnan(d)) return std::nullopt;
-    if (d >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-    if (d <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
-}
-
 std::optional<platform::TimePoint> date(const Json* value) {
     auto written = text(value);
     if (!written) return std::nullopt;
     return platform::parseISO8601(*written);
-}
-
-const Json* member(const Json* object, const char* key) {
-    if (!object || !object->is_object()) return nullptr;
-    auto found = object->find(key);
-    return found == object->end() ? nullptr : &*found;
 }
 
 // --- Device flow
@@ -319,17 +262,18 @@ Poll poll(const DeviceZoru& code, const std::string& clientID) {
 }
 
 Poll readPoll(std::string_view body) {
-    auto answer = object(body);
-    if (!answer) return Poll::failed(L::t("GitHub's answer couldn't be read.", "تعذّرت قراءة رد GitHub."));
-    const Json* a = &*answer;
-    if (auto granted = text(member(a, "access_token")); granted && !granted->empty()) return Poll::signedIn(*granted);
-    if (auto error = text(member(a, "error"))) {
-        if (*error == "authorization_pending") return {Poll::Kind::waiting, {}};
-        if (*error == "slow_down") return {Poll::Kind::slowDown, {}};
-        if (*error == "expired_token") return {Poll::Kind::expired, {}};
-        if (*error == "access_denied") return {Poll::Kind::denied, {}};
+    using Kind = platform::github::PollAnswer::Kind;
+    const auto answer = platform::github::readPoll(body);
+    switch (answer.kind) {
+        case Kind::granted: return Poll::signedIn(answer.token);
+        case Kind::pending: return {Poll::Kind::waiting, {}};
+        case Kind::slowDown: return {Poll::Kind::slowDown, {}};
+        case Kind::expired: return {Poll::Kind::expired, {}};
+        case Kind::denied: return {Poll::Kind::denied, {}};
+        case Kind::unreadable: return Poll::failed(L::t("GitHub's answer couldn't be read.", "تعذّرت قراءة رد GitHub."));
+        case Kind::refused: break;
     }
-    if (auto description = text(member(a, "error_description"))) return Poll::failed(*description);
+    if (answer.description) return Poll::failed(*answer.description);
     return Poll::failed(L::t("GitHub didn't sign you in.", "لم يسجّل GitHub دخولك."));
 }
 

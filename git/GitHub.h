@@ -17,6 +17,7 @@
 // from whichever thread ends the operation; observers hop to their own.
 
 #include "git/GitHubRepo.h"
+#include "platform/GitHubAnswers.h"
 #include "platform/Result.h"
 #include "platform/SecretStore.h"
 #include "projects/Project.h"
@@ -98,17 +99,14 @@ platform::Result<std::string> get(const std::string& path);
 // as a query component.
 std::string formBody(const std::map<std::string, std::string>& form);
 
-// --- Reading GitHub's JSON (never fail).
-using Json = nlohmann::json;
-std::optional<Json> object(std::string_view bytes);
-std::vector<Json> entries(const Json* value);
-std::vector<Json> list(std::string_view bytes);
-// Only a JSON number; a fraction is cut; out-of-range values are held at the
-// 64-bit limits.
-std::optional<std::int64_t> number(const Json* value);
+// --- Reading GitHub's JSON (never fail): the readers the tools' client uses too.
+using Json = platform::github::Json;
+using platform::github::entries;
+using platform::github::list;
+using platform::github::member;
+using platform::github::number;
+using platform::github::object;
 std::optional<platform::TimePoint> date(const Json* value);
-// The member `key` of `object` when `object` is an object holding it; else null.
-const Json* member(const Json* object, const char* key);
 
 // --- Device flow.
 platform::Result<DeviceZoru> startSignIn(const std::string& clientID);

@@ -15,10 +15,8 @@ namespace GitHub {
 
 namespace {
 
-std::optional<std::string> text(const Json* value) {
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
-}
+using platform::github::text;
+using platform::github::truth;
 
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -44,8 +42,7 @@ void readBranches(Repo& repo, const std::string& base) {
     for (const Json& entry : entries(whole(answer(base + "/branches?per_page=100")))) {
         auto name = text(member(&entry, "name"));
         if (!name) continue;
-        const Json* guarded = member(&entry, "protected");
-        repo.branches.push_back(Branch{*name, guarded && guarded->is_boolean() && guarded->get<bool>(), std::nullopt, std::nullopt});
+        repo.branches.push_back(Branch{*name, truth(member(&entry, "protected")), std::nullopt, std::nullopt});
     }
 }
 

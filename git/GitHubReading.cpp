@@ -4,45 +4,27 @@
 
 #include "platform/Http.h"
 
-#include <algorithm>
-#include <cctype>
 #include <set>
 
 namespace GitHub {
 
 namespace {
 
-constexpr int pageSize = 100;
-constexpr int maxPages = 10;
-
-std::optional<std::string> text(const Json* value) {
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
-}
-
-bool truth(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using platform::github::text;
+using platform::github::truth;
 
 // Reads one installation's pages into `out`; a failed page fails the listing.
 platform::Status readInstallation(std::int64_t id, std::vector<Repo>& out, std::set<std::string>& seen) {
-    for (int page = 1; page <= maxPages; ++page) {
+    auto page = [id](int number) -> platform::Result<Json> {
         auto body = get("/user/installations/" + std::to_string(id) + "/repositories?per_page=" +
-                        std::to_string(pageSize) + "&page=" + std::to_string(page));
+                        std::to_string(platform::github::pageSize) + "&page=" + std::to_string(number));
         if (!body) return body.error();
-        auto answer = object(*body);
-        const auto found = entries(member(answer ? &*answer : nullptr, "repositories"));
-        for (const Json& entry : found) {
-            auto made = repo(entry);
-            if (made && seen.insert(made->fullName).second) out.push_back(std::move(*made));
-        }
-        // A page short of full is the last; skipped entries still count.
-        if (found.size() < std::size_t(pageSize)) break;
-    }
-    return {};
+        return Json::parse(*body, nullptr, false);
+    };
+    return platform::github::readPages(page, "repositories", [&](const Json& entry) {
+        auto made = repo(entry);
+        if (made && seen.insert(made->fullName).second) out.push_back(std::move(*made));
+    });
 }
 
 }  // namespace
@@ -50,33 +32,28 @@ platform::Status readInstallation(std::int64_t id, std::vector<Repo>& out, std::
 platform::Result<std::vector<Repo>> repositories() {
     auto body = get("/user/installations?per_page=100");
     if (!body) return body.error();
-    auto answer = object(*body);
     std::vector<Repo> out;
     std::set<std::string> seen;
-    for (const Json& installation : entries(member(answer ? &*answer : nullptr, "installations"))) {
-        auto id = number(member(&installation, "id"));
-        if (!id) continue;
-        if (auto read = readInstallation(*id, out, seen); !read) return read.error();
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Repo& a, const Repo& b) { return lower(a.fullName) < lower(b.fullName); });
+    for (std::int64_t id : platform::github::installations(*body))
+        if (auto read = readInstallation(id, out, seen); !read) return read.error();
+    platform::github::sortByFullName(out);
     return out;
 }
 
 std::optional<Repo> repo(const Json& entry) {
-    auto fullName = text(member(&entry, "full_name"));
-    auto name = text(member(&entry, "name"));
+    auto basics = platform::github::repoEntry(entry);
     auto page = text(member(&entry, "html_url"));
-    if (!fullName || !name || !page || platform::http::checkAddress(*page) == platform::http::AddressCheck::invalid)
+    if (!basics || !page || platform::http::checkAddress(*page) == platform::http::AddressCheck::invalid)
         return std::nullopt;
     Repo made;
-    made.fullName = *fullName;
-    made.name = *name;
+    made.fullName = basics->fullName;
+    made.name = basics->name;
     made.htmlURL = *page;
-    made.cloneURL = text(member(&entry, "clone_url")).value_or(*page + ".git");
-    made.isPrivate = truth(member(&entry, "private"));
+    made.cloneURL = basics->cloneURL.value_or(*page + ".git");
+    made.isPrivate = basics->isPrivate;
     made.isArchived = truth(member(&entry, "archived"));
     made.isFork = truth(member(&entry, "fork"));
-    made.defaultBranch = text(member(&entry, "default_branch")).value_or("main");
+    made.defaultBranch = basics->defaultBranch;
     made.pushedAt = date(member(&entry, "pushed_at"));
     made.sizeKB = number(member(&entry, "size")).value_or(0);
     return made;

@@ -1,7 +1,9 @@
 #include "versions/hosting/GitHub.h"
 
+#include "platform/GitHubAnswers.h"
 #include "platform/Http.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -11,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -41,30 +42,15 @@ void openWithDesktop(const std::string& page) {
     (void)platform::startDetached(request);
 }
 
-// The answer's JSON object; the empty object for anything else.
-Result<json> post(const std::string& address, const std::vector<std::pair<std::string, std::string>>& form) {
-    platform::http::Request request;
-    request.method = "POST";
-    request.url = address;
-    request.headers = {{"Accept", "application/json"},
-                       {"Content-Type", "application/x-www-form-urlencoded"},
-                       {"User-Agent", userAgent}};
-    request.body = formBody(form);
-    request.idle = timeout;
-    auto answer = platform::http::perform(request);
+// The answer's body; GitHub's device endpoints answer in it whatever the status.
+Result<std::string> post(const std::string& address, const std::vector<std::pair<std::string, std::string>>& form) {
+    auto answer = platform::github::postForm(address, formBody(form), userAgent, timeout);
     if (auto* failure = std::get_if<platform::http::NoAnswer>(&answer)) return noAnswer(*failure);
-    json body = json::parse(std::get<platform::http::Response>(answer).body, nullptr, false);
-    return body.is_object() ? body : json::object();
+    return std::get<platform::http::Response>(answer).body;
 }
 
 std::optional<std::string> text(const json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
-platform::Error described(const json& answer, const char* fallback) {
-    return Failure(text(answer, "error_description").value_or(fallback)).error();
+    return platform::github::text(platform::github::member(&object, key));
 }
 
 // A JSON number as whole seconds, limited to [0, limit]; nothing when it is no number.
@@ -97,88 +83,62 @@ Result<std::string> poll(const Poll& plan, const Seams& seams) {
     while (true) {
         seams.sleep(interval);
         waited += interval;
-        auto answer = post(plan.url, {{"client_id", clientID},
-                                      {"device_code", plan.deviceCode},
-                                      {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}});
-        if (!answer) return answer.error();
-        if (auto token = text(*answer, "access_token"); token && !token->empty()) return *token;
-        std::string error = text(*answer, "error").value_or("");
-        if (error == "slow_down") {
+        auto body = post(plan.url, {{"client_id", clientID},
+                                    {"device_code", plan.deviceCode},
+                                    {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}});
+        if (!body) return body.error();
+        using Kind = platform::github::PollAnswer::Kind;
+        const auto answer = platform::github::readPoll(*body);
+        if (answer.kind == Kind::granted) return answer.token;
+        if (answer.kind == Kind::slowDown) {
             interval = std::min(interval + std::chrono::seconds(5), maxInterval);
-        } else if (error == "expired_token") {
+        } else if (answer.kind == Kind::expired) {
             return Failure(ranOut).error();
-        } else if (error == "access_denied") {
+        } else if (answer.kind == Kind::denied) {
             return Failure("GitHub sign-in was refused.").error();
-        } else if (error != "authorization_pending") {
-            return described(*answer, "GitHub didn't sign you in.");
+        } else if (answer.kind != Kind::pending) {
+            return Failure(answer.description.value_or("GitHub didn't sign you in.")).error();
         }
         if (waited >= plan.lifetime) return Failure(ranOut).error();
     }
 }
 
-// Reads the entries of one page into the list, each full name once.
-void add(const json& page, std::vector<Repo>& list, std::set<std::string>& seen) {
-    for (const json& entry : page) {
-        if (!entry.is_object()) continue;
-        auto fullName = text(entry, "full_name");
-        auto name = text(entry, "name");
-        if (!fullName || !name || !seen.insert(*fullName).second) continue;
-        auto isPrivate = entry.find("private");
-        list.push_back(Repo{*fullName, *name,
-                            text(entry, "clone_url").value_or(std::string(publicWeb) + "/" + *fullName + ".git"),
-                            isPrivate != entry.end() && isPrivate->is_boolean() && isPrivate->get<bool>(),
-                            text(entry, "default_branch").value_or("main")});
-    }
+// Takes one repository entry into the list, each full name once.
+void add(const json& entry, std::vector<Repo>& list, std::set<std::string>& seen) {
+    auto basics = platform::github::repoEntry(entry);
+    if (!basics || !seen.insert(basics->fullName).second) return;
+    list.push_back(Repo{basics->fullName, basics->name,
+                        basics->cloneURL.value_or(std::string(publicWeb) + "/" + basics->fullName + ".git"),
+                        basics->isPrivate, basics->defaultBranch});
 }
 
-json objectsOrEmpty(const json& value) {
-    if (!value.is_array()) return json::array();
-    return value;
+// One page of a listing as JSON; a body that is no JSON reads as a value of
+// no use, which ends the listing quietly.
+platform::github::PageSource pages(std::string path, const std::string& token, const Seams& seams) {
+    return [path = std::move(path), &token, &seams](int number) -> Result<json> {
+        auto body = data(path + std::to_string(number), token, seams);
+        if (!body) return body.error();
+        return json::parse(*body, nullptr, false);
+    };
 }
 
-constexpr int pageSize = 100;
-constexpr int maxPages = 10;
-
-std::vector<long long> installations(const std::string& token, const Seams& seams) {
-    std::vector<long long> ids;
-    auto body = data("/user/installations?per_page=100", token, seams);
-    if (!body) return ids;
-    json answer = json::parse(*body, nullptr, false);
-    if (!answer.is_object() || !answer.contains("installations") || !answer["installations"].is_array()) return ids;
-    for (const json& installation : answer["installations"]) {
-        if (!installation.is_object()) continue;
-        auto id = installation.find("id");
-        if (id != installation.end() && id->is_number_integer()) ids.push_back(id->get<long long>());
-    }
-    return ids;
-}
-
+// A page that fails ends this installation's share of the listing, not the
+// listing.
 void addInstallation(long long id, const std::string& token, const Seams& seams, std::vector<Repo>& list,
                      std::set<std::string>& seen) {
-    for (int number = 1; number <= maxPages; ++number) {
-        auto body = data("/user/installations/" + std::to_string(id) + "/repositories?per_page=100&page=" +
-                             std::to_string(number), token, seams);
-        if (!body) return;
-        json answer = json::parse(*body, nullptr, false);
-        if (!answer.is_object() || !answer.contains("repositories") || !answer["repositories"].is_array()) return;
-        add(answer["repositories"], list, seen);
-        if (answer["repositories"].size() < std::size_t(pageSize)) return;
-    }
+    auto page = pages("/user/installations/" + std::to_string(id) + "/repositories?per_page=100&page=", token, seams);
+    (void)platform::github::readPages(page, "repositories", [&](const json& entry) { add(entry, list, seen); });
 }
 
 platform::Status addOwn(const std::string& token, const Seams& seams, std::vector<Repo>& list,
                         std::set<std::string>& seen) {
-    for (int number = 1; number <= maxPages; ++number) {
-        auto body = data("/user/repos?per_page=100&affiliation=owner,collaborator,organization_member&page=" +
-                             std::to_string(number), token, seams);
-        if (!body) return body.error();
-        json answer = json::parse(*body, nullptr, false);
-        if (answer.is_discarded()) return Failure("GitHub's list of repositories couldn't be read.").error();
-        json page = objectsOrEmpty(answer);
-        add(page, list, seen);
-        if (page.size() < std::size_t(pageSize)) break;
-    }
-    return {};
+    auto page = [read = pages("/user/repos?per_page=100&affiliation=owner,collaborator,organization_member&page=",
+                              token, seams)](int number) -> Result<json> {
+        auto answer = read(number);
+        if (answer && answer->is_discarded()) return Failure("GitHub's list of repositories couldn't be read.").error();
+        return answer;
+    };
+    return platform::github::readPages(page, nullptr, [&](const json& entry) { add(entry, list, seen); });
 }
 
 }  // namespace
@@ -197,20 +157,10 @@ Seams Seams::system() {
 }
 
 std::string formBody(const std::vector<std::pair<std::string, std::string>>& form) {
-    static const char* hex = "0123456789ABCDEF";
     std::string body;
     for (const auto& [name, value] : form) {
         if (!body.empty()) body += '&';
-        body += name + '=';
-        for (unsigned char c : value) {
-            if (std::isalnum(c) && c < 0x80) {
-                body += char(c);
-            } else {
-                body += '%';
-                body += hex[c >> 4];
-                body += hex[c & 15];
-            }
-        }
+        body += name + '=' + platform::text::percentEncode(value, {});
     }
     return body;
 }
@@ -246,17 +196,19 @@ Result<std::string> data(const std::string& path, const std::string& token, cons
 Result<std::string> signIn(const Seams& seams) {
     auto base = bases(seams);
     if (!base) return base.error();
-    auto code = post(base->web + "/login/device/code", {{"client_id", clientID}});
-    if (!code) return code.error();
-    auto deviceCode = text(*code, "device_code");
-    auto userCode = text(*code, "user_code");
-    if (!deviceCode || !userCode) return described(*code, "GitHub didn't give a sign-in code. Try again.");
-    std::string page = text(*code, "verification_uri").value_or(base->web + "/login/device");
+    auto body = post(base->web + "/login/device/code", {{"client_id", clientID}});
+    if (!body) return body.error();
+    const json code = platform::github::object(*body).value_or(json::object());
+    auto deviceCode = text(code, "device_code");
+    auto userCode = text(code, "user_code");
+    if (!deviceCode || !userCode)
+        return Failure(text(code, "error_description").value_or("GitHub didn't give a sign-in code. Try again.")).error();
+    std::string page = text(code, "verification_uri").value_or(base->web + "/login/device");
     seams.say("ostrel: Sign in to GitHub. Type this code at " + page + ":\n\n    " + *userCode + "\n");
     seams.openPage(page);
-    auto lifetime = seconds(*code, "expires_in", maxLifetime);
+    auto lifetime = seconds(code, "expires_in", maxLifetime);
     if (lifetime && lifetime->count() <= 0) return Failure(ranOut).error();
-    return poll(Poll{base->web + "/login/oauth/access_token", *deviceCode, firstInterval(*code),
+    return poll(Poll{base->web + "/login/oauth/access_token", *deviceCode, firstInterval(code),
                      lifetime.value_or(std::chrono::seconds(900))},
                 seams);
 }
@@ -274,18 +226,16 @@ Result<std::string> token(const std::optional<std::string>& given, bool keep, co
 Result<std::vector<Repo>> repositories(const std::string& token, const Seams& seams) {
     std::vector<Repo> list;
     std::set<std::string> seen;
-    auto ids = installations(token, seams);
+    // A token that reaches no installation, or whose installations can't be
+    // read, lists the user's own repositories.
+    auto body = data("/user/installations?per_page=100", token, seams);
+    auto ids = body ? platform::github::installations(*body) : std::vector<std::int64_t>{};
     if (ids.empty()) {
         if (auto own = addOwn(token, seams, list, seen); !own) return own.error();
     } else {
-        for (long long id : ids) addInstallation(id, token, seams, list, seen);
+        for (std::int64_t id : ids) addInstallation(id, token, seams, list, seen);
     }
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return text;
-    };
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const Repo& a, const Repo& b) { return lower(a.fullName) < lower(b.fullName); });
+    platform::github::sortByFullName(list);
     return list;
 }
 

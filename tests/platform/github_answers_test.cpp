@@ -1,0 +1,100 @@
+#include "platform/GitHubAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace github = platform::github;
+using github::Json;
+
+// A page of `size` elements named "<page>-<i>", with a non-object every
+// tenth place; wrapped under "repositories" when `wrapped`.
+Json pageOf(int page, int size, bool wrapped) {
+    Json items = Json::array();
+    for (int i = 0; i < size; ++i) {
+        if (i % 10 == 9) items.push_back(i);
+        else items.push_back({{"full_name", std::to_string(page) + "-" + std::to_string(i)}});
+    }
+    return wrapped ? Json{{"repositories", items}} : items;
+}
+
+// Pages are asked while full (every element counts, objects or not) and at
+// most ten; only objects are taken; a failure ends the listing with itself,
+// after what came before it was taken; an answer of another shape is the end.
+TEST(GitHubPages, AreReadWhileFullAndAtMostTenTakingOnlyObjects) {
+    struct Row {
+        const char* name;
+        const char* key;
+        std::vector<int> sizes;  // of pages 1, 2, ...; past the end: a failure
+        int failAt;              // the page that fails; 0: none
+        bool oddShape;           // page 2 is of another shape than asked
+        int wantAsked;
+        std::size_t wantTaken;
+        bool wantOk;
+    };
+    const std::vector<Row> rows{
+        {"a short first page is the last", "repositories", {99}, 0, false, 1, 90, true},
+        {"a full page with non-objects asks for the next", "repositories", {100, 3}, 0, false, 2, 93, true},
+        {"a bare array", nullptr, {100, 0}, 0, false, 2, 90, true},
+        {"never past ten pages", nullptr, std::vector<int>(12, 100), 0, false, 10, 900, true},
+        {"a failing page ends it with its failure", "repositories", {100, 100, 100}, 3, false, 3, 180, false},
+        {"an answer of another shape ends it quietly", "repositories", {100, 100}, 0, true, 2, 90, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int asked = 0;
+        std::vector<std::string> taken;
+        auto fetch = [&](int number) -> platform::Result<Json> {
+            EXPECT_EQ(number, ++asked);
+            if (number == row.failAt) return platform::fail("page " + std::to_string(number) + " failed");
+            if (row.oddShape && number == 2) return Json{{"message", "Not Found"}};
+            return pageOf(number, row.sizes.at(std::size_t(number - 1)), row.key != nullptr);
+        };
+        auto read = github::readPages(fetch, row.key, [&](const Json& entry) {
+            taken.push_back(entry.at("full_name").get<std::string>());
+        });
+        EXPECT_EQ(read.ok(), row.wantOk);
+        if (!row.wantOk) {
+            EXPECT_EQ(read.error().message, "page " + std::to_string(row.failAt) + " failed");
+        }
+        EXPECT_EQ(asked, row.wantAsked);
+        EXPECT_EQ(taken.size(), row.wantTaken);
+        if (!taken.empty()) {
+            EXPECT_EQ(taken.front(), "1-0");
+        }
+    }
+}
+
+TEST(GitHubPollAnswers, AreReadByTheirFirstMatchingRule) {
+    using Kind = github::PollAnswer::Kind;
+    struct Row {
+        const char* body;
+        Kind kind;
+        std::string token;
+        std::optional<std::string> description;
+    };
+    const std::vector<Row> rows{
+        {R"({"access_token":"t-1","error":"slow_down"})", Kind::granted, "t-1", std::nullopt},
+        {R"({"access_token":"","error":"authorization_pending"})", Kind::pending, "", std::nullopt},
+        {R"({"error":"slow_down","error_description":"Too fast."})", Kind::slowDown, "", std::nullopt},
+        {R"({"error":"expired_token"})", Kind::expired, "", std::nullopt},
+        {R"({"error":"access_denied"})", Kind::denied, "", std::nullopt},
+        {R"({"error":"unsupported_grant_type","error_description":"Bad grant."})", Kind::refused, "", "Bad grant."},
+        {R"({"error":7})", Kind::refused, "", std::nullopt},
+        {R"(["access_token"])", Kind::unreadable, "", std::nullopt},
+        {"<html>", Kind::unreadable, "", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        const auto answer = github::readPoll(row.body);
+        EXPECT_EQ(answer.kind, row.kind);
+        EXPECT_EQ(answer.token, row.token);
+        EXPECT_EQ(answer.description, row.description);
+    }
+}
+
+}  // namespace
