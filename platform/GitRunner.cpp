@@ -110,7 +110,8 @@ std::string program() {
     return path;
 }
 
-ProcessRequest request(Mode mode, const std::vector<std::string>& args, const std::string& folder) {
+ProcessRequest request(Mode mode, const std::vector<std::string>& args, const std::string& folder,
+                       std::stop_token stop) {
     const Safety& row = safety(mode);
     ProcessRequest r;
     r.arguments = row.arguments;
@@ -132,6 +133,7 @@ ProcessRequest request(Mode mode, const std::vector<std::string>& args, const st
     r.timeout = row.timeout;
     r.captureError = row.errors == Safety::Errors::kept;
     r.shareError = row.errors == Safety::Errors::shared;
+    r.stop = std::move(stop);
     return r;
 }
 
@@ -147,15 +149,15 @@ ScopedRunnerForTesting::ScopedRunnerForTesting(ProcessRunner& runner)
 std::vector<std::string> Output::lines() const { return text::split(text, '\n'); }
 
 Output read(const std::vector<std::string>& args, const std::string& folder, const std::optional<std::string>& input,
-            double timeout) {
-    ProcessRequest r = request(Mode::read, args, folder);
+            double timeout, std::stop_token stop) {
+    ProcessRequest r = request(Mode::read, args, folder, std::move(stop));
     if (asksStatus(args) && !makeStatusSafe(r, args, folder)) return Output(-1, "");
     // The child layer always gives a pipe that is closed after the input, so
     // an absent input reads as an immediate end of input, like the null device.
     if (input) r.input = *input;
     r.timeout = toMilliseconds(timeout);
     const ProcessOutput out = runner().run(r);
-    const int status = out.timedOut ? (out.status == 0 ? -1 : out.status) : out.status;
+    const int status = out.timedOut || out.stopped ? (out.status == 0 ? -1 : out.status) : out.status;
     return Output(status, std::string(text::trimUnicode(text::repairUTF8(out.output))));
 }
 

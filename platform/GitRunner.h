@@ -28,6 +28,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ std::string program();
 // the row's arguments, then "-C" and `folder`, then `args`; the tool mode runs
 // "/usr/bin/env git" with the row's arguments and `args` in `folder` (the
 // current folder when empty). Callers may add to it (input, variables) but
-// never take a safety setting away.
-ProcessRequest request(Mode mode, const std::vector<std::string>& args, const std::string& folder);
+// never take a safety setting away. A stop asked through `stop` ends git as
+// its time-out would.
+ProcessRequest request(Mode mode, const std::vector<std::string>& args, const std::string& folder,
+                       std::stop_token stop = {});
 
 // The child-process seam of every git child: the installed services' runner.
 ProcessRunner& runner();
@@ -91,9 +94,11 @@ struct Output {
 // Asks git in `folder` and waits for the answer. Absent `input` gives git an
 // empty standard input. A child still running at the time-out (seconds) is
 // stopped (SIGTERM, then SIGKILL) and its answer is not ok. Git never raises
-// an error here: a git that is missing, fails or runs too long gives an answer
-// that is not ok, which callers take as nothing found.
+// an error here: a git that is missing, fails, runs too long or is stopped
+// through `stop` gives an answer that is not ok, which callers take as nothing
+// found.
 Output read(const std::vector<std::string>& args, const std::string& folder,
-            const std::optional<std::string>& input = std::nullopt, double timeout = 60);
+            const std::optional<std::string>& input = std::nullopt, double timeout = 60,
+            std::stop_token stop = {});
 
 }  // namespace platform::git

@@ -99,16 +99,24 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* source) {
 
 // The idle time-out itself. curl's low-speed check averages over a window of
 // several seconds, so alone it fires seconds late; this watch ends the
-// transfer once no byte has moved either way for the idle time.
+// transfer once no byte has moved either way for the idle time. curl asks it
+// at least once a second, moving or not, so it also ends the transfer soon
+// after a stop is asked.
 struct IdleWatch {
     std::chrono::steady_clock::duration idle;
+    std::stop_token stop;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     curl_off_t moved = 0;
     bool expired = false;
+    bool stopped = false;
 };
 
 int watchIdle(void* data, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     IdleWatch& watch = *static_cast<IdleWatch*>(data);
+    if (watch.stop.stop_requested()) {
+        watch.stopped = true;
+        return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (downloaded + uploaded != watch.moved) {
         watch.moved = downloaded + uploaded;
@@ -159,16 +167,19 @@ void setLimits(CURL* curl, const Request& request) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
+NoAnswer stoppedExchange() { return NoAnswer{CURLE_ABORTED_BY_CALLBACK, "The transfer was stopped", true}; }
+
 }  // namespace
 
 std::variant<Response, NoAnswer> perform(const Request& request) {
+    if (request.stop.stop_requested()) return stoppedExchange();
     initialiseOnce();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return NoAnswer{CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT)};
     std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
     char errorText[CURL_ERROR_SIZE] = {};
     Response response;
-    IdleWatch watch{std::max<std::chrono::seconds>(request.idle, std::chrono::seconds(1))};
+    IdleWatch watch{std::max<std::chrono::seconds>(request.idle, std::chrono::seconds(1)), request.stop};
 
     curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
@@ -192,6 +203,7 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
     }
 
     CURLcode code = curl_easy_perform(curl.get());
+    if (watch.stopped) return stoppedExchange();
     if (watch.expired) {
         return NoAnswer{CURLE_OPERATION_TIMEDOUT,
                         "Operation timed out: nothing arrived for " + std::to_string(request.idle.count()) + " seconds"};

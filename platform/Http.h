@@ -4,11 +4,13 @@
 // from and to open files; the idle time-out is the only time limit.
 // Redirects are not followed: an answer that moves elsewhere is an answer
 // other than 200, and a bearer token never travels to an address the client
-// was not given.
+// was not given. A stop asked through the request's token ends the exchange
+// within about a second, wherever it is.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +32,9 @@ struct Request {
     // the record it signed for says.
     std::uint64_t downloadLimit = 0;
     std::chrono::seconds idle{30};
+    // Asked before or during the exchange: it ends with a stopped NoAnswer.
+    // What was already streamed to downloadTo stays there for the caller.
+    std::stop_token stop;
 };
 
 struct Response {
@@ -38,9 +43,12 @@ struct Response {
 };
 
 // The request got no answer: curl's code and its own text.
+// A stopped exchange is one too, told apart by `stopped`: the caller's own
+// wish, not a network failure.
 struct NoAnswer {
     long long code = 0;
     std::string text;
+    bool stopped = false;
 };
 
 std::variant<Response, NoAnswer> perform(const Request& request);

@@ -7,14 +7,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -209,6 +212,7 @@ struct Child {
     bool statusKnown = false;
     bool abandoned = false;
     bool timedOut = false;
+    bool stopped = false;
     int waitStatus = 0;
 
     bool start(const std::string& program, const ProcessRequest& request, ChildStdio stdio) {
@@ -255,6 +259,7 @@ struct Child {
 
     void reportInto(ProcessOutput& out) const {
         out.timedOut = timedOut;
+        out.stopped = stopped;
         out.status = -1;
         out.signal = 0;
         if (abandoned) {
@@ -278,12 +283,29 @@ struct Stream {
     const std::function<void(std::string_view)>* handOver = nullptr;  // reading: instead of sink
 };
 
+// Wakes a Session's poll() when a stop is asked from another thread.
+struct Waker {
+    int fd;
+    void operator()() const noexcept {
+        const std::uint64_t one = 1;
+        (void)!::write(fd, &one, sizeof one);
+    }
+};
+
 // Serves every pipe of one or two children together with poll(), so that a
 // child blocked writing one stream can never wait on us blocked on another,
-// and carries out each child's time-out.
+// and carries out each child's time-out and a stop asked for.
 class Session {
 public:
     void add(Child& child) { children_.push_back(&child); }
+
+    // Once `stop` is asked, every child of the session ends as at a time-out.
+    void stopWith(const std::stop_token& stop) {
+        if (!stop.stop_possible()) return;
+        if (!wake_.valid()) wake_ = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        stops_.push_back(stop);
+        if (wake_.valid()) callbacks_.emplace_back(stop, Waker{wake_.get()});
+    }
 
     void feed(Child& child, Fd fd, std::string_view input) {
         if (input.empty()) return;  // dropping the end gives the child end-of-file at once
@@ -301,6 +323,7 @@ public:
     void run() {
         for (;;) {
             for (Child* child : children_) child->reapIfEnded();
+            if (!stopping_ && stopAsked()) beginStop(Clock::now());
             escalate(Clock::now());
             if (finished()) return;
             waitAndServe();
@@ -310,6 +333,31 @@ public:
 private:
     std::vector<Child*> children_;
     std::vector<Stream> streams_;
+    std::vector<std::stop_token> stops_;
+    bool stopping_ = false;
+    // Declared before the callbacks, which write to it: they go first.
+    Fd wake_;
+    std::list<std::stop_callback<Waker>> callbacks_;
+
+    bool stopAsked() const {
+        return std::any_of(stops_.begin(), stops_.end(), [](const std::stop_token& s) { return s.stop_requested(); });
+    }
+
+    // A running child takes the time-out's path from its first step on; one
+    // that already ended but left something holding its pipes is no longer
+    // listened to.
+    void beginStop(Clock::time_point now) {
+        stopping_ = true;
+        for (Child* child : children_) {
+            if (!child->running()) {
+                closeStreamsOf(child);
+                child->nextStep.reset();
+            } else if (child->stage == 0) {
+                child->stopped = true;
+                child->nextStep = now;
+            }
+        }
+    }
 
     bool finished() const {
         bool anyOpen = std::any_of(streams_.begin(), streams_.end(),
@@ -334,7 +382,7 @@ private:
                 closeStreamsOf(child);
                 child->nextStep.reset();
             } else if (child->stage == 0) {
-                child->timedOut = true;
+                if (!child->stopped) child->timedOut = true;
                 child->signalGroup(SIGTERM);
                 child->signalGroup(SIGCONT);  // a stopped child could not act on SIGTERM
                 child->stage = 1;
@@ -377,6 +425,9 @@ private:
         for (const Child* child : children_) {
             if (child->running() && child->pidfd.valid()) fds.push_back({child->pidfd.get(), POLLIN, 0});
         }
+        // Once stopping, the stop has been taken: the wake stays readable and
+        // would only spin the loop.
+        if (wake_.valid() && !stopping_) fds.push_back({wake_.get(), POLLIN, 0});
         int rc = ::poll(fds.data(), fds.size(), pollTimeoutMs(Clock::now()));
         if (rc < 0) {
             if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(kReapTickMs));
@@ -512,6 +563,10 @@ std::optional<std::string> findExecutable(const std::string& name, const std::st
 ProcessOutput runProcess(const ProcessRequest& request) {
     ignoreBrokenPipes();
     ProcessOutput out;
+    if (request.stop.stop_requested()) {
+        out.stopped = true;
+        return out;
+    }
     auto program = resolveProgram(request.executable);
     auto pipes = program ? makeChildPipes() : std::nullopt;
     if (!pipes) return out;
@@ -531,6 +586,7 @@ ProcessOutput runProcess(const ProcessRequest& request) {
 
     Session session;
     session.add(child);
+    session.stopWith(request.stop);
     session.feed(child, std::move(pipes->in.write), pipedInput(request));
     session.collect(child, std::move(pipes->out.read), &out.output, &request.onOutput);
     session.collect(child, std::move(pipes->err.read), request.captureError ? &out.error : nullptr);
@@ -543,6 +599,10 @@ ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& sec
     ignoreBrokenPipes();
     ProcessOutput out;
     if (firstStatus) *firstStatus = -1;
+    if (first.stop.stop_requested() || second.stop.stop_requested()) {
+        out.stopped = true;
+        return out;
+    }
     auto firstProgram = resolveProgram(first.executable);
     auto secondProgram = resolveProgram(second.executable);
     auto a = firstProgram && secondProgram ? makeChildPipes() : std::nullopt;
@@ -575,6 +635,8 @@ ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& sec
     Session session;
     session.add(left);
     session.add(right);
+    session.stopWith(first.stop);
+    session.stopWith(second.stop);
     session.feed(left, std::move(a->in.write), pipedInput(first));
     session.collect(left, std::move(a->err.read), first.captureError ? &firstError : nullptr);
     session.collect(right, std::move(b->out.read), &out.output, &second.onOutput);
@@ -588,6 +650,7 @@ ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& sec
     // A first child cut off by its time-out leaves the second with a short,
     // well-formed input: that must not pass for success.
     out.timedOut = out.timedOut || leftOut.timedOut;
+    out.stopped = out.stopped || leftOut.stopped;
     if (firstStatus) *firstStatus = leftOut.status;
     return out;
 }

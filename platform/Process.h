@@ -4,13 +4,15 @@
 // a short grace, so a hung program can never hang the caller. Each child leads
 // its own process group, and the signals go to the whole group, so programs it
 // started end with it. Children inherit no descriptors but their three pipes,
-// and get SIGPIPE back at its default.
+// and get SIGPIPE back at its default. A stop asked for through the request's
+// token ends a running child the same way as a time-out.
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,17 +46,22 @@ struct ProcessRequest {
     // kept in ProcessOutput::output, so a long answer never has to fit in
     // memory. Runs on the calling thread. In a pipeline only the second's counts.
     std::function<void(std::string_view chunk)> onOutput;
+    // Asked while the child runs, the child ends as at a time-out (SIGTERM,
+    // SIGKILL after the grace) and ProcessOutput::stopped is set; asked
+    // before, nothing starts. In a pipeline either request's stop ends both.
+    std::stop_token stop;
 };
 
 struct ProcessOutput {
     int status = -1;        // exit status; -1 when the program did not start or was killed
     int signal = 0;         // the signal that ended the child, 0 when it exited
     bool timedOut = false;
+    bool stopped = false;   // ended (or never started) because stop was asked
     bool inputUnreadable = false;  // the request's inputFile could not be opened
     std::string output;     // standard output, untouched
     std::string error;      // standard error (empty unless captured)
 
-    bool succeeded() const { return status == 0 && !timedOut; }
+    bool succeeded() const { return status == 0 && !timedOut && !stopped; }
 };
 
 // Runs one child to its end (or time-out).
@@ -65,8 +72,8 @@ ProcessOutput runProcess(const ProcessRequest& request);
 // `first` status lands in *firstStatus. `error` holds the first's captured
 // standard error followed by the second's, and `timedOut` is set when either
 // child ran past its time-out: a cut-off first child leaves the second a short
-// input that must not pass for success. Nothing runs when either program is
-// missing.
+// input that must not pass for success; `stopped` likewise. Nothing runs
+// when either program is missing.
 ProcessOutput runPipeline(const ProcessRequest& first, const ProcessRequest& second,
                           int* firstStatus = nullptr);
 

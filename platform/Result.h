@@ -14,11 +14,17 @@ namespace platform {
 struct Error {
     std::string message;  // a finished user sentence
     int code = 0;         // optional machine-readable detail (errno, exit status, ...)
+    // The work ended because a stop was asked: neither a success to show nor
+    // a failure to report. The message is never shown.
+    bool stopped = false;
 
     bool operator==(const Error&) const = default;
 };
 
 inline Error fail(std::string message, int code = 0) { return Error{std::move(message), code}; }
+
+// The answer of work that a stop ended before it was done.
+inline Error stoppedError() { return Error{"stopped", 0, true}; }
 
 template <class T>
 class [[nodiscard]] Result {
@@ -35,6 +41,7 @@ public:
     T valueOr(T fallback) const { return ok() ? std::get<0>(state_) : std::move(fallback); }
 
     const Error& error() const { assert(!ok()); return std::get<1>(state_); }
+    bool wasStopped() const { return !ok() && error().stopped; }
 
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
@@ -54,6 +61,7 @@ public:
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
     const Error& error() const { assert(!ok()); return *error_; }
+    bool wasStopped() const { return !ok() && error_->stopped; }
 
 private:
     std::optional<Error> error_;

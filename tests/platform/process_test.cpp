@@ -617,3 +617,89 @@ TEST(RunPipeline, SecondChildsOutputCanBeStreamed) {
     EXPECT_EQ(seen.size(), 400000u);
     EXPECT_TRUE(out.output.empty());
 }
+
+namespace {
+
+// A child that would run for half a minute; the stop is asked from the
+// runner's own thread once its first line arrived, so the child is surely
+// running by then.
+ProcessRequest stoppedOnceStarted(const std::string& script, std::stop_source& source) {
+    auto request = sh(script);
+    request.stop = source.get_token();
+    request.onOutput = [&source](std::string_view chunk) {
+        if (chunk.find("started") != std::string_view::npos) source.request_stop();
+    };
+    return request;
+}
+
+}  // namespace
+
+TEST(RunProcess, AStopEndsARunningChildAndIsNeverASuccess) {
+    struct Row {
+        const char* name;
+        std::string script;
+        bool ownGroup;
+        int signal;
+    };
+    const std::vector<Row> rows = {
+        {"own group", "echo started; sleep 30; echo finished", true, SIGTERM},
+        {"our group", "echo started; exec sleep 30", false, SIGTERM},
+        {"deaf to SIGTERM", "trap '' TERM; echo started; sleep 30; echo finished", true, SIGKILL},
+        {"exits 0 when asked to end", "trap 'exit 0' TERM; echo started; sleep 30 & wait", true, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::stop_source source;
+        std::string seen;
+        auto request = stoppedOnceStarted(row.script, source);
+        request.ownProcessGroup = row.ownGroup;
+        auto ask = request.onOutput;
+        request.onOutput = [&](std::string_view chunk) {
+            seen += chunk;
+            ask(chunk);
+        };
+        auto out = platform::runProcess(request);
+        EXPECT_TRUE(out.stopped);
+        EXPECT_FALSE(out.timedOut);
+        EXPECT_FALSE(out.succeeded());
+        EXPECT_EQ(out.signal, row.signal);
+        EXPECT_EQ(seen, "started\n");
+    }
+}
+
+TEST(RunProcess, AStopAskedBeforehandStartsNothing) {
+    testing_support::TempDir dir("oz-proc-stop-");
+    const std::string marker = dir.path() + "/ran";
+    std::stop_source source;
+    source.request_stop();
+    auto request = program("touch", {marker});
+    request.stop = source.get_token();
+    auto out = platform::runProcess(request);
+    EXPECT_TRUE(out.stopped);
+    EXPECT_FALSE(out.succeeded());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(RunPipeline, AStopOnEitherSideEndsBoth) {
+    struct Row {
+        const char* name;
+        bool onFirst;
+    };
+    for (const Row row : {Row{"asked through the first", true}, Row{"asked through the second", false}}) {
+        SCOPED_TRACE(row.name);
+        std::stop_source source;
+        // The first child lives on after its output, so only the stop can end
+        // the pipeline early; the second reports each line as it comes.
+        auto first = sh("echo started; sleep 30");
+        auto second = program("cat");
+        (row.onFirst ? first : second).stop = source.get_token();
+        second.onOutput = [&](std::string_view chunk) {
+            if (chunk.find("started") != std::string_view::npos) source.request_stop();
+        };
+        int firstStatus = 0;
+        auto out = platform::runPipeline(first, second, &firstStatus);
+        EXPECT_TRUE(out.stopped);
+        EXPECT_FALSE(out.succeeded());
+        EXPECT_EQ(firstStatus, -1);
+    }
+}
