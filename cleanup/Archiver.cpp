@@ -272,7 +272,7 @@ std::optional<platform::Error> refusal(const Project& project, const Destination
 }
 
 platform::Status runZip(const std::string& projectFolder, const Contents& listing,
-                        const std::string& zipPath, platform::ProcessRunner& runner) {
+                        const std::string& zipPath, platform::ProcessRunner& runner, const std::stop_token& stop) {
     const std::string folderName = files::lastComponent(projectFolder);
     auto zip = zipTool();
     if (!zip) return couldNotStart("zip");
@@ -284,7 +284,9 @@ platform::Status runZip(const std::string& projectFolder, const Contents& listin
     request.workingDirectory = files::parent(projectFolder);
     request.input = nameList(folderName, listing);
     request.captureError = false;
+    request.stop = stop;
     auto output = runner.run(request);
+    if (output.stopped) return stoppedError();
     if (didNotStart(output)) return couldNotStart("zip");
     if (output.status != 0)
         return changeError(L::format("zip couldn't finish making the archive of {name}.",
@@ -293,7 +295,7 @@ platform::Status runZip(const std::string& projectFolder, const Contents& listin
 }
 
 platform::Status runUnzip(const std::string& folderName, const std::string& work,
-                          platform::ProcessRunner& runner) {
+                          platform::ProcessRunner& runner, const std::stop_token& stop) {
     auto unzip = unzipTool();
     if (!unzip) return couldNotStart("unzip");
     platform::ProcessRequest request;
@@ -303,7 +305,9 @@ platform::Status runUnzip(const std::string& folderName, const std::string& work
     request.arguments = {"-q", "archive.zip", "-d", files::join(work, "check")};
     request.workingDirectory = work;
     request.captureError = false;
+    request.stop = stop;
     auto output = runner.run(request);
+    if (output.stopped) return stoppedError();
     if (didNotStart(output)) return couldNotStart("unzip");
     if (output.status != 0)
         return changeError(L::format("The archive of {name} couldn't be unpacked, so it wasn't kept.",
@@ -399,13 +403,13 @@ platform::Result<std::string> makeCheckedZip(const Project& project, const Conte
                           "جارٍ ضغط " + L::count(static_cast<std::int64_t>(listing.files.size()), "file", "files",
                                                  "ملف واحد", "ملفين", "ملفات", "ملفًا")),
            0.1);
-    if (auto zipped = runZip(project.url, listing, zipPath, runner); !zipped) return zipped.error();
+    if (auto zipped = runZip(project.url, listing, zipPath, runner, stop); !zipped) return zipped.error();
     if (stop.stop_requested()) return stoppedError();
 
     report(progress, L::t("Unpacking to check every file", "جارٍ الفك لفحص كل ملف"), 0.45);
     const std::string check = files::join(work, "check");
     if (auto made = makeFolder(check); !made) return made.error();
-    if (auto unpacked = runUnzip(folderName, work, runner); !unpacked) return unpacked.error();
+    if (auto unpacked = runUnzip(folderName, work, runner, stop); !unpacked) return unpacked.error();
     if (stop.stop_requested()) return stoppedError();
     if (auto same = checkCopy(listing, project.url, files::join(check, folderName), progress, stop); !same)
         return same.error();

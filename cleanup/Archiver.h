@@ -11,7 +11,7 @@
 //
 // A stop asked for between steps or files ends the run with a stopped outcome:
 // the work folder and any copy begun in the destination are removed, and the
-// project is not touched. A running zip or unzip is waited for.
+// project is not touched. A running zip or unzip is ended (as at a time-out).
 //
 // Clutter folders, linked worktree checkouts, ".DS_Store" files and (unless
 // asked) secret-looking files stay out of the zip. Symbolic links inside the
@@ -38,7 +38,7 @@ namespace Archiver {
 struct Options {
     bool includeSecrets = false;  // secret-looking files go into the zip too
     bool trashOriginal = false;   // after the saved zip is proved, the project goes to the Trash
-    std::stop_token stop{};       // asked between steps and between files
+    std::stop_token stop{};       // asked between steps and files, and ends a running zip or unzip
 };
 
 // What goes into the zip. Paths are relative to the project folder, joined

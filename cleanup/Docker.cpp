@@ -90,23 +90,27 @@ std::optional<std::string> tool() {
 }
 
 std::optional<std::string> run(const std::string& tool, const std::vector<std::string>& arguments,
-                               std::chrono::milliseconds timeout, platform::ProcessRunner& runner) {
+                               std::chrono::milliseconds timeout, platform::ProcessRunner& runner,
+                               std::stop_token stop) {
     platform::ProcessRequest request;
     request.executable = tool;
     request.arguments = arguments;
     request.timeout = timeout;
     request.captureError = false;
+    request.stop = std::move(stop);
     platform::ProcessOutput output = runner.run(request);
     if (!output.succeeded()) return std::nullopt;
     return platform::text::repairUTF8(output.output);
 }
 
-std::optional<Leftovers> leftovers() { return leftovers(tool()); }
+std::optional<Leftovers> leftovers(std::stop_token stop) {
+    return leftovers(tool(), *platform::services().processes, measureTimeout, std::move(stop));
+}
 
-std::optional<Leftovers> leftovers(const std::optional<std::string>& tool,
-                                   platform::ProcessRunner& runner, std::chrono::milliseconds timeout) {
+std::optional<Leftovers> leftovers(const std::optional<std::string>& tool, platform::ProcessRunner& runner,
+                                   std::chrono::milliseconds timeout, std::stop_token stop) {
     if (!tool) return std::nullopt;
-    auto output = run(*tool, {"system", "df", "--format", "{{json .}}"}, timeout, runner);
+    auto output = run(*tool, {"system", "df", "--format", "{{json .}}"}, timeout, runner, std::move(stop));
     if (!output) return std::nullopt;
     return read(*output);
 }

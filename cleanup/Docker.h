@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,11 @@ std::optional<std::string> firstTool(const std::vector<std::string>& candidates)
 std::optional<std::string> tool();
 
 // "system df --format {{json .}}" within 8 s; nothing without a tool, when it
-// fails or times out, or when its answer holds no usable line.
-std::optional<Leftovers> leftovers();
+// fails, times out or is stopped, or when its answer holds no usable line.
+std::optional<Leftovers> leftovers(std::stop_token stop = {});
 std::optional<Leftovers> leftovers(const std::optional<std::string>& tool,
                                    platform::ProcessRunner& runner = *platform::services().processes,
-                                   std::chrono::milliseconds timeout = measureTimeout);
+                                   std::chrono::milliseconds timeout = measureTimeout, std::stop_token stop = {});
 
 // "builder prune --force", then (whatever came of it) "image prune --all
 // --force", each within 300 s; true only when both succeeded.
@@ -63,10 +64,11 @@ std::optional<Leftovers> read(std::string_view output);
 std::int64_t size(std::string_view amount);
 
 // One run of the tool: its standard output (invalid UTF-8 replaced), or
-// nothing when it cannot start, exits non-zero or runs past `timeout` (it is
-// then stopped).
+// nothing when it cannot start, exits non-zero, runs past `timeout` or is
+// stopped through `stop` (it is then ended).
 std::optional<std::string> run(const std::string& tool, const std::vector<std::string>& arguments,
                                std::chrono::milliseconds timeout,
-                               platform::ProcessRunner& runner = *platform::services().processes);
+                               platform::ProcessRunner& runner = *platform::services().processes,
+                               std::stop_token stop = {});
 
 }  // namespace Docker

@@ -74,9 +74,9 @@ inline constexpr double writeTimeout = 1800;
 // `text` holds standard error followed by standard output, UTF-8 repaired,
 // not trimmed. A git that cannot start gives status -1 with "Git couldn't
 // start."; one stopped at the time-out gives status -1 with a sentence saying
-// so.
+// so. One ended through `stop` gives status -1 and no text: the caller asked.
 platform::git::Output run(const std::vector<std::string>& args, const std::string& folder,
-                          double timeout = writeTimeout);
+                          double timeout = writeTimeout, std::stop_token stop = {});
 
 // One sentence for the user from git's output: a known kind of trouble in
 // plain words, else git's own words (its first "fatal:"/"error:" message, or

@@ -77,20 +77,20 @@ void removeUnfinished(const std::string& part) {
 // Writes the project's bundle under a working name beside its place, has git
 // check it, and only then gives it its name. The error's message is the
 // reason the project was skipped.
-platform::Result<std::string> bundle(const Project& project, const std::string& folder) {
+platform::Result<std::string> bundle(const Project& project, const std::string& folder, const std::stop_token& stop) {
     if (project.git && project.git->commitCount <= 0)
         return platform::fail(L::t("No commits yet", "لا إيداعات بعد"));
     const std::string wanted = detail::bundleName(project.name());
     const std::string file = Journal::freeName(wanted, folder);
     const std::string part = Journal::freeName(files::lastComponent(file) + ".part", folder);
-    const auto created = GitActions::run({"bundle", "create", part, "--all"}, project.url, gitTimeout);
+    const auto created = GitActions::run({"bundle", "create", part, "--all"}, project.url, gitTimeout, stop);
     if (!created.ok()) {
         removeUnfinished(part);
         return platform::fail(L::t("Git couldn't save it", "تعذّر على Git حفظه"));
     }
     // A bundle that fails its check is left under its working name, so it is
     // never taken for a checked one.
-    const auto checked = platform::git::read({"bundle", "verify", "--quiet", part}, project.url, std::nullopt, gitTimeout);
+    const auto checked = platform::git::read({"bundle", "verify", "--quiet", part}, project.url, std::nullopt, gitTimeout, stop);
     if (!checked.ok()) return platform::fail(L::t("Git couldn't check the bundle", "تعذّر على Git التحقق من الحزمة"));
     return moveIntoPlace(part, file, wanted, folder);
 }
@@ -125,7 +125,9 @@ platform::Result<Outcome> backUp(const std::vector<Project>& projects, const Des
         const std::string name = taking[i].name();
         report(progress, L::format("Saving {name}", "جارٍ حفظ {name}", {{"name", L::name(name)}}),
                static_cast<double>(i) / n);
-        const auto file = bundle(taking[i], result.folder);
+        const auto file = bundle(taking[i], result.folder, stop);
+        // A git ended by the stop left no checked bundle; the folder goes whole.
+        if (stop.stop_requested()) return stopped(result.folder);
         if (file) result.saved.push_back({name, *file});
         else result.skipped.push_back({name, file.error().message});
     }

@@ -7,10 +7,9 @@
 // Synchronous: one git child at a time, waited for on the calling thread, so
 // callers run a backup on a background thread; the progress function is
 // called on that thread. A git problem with one project never fails the
-// backup: it becomes a skipped entry with a short reason. A stop asked for is
-// taken between projects (a running git child is waited for): the dated
-// folder and everything written into it are removed, and the outcome says
-// stopped.
+// backup: it becomes a skipped entry with a short reason. A stop asked for
+// ends a running git child and is taken between projects: the dated folder
+// and everything written into it are removed, and the outcome says stopped.
 
 #include "cleanup/Destination.h"
 #include "platform/Ids.h"

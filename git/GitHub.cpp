@@ -103,6 +103,7 @@ std::optional<platform::Error> refused(const std::string& address) {
 }
 
 platform::Error unreachable(const platform::http::NoAnswer& failure) {
+    if (failure.stopped) return platform::stoppedError();
     return platform::fail(L::format("GitHub can't be reached ({reason}).", "تعذّر الوصول إلى GitHub ({reason}).",
                                     {{"reason", L::name(failure.text)}}));
 }
@@ -194,7 +195,7 @@ Result<std::string> post(const std::string& address, const std::map<std::string,
     return std::get<platform::http::Response>(answer).body;
 }
 
-Result<std::string> get(const std::string& path) {
+Result<std::string> get(const std::string& path, std::stop_token stop) {
     const std::string address = api() + path;
     if (auto no = refused(address)) return *no;
     platform::http::Request request;
@@ -204,6 +205,7 @@ Result<std::string> get(const std::string& path) {
                        {"User-Agent", userAgent}};
     if (auto kept = token()) request.headers.emplace_back("Authorization", "Bearer " + *kept);
     request.idle = timeout;
+    request.stop = std::move(stop);
     auto answer = platform::http::perform(request);
     if (auto* failure = std::get_if<platform::http::NoAnswer>(&answer)) return unreachable(*failure);
     const auto& response = std::get<platform::http::Response>(answer);

@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,8 +94,9 @@ std::string chooseRepositoriesLink();
 // A form POST to a full address; the body whatever the status.
 platform::Result<std::string> post(const std::string& address, const std::map<std::string, std::string>& form);
 // An authenticated GET of api() + path; the body of a 2xx answer. A 401 signs
-// the app out of GitHub.
-platform::Result<std::string> get(const std::string& path);
+// the app out of GitHub. A stop asked ends the request with a stopped result
+// (platform::Result::wasStopped()).
+platform::Result<std::string> get(const std::string& path, std::stop_token stop = {});
 // The form body: fields sorted by name, each name and value percent-encoded
 // as a query component.
 std::string formBody(const std::map<std::string, std::string>& form);
@@ -121,13 +123,15 @@ using Check = std::function<Poll(const DeviceZoru&)>;
 Poll waitForSignIn(const DeviceZoru& code, Sleep sleep = nullptr, Check check = nullptr);
 
 // --- Reading repositories and the account.
-platform::Result<std::vector<Repo>> repositories();
+// The reads below take a stop: a stopped listing is a stopped result, a
+// stopped account none, and stopped details hold what was read by then.
+platform::Result<std::vector<Repo>> repositories(std::stop_token stop = {});
 std::optional<Repo> repo(const Json& object);
-std::optional<Account> account();
+std::optional<Account> account(std::stop_token stop = {});
 std::optional<Account> readAccount(std::string_view bytes);
 
 // --- Details and advice.
-Repo details(Repo repo, int limit = 40);
+Repo details(Repo repo, int limit = 40, std::stop_token stop = {});
 std::vector<ProductionMap::LiveBranch> liveBranches(const Repo& repo);
 struct Advice {
     std::vector<Recommendation> items;  // sorted

@@ -14,10 +14,12 @@ using platform::github::text;
 using platform::github::truth;
 
 // Reads one installation's pages into `out`; a failed page fails the listing.
-platform::Status readInstallation(std::int64_t id, std::vector<Repo>& out, std::set<std::string>& seen) {
-    auto page = [id](int number) -> platform::Result<Json> {
+platform::Status readInstallation(std::int64_t id, std::vector<Repo>& out, std::set<std::string>& seen,
+                                  const std::stop_token& stop) {
+    auto page = [id, &stop](int number) -> platform::Result<Json> {
         auto body = get("/user/installations/" + std::to_string(id) + "/repositories?per_page=" +
-                        std::to_string(platform::github::pageSize) + "&page=" + std::to_string(number));
+                            std::to_string(platform::github::pageSize) + "&page=" + std::to_string(number),
+                        stop);
         if (!body) return body.error();
         return Json::parse(*body, nullptr, false);
     };
@@ -29,13 +31,13 @@ platform::Status readInstallation(std::int64_t id, std::vector<Repo>& out, std::
 
 }  // namespace
 
-platform::Result<std::vector<Repo>> repositories() {
-    auto body = get("/user/installations?per_page=100");
+platform::Result<std::vector<Repo>> repositories(std::stop_token stop) {
+    auto body = get("/user/installations?per_page=100", stop);
     if (!body) return body.error();
     std::vector<Repo> out;
     std::set<std::string> seen;
     for (std::int64_t id : platform::github::installations(*body))
-        if (auto read = readInstallation(id, out, seen); !read) return read.error();
+        if (auto read = readInstallation(id, out, seen, stop); !read) return read.error();
     platform::github::sortByFullName(out);
     return out;
 }
@@ -59,8 +61,8 @@ std::optional<Repo> repo(const Json& entry) {
     return made;
 }
 
-std::optional<Account> account() {
-    auto body = get("/user");
+std::optional<Account> account(std::stop_token stop) {
+    auto body = get("/user", std::move(stop));
     if (!body) return std::nullopt;
     return readAccount(*body);
 }

@@ -70,10 +70,12 @@ std::string plainReason(std::string_view output) {
     return L::t("Git said no.", "رفض Git.");
 }
 
-platform::git::Output run(const std::vector<std::string>& args, const std::string& folder, double timeout) {
-    platform::ProcessRequest request = platform::git::request(platform::git::Mode::write, args, folder);
+platform::git::Output run(const std::vector<std::string>& args, const std::string& folder, double timeout,
+                          std::stop_token stop) {
+    platform::ProcessRequest request = platform::git::request(platform::git::Mode::write, args, folder, std::move(stop));
     request.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(timeout * 1000)));
     const platform::ProcessOutput out = platform::git::runner().run(request);
+    if (out.stopped) return {-1, ""};
     if (out.timedOut)
         return {-1, L::t("Git took too long and was stopped.", "استغرق Git وقتًا طويلًا فأُوقف.")};
     if (out.status == -1 && out.signal == 0)

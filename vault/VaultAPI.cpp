@@ -31,6 +31,7 @@ platform::Error serverError(int status, std::string_view message) {
 }
 
 platform::Error unreachable(const http::NoAnswer& failure) {
+    if (failure.stopped) return platform::stoppedError();
     return VaultError::unreachable(VaultError::describe("curl", failure.code, failure.text)).error();
 }
 
@@ -152,7 +153,7 @@ platform::Result<json> VaultAPI::call(std::string_view action, const json& body)
     return answerOf(response.status, response.body);
 }
 
-platform::Status VaultAPI::upload(const std::string& file, const json& upload) const {
+platform::Status VaultAPI::upload(const std::string& file, const json& upload, std::stop_token stop) const {
     http::Request request;
     request.url = textAt(upload, "url");
     if (auto refused = refusedAddress(request.url)) return *refused;
@@ -169,6 +170,7 @@ platform::Status VaultAPI::upload(const std::string& file, const json& upload) c
     request.uploadFrom = source.get();
     request.uploadSize = static_cast<std::uint64_t>(info.st_size);
     request.idle = timeouts_.request;
+    request.stop = std::move(stop);
 
     auto outcome = http::perform(request);
     if (std::ferror(source.get())) return fileError(L::t("Couldn't read", "تعذّرت قراءة"), file, EIO);
@@ -177,7 +179,8 @@ platform::Status VaultAPI::upload(const std::string& file, const json& upload) c
     return {};
 }
 
-platform::Result<std::string> VaultAPI::download(std::string_view address, std::uint64_t limit) const {
+platform::Result<std::string> VaultAPI::download(std::string_view address, std::uint64_t limit,
+                                                 std::stop_token stop) const {
     if (auto refused = refusedAddress(address)) return *refused;
     auto created = newDownloadFile();
     if (!created) return created.error();
@@ -191,6 +194,7 @@ platform::Result<std::string> VaultAPI::download(std::string_view address, std::
     request.downloadTo = file.get();
     request.downloadLimit = limit;
     request.idle = timeouts_.session;
+    request.stop = std::move(stop);
     auto outcome = http::perform(request);
     const bool writeFailed = std::ferror(file.get()) != 0;
     const bool closeFailed = std::fclose(file.release()) != 0;

@@ -20,7 +20,9 @@
 // Failures are VaultError values (vault/crypto/VaultError.h), recognisable
 // with VaultError::from(), except a body that cannot be written as JSON and
 // file-system failures (a file to upload that cannot be read, a download that
-// cannot be written), which come as they are.
+// cannot be written), which come as they are. A transfer ended through its
+// stop token is a stopped result (platform::Result::wasStopped()), not an
+// error.
 
 #include "platform/Result.h"
 
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <iosfwd>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -62,12 +65,14 @@ public:
 
     // Sends `file` as the whole body of the request an "upload" object of a
     // "put" answer describes ("url", "method" default PUT, "headers").
-    platform::Status upload(const std::string& file, const nlohmann::json& upload) const;
+    platform::Status upload(const std::string& file, const nlohmann::json& upload, std::stop_token stop = {}) const;
 
     // Fetches an address with a plain GET into a new file "ostrel-vault-<UUID>"
     // in the temporary folder and returns its path. The caller deletes it.
     // With a limit, a body longer than that many bytes fails the download.
-    platform::Result<std::string> download(std::string_view address, std::uint64_t limit = 0) const;
+    // A failed or stopped download leaves no file behind.
+    platform::Result<std::string> download(std::string_view address, std::uint64_t limit = 0,
+                                           std::stop_token stop = {}) const;
 
     // Shows the server and app, never the token.
     friend void PrintTo(const VaultAPI& api, std::ostream* out);

@@ -209,14 +209,16 @@ platform::Result<std::shared_ptr<const VaultSpace>> VaultDestination::space(std:
 }
 
 platform::Result<VaultEntry> VaultDestination::save(const std::string& file, const std::optional<std::string>& title,
-                                                    const std::string& notes, const VaultSpace::Progress& progress) {
+                                                    const std::string& notes, const VaultSpace::Progress& progress,
+                                                    std::stop_token stop) {
     return perform<VaultEntry>(
-        [&](const VaultSpace& space) { return space.saveFile(file, title, notes, progress); });
+        [&](const VaultSpace& space) { return space.saveFile(file, title, notes, progress, stop); });
 }
 
 platform::Result<std::string> VaultDestination::restore(const VaultEntry& entry, const std::string& folder,
-                                                        const VaultSpace::Progress& progress) {
-    return perform<std::string>([&](const VaultSpace& space) { return space.restore(entry, folder, progress); });
+                                                        const VaultSpace::Progress& progress, std::stop_token stop) {
+    return perform<std::string>(
+        [&](const VaultSpace& space) { return space.restore(entry, folder, progress, stop); });
 }
 
 platform::Status VaultDestination::trash(const VaultEntry& entry) {

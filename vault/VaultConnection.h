@@ -134,11 +134,12 @@ public:
 
     // The connected space's operations, each under the rules of perform().
     // They block on the service like the space's own; call them where the
-    // caller may wait.
+    // caller may wait. A stop ends a transfer as the space's own do.
     platform::Result<VaultEntry> save(const std::string& file, const std::optional<std::string>& title,
-                                      const std::string& notes, const VaultSpace::Progress& progress = {});
+                                      const std::string& notes, const VaultSpace::Progress& progress = {},
+                                      std::stop_token stop = {});
     platform::Result<std::string> restore(const VaultEntry& entry, const std::string& folder,
-                                          const VaultSpace::Progress& progress = {});
+                                          const VaultSpace::Progress& progress = {}, std::stop_token stop = {});
     platform::Status trash(const VaultEntry& entry);
     platform::Status untrash(const VaultEntry& entry);
     // The space's entries without the vault's trash.

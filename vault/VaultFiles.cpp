@@ -56,7 +56,7 @@ private:
     std::string path_;
 };
 
-Result<std::string> downloadLocked(const VaultEntry& entry, const VaultAPI& api) {
+Result<std::string> downloadLocked(const VaultEntry& entry, const VaultAPI& api, const std::stop_token& stop) {
     auto answer = api.call("download", json{{"id", entry.id}});
     if (!answer) return answer.error();
     auto url = answer->is_object() ? answer->find("url") : answer->end();
@@ -65,7 +65,7 @@ Result<std::string> downloadLocked(const VaultEntry& entry, const VaultAPI& api)
     // can be no larger than that plus its framing.
     const std::int64_t plain = entry.record.file ? entry.record.file->size : -1;
     const std::uint64_t limit = plain >= 0 ? VaultCrypto::lockedSize(std::uint64_t(plain)) : 0;
-    return api.download(isText ? url->get<std::string>() : std::string(), limit);
+    return api.download(isText ? url->get<std::string>() : std::string(), limit, stop);
 }
 
 platform::Error moveError(const std::string& path, int err) {
@@ -93,11 +93,13 @@ Status placeFile(const std::string& from, const std::string& to) {
 namespace VaultFiles {
 
 Result<std::string> restore(const VaultEntry& entry, const VaultAPI& api, const std::string& folder,
-                            const VaultSpace::Progress& progress) {
+                            const VaultSpace::Progress& progress, std::stop_token stop) {
     if (!entry.record.file) return VaultError::damaged().error();
-    auto downloaded = downloadLocked(entry, api);
+    if (stop.stop_requested()) return platform::stoppedError();
+    auto downloaded = downloadLocked(entry, api, stop);
     if (!downloaded) return downloaded.error();
     Leftover locked(*downloaded);
+    if (stop.stop_requested()) return platform::stoppedError();
     report(progress, 0.6);
 
     // The plain bytes wait in a folder only this user can enter, and are 0600
@@ -119,6 +121,7 @@ Result<std::string> restore(const VaultEntry& entry, const VaultAPI& api, const 
                               err);
     }
     if (std::int64_t(info.st_size) != entry.record.file->size) return VaultError::damaged().error();
+    if (stop.stop_requested()) return platform::stoppedError();
 
     std::string destination = freeName(safeName(entry.record.file->name), folder);
     if (auto placed = placeFile(plain.path(), destination); !placed) return placed.error();

@@ -16,8 +16,10 @@ namespace VaultFiles {
 // recorded one, is VaultError::damaged() and leaves nothing in the folder.
 // Progress: 0.6 after the download, 0.6 to 0.95 while unlocking, then 1.0.
 // Neither the downloaded locked file nor the plain temporary file outlives the call.
+// A stop ends the download, or is taken before unlocking and before the file
+// is placed: a stopped result, and nothing in the folder.
 platform::Result<std::string> restore(const VaultEntry& entry, const VaultAPI& api, const std::string& folder,
-                                      const VaultSpace::Progress& progress = {});
+                                      const VaultSpace::Progress& progress = {}, std::stop_token stop = {});
 
 // "/" and ":" become "-", white space is trimmed, and a name that is empty
 // or hidden gets "Restored file" in front.

@@ -218,12 +218,16 @@ Result<VaultEntry> VaultSpace::save(const VaultRecord& record, const std::option
     return openAnswerItem(api_.call("put", body), key_);
 }
 
+// "put" keeps the row waiting and unlisted until "commit": a stop anywhere
+// before "commit" leaves nothing the vault would show.
 Result<VaultEntry> VaultSpace::putFile(json body, const std::string& lockedFile, const json& commitBody,
-                                       const Progress& progress) const {
+                                       const Progress& progress, const std::stop_token& stop) const {
+    if (stop.stop_requested()) return platform::stoppedError();
     auto put = api_.call("put", body);
     if (!put) return put.error();
     report(progress, 0.35);
-    if (auto sent = api_.upload(lockedFile, objectAt(*put, "upload")); !sent) return sent.error();
+    if (auto sent = api_.upload(lockedFile, objectAt(*put, "upload"), stop); !sent) return sent.error();
+    if (stop.stop_requested()) return platform::stoppedError();
     report(progress, 0.95);
     auto committed = api_.call("commit", commitBody);
     if (committed) report(progress, 1.0);
@@ -231,7 +235,8 @@ Result<VaultEntry> VaultSpace::putFile(json body, const std::string& lockedFile,
 }
 
 Result<VaultEntry> VaultSpace::saveFile(const std::string& file, const std::optional<std::string>& title,
-                                        const std::string& notes, const Progress& progress) const {
+                                        const std::string& notes, const Progress& progress,
+                                        std::stop_token stop) const {
     std::string id = lowerId(platform::newUUID());
     SymmetricKey itemKey = SymmetricKey::random();
     auto size = fileSize(file);
@@ -243,12 +248,12 @@ Result<VaultEntry> VaultSpace::saveFile(const std::string& file, const std::opti
     json body = lockedBody(record, id, itemKey);
     body["type"] = "file";
     body["size"] = VaultCrypto::lockedSize(*size);
-    return putFile(std::move(body), locked.path(), json{{"id", id}}, progress);
+    return putFile(std::move(body), locked.path(), json{{"id", id}}, progress, stop);
 }
 
 Result<VaultEntry> VaultSpace::sendLocked(const std::string& lockedFile, const std::string& id,
                                           const SymmetricKey& itemKey, const VaultRecord& record,
-                                          const std::string& lockedSHA256) const {
+                                          const std::string& lockedSHA256, std::stop_token stop) const {
     auto size = fileSize(lockedFile);
     if (!size) return size.error();
     std::string lower = lowerId(id);
@@ -256,19 +261,19 @@ Result<VaultEntry> VaultSpace::sendLocked(const std::string& lockedFile, const s
     body["type"] = "file";
     body["size"] = *size;
     body["sha256"] = lockedSHA256;
-    return putFile(std::move(body), lockedFile, json{{"id", lower}, {"sha256", lockedSHA256}}, {});
+    return putFile(std::move(body), lockedFile, json{{"id", lower}, {"sha256", lockedSHA256}}, {}, stop);
 }
 
-Result<std::string> VaultSpace::fetchLocked(const VaultEntry& entry) const {
+Result<std::string> VaultSpace::fetchLocked(const VaultEntry& entry, std::stop_token stop) const {
     auto answer = api_.call("download", json{{"id", entry.id}});
     if (!answer) return answer.error();
     const std::string* url = textAt(*answer, "url");
-    return api_.download(url ? *url : std::string());
+    return api_.download(url ? *url : std::string(), 0, std::move(stop));
 }
 
 Result<std::string> VaultSpace::restore(const VaultEntry& entry, const std::string& folder,
-                                        const Progress& progress) const {
-    return VaultFiles::restore(entry, api_, folder, progress);
+                                        const Progress& progress, std::stop_token stop) const {
+    return VaultFiles::restore(entry, api_, folder, progress, std::move(stop));
 }
 
 Status VaultSpace::idOnly(std::string_view action, const VaultEntry& entry) const {

@@ -8,6 +8,10 @@
 // the sync engine share one without locks. Every operation blocks the calling
 // thread for its chain of service calls; progress callbacks run on that thread.
 //
+// Transfers take a stop token: a stop asked during one ends it with a stopped
+// result (platform::Result::wasStopped()) and leaves nothing half-done that
+// the vault would list or that lands in a folder.
+//
 // Failures: the VaultError values of the service client pass through
 // unchanged; anything that does not open is VaultError::damaged(); a record
 // that does not decode fails with the record decoder's error.
@@ -25,6 +29,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -92,20 +97,23 @@ public:
     // Locks a file into a temporary file, stores its row, uploads it and
     // commits it. Progress: locking 0 to 0.3, 0.35 after "put", 0.95 after
     // the upload, 1.0 after "commit". The temporary file never outlives the call.
+    // A stop before "commit" leaves the row waiting for an upload, which the
+    // vault never lists.
     platform::Result<VaultEntry> saveFile(const std::string& file, const std::optional<std::string>& title,
-                                          const std::string& notes, const Progress& progress = {}) const;
+                                          const std::string& notes, const Progress& progress = {},
+                                          std::stop_token stop = {}) const;
 
     // Stores a file the caller has already locked with `id` and `itemKey`.
     platform::Result<VaultEntry> sendLocked(const std::string& lockedFile, const std::string& id,
                                             const VaultCrypto::SymmetricKey& itemKey, const VaultRecord& record,
-                                            const std::string& lockedSHA256) const;
+                                            const std::string& lockedSHA256, std::stop_token stop = {}) const;
 
     // Downloads an item's locked file unopened; the caller removes it.
-    platform::Result<std::string> fetchLocked(const VaultEntry& entry) const;
+    platform::Result<std::string> fetchLocked(const VaultEntry& entry, std::stop_token stop = {}) const;
 
     // Restores a file item into `folder` under a free name (VaultFiles::restore).
     platform::Result<std::string> restore(const VaultEntry& entry, const std::string& folder,
-                                          const Progress& progress = {}) const;
+                                          const Progress& progress = {}, std::stop_token stop = {}) const;
 
     platform::Status trash(const VaultEntry& entry) const;    // "trash"
     platform::Status untrash(const VaultEntry& entry) const;  // "restore"
@@ -119,7 +127,8 @@ public:
 
 private:
     platform::Result<VaultEntry> putFile(nlohmann::json body, const std::string& lockedFile,
-                                         const nlohmann::json& commitBody, const Progress& progress) const;
+                                         const nlohmann::json& commitBody, const Progress& progress,
+                                         const std::stop_token& stop) const;
     platform::Status idOnly(std::string_view action, const VaultEntry& entry) const;
 
     std::string space_;

@@ -550,6 +550,47 @@ TEST_F(ArchiverTest, AStopAtAnyPointLeavesNoZipAndTheProjectWhole) {
     EXPECT_FALSE(files::exists(root));
 }
 
+// zip and unzip stand in for slow ones: each says it started and would go
+// on for half a minute. The stop is asked once it has spoken, so it is asked
+// while the child runs; the child must end then, and the run leaves nothing.
+TEST_F(ArchiverTest, AStopEndsTheZipOrUnzipThatIsRunning) {
+    const std::string root = makeProject();
+    for (const bool duringUnzip : {false, true}) {
+        SCOPED_TRACE(duringUnzip ? "unzip" : "zip");
+        std::stop_source source;
+        std::vector<platform::ProcessOutput> slowOnes;
+        struct Slow : MeddlingRunner {
+            std::function<bool(const platform::ProcessRequest&)> isSlow;
+            std::stop_source* source = nullptr;
+            std::vector<platform::ProcessOutput>* outputs = nullptr;
+            platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+                if (!isSlow(request)) return MeddlingRunner::run(request);
+                platform::ProcessRequest slow = request;
+                slow.executable = "/bin/sh";
+                slow.arguments = {"-c", "echo started; sleep 30"};
+                slow.onOutput = [this](std::string_view chunk) {
+                    if (chunk.find("started") != std::string_view::npos) source->request_stop();
+                };
+                outputs->push_back(platform::systemRunner().run(slow));
+                return outputs->back();
+            }
+        } runner;
+        runner.isSlow = duringUnzip ? isUnzip : isZip;
+        runner.source = &source;
+        runner.outputs = &slowOnes;
+
+        auto result = Archiver::archive(projectAt(root), destination, {.stop = source.get_token()}, {}, runner);
+
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_TRUE(result->stopped);
+        ASSERT_EQ(slowOnes.size(), 1u);
+        EXPECT_TRUE(slowOnes.front().stopped);
+        EXPECT_EQ(testing_support::namesIn(destination.folder), std::vector<std::string>{});
+        EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+        EXPECT_TRUE(files::isRegularFile(root + "/README.md"));
+    }
+}
+
 TEST_F(ArchiverTest, ALineBreakInTheFolderNameItselfStopsTheRun) {
     // Each line of zip's name list starts with the folder name; a break in it
     // would hand zip the names of other things beside the project.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <stop_token>
 #include <sys/stat.h>
 
 namespace files = platform::files;
@@ -202,6 +203,20 @@ TEST(DockerRun, TimeOutsAndOutputHandling) {
 
     runner.answer.timedOut = true;
     EXPECT_EQ(Docker::run("/x/docker", {"version"}, std::chrono::seconds(1), runner), std::nullopt);
+}
+
+// The window hands its stop to the measuring: it must reach the tool's run,
+// and a run that ended because of it tells nothing, whatever it printed.
+TEST(DockerRun, TheStopReachesTheToolAndAStoppedAnswerCountsForNothing) {
+    RecordingRunner runner;
+    runner.answer.status = 0;
+    runner.answer.output = kSystemDf;
+    runner.answer.stopped = true;
+    std::stop_source source;
+    EXPECT_EQ(Docker::leftovers(std::string("/x/docker"), runner, Docker::measureTimeout, source.get_token()),
+              std::nullopt);
+    ASSERT_EQ(runner.requests.size(), 1u);
+    EXPECT_TRUE(runner.requests[0].stop == source.get_token());
 }
 
 }  // namespace

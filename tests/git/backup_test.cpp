@@ -454,6 +454,46 @@ TEST_F(BackupTest, AStopLeavesNothingInTheDestinationAndTheProjectsAlone) {
     }
 }
 
+// Git's bundle writing stands in for a slow one: it writes part of the file,
+// says so and would go on for half a minute. The stop is asked once it has
+// spoken, so it is asked while git runs; the child must end then.
+TEST_F(BackupTest, AStopEndsTheGitThatIsWritingABundleAndLeavesNoPartOfIt) {
+    const std::string shop = repoWithCommits("shop", 2);
+    std::stop_source source;
+    struct SlowBundle : platform::ProcessRunner {
+        std::stop_source* source = nullptr;
+        std::vector<platform::ProcessOutput> outputs;
+        platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+            platform::ProcessRequest slow = request;
+            const auto& args = request.arguments;
+            const auto create = std::find(args.begin(), args.end(), "create");
+            if (create != args.end() && create + 1 != args.end()) {
+                slow.executable = "/bin/sh";
+                slow.arguments = {"-c", "printf partial > \"$0\"; echo started; sleep 30", *(create + 1)};
+                slow.onOutput = [this](std::string_view chunk) {
+                    if (chunk.find("started") != std::string_view::npos) source->request_stop();
+                };
+            }
+            outputs.push_back(platform::systemRunner().run(slow));
+            return outputs.back();
+        }
+        platform::ProcessOutput pipe(const platform::ProcessRequest&, const platform::ProcessRequest&) override {
+            return {};
+        }
+    } slow;
+    slow.source = &source;
+    platform::git::ScopedRunnerForTesting guard(slow);
+
+    const auto result =
+        GitBackup::backUp({gitProject(shop, 2)}, destination, backupDay, {}, source.get_token());
+
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_TRUE(result->stopped);
+    ASSERT_EQ(slow.outputs.size(), 1u) << "nothing runs after the stop";
+    EXPECT_TRUE(slow.outputs.front().stopped);
+    EXPECT_EQ(testing_support::namesIn(destination.folder), std::vector<std::string>{});
+}
+
 TEST_F(BackupTest, TheNoteWrittenIsTheNoteForTheResult) {
     const std::string repo = repoWithCommits("shop", 1);
     const std::string empty = initRepo(home / "empty");

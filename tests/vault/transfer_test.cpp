@@ -3,6 +3,7 @@
 #include "vault/VaultAPI.h"
 
 #include "platform/Files.h"
+#include "platform/Http.h"
 #include "platform/Ids.h"
 #include "testing/TempDir.h"
 #include "testing/VaultServiceEmulator.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <stop_token>
 #include <sys/stat.h>
 #include <filesystem>
 #include <unistd.h>
@@ -308,6 +310,46 @@ TEST_F(VaultTransferTest, DownloadGoesStraightToDiskAsItArrives) {
     ASSERT_TRUE(fetched.ok()) << fetched.error().message;
     EXPECT_EQ(platform::files::lastComponent(*fetched), partial[0].first);
     EXPECT_EQ(contentsOf(*fetched).size(), size);
+}
+
+// A download the service holds part-way is stopped from here: the exchange
+// says stopped (not a network failure), and the client's download is a
+// stopped result that leaves no partial file.
+TEST_F(VaultTransferTest, AStoppedDownloadIsNeitherAFailureNorAPartialFile) {
+    const std::string id = "6f1c1a2e-1111-4aaa-8bbb-00000000000a";
+    service.storeFile(id, std::string(4 * 1024 * 1024, 'd'));
+    enum class Through { exchange, client };
+    for (const Through through : {Through::exchange, Through::client}) {
+        SCOPED_TRACE(through == Through::exchange ? "the exchange" : "the client");
+        const std::string address = downloadAddress(id);
+        std::stop_source source;
+        service.holdTransfersAt(1024 * 1024);
+        const std::string sink = tmp.path() + "/sink";
+        std::FILE* file = through == Through::exchange ? std::fopen(sink.c_str(), "wb") : nullptr;
+        auto pending = std::async(std::launch::async, [&]() -> std::optional<platform::Error> {
+            if (through == Through::client) {
+                auto fetched = api.download(address, 0, source.get_token());
+                return fetched.ok() ? std::nullopt : std::optional(fetched.error());
+            }
+            platform::http::Request request;
+            request.url = address;
+            request.downloadTo = file;
+            request.stop = source.get_token();
+            auto outcome = platform::http::perform(request);
+            const auto* noAnswer = std::get_if<platform::http::NoAnswer>(&outcome);
+            if (!noAnswer) return std::nullopt;
+            return noAnswer->stopped ? platform::stoppedError() : platform::fail(noAnswer->text);
+        });
+        ASSERT_TRUE(service.waitForHold(10s));
+        source.request_stop();
+        const auto error = pending.get();
+        service.releaseHold();
+        if (file) std::fclose(file);
+        ::unlink(sink.c_str());
+        ASSERT_TRUE(error.has_value()) << "the download finished";
+        EXPECT_TRUE(error->stopped) << error->message;
+        EXPECT_TRUE(filesIn(tmp.path(), "ostrel-vault-").empty());
+    }
 }
 
 TEST_F(VaultTransferTest, UploadReadsTheFileAsItSends) {

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <fstream>
+#include <future>
+#include <stop_token>
 #include <iomanip>
 #include <sstream>
 #include <thread>
@@ -427,6 +429,42 @@ TEST_F(VaultSpaceTest, FileIsLockedUploadedCommittedAndRestoredToTheSameBytes) {
     auto again = space.restore(listed->front(), folder);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(*again, folder + "/Quarterly report 2.pdf");
+}
+
+// A transfer the service holds part-way is stopped from here: the upload's
+// row is never committed, so the vault lists nothing, and the restore puts
+// nothing in the folder; neither leaves a temporary file or counts as a
+// failure.
+TEST_F(VaultSpaceTest, AStoppedTransferLeavesNothingListedNorRestored) {
+    const std::string contents(1024 * 1024, 's');
+    auto kept = space.saveFile(work.write("kept.bin", contents), std::nullopt, "");
+    ASSERT_TRUE(kept.ok()) << kept.error().message;
+    const std::string folder = work.mkdir("back");
+    enum class Way { upload, restore };
+    for (const Way way : {Way::upload, Way::restore}) {
+        SCOPED_TRACE(way == Way::upload ? "upload" : "restore");
+        std::stop_source source;
+        service.holdTransfersAt(256 * 1024);
+        auto pending = std::async(std::launch::async, [&]() -> platform::Status {
+            if (way == Way::upload) {
+                auto saved = space.saveFile(work.write("big.bin", contents), std::nullopt, "", {}, source.get_token());
+                return saved.ok() ? platform::Status() : platform::Status(saved.error());
+            }
+            auto restored = space.restore(*kept, folder, {}, source.get_token());
+            return restored.ok() ? platform::Status() : platform::Status(restored.error());
+        });
+        ASSERT_TRUE(service.waitForHold(10s));
+        source.request_stop();
+        const platform::Status result = pending.get();
+        service.releaseHold();
+        EXPECT_TRUE(result.wasStopped()) << (result.ok() ? "done" : result.error().message);
+        auto listed = space.list(false);
+        ASSERT_TRUE(listed.ok());
+        ASSERT_EQ(listed->size(), 1u);
+        EXPECT_EQ(listed->front().id, kept->id);
+        EXPECT_TRUE(platform::files::names(folder).empty());
+        EXPECT_TRUE(tempLeftovers().empty()) << leftoverText();
+    }
 }
 
 // The temporary folder is shared with every other user: while a restore

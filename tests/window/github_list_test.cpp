@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <thread>
 
 using nlohmann::json;
@@ -104,6 +105,26 @@ TEST_F(GitHubListTest, ALoadOvertakenWhileListingAsksForNoDetails) {
     newer.join();
     EXPECT_FALSE(answer.repos);
     EXPECT_FALSE(loads.isCurrent(first));
+    EXPECT_EQ(seen("/repos/"), 0);
+}
+
+// The window asks its loads to stop when it closes: a listing GitHub holds
+// back is given up once the stop is asked, and the answer keeps the rows as
+// they are instead of filling them.
+TEST_F(GitHubListTest, AStoppedLoadEndsItsRequestAndBringsNoRows) {
+    github.addInstallation(1, json::array({entry(1), entry(2)}));
+    github.delayPath("/user/installations", std::chrono::seconds(4));
+    GitHubList::Loads loads;
+    std::stop_source source;
+    std::thread stopper([&] {
+        while (seen("/user/installations") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        source.request_stop();
+    });
+    const auto answer = GitHubList::load({}, loads, loads.start(), source.get_token());
+    stopper.join();
+    EXPECT_TRUE(answer.connected);
+    EXPECT_FALSE(answer.repos);
+    EXPECT_EQ(seen("/user/installations/"), 0);
     EXPECT_EQ(seen("/repos/"), 0);
 }
 

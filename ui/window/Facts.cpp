@@ -38,13 +38,14 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
         int repos = 0;
         std::int64_t bytes = 0;
     };
+    const std::stop_token stop = stopToken();
     background::run(
         this,
-        [] {
+        [stop] {
             Numbers n;
             if (!GitHub::isConnected()) return n;
-            n.account = GitHub::account();
-            if (auto repos = GitHub::repositories()) {  // a failure counts as none
+            n.account = GitHub::account(stop);
+            if (auto repos = GitHub::repositories(stop)) {  // a failure counts as none
                 n.repos = static_cast<int>(repos->size());
                 for (const auto& r : *repos) n.bytes += r.sizeKB * 1024;
             }
@@ -66,8 +67,9 @@ void MainWindowController::loadDocker() {
         refreshSummary(false);
         return;
     }
+    const std::stop_token stop = stopToken();
     background::run(
-        this, [] { return Docker::leftovers(); },
+        this, [stop] { return Docker::leftovers(stop); },
         [this](std::optional<Docker::Leftovers> answer) {
             docker = answer;
             refreshSummary(false);

@@ -28,8 +28,9 @@ void MainWindowController::loadGitHub() {
     const auto projects = result.projects;
     auto loads = gitHubLoads;
     QPointer<MainWindowController> self(this);
+    const std::stop_token stop = stopToken();
     background::run(
-        this, [projects, loads, load] { return GitHubList::load(projects, *loads, load); },
+        this, [projects, loads, load, stop] { return GitHubList::load(projects, *loads, load, stop); },
         [self, load](GitHubList::Answer answer) {
             if (!self || !self->gitHubLoads->isCurrent(load)) return;
             if (!answer.connected) {

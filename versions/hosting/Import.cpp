@@ -102,7 +102,8 @@ platform::Status wire(const std::string& folder, const std::string& gitDir, cons
 namespace Import {
 
 platform::Result<Repository> local(const std::string& folder, const std::optional<std::string>& name,
-                                   bool setRemote, const VaultGit& vault) {
+                                   bool setRemote, const VaultGit& vault, std::stop_token stop) {
+    if (stop.stop_requested()) return platform::stoppedError();
     auto gitDir = gitFolder(folder);
     if (!gitDir) return gitDir.error();
 
@@ -124,16 +125,26 @@ platform::Result<Repository> local(const std::string& folder, const std::optiona
     tell("Importing " + *vaultName + ": " + std::to_string(countUnder(*refs, kBranches)) + " branches, " +
          std::to_string(countUnder(*refs, kTags)) + " tags");
 
-    auto repository = vault.create(*vaultName);
-    if (!repository) return repository.error();
-
     const auto bundle = Work::folder() + "/import.bundle";
+    // The bundle goes however the import ends; a git ended by the stop may
+    // leave its lock file beside it.
+    struct Remove {
+        const std::string& path;
+        ~Remove() {
+            std::remove(path.c_str());
+            std::remove((path + ".lock").c_str());
+        }
+    } removeBundle{bundle};
     Git::Options loud;
     loud.in = folder;
+    loud.stop = stop;
     if (auto made = Git::must({"bundle", "create", "--quiet", bundle, "--branches", "--tags"}, loud); !made)
         return made.error();
-    auto change = vault.push(*repository, bundle, Refs{*refs, head}, std::nullopt, tell);
-    std::remove(bundle.c_str());
+    if (stop.stop_requested()) return platform::stoppedError();
+
+    auto repository = vault.create(*vaultName);
+    if (!repository) return repository.error();
+    auto change = vault.push(*repository, bundle, Refs{*refs, head}, std::nullopt, tell, stop);
     if (!change) return change.error();
 
     std::string ending = ".";

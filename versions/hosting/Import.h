@@ -7,14 +7,18 @@
 //
 // Lines for the user go to standard error as "ostrel: " sentences. What a
 // failure leaves: before the vault repository is made, nothing; after it, the
-// repository stays (empty when the bundle or its upload failed, so the next
-// import of the folder gets the next free name), and the folder is wired only
-// as far as the failing step got.
+// repository stays (empty when its upload failed, so the next import of the
+// folder gets the next free name), and the folder is wired only as far as the
+// failing step got. The bundle is written before the vault repository is
+// made, so a bundle that fails or is stopped touches nothing. A stop ends the
+// git or the upload that runs: a stopped result; stopped during the upload,
+// the new repository stays empty as after a failed one.
 
 #include "platform/Result.h"
 #include "versions/store/VaultGit.h"
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace Import {
@@ -26,6 +30,6 @@ namespace Import {
 // the vault is touched, "git <verb> <arg> failed." for a git step that
 // fails, and with the vault's and the file system's failures.
 platform::Result<Repository> local(const std::string& folder, const std::optional<std::string>& name,
-                                   bool setRemote, const VaultGit& vault);
+                                   bool setRemote, const VaultGit& vault, std::stop_token stop = {});
 
 }  // namespace Import

@@ -38,17 +38,18 @@ void progress(const std::string& text) { say("ostrel: " + text); }
 
 }  // namespace
 
-Remote::Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir)
+Remote::Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir,
+               std::stop_token stop)
     : remoteName_(std::move(remoteName)), repoName_(std::move(repoName)), gitDir_(std::move(gitDir)),
-      vault_(std::move(vault)) {}
+      vault_(std::move(vault)), stop_(std::move(stop)) {}
 
 platform::Result<Remote> Remote::make(std::string remoteName, std::string_view address, VaultGit vault,
-                                      std::string gitDir) {
+                                      std::string gitDir, std::stop_token stop) {
     auto name = VaultGit::cleanName(address);
     if (name.empty()) return Failure("Which repository? Use ostrel://<name>.").error();
     auto dir = std::filesystem::absolute(gitDir.empty() ? std::string(".git") : gitDir).lexically_normal().string();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return Remote(std::move(remoteName), std::move(name), std::move(vault), std::move(dir));
+    return Remote(std::move(remoteName), std::move(name), std::move(vault), std::move(dir), std::move(stop));
 }
 
 void Remote::out(std::string_view line) {
@@ -226,7 +227,7 @@ platform::Status Remote::fetch() {
         if (have.count(lower(change.id))) continue;
         if (change.size > 0) {
             const auto file = Work::folder() + "/" + upper(change.id) + ".bundle";
-            if (auto got = vault_.unlock(change, chain->repository, file, progress); !got) return got;
+            if (auto got = vault_.unlock(change, chain->repository, file, progress, stop_); !got) return got;
             auto ran = Git::run({"bundle", "unbundle", file}, gitOptions(true));
             std::remove(file.c_str());
             if (!ran) return ran.error();
@@ -266,6 +267,7 @@ Git::Options Remote::gitOptions(bool quiet) const {
     Git::Options options;
     options.env["GIT_DIR"] = gitDir_;
     options.quiet = quiet;
+    options.stop = stop_;
     return options;
 }
 
@@ -434,8 +436,9 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
             return {};
         }
     }
-    auto sent = vault_.push(chain->repository, made.file, fresh, chain->repository.tip, progress);
+    auto sent = vault_.push(chain->repository, made.file, fresh, chain->repository.tip, progress, stop_);
     if (made.file) std::remove(made.file->c_str());
+    if (sent.wasStopped()) return sent.error();
     if (!sent) {
         answer(*updates, results, sent.error().message);
         return {};

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,8 +21,10 @@ class Remote {
 public:
     // `gitDir` is the git directory git works on (its GIT_DIR). Fails with
     // "Which repository? Use ostrel://<name>." when the address names nothing.
+    // A stop asked through `stop` ends the git child or the transfer that
+    // runs, and the conversation with a stopped result.
     static platform::Result<Remote> make(std::string remoteName, std::string_view address, VaultGit vault,
-                                         std::string gitDir);
+                                         std::string gitDir, std::stop_token stop = {});
 
     // Reads commands until the input ends. The first failure ends the
     // conversation and is returned; nothing more is written for it.
@@ -44,7 +47,7 @@ public:
     static std::string quoted(std::string_view reason);
 
 private:
-    Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir);
+    Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir, std::stop_token stop);
 
     platform::Status list(bool forPush);
     platform::Result<std::optional<Repository>> lookUp();
@@ -82,4 +85,5 @@ private:
     std::optional<Repository> repo_;
     bool force_ = false;
     int outFd_ = 1;
+    std::stop_token stop_;
 };

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 namespace Export {
 namespace {
@@ -173,12 +174,25 @@ std::vector<const Version*> topological(const Project& project) {
     return order;
 }
 
-platform::Result<Written> bundle(const Project& project, const std::string& file, const ProgressText& progress) {
+platform::Result<Written> bundle(const Project& project, const std::string& file, const ProgressText& progress,
+                                 std::stop_token stop) {
     if (project.versions.empty())
         return failure(project.repo.name + " has no versions yet, so there's nothing to export.");
+    if (stop.stop_requested()) return platform::stoppedError();
     const std::string repository = platform::files::join(Work::folder(), "export.git");
     const std::string streamPath = platform::files::join(Work::folder(), "export.stream");
-    if (auto made = Git::must({"init", "-q", "--bare", repository}); !made) return made.error();
+    // The private repository and the stream go however the export ends.
+    struct Scratch {
+        const std::string& repository;
+        const std::string& stream;
+        ~Scratch() {
+            ::unlink(stream.c_str());
+            (void)platform::files::removeTree(repository);
+        }
+    } scratch{repository, streamPath};
+    Git::Options plain;
+    plain.stop = stop;
+    if (auto made = Git::must({"init", "-q", "--bare", repository}, plain); !made) return made.error();
     auto opened = Stream::open(streamPath);
     if (!opened) return opened.error();
     Stream& stream = *opened;
@@ -238,23 +252,32 @@ platform::Result<Written> bundle(const Project& project, const std::string& file
     if (auto closed = stream.close(); !closed) return closed.error();
 
     if (progress) progress("Writing " + std::to_string(order.size()) + " versions for git");
-    Git::Options inRepository;
+    if (stop.stop_requested()) return platform::stoppedError();
+    Git::Options inRepository = plain;
     inRepository.env = {{"GIT_DIR", repository}};
     inRepository.quiet = true;
     Git::Options feed = inRepository;
     feed.stdinFile = streamPath;
     if (auto imported = Git::must({"fast-import", "--quiet"}, feed); !imported) return imported.error();
-    ::unlink(streamPath.c_str());
     (void)Git::run({"update-ref", "-d", "refs/ostrel/export"}, inRepository);
     if (const auto& head = project.names.head; head && gitAllows("refs/heads/" + *head) && project.names.branches.count(*head))
         (void)Git::run({"symbolic-ref", "HEAD", "refs/heads/" + *head}, inRepository);
 
+    // The last point a stop is taken before anything at `file` changes.
+    if (stop.stop_requested()) return platform::stoppedError();
     if (platform::files::exists(file))
         if (auto moved = Project::trash(file); !moved) return moved.error();
     Git::Options loud = inRepository;
     loud.quiet = false;
-    if (auto made = Git::must({"bundle", "create", "--quiet", file, "--all"}, loud); !made) return made.error();
-    (void)platform::files::removeTree(repository);
+    auto made = Git::must({"bundle", "create", "--quiet", file, "--all"}, loud);
+    if (made.wasStopped()) {
+        // git writes the bundle under "<file>.lock" and renames it at the
+        // end; a killed git leaves that behind, and a git that got as far as
+        // the rename leaves a bundle the caller was told is not there.
+        ::unlink((file + ".lock").c_str());
+        ::unlink(file.c_str());
+    }
+    if (!made) return made.error();
     return written;
 }
 

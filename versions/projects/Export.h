@@ -16,6 +16,7 @@
 #include "platform/Result.h"
 #include "versions/projects/Project.h"
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,12 @@ struct Written {
 // Progress: "Writing <n> versions for git". Fails with "<name> has no
 // versions yet, so there's nothing to export." before anything is made,
 // "git fast-import --quiet failed.", "git bundle create failed." and the
-// piece store's failures.
-platform::Result<Written> bundle(const Project& project, const std::string& file, const ProgressText& progress = {});
+// piece store's failures. A stop ends the git that runs and is taken between
+// steps: a stopped result and no bundle (nor part of one) at `file`. A file
+// that was there stays unless the stop came while the new bundle was being
+// written; it is then in the Trash, where Undo finds it.
+platform::Result<Written> bundle(const Project& project, const std::string& file, const ProgressText& progress = {},
+                                 std::stop_token stop = {});
 
 // The project's versions, each after all of its parents that the project
 // holds; otherwise earliest time first.

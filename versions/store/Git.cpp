@@ -45,7 +45,7 @@ std::string trimmed(std::string_view text) {
 
 platform::Result<Output> run(const std::vector<std::string>& args, const Options& options) {
     if (options.stdinFile && !readable(*options.stdinFile)) return unreadable(*options.stdinFile);
-    platform::ProcessRequest request = platform::git::request(platform::git::Mode::tool, args, options.in.value_or(""));
+    platform::ProcessRequest request = platform::git::request(platform::git::Mode::tool, args, options.in.value_or(""), options.stop);
     for (const auto& [name, value] : options.env) request.environment[name] = value;
     if (options.quiet) request.shareError = false;  // drained and dropped
     if (options.stdinData) request.input = *options.stdinData;
@@ -53,6 +53,7 @@ platform::Result<Output> run(const std::vector<std::string>& args, const Options
     else request.shareInput = true;
     request.onOutput = options.onOutput;
     const platform::ProcessOutput out = platform::git::runner().run(request);
+    if (out.stopped) return platform::stoppedError();
     if (out.inputUnreadable) return unreadable(*options.stdinFile);
     if (out.status < 0 && out.signal == 0) return notStarted();
     const std::int32_t status = out.signal != 0 ? 128 + out.signal : out.status;

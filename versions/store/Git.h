@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +36,14 @@ struct Options {
     // When set, standard output is handed over in pieces as it arrives, on
     // the calling thread, and not kept in Output::out.
     std::function<void(std::string_view)> onOutput;
+    // Ends git (as a time-out would) when asked while it runs.
+    std::stop_token stop;
 };
 
 // Fails only when git cannot be started or stdinFile cannot be opened; a
-// non-zero exit (git missing from PATH included) is a normal result.
+// non-zero exit (git missing from PATH included) is a normal result. A git
+// ended through Options::stop is a stopped result
+// (platform::Result::wasStopped()), in must() too.
 platform::Result<Output> run(const std::vector<std::string>& args, const Options& options = {});
 
 // As run, and a non-zero exit is the failure "git <first two args> failed.".

@@ -124,7 +124,7 @@ platform::Result<json> GitAPI::call(std::string_view operation, const json& body
     return answerOf(response.status, response.body);
 }
 
-platform::Status GitAPI::upload(const std::string& file, const json& target) const {
+platform::Status GitAPI::upload(const std::string& file, const json& target, std::stop_token stop) const {
     if (!target.is_object() || !target.contains("url")) return failure(std::string(kBadAnswer));
     auto url = usableAddress(target["url"]);
     auto headers = headersOf(target);
@@ -142,16 +142,20 @@ platform::Status GitAPI::upload(const std::string& file, const json& target) con
     request.uploadFrom = source.get();
     request.uploadSize = static_cast<std::uint64_t>(info.st_size);
     request.idle = kIdle;
+    request.stop = std::move(stop);
 
     auto outcome = http::perform(request);
     if (std::ferror(source.get())) return fileError("Couldn't read", file, EIO);
+    if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome); noAnswer && noAnswer->stopped)
+        return platform::stoppedError();
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))
         return failure("The upload didn't finish (" + describe(*noAnswer) + "). Try again.");
     if (std::get<http::Response>(outcome).status != 200) return failure("The upload didn't finish. Try again.");
     return {};
 }
 
-platform::Result<std::string> GitAPI::download(std::string_view address, std::uint64_t limit) const {
+platform::Result<std::string> GitAPI::download(std::string_view address, std::uint64_t limit,
+                                               std::stop_token stop) const {
     auto url = usableAddress(json(std::string(address)));
     if (!url) return failure(std::string(kBadAnswer));
     std::string path = platform::files::join(Work::folder(), "down-" + platform::newUUID());
@@ -170,6 +174,7 @@ platform::Result<std::string> GitAPI::download(std::string_view address, std::ui
     request.downloadTo = file.get();
     request.downloadLimit = limit;
     request.idle = kIdle;
+    request.stop = std::move(stop);
     auto outcome = http::perform(request);
     const bool writeFailed = std::ferror(file.get()) != 0;
     const bool closeFailed = std::fclose(file.release()) != 0;
@@ -178,6 +183,8 @@ platform::Result<std::string> GitAPI::download(std::string_view address, std::ui
         return error;
     };
     if (writeFailed || closeFailed) return fail(fileError("Couldn't write", path, EIO));
+    if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome); noAnswer && noAnswer->stopped)
+        return fail(platform::stoppedError());
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))
         return fail(failure("The download didn't finish (" + describe(*noAnswer) + "). Try again."));
     if (std::get<http::Response>(outcome).status != 200)

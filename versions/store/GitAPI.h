@@ -29,6 +29,8 @@
 //            status other than 200  "The upload didn't finish. Try again."
 //   download transport failure   "The download didn't finish (<why>). Try again."
 //            status other than 200  "The download didn't finish. Try again."
+// A transfer ended through its stop token is a stopped result
+// (platform::Result::wasStopped()), not one of these failures.
 // A 401 only tells the user to connect again; the kept grant stays until
 // "connect" replaces it or "disconnect" removes it.
 
@@ -38,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iosfwd>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -59,12 +62,14 @@ public:
     // strings; any value that is not a string drops them all). A header that
     // would break the request apart (a line break in it) makes the target no
     // usable address. Nothing else is added.
-    platform::Status upload(const std::string& file, const nlohmann::json& target) const;
+    platform::Status upload(const std::string& file, const nlohmann::json& target, std::stop_token stop = {}) const;
 
     // A plain GET of the address into a new file "down-<UUID>" of the work
     // folder; returns its path. The caller removes it when done. With a
-    // limit, a body longer than that many bytes fails the download.
-    platform::Result<std::string> download(std::string_view address, std::uint64_t limit = 0) const;
+    // limit, a body longer than that many bytes fails the download. A failed
+    // or stopped download leaves no file behind.
+    platform::Result<std::string> download(std::string_view address, std::uint64_t limit = 0,
+                                           std::stop_token stop = {}) const;
 
     // Shows the server, never the token.
     friend void PrintTo(const GitAPI& api, std::ostream* out);

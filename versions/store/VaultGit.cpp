@@ -339,12 +339,16 @@ platform::Result<VaultGit::Chain> VaultGit::chain(const Repository& repository, 
 // ---- Files --------------------------------------------------------------
 
 platform::Status VaultGit::unlock(const Change& change, const Repository& repository, const std::string& destination,
-                                  const ProgressText& progress) const {
+                                  const ProgressText& progress, std::stop_token stop) const {
     if (!change.url) return failure("The server gave no link for a change.");
     if (progress) progress("Fetching " + words(change.size) + " from your Vault");
     // The listed size bounds the download: a larger body is not this change.
-    auto downloaded = api_.download(*change.url, change.size > 0 ? std::uint64_t(change.size) : 0);
+    auto downloaded = api_.download(*change.url, change.size > 0 ? std::uint64_t(change.size) : 0, stop);
     if (!downloaded) return downloaded.error();
+    if (stop.stop_requested()) {
+        ::unlink(downloaded->c_str());
+        return platform::stoppedError();
+    }
     auto unlocked = VaultCrypto::unlockFile(*downloaded, destination, change.id, repository.key);
     ::unlink(downloaded->c_str());
     return unlocked;
@@ -352,7 +356,9 @@ platform::Status VaultGit::unlock(const Change& change, const Repository& reposi
 
 platform::Result<std::string> VaultGit::push(const Repository& repository, const std::optional<std::string>& file,
                                              std::string_view meta, const std::optional<std::string>& expect,
-                                             std::string_view format, const ProgressText& progress) const {
+                                             std::string_view format, const ProgressText& progress,
+                                             std::stop_token stop) const {
+    if (stop.stop_requested()) return platform::stoppedError();
     const std::string change = lowerASCII(platform::newUUID());
     json body = {{"id", repository.label()},
                  {"change", change},
@@ -380,13 +386,16 @@ platform::Result<std::string> VaultGit::push(const Repository& repository, const
 
     if (progress) progress("Locking " + words(static_cast<std::int64_t>(plainSize)));
     if (auto done = VaultCrypto::lockFile(*file, locked, change, repository.key); !done) return done.error();
+    if (stop.stop_requested()) return platform::stoppedError();
     const auto lockedSize = static_cast<std::int64_t>(VaultCrypto::lockedSize(plainSize));
     body["size"] = lockedSize;
     auto answer = api_.call("push", body);
     if (!answer) return answer.error();
     if (progress) progress("Sending " + words(lockedSize) + " to your Vault");
     auto target = answer->find("upload");
-    if (auto sent = api_.upload(locked, target != answer->end() ? *target : json::object()); !sent) return sent.error();
+    if (auto sent = api_.upload(locked, target != answer->end() ? *target : json::object(), stop); !sent)
+        return sent.error();
+    if (stop.stop_requested()) return platform::stoppedError();
     auto committed = api_.call("commit", {{"id", repository.label()}, {"change", change}});
     if (!committed) return committed.error();
     return change;
@@ -394,6 +403,6 @@ platform::Result<std::string> VaultGit::push(const Repository& repository, const
 
 platform::Result<std::string> VaultGit::push(const Repository& repository, const std::optional<std::string>& file,
                                              const Refs& refs, const std::optional<std::string>& expect,
-                                             const ProgressText& progress) const {
-    return push(repository, file, refs.json(), expect, "git-bundle", progress);
+                                             const ProgressText& progress, std::stop_token stop) const {
+    return push(repository, file, refs.json(), expect, "git-bundle", progress, std::move(stop));
 }

@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,9 +138,10 @@ public:
     // `destination` and removes the download, whatever happened. Reports
     // "Fetching <size> from your Vault". Fails with "The server gave no link
     // for a change." without an address, and with the download's or the
-    // unlocking's failure.
+    // unlocking's failure. A stop ends the download: a stopped result, and
+    // nothing written to `destination`.
     platform::Status unlock(const Change& change, const Repository& repository, const std::string& destination,
-                            const ProgressText& progress = {}) const;
+                            const ProgressText& progress = {}, std::stop_token stop = {}) const;
 
     // Pushes one change: a new id, the record sealed, and with a file: the file
     // locked into the work folder ("Locking <size>"), "push", the upload
@@ -147,14 +149,16 @@ public:
     // whatever happened. Without a file only "push" is made. `expect` is the
     // tip the caller believes newest (none for a repository it believes empty;
     // such a push is "full"). Returns the new change's id. The repository
-    // value is not changed.
+    // value is not changed. A stop asked before "commit" ends the upload and
+    // makes no "commit": the change never joins the chain.
     platform::Result<std::string> push(const Repository& repository, const std::optional<std::string>& file,
                                        std::string_view meta, const std::optional<std::string>& expect,
-                                       std::string_view format, const ProgressText& progress = {}) const;
+                                       std::string_view format, const ProgressText& progress = {},
+                                       std::stop_token stop = {}) const;
     // The same for a git repository: the record is the Refs, the format "git-bundle".
     platform::Result<std::string> push(const Repository& repository, const std::optional<std::string>& file,
                                        const Refs& refs, const std::optional<std::string>& expect,
-                                       const ProgressText& progress = {}) const;
+                                       const ProgressText& progress = {}, std::stop_token stop = {}) const;
 
 private:
     std::optional<Repository> repositoryFrom(const nlohmann::json& entry) const;

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <stop_token>
 
 namespace {
 
@@ -403,6 +404,27 @@ TEST_F(VaultGitTest, AFailedUploadLeavesNoLockedCopyAndCommitsNothing) {
     ASSERT_FALSE(unsent);
     EXPECT_EQ(unsent.error().message, kBadAnswer);
     EXPECT_TRUE(tool_tests::workFiles().empty());
+}
+
+// A stop asked as the push locks its file or as it starts sending: nothing
+// reaches the service's upload, no "commit" is made, the chain stays empty
+// and the locked copy is gone; the push is stopped, not failed.
+TEST_F(VaultGitTest, AStoppedPushSendsNothingAndCommitsNothing) {
+    for (const std::string at : {"Locking", "Sending"}) {
+        SCOPED_TRACE(at);
+        Repository made = make("Stopped " + at);
+        std::stop_source source;
+        const auto progress = [&](const std::string& step) {
+            if (step.rfind(at, 0) == 0) source.request_stop();
+        };
+        auto pushed = vault.push(made, temp.write("pack", std::string(100000, 'p')), "meta", std::nullopt, "snapshot",
+                                 progress, source.get_token());
+        EXPECT_TRUE(pushed.wasStopped()) << (pushed ? *pushed : pushed.error().message);
+        for (const auto& request : service.requests()) EXPECT_NE(request.method, "PUT") << request.path;
+        EXPECT_FALSE(service.lastRequest("/api/git/commit"));
+        EXPECT_TRUE(vault.chain(made)->changes.empty());
+        EXPECT_TRUE(tool_tests::workFiles().empty());
+    }
 }
 
 TEST_F(VaultGitTest, UnlockingNeedsALinkAndAnUndamagedFile) {

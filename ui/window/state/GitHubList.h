@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ inline constexpr unsigned detailsAtOnce = 8;
 std::vector<GitHub::Repo> notHere(const std::vector<GitHub::Repo>& listed, const std::vector<Project>& projects);
 
 // Each repository's details, at most detailsAtOnce requests in flight; the
-// results keep the given order however they finish.
-std::vector<GitHub::Repo> withDetails(const std::vector<GitHub::Repo>& repos);
+// results keep the given order however they finish. Once `stop` is asked the
+// requests left end at once.
+std::vector<GitHub::Repo> withDetails(const std::vector<GitHub::Repo>& repos, std::stop_token stop = {});
 
 struct Answer {
     bool connected = false;  // false: the list empties
@@ -45,8 +47,10 @@ private:
 // One whole load against GitHub: the listing, the repositories not here and
 // their details; the details are not asked for once a newer load started.
 // `connected` is read at the end, so a sign-out during the load empties the
-// list. Blocks; run it on a worker.
-Answer load(const std::vector<Project>& projects, const Loads& loads, std::int64_t number);
+// list. Blocks; run it on a worker. A stop ends the requests under way; the
+// answer then has no repos (the list keeps what it shows).
+Answer load(const std::vector<Project>& projects, const Loads& loads, std::int64_t number,
+            std::stop_token stop = {});
 
 // The words of the dialog shown after repositories were chosen for the app.
 std::string chosenTitle(std::size_t repositories);
