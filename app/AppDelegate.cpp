@@ -76,7 +76,7 @@ bool AppDelegate::quitsAfterLastWindowClosed() const {
 // saves into still exist: after main returns they are destroyed.
 void AppDelegate::willTerminate() {
     if (main_) main_->stopWork();
-    background::finishAll();
+    Background::finishAll();
     shutdown_.willTerminate();
 }
 

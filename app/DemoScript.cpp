@@ -54,7 +54,7 @@ void DemoScript::run() {
     main_.isScanning = true;  // busy until the sandbox is there and scanned
 
     DemoProjects sandbox = *sandbox_;
-    background::run(
+    Background::run(
         this, [sandbox]() mutable { return sandbox.make().ok(); }, [this](bool) { sandboxReady(); });
 }
 

@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
     CountingRunner counting;
     platform::git::ScopedRunnerForTesting countGit(counting);
     long before = peakKilobytes();
-    Scan::Result cold;
+    Scan::Outcome cold;
     double coldTime = seconds([&] { cold = Scan::run({.roots = {root}, .home = home}); });
     long coldGit = counting.count.exchange(0);
     long afterCold = peakKilobytes();
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
     // the median reported, since the machine is shared.
     constexpr int rounds = 7;
     std::vector<double> warmTimes, floorTimes;
-    Scan::Result warm;
+    Scan::Outcome warm;
     long warmGit = 0;
     for (int round = 0; round < rounds; ++round) {
         counting.count.store(0);

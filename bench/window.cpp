@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     probe.stop();
 
     // The list drawn from a result with a warm cache: load it and paint.
-    Scan::Result warm = Scan::run({.roots = {root}, .toolCaches = false, .home = home.path()});
+    Scan::Outcome warm = Scan::run({.roots = {root}, .toolCaches = false, .home = home.path()});
     QElapsedTimer t;
     t.start();
     main.load(warm);

@@ -332,8 +332,8 @@ std::optional<TrashBatch> lastUndoable() {
     return std::nullopt;
 }
 
-UndoResult undo(const TrashBatch& batch) {
-    UndoResult result;
+UndoOutcome undo(const TrashBatch& batch) {
+    UndoOutcome result;
     std::vector<TrashBatch::Entry> stillThere;  // blocked, in journal order
     for (auto it = batch.entries.rbegin(); it != batch.entries.rend(); ++it) {
         if (!isOurs(*it)) {

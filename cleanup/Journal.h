@@ -70,11 +70,11 @@ private:
 
 namespace Journal {
 
-struct UndoResult {
+struct UndoOutcome {
     int restored = 0;
     std::vector<std::string> gone;     // names whose Trash copy no longer exists
     std::vector<std::string> blocked;  // names whose original place is taken, or the move failed
-    bool operator==(const UndoResult&) const = default;
+    bool operator==(const UndoOutcome&) const = default;
 };
 
 // One item to move: its path and the bytes the caller counted for it.
@@ -134,7 +134,7 @@ std::optional<TrashBatch> lastUndoable();
 // Puts the batch's items back, last moved first, never replacing anything. The
 // stored batch is marked undone; when entries were blocked it instead keeps just
 // those (not undone), so they stay in the Trash review and Undo can be retried.
-UndoResult undo(const TrashBatch& batch);
+UndoOutcome undo(const TrashBatch& batch);
 
 // The entries of batches not undone whose item is still the app's, in journal
 // order (see isOurs).

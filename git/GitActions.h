@@ -29,18 +29,18 @@ namespace GitActions {
 // BranchToPush, PushPlan and SwitchPlan live with the project model, which
 // stores them in impact reports; this folder makes and runs them.
 
-struct PushResult {
+struct PushOutcome {
     std::vector<std::string> pushed;   // saved online
     std::vector<std::string> refused;  // the remote has work this Mac lacks
     std::vector<std::pair<std::string, std::string>> failed;  // branch, plain sentence why
-    bool operator==(const PushResult&) const = default;
+    bool operator==(const PushOutcome&) const = default;
 };
 
-struct SwitchResult {
+struct SwitchOutcome {
     bool switched = false;  // the project is now on the plan's `to`
     bool updated = false;   // and was brought up to date with the online copy
     std::string message;    // the sentence to show
-    bool operator==(const SwitchResult&) const = default;
+    bool operator==(const SwitchOutcome&) const = default;
 };
 
 // Receives one sentence before each branch is pushed, on the calling thread.
@@ -53,7 +53,7 @@ std::optional<PushPlan> pushPlan(const std::string& folder);
 // Pushes each branch of the plan to the branch of the same name on the plan's
 // remote, never forced, and makes each pushed branch follow its online copy.
 // Every branch is tried; one failure never stops the others.
-PushResult push(const PushPlan& plan, const std::string& folder, const Progress& progress);
+PushOutcome push(const PushPlan& plan, const std::string& folder, const Progress& progress);
 
 // How to put `folder` back on its default branch ("main", "master", "trunk",
 // else the remote's default); absent when it is already there, or when the
@@ -62,7 +62,7 @@ std::optional<SwitchPlan> switchPlan(const std::string& folder);
 
 // Runs a plan without a blocker: switches, then brings the branch up to date
 // with a fast-forward-only pull when there is a remote. Never discards work.
-SwitchResult switchToMain(const SwitchPlan& plan, const std::string& folder);
+SwitchOutcome switchToMain(const SwitchPlan& plan, const std::string& folder);
 
 // Git children that change a repository may legitimately run long (a large
 // push over a slow line), but never without end: after this many seconds the

@@ -75,8 +75,8 @@ std::optional<PushPlan> pushPlan(const std::string& folder) {
     return PushPlan{*remote, GitCheck::displayRemote(url.text), std::move(branches)};
 }
 
-PushResult push(const PushPlan& plan, const std::string& folder, const Progress& progress) {
-    PushResult result;
+PushOutcome push(const PushPlan& plan, const std::string& folder, const Progress& progress) {
+    PushOutcome result;
     for (const auto& [branch, commits] : plan.branches) {
         if (progress) progress(L::format("Saving {branch}", "جارٍ حفظ {branch}", {{"branch", L::name(branch)}}));
         // The branch goes to the branch of the same name and nowhere else.

@@ -77,7 +77,7 @@ std::optional<Blocker> blocker(const WorkingTree& tree, const std::string& curre
     return std::nullopt;
 }
 
-SwitchResult notUpdated(const std::string& to, const std::string& reason) {
+SwitchOutcome notUpdated(const std::string& to, const std::string& reason) {
     return {true, false,
             L::format("Now on {branch}. It couldn't be updated as a simple step forward, so it was left as it was: {reason}",
                       "أنت الآن على {branch}. تعذّر تحديثه بخطوة بسيطة إلى الأمام، فتُرك كما هو: {reason}",
@@ -85,7 +85,7 @@ SwitchResult notUpdated(const std::string& to, const std::string& reason) {
 }
 
 // Brings `to` (just switched to) up to date from `remote`, fast-forward only.
-SwitchResult update(const std::string& to, const std::string& remote, const std::string& folder) {
+SwitchOutcome update(const std::string& to, const std::string& remote, const std::string& folder) {
     // git pull hands its remote to git fetch without the "--" that ends the
     // options, so a remote whose name begins with a dash would be read as an
     // option there; such a remote is not pulled from.
@@ -114,7 +114,7 @@ std::optional<SwitchPlan> switchPlan(const std::string& folder) {
     return SwitchPlan{*current, *target, tree.untracked, blocked->sentence, blocked->kind};
 }
 
-SwitchResult switchToMain(const SwitchPlan& plan, const std::string& folder) {
+SwitchOutcome switchToMain(const SwitchPlan& plan, const std::string& folder) {
     if (plan.blocker) return {false, false, *plan.blocker};
     const auto switched = run({"switch", "--", plan.to}, folder);
     if (!switched.ok()) {

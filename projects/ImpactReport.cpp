@@ -59,7 +59,7 @@ struct Work {
     const Project& project;
     const std::vector<Project>& others;
     platform::TimePoint now;
-    Result& result;
+    Outcome& result;
 
     void add(Recommendation r) { result.recommendations.push_back(std::move(r)); }
     void keep(std::string sentence) { result.kept.push_back(std::move(sentence)); }
@@ -340,10 +340,10 @@ void historyRule(Work& w) {
 
 }  // namespace
 
-Result judge(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
+Outcome judge(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
              ProductionMap map, std::optional<GitActions::PushPlan> push,
              std::optional<GitActions::SwitchPlan> switchPlan) {
-    Result result{.map = std::move(map), .push = std::move(push), .switchPlan = std::move(switchPlan)};
+    Outcome result{.map = std::move(map), .push = std::move(push), .switchPlan = std::move(switchPlan)};
     Work w{project, others, now, result};
     projects::detail::ImpactFiles files(project.url, result.map, project.hasGit);
     files.indexNames();
@@ -359,7 +359,7 @@ Result judge(const Project& project, const std::vector<Project>& others, platfor
     return result;
 }
 
-Result make(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
+Outcome make(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
             const GitPlanners& planners) {
     ProductionMap map = ProductionReader::read(project);
     std::optional<GitActions::PushPlan> push;

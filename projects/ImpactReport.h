@@ -34,7 +34,7 @@ inline constexpr std::size_t branchLimit = 40;
 // Source files listed as unreached, at most.
 inline constexpr std::size_t unreachedLimit = 200;
 
-struct Result {
+struct Outcome {
     ProductionMap map{};
     std::vector<Recommendation> recommendations{};  // in report order (Recommendation::sort)
     std::optional<GitActions::PushPlan> push{};
@@ -42,7 +42,7 @@ struct Result {
     // One finished sentence per thing kept, in the order the rules made them.
     std::vector<std::string> kept{};
 
-    bool operator==(const Result&) const = default;
+    bool operator==(const Outcome&) const = default;
 };
 
 // The git actions' plan makers, given by the caller: the git actions link
@@ -57,17 +57,17 @@ struct GitPlanners {
 // against (it may hold the project itself); ages are measured to `now`.
 // Synchronous and slow (file reading, git children): call it off the main
 // thread. Never fails; every problem means fewer findings.
-Result make(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
+Outcome make(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
             const GitPlanners& planners = {});
 
 // `make` after its first two steps: the rules over a map already read and
 // plans already made. Still reads the project's files and asks git.
-Result judge(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
+Outcome judge(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
              ProductionMap map, std::optional<GitActions::PushPlan> push = std::nullopt,
              std::optional<GitActions::SwitchPlan> switchPlan = std::nullopt);
 
 // The report as one Markdown text in the interface language: what stays,
 // then what can move. Pure.
-std::string markdown(const Result& report, const Project& project);
+std::string markdown(const Outcome& report, const Project& project);
 
 }  // namespace ImpactReport

@@ -39,7 +39,7 @@ std::string joined(const std::vector<std::string>& list, const std::string& sepa
     return out;
 }
 
-void keptSection(const Result& report, std::vector<std::string>& lines) {
+void keptSection(const Outcome& report, std::vector<std::string>& lines) {
     const auto& map = report.map;
     lines.push_back(L::t("## Kept, because production depends on it", "## باقٍ، لأن الإنتاج يعتمد عليه"));
     for (const auto& live : map.liveBranches)
@@ -79,7 +79,7 @@ void recommendationLines(const Recommendation& r, std::vector<std::string>& line
 
 }  // namespace
 
-std::string markdown(const Result& report, const Project& project) {
+std::string markdown(const Outcome& report, const Project& project) {
     std::vector<std::string> lines;
     lines.push_back(L::format("# {name}: impact report", "# {name}: تقرير الأثر", {{"name", L::name(project.name())}}));
     lines.push_back("");

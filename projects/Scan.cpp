@@ -55,7 +55,7 @@ std::vector<Project> readAll(const std::vector<std::string>& folders, const Read
     return slots;
 }
 
-Result stopped(Result partial) {
+Outcome stopped(Outcome partial) {
     partial.stopped = true;
     return partial;
 }
@@ -79,7 +79,7 @@ std::optional<Holder> holderOf(const Project& candidate, const std::vector<const
 
 }  // namespace
 
-std::int64_t Result::clutterSize() const {
+std::int64_t Outcome::clutterSize() const {
     std::int64_t total = 0;
     for (const auto& project : projects) total += project.clutterSize();
     if (derivedData) total += std::max<std::int64_t>(derivedData->size, 0);
@@ -94,11 +94,11 @@ Project readOne(const std::string& folder, platform::TimePoint now) {
     return project;
 }
 
-Result run(const Options& options, std::stop_token stop) {
+Outcome run(const Options& options, std::stop_token stop) {
     const std::string home = options.home.empty() ? platform::places::home() : options.home;
     Reader reader = options.read ? options.read
                                  : [](const std::string& folder) { return readOne(folder, platform::Clock::now()); };
-    Result result;
+    Outcome result;
     result.roots = options.roots;
     const auto folders = find(options.roots, home, options.step, stop);
     if (stop.stop_requested()) return stopped(std::move(result));

@@ -36,7 +36,7 @@ using Step = std::variant<Found, Reading>;
 // possibly several at once: it must be safe to call from any thread.
 using StepCallback = std::function<void(const Step&)>;
 
-struct Result {
+struct Outcome {
     std::vector<Project> projects;       // in the order found
     std::optional<Clutter> derivedData;  // Xcode's shared build folder
     std::vector<Clutter> caches;         // big tool caches, largest first
@@ -72,7 +72,7 @@ struct Options {
 // the size and large-file caches. `stop` is asked between folders and between
 // the steps: once it is requested, the folders not yet begun are skipped and
 // the result comes back stopped, with no cache saved.
-Result run(const Options& options, std::stop_token stop = {});
+Outcome run(const Options& options, std::stop_token stop = {});
 
 // For every local repository without a remote, finds another scanned project
 // with a remote that holds its newest commits on a remote-tracking branch,

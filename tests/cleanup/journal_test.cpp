@@ -128,7 +128,7 @@ TEST_F(JournalTest, UndoReportsGoneItemsAndMarksTheBatchUndone) {
 
     auto result = Journal::undo(batch);
 
-    EXPECT_EQ(result, (Journal::UndoResult{1, {"b"}, {}}));
+    EXPECT_EQ(result, (Journal::UndoOutcome{1, {"b"}, {}}));
     EXPECT_TRUE(Journal::load().at(0).undone);
     EXPECT_TRUE(Journal::stillInTrash().empty());
 }

@@ -141,7 +141,7 @@ TEST(FreeUpTexts, APartMoveSaysWhatWentAndWhatStayed) {
 TEST(UndoWords, RestoredGoneAndBlockedParts) {
     struct Row {
         const char* name;
-        Journal::UndoResult result;
+        Journal::UndoOutcome result;
         const char* en;
         const char* ar;
     };
@@ -245,7 +245,7 @@ TEST(TidyWords, PushWordsInOrderSavedLeftAloneNotSaved) {
     L::ScopedLanguageForTesting en(false);
     GitActions::PushPlan plan;
     plan.remoteAddress = "github.com/me/shop";
-    GitActions::PushResult r{{"main", "dev"}, {"old"}, {{"wip", "The network is down."}}};
+    GitActions::PushOutcome r{{"main", "dev"}, {"old"}, {{"wip", "The network is down."}}};
     const auto words = Words::pushWords(r, plan);
     EXPECT_TRUE(words.saved);
     EXPECT_EQ(words.words,
@@ -258,7 +258,7 @@ TEST(TidyWords, PushWordsInOrderSavedLeftAloneNotSaved) {
 }
 
 TEST(Trashed, MovedFoldersAndTheProjectsInsideThemLeave) {
-    Scan::Result result;
+    Scan::Outcome result;
     Project shop;
     shop.url = "/h/code/shop";
     shop.size = 100;
@@ -272,7 +272,7 @@ TEST(Trashed, MovedFoldersAndTheProjectsInsideThemLeave) {
     result.projects = {shop, nested, old, keep};
     result.derivedData = folder("/h/.xcode/DerivedData", 5, Clutter::Kind::derivedData);
     result.caches = {folder("/h/.cache/pip", 9, Clutter::Kind::toolCache)};
-    std::map<std::string, ImpactReport::Result> reports{
+    std::map<std::string, ImpactReport::Outcome> reports{
         {"/h/code/shop", {}}, {"/h/code/old", {}}, {"/h/code/old/inner", {}}, {"/h/code/oldish", {}}};
 
     TrashBatch batch;
@@ -343,7 +343,7 @@ void expectBothLanguages(const std::vector<NamedSentence>& rows) {
 TEST(ActionSentences, NamesKeepTheirDigitsAndDirectionInsideArabicSentences) {
     GitActions::PushPlan plan;
     plan.remoteAddress = "github.com/me/shop2";
-    const GitActions::PushResult pushed{{"release/2.1", "main"}, {}, {{"v3-wip", "The network is down."}}};
+    const GitActions::PushOutcome pushed{{"release/2.1", "main"}, {}, {{"v3-wip", "The network is down."}}};
     GitBackup::Outcome backup;
     backup.folder = "/b/Git history 2026-01-02";
     backup.saved = {{"shop 2", "/b/shop 2.bundle"}, {"api", "/b/api.bundle"}, {"web", "/b/web.bundle"}};

@@ -78,7 +78,7 @@ inline void PrintTo(const PushPlan& p, std::ostream* os) {
     *os << "}";
 }
 
-inline void PrintTo(const PushResult& r, std::ostream* os) {
+inline void PrintTo(const PushOutcome& r, std::ostream* os) {
     *os << "{pushed";
     for (const auto& b : r.pushed) *os << " " << b;
     *os << "; refused";
@@ -93,7 +93,7 @@ inline void PrintTo(const SwitchPlan& p, std::ostream* os) {
         << ", blocker " << p.blocker.value_or("(none)") << "}";
 }
 
-inline void PrintTo(const SwitchResult& r, std::ostream* os) {
+inline void PrintTo(const SwitchOutcome& r, std::ostream* os) {
     *os << "{switched " << r.switched << ", updated " << r.updated << ", message " << r.message << "}";
 }
 

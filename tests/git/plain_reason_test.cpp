@@ -138,10 +138,10 @@ TEST(WriteRunnerTest, ActionsCarryTheLaunchFailureInTheirSentences) {
     platform::git::ScopedRunnerForTesting guard(notStarted);
     L::ScopedLanguageForTesting english(false);
     EXPECT_EQ(GitActions::switchToMain({"feature", "main", 0, std::nullopt}, "/f"),
-              (GitActions::SwitchResult{false, false, "Git couldn't switch to main: Git couldn't start."}));
+              (GitActions::SwitchOutcome{false, false, "Git couldn't switch to main: Git couldn't start."}));
     const GitActions::PushPlan plan{"origin", "example.com/app", {{"main", 1}, {"side", 2}}};
     EXPECT_EQ(GitActions::push(plan, "/f", {}),
-              (GitActions::PushResult{{}, {}, {{"main", "Git couldn't start."}, {"side", "Git couldn't start."}}}));
+              (GitActions::PushOutcome{{}, {}, {{"main", "Git couldn't start."}, {"side", "Git couldn't start."}}}));
     // Read-only questions that fail make no plan rather than a wrong one.
     EXPECT_EQ(GitActions::pushPlan("/f"), std::nullopt);
     EXPECT_EQ(GitActions::switchPlan("/f"), std::nullopt);

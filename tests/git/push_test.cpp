@@ -18,7 +18,7 @@ using git_repos::head;
 using testing_support::tryGit;
 using GitActions::BranchToPush;
 using GitActions::PushPlan;
-using GitActions::PushResult;
+using GitActions::PushOutcome;
 
 // A working repository whose "origin" is a bare repository in the same home,
 // with one commit on main already pushed (no upstream set).
@@ -122,8 +122,8 @@ TEST_F(PushTest, PushSavesEveryBranchAndMakesItFollowItsOnlineCopy) {
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
 
-    const PushResult result = GitActions::push(*plan, work, record());
-    EXPECT_EQ(result, (PushResult{{"feature", "main"}, {}, {}}));
+    const PushOutcome result = GitActions::push(*plan, work, record());
+    EXPECT_EQ(result, (PushOutcome{{"feature", "main"}, {}, {}}));
     EXPECT_EQ(said, (std::vector<std::string>{"Saving feature", "Saving main"}));
     EXPECT_EQ(head(origin, "refs/heads/main"), head(work, "refs/heads/main"));
     EXPECT_EQ(head(origin, "refs/heads/feature"), head(work, "refs/heads/feature"));
@@ -163,8 +163,8 @@ TEST_F(PushTest, BranchWithNewerWorkOnlineIsRefusedAndTheOthersStillGo) {
     const std::string onlineMain = head(origin, "refs/heads/main");
     const std::string localMain = head(work, "refs/heads/main");
 
-    const PushResult result = GitActions::push(*plan, work, {});
-    EXPECT_EQ(result, (PushResult{{"feature"}, {"main"}, {}}));
+    const PushOutcome result = GitActions::push(*plan, work, {});
+    EXPECT_EQ(result, (PushOutcome{{"feature"}, {"main"}, {}}));
     EXPECT_EQ(head(origin, "refs/heads/main"), onlineMain);  // never forced
     EXPECT_EQ(head(work, "refs/heads/main"), localMain);
     EXPECT_NE(tryGit(work, {"config", "--get", "branch.main.merge"}).status, 0);  // no upstream
@@ -176,7 +176,7 @@ TEST_F(PushTest, FailedPushCarriesGitsOwnReason) {
     git(work, {"remote", "set-url", "origin", missing});
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
-    const PushResult result = GitActions::push(*plan, work, {});
+    const PushOutcome result = GitActions::push(*plan, work, {});
     ASSERT_EQ(result.failed.size(), 1u);
     EXPECT_TRUE(result.pushed.empty());
     EXPECT_TRUE(result.refused.empty());
@@ -190,7 +190,7 @@ TEST_F(PushTest, HookRejectionIsAFailureNotARefusal) {
     ASSERT_EQ(::chmod((origin + "/hooks/pre-receive").c_str(), 0755), 0);
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
-    const PushResult result = GitActions::push(*plan, work, {});
+    const PushOutcome result = GitActions::push(*plan, work, {});
     ASSERT_EQ(result.failed.size(), 1u);
     EXPECT_TRUE(result.refused.empty());
     EXPECT_EQ(result.failed[0].second, "failed to push some refs to '" + origin + "'");
@@ -204,7 +204,7 @@ TEST_F(PushTest, TagWithABranchsNameChangesNothing) {
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->branches, (std::vector<BranchToPush>{{"main", 1}}));
-    EXPECT_EQ(GitActions::push(*plan, work, {}), (PushResult{{"main"}, {}, {}}));
+    EXPECT_EQ(GitActions::push(*plan, work, {}), (PushOutcome{{"main"}, {}, {}}));
     EXPECT_EQ(head(origin, "refs/heads/main"), head(work, "refs/heads/main"));
 }
 
@@ -220,7 +220,7 @@ TEST_F(PushTest, DashNamesAreNeverOptions) {
     const auto plan = GitActions::pushPlan(work);
     ASSERT_TRUE(plan);
     EXPECT_EQ(*plan, (PushPlan{"-x", GitCheck::displayRemote(origin), {{"-y", 2}, {"main", 1}}}));
-    EXPECT_EQ(GitActions::push(*plan, work, {}), (PushResult{{"-y", "main"}, {}, {}}));
+    EXPECT_EQ(GitActions::push(*plan, work, {}), (PushOutcome{{"-y", "main"}, {}, {}}));
     EXPECT_EQ(head(origin, "refs/heads/-y"), head(work, "refs/heads/-y"));
     EXPECT_EQ(git(work, {"config", "--get", "branch.-y.remote"}), "-x");
 }

@@ -19,7 +19,7 @@ using testing_support::git;
 using git_repos::head;
 using testing_support::tryGit;
 using GitActions::SwitchPlan;
-using GitActions::SwitchResult;
+using GitActions::SwitchOutcome;
 
 const std::string oneFileEn =
     "1 file has changes that aren't saved to Git yet. Commit it first, so nothing is lost.";
@@ -180,7 +180,7 @@ TEST_F(SwitchTest, SwitchesAndCatchesUpWithTheOnlineCopy) {
     const auto plan = GitActions::switchPlan(work);
     ASSERT_TRUE(plan);
     EXPECT_EQ(GitActions::switchToMain(*plan, work),
-              (SwitchResult{true, true, "Now on main, up to date with the online copy."}));
+              (SwitchOutcome{true, true, "Now on main, up to date with the online copy."}));
     EXPECT_EQ(currentBranch(work), "main");
     EXPECT_EQ(head(work), head(origin, "refs/heads/main"));
     EXPECT_TRUE(std::filesystem::exists(work + "/loose.txt"));
@@ -206,7 +206,7 @@ TEST_F(SwitchTest, DivergedDefaultBranchIsSwitchedToButLeftAsItWas) {
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->blocker, std::nullopt);  // only the current branch's work counts
     EXPECT_EQ(GitActions::switchToMain(*plan, work),
-              (SwitchResult{true, false,
+              (SwitchOutcome{true, false,
                             "Now on main. It couldn't be updated as a simple step forward, so it was "
                             "left as it was: Both this Mac and the online copy have new work on it, so "
                             "they weren't combined automatically. Nothing was changed."}));
@@ -219,7 +219,7 @@ TEST_F(SwitchTest, BlockedPlanIsNotRun) {
     const auto plan = GitActions::switchPlan(work);
     ASSERT_TRUE(plan);
     ASSERT_TRUE(plan->blocker);
-    EXPECT_EQ(GitActions::switchToMain(*plan, work), (SwitchResult{false, false, *plan->blocker}));
+    EXPECT_EQ(GitActions::switchToMain(*plan, work), (SwitchOutcome{false, false, *plan->blocker}));
     EXPECT_EQ(currentBranch(work), "feature");
 }
 
@@ -246,7 +246,7 @@ TEST_F(SwitchTest, GitsRefusalToOverwriteFilesIsReported) {
 TEST_F(SwitchTest, StalePlanToAMissingBranchCarriesGitsWords) {
     const SwitchPlan plan{"feature", "gone", 0, std::nullopt};
     EXPECT_EQ(GitActions::switchToMain(plan, work),
-              (SwitchResult{false, false, "Git couldn't switch to gone: invalid reference: gone"}));
+              (SwitchOutcome{false, false, "Git couldn't switch to gone: invalid reference: gone"}));
 }
 
 TEST_F(SwitchTest, DefaultOnlyOnlineIsMadeLocally) {
@@ -257,7 +257,7 @@ TEST_F(SwitchTest, DefaultOnlyOnlineIsMadeLocally) {
     const auto plan = GitActions::switchPlan(work);
     ASSERT_EQ(plan, (SwitchPlan{"feature", "main", 0, std::nullopt}));
     EXPECT_EQ(GitActions::switchToMain(*plan, work),
-              (SwitchResult{true, true, "Now on main, up to date with the online copy."}));
+              (SwitchOutcome{true, true, "Now on main, up to date with the online copy."}));
     EXPECT_EQ(head(work), head(origin, "refs/heads/main"));
 }
 
@@ -271,7 +271,7 @@ TEST_F(SwitchTest, DashRemoteIsNotPulledFrom) {
     ASSERT_TRUE(plan);
     const auto result = GitActions::switchToMain(*plan, work);
     EXPECT_EQ(result,
-              (SwitchResult{true, false,
+              (SwitchOutcome{true, false,
                             "Now on main. It couldn't be updated as a simple step forward, so it was "
                             "left as it was: Git would read the remote's name \"-x\" as an option."}));
     EXPECT_EQ(head(work), before);
@@ -292,7 +292,7 @@ TEST_F(SwitchTest, DashDefaultBranchIsNeverAnOption) {
     const auto plan = GitActions::switchPlan(work);
     ASSERT_EQ(plan, (SwitchPlan{"feature", "-z", 0, std::nullopt}));
     EXPECT_EQ(GitActions::switchToMain(*plan, work),
-              (SwitchResult{false, false, "Git couldn't switch to -z: '-z' is not a valid branch name"}));
+              (SwitchOutcome{false, false, "Git couldn't switch to -z: '-z' is not a valid branch name"}));
     EXPECT_EQ(currentBranch(work), "feature");
 
     // Made by hand, the branch is switched to and pulled by its full name.
@@ -300,7 +300,7 @@ TEST_F(SwitchTest, DashDefaultBranchIsNeverAnOption) {
     pushFromElsewhere("theirs.txt");
     git(home / "other", {"push", "-q", "origin", "main:refs/heads/-z"});
     EXPECT_EQ(GitActions::switchToMain(*plan, work),
-              (SwitchResult{true, true, "Now on -z, up to date with the online copy."}));
+              (SwitchOutcome{true, true, "Now on -z, up to date with the online copy."}));
     EXPECT_EQ(currentBranch(work), "-z");
     EXPECT_EQ(head(work), head(origin, "refs/heads/-z"));
 }

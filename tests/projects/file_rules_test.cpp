@@ -36,13 +36,13 @@ protected:
     }
     // The map's files are git's tracked files unless a test says otherwise.
     bool hasGit = true;
-    ImpactReport::Result judge() {
+    ImpactReport::Outcome judge() {
         const Project project{.url = dir.path(), .hasGit = hasGit};
         return ImpactReport::judge(project, {}, now, map);
     }
 };
 
-std::vector<Kind> kinds(const ImpactReport::Result& r) {
+std::vector<Kind> kinds(const ImpactReport::Outcome& r) {
     std::vector<Kind> out;
     for (const auto& rec : r.recommendations) out.push_back(rec.kind);
     return out;

@@ -49,7 +49,7 @@ ProductionMap deployedBy(std::vector<std::string> services) {
     return map;
 }
 
-std::vector<std::string> titles(const ImpactReport::Result& r) {
+std::vector<std::string> titles(const ImpactReport::Outcome& r) {
     std::vector<std::string> out;
     for (const auto& rec : r.recommendations) out.push_back(rec.title);
     return out;
@@ -404,7 +404,7 @@ Project gitProject(const std::string& url, std::vector<std::string> merged, std:
     return p;
 }
 
-const Recommendation* find(const ImpactReport::Result& r, const std::string& path) {
+const Recommendation* find(const ImpactReport::Outcome& r, const std::string& path) {
     for (const auto& rec : r.recommendations)
         if (rec.paths == std::vector<std::string>{path}) return &rec;
     return nullptr;
@@ -646,7 +646,7 @@ TEST(ImpactMake, ModulesStartedByTheProcfileAreNotUnused) {
     EXPECT_EQ(unused, (std::vector<std::string>{"worker/retired.py"}));
 }
 
-std::vector<std::string> unusedPaths(const ImpactReport::Result& r) {
+std::vector<std::string> unusedPaths(const ImpactReport::Outcome& r) {
     for (const auto& rec : r.recommendations)
         if (rec.kind == Kind::unusedSource) return rec.paths;
     return {};

@@ -35,7 +35,7 @@ Recommendation wholeProject() {
 
 TEST(ImpactReportText, EmptyReportInEnglish) {
     L::ScopedLanguageForTesting english(false);
-    EXPECT_EQ(ImpactReport::markdown(ImpactReport::Result{}, shop),
+    EXPECT_EQ(ImpactReport::markdown(ImpactReport::Outcome{}, shop),
               "# shop2: impact report\n"
               "\n"
               "## Kept, because production depends on it\n"
@@ -48,7 +48,7 @@ TEST(ImpactReportText, EmptyReportInEnglish) {
 TEST(ImpactReportText, EmptyReportInArabic) {
     L::ScopedLanguageForTesting arabic(true);
     // The project's own name keeps its digits; counts turn Arabic-Indic.
-    EXPECT_EQ(ImpactReport::markdown(ImpactReport::Result{}, shop),
+    EXPECT_EQ(ImpactReport::markdown(ImpactReport::Outcome{}, shop),
               "# shop2: تقرير الأثر\n"
               "\n"
               "## باقٍ، لأن الإنتاج يعتمد عليه\n"
@@ -58,8 +58,8 @@ TEST(ImpactReportText, EmptyReportInArabic) {
               "لا شيء. هذا المشروع مركّز.\n");
 }
 
-ImpactReport::Result fullReport() {
-    ImpactReport::Result r;
+ImpactReport::Outcome fullReport() {
+    ImpactReport::Outcome r;
     r.map.liveBranches = {{"main", "Default branch"}, {"release/1", "Named in .github/workflows/ci.yml"}};
     r.map.deploysWith = {"GitHub Actions", "Vercel"};
     r.map.deployFiles = {".github/workflows/ci.yml", ".github/workflows/x.yml", "vercel.json"};
@@ -154,7 +154,7 @@ TEST(ImpactReportText, PathsLine) {
         {"200 paths", many, twenty},
     };
     for (const auto& c : cases) {
-        ImpactReport::Result report;
+        ImpactReport::Outcome report;
         report.recommendations = {Recommendation{Kind::unusedSource, "T", "D", {"e"}, c.paths, 0, Risk::check, "A"}};
         const auto lines = linesOf(ImpactReport::markdown(report, shop));
         // ..., "### T (Check first)", "D", "- e", [paths], "", "What to do: A"
@@ -192,7 +192,7 @@ TEST(ImpactReportText, NamesWithBackticksStayWholeCodeSpans) {
         {" lead", "` lead`"},
     };
     for (const auto& c : cases) {
-        ImpactReport::Result report;
+        ImpactReport::Outcome report;
         report.map.liveBranches = {{c.name, "Default branch"}};
         report.recommendations = {
             Recommendation{Kind::unusedSource, "T", "D", {}, {c.name, "b.js"}, 0, Risk::check, "A"}};
@@ -210,7 +210,7 @@ TEST(ImpactReportText, SizeOnlyFromOneByte) {
     for (const auto& [bytes, heading] : std::vector<std::pair<std::int64_t, std::string>>{
              {0, "### T (Low risk)"}, {-5, "### T (Low risk)"}, {1, "### T (Low risk, 1 byte)"},
              {6'000'000, "### T (Low risk, 6 MB)"}}) {
-        ImpactReport::Result report;
+        ImpactReport::Outcome report;
         report.recommendations = {Recommendation{Kind::dataFile, "T", "D", {}, {"x"}, bytes, Risk::low, "A"}};
         const auto lines = linesOf(ImpactReport::markdown(report, shop));
         EXPECT_NE(std::find(lines.begin(), lines.end(), heading), lines.end()) << bytes;

@@ -212,7 +212,7 @@ TEST_F(ScanTest, ToolCachesOnlyWhenAskedFor) {
 }
 
 TEST_F(ScanTest, ClutterSizeCountsUnmeasuredAsNothing) {
-    Scan::Result result;
+    Scan::Outcome result;
     Project project;
     project.clutter = {Clutter{"/p/wt", Clutter::Kind::worktree, -1, "", ""}};
     result.projects = {project};

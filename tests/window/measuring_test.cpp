@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(Measuring, ListsUnmeasuredProjectFoldersOnly) {
-    Scan::Result r;
+    Scan::Outcome r;
     r.projects = {Project{.url = "/a", .clutter = {clutterAt("/a/x", -1), clutterAt("/a/y", 3), clutterAt("/a/z", -1)}},
                   Project{.url = "/b", .clutter = {clutterAt("/b/x", -1)}}};
     r.derivedData = clutterAt("/dd", -1);
@@ -70,7 +70,7 @@ TEST_F(RereadTest, ReadsAProjectOnceAndAddsUnknownFoldersAsNewProjects) {
     EXPECT_EQ(fresh.projects[0].backedUpVia, "mirror");  // marks of the full scan carry over
     EXPECT_EQ(fresh.projects[0].notSyncedVia, 2);
     EXPECT_EQ(fresh.projects[1].url, other);
-    Scan::Result r;
+    Scan::Outcome r;
     r.projects = old;
     Measuring::merge(r, fresh);
     ASSERT_EQ(r.projects.size(), 2u);
@@ -81,7 +81,7 @@ TEST_F(RereadTest, ReadsAProjectOnceAndAddsUnknownFoldersAsNewProjects) {
 // An emptied build-data folder must not keep showing the bytes that are gone.
 TEST_F(RereadTest, AnEmptiedDerivedDataFolderLeavesNoStaleEntry) {
     const std::string dd = home.dir().mkdir("DerivedData");
-    Scan::Result r;
+    Scan::Outcome r;
     r.derivedData = clutterAt(dd, 9'000'000'000, Clutter::Kind::derivedData);
     auto fresh = Measuring::reread({dd}, false, {}, dd, home.path(), platform::Clock::now());
     EXPECT_TRUE(fresh.derivedDataRead);

@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(ListTest, EverythingAddsTheSharedFoldersAfterTheProjects) {
-    Scan::Result r;
+    Scan::Outcome r;
     r.projects = {project("/h/a", 0)};
     EXPECT_EQ(ProjectList::everything(r, "/h/.cache").size(), 1u);
     r.derivedData = clutterAt("/h/DerivedData", 4000, Clutter::Kind::derivedData);

@@ -22,7 +22,7 @@ Project changed(std::string url, int unpushed) {
 
 class SummaryTest : public ::testing::Test {
 protected:
-    Summary::Shown run(const Scan::Result& r) {
+    Summary::Shown run(const Scan::Outcome& r) {
         everything = ProjectList::everything(r, "/h/.cache");
         in.result = &r;
         in.everything = &everything;
@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(SummaryTest, AttentionNamesTheProjectsWithTheMostChangesFirst) {
-    Scan::Result r;
+    Scan::Outcome r;
     r.projects = {changed("/h/A", 2), changed("/h/B", 5)};
     auto s = run(r);
     EXPECT_TRUE(s.attention.visible);
@@ -52,7 +52,7 @@ TEST_F(SummaryTest, AttentionNamesTheProjectsWithTheMostChangesFirst) {
 }
 
 TEST_F(SummaryTest, AttentionHidesOffTheOverviewButStillPointsAtTheProject) {
-    Scan::Result r;
+    Scan::Outcome r;
     r.projects = {changed("/h/A", 2)};
     in.section = Section::duplicates;
     auto s = run(r);
@@ -86,7 +86,7 @@ TEST_F(SummaryTest, DockerBarShowsFromAHundredMillionBytesOnTheOverview) {
 }
 
 TEST_F(SummaryTest, FreedCardAndSparklineFollowTheHistory) {
-    Scan::Result r;
+    Scan::Outcome r;
     in.history = {5};
     auto s = run(r);
     EXPECT_TRUE(s.sparklineHidden);
@@ -101,7 +101,7 @@ TEST_F(SummaryTest, FreedCardAndSparklineFollowTheHistory) {
 }
 
 TEST_F(SummaryTest, DemoModeShowsItsFixedHistoryAndAtLeastItsFixedFreedFigure) {
-    Scan::Result r;
+    Scan::Outcome r;
     r.projects = {Project{.url = "/h/a", .clutter = {clutterAt("/h/a/node_modules", 7)}}};
     in.demo = true;
     in.freedHere = 3;
@@ -112,7 +112,7 @@ TEST_F(SummaryTest, DemoModeShowsItsFixedHistoryAndAtLeastItsFixedFreedFigure) {
 }
 
 TEST_F(SummaryTest, FreeButtonAndHeroFollowTheClutter) {
-    Scan::Result r;
+    Scan::Outcome r;
     auto s = run(r);
     EXPECT_EQ(s.freeTitle, "Nothing to free");
     EXPECT_FALSE(s.freeEnabled);
@@ -139,7 +139,7 @@ TEST_F(SummaryTest, FreeButtonAndHeroFollowTheClutter) {
 }
 
 TEST_F(SummaryTest, CountsTellNoRemoteCardsFromTheSidebarsNotBackedUp) {
-    Scan::Result r;
+    Scan::Outcome r;
     GitReport noRemote;
     r.projects = {Project{.url = "/h/a", .git = noRemote, .hasGit = true}, Project{.url = "/h/b"}, changed("/h/c", 1)};
     in.gitHubRepos = 4;
@@ -203,7 +203,7 @@ TEST_F(SummaryTest, AttentionNamesKeepTheirDigitsInsideTheArabicSentence) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Scan::Result r;
+        Scan::Outcome r;
         r.projects = row.projects;
         EXPECT_EQ(run(r).attention.detail, row.english);
         L::ScopedLanguageForTesting ar(true);

@@ -47,13 +47,13 @@ TEST(TreemapItems, TheRestFoldIntoOneTileNamedByItsCount) {
 TEST(TreemapLayoutSplit, EqualItemsInASquareSplitSideBySide) {
     auto rects = TreemapLayout::layout({{"a", 5, 0}, {"b", 5, 0}}, {0, 0, 100, 100});
     ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(rects[0], (geom::Rect{0, 0, 50, 100}));
-    EXPECT_EQ(rects[1], (geom::Rect{50, 0, 50, 100}));
+    EXPECT_EQ(rects[0], (Geometry::Rect{0, 0, 50, 100}));
+    EXPECT_EQ(rects[1], (Geometry::Rect{50, 0, 50, 100}));
 }
 
 TEST(TreemapLayoutSplit, AreasFollowWeightsAndTheLargestSitsTopLeftOrTopRightInArabic) {
     std::vector<Item> items{{"a", 600, 0}, {"b", 200, 0}, {"c", 100, 0}, {"d", 60, 0}, {"e", 40, 0}, {"tiny", 0, 0}};
-    const geom::Rect bounds{0, 0, 400, 250};
+    const Geometry::Rect bounds{0, 0, 400, 250};
     auto rects = TreemapLayout::layout(items, bounds);
     ASSERT_EQ(rects.size(), items.size());
     double total = 0;
@@ -72,7 +72,7 @@ TEST(TreemapLayoutSplit, AreasFollowWeightsAndTheLargestSitsTopLeftOrTopRightInA
 }
 
 TEST(TreemapTiles, TilesAreInsetAndTinyOnesAreSkipped) {
-    EXPECT_EQ(TreemapLayout::tile({10, 10, 100, 50}), (geom::Rect{12, 12, 96, 46}));
+    EXPECT_EQ(TreemapLayout::tile({10, 10, 100, 50}), (Geometry::Rect{12, 12, 96, 46}));
     EXPECT_FALSE(TreemapLayout::tile({0, 0, 6, 50}).has_value());
     EXPECT_TRUE(TreemapLayout::tile({0, 0, 6.5, 50}).has_value());
     EXPECT_EQ(TreemapLayout::hit({{0, 0, 10, 10}, {14, 0, 10, 10}}, {12, 5}), std::nullopt);

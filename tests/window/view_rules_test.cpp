@@ -37,26 +37,26 @@ TEST(CapitalizedFirst, UpperCasesOnlyTheFirstLetterByTheFullMapping) {
 }
 
 TEST(ShareBar, FillIsNeverNarrowerThanTheBarIsHighAndGrowsFromTheRightInArabic) {
-    const geom::Rect bar{0, 0, 100, 6};
+    const Geometry::Rect bar{0, 0, 100, 6};
     EXPECT_EQ(ShareGeometry::fill(0, bar, false).w, 0);
     EXPECT_EQ(ShareGeometry::fill(-1, bar, false).w, 0);
-    EXPECT_EQ(ShareGeometry::fill(0.01, bar, false), (geom::Rect{0, 0, 6, 6}));
+    EXPECT_EQ(ShareGeometry::fill(0.01, bar, false), (Geometry::Rect{0, 0, 6, 6}));
     EXPECT_EQ(ShareGeometry::fill(2, bar, false), bar);
-    EXPECT_EQ(ShareGeometry::fill(0.5, bar, false), (geom::Rect{0, 0, 50, 6}));
-    EXPECT_EQ(ShareGeometry::fill(0.5, bar, true), (geom::Rect{50, 0, 50, 6}));
+    EXPECT_EQ(ShareGeometry::fill(0.5, bar, false), (Geometry::Rect{0, 0, 50, 6}));
+    EXPECT_EQ(ShareGeometry::fill(0.5, bar, true), (Geometry::Rect{50, 0, 50, 6}));
 }
 
 TEST(SpaceBar, PartsFollowTheBytesAndTheFirstStartsAtTheRightInArabic) {
     auto en = english();
     std::vector<SpaceShare> shares{{"a", 300, Ink::accent}, {"zero", 0, Ink::warn}, {"b", 100, Ink::text2}};
-    const geom::Rect bounds{10, 0, 200, 12};
+    const Geometry::Rect bounds{10, 0, 200, 12};
     auto ltr = SpaceBarGeometry::parts(shares, bounds, false);
     ASSERT_EQ(ltr.size(), 2u);
-    EXPECT_EQ(ltr[0].rect, (geom::Rect{10, 0, 150, 12}));
-    EXPECT_EQ(ltr[1].rect, (geom::Rect{160, 0, 50, 12}));
+    EXPECT_EQ(ltr[0].rect, (Geometry::Rect{10, 0, 150, 12}));
+    EXPECT_EQ(ltr[1].rect, (Geometry::Rect{160, 0, 50, 12}));
     auto rtl = SpaceBarGeometry::parts(shares, bounds, true);
-    EXPECT_EQ(rtl[0].rect, (geom::Rect{60, 0, 150, 12}));
-    EXPECT_EQ(rtl[1].rect, (geom::Rect{10, 0, 50, 12}));
+    EXPECT_EQ(rtl[0].rect, (Geometry::Rect{60, 0, 150, 12}));
+    EXPECT_EQ(rtl[1].rect, (Geometry::Rect{10, 0, 50, 12}));
     EXPECT_TRUE(SpaceBarGeometry::parts({{"x", 0, Ink::accent}, {"y", -5, Ink::accent}}, bounds, false).empty());
     EXPECT_EQ(SpaceBarGeometry::accessibility(shares), "a 300 bytes, zero Zero KB, b 100 bytes");
 }

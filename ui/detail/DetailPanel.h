@@ -43,7 +43,7 @@ public:
 
     // The impact report of the project about to be shown; none while it is
     // being read. The owner sets it before each showProject.
-    std::optional<ImpactReport::Result> report;
+    std::optional<ImpactReport::Outcome> report;
 
     // Shows a project (nullptr: nothing, the footer hidden).
     void showProject(const Project* project);

@@ -110,7 +110,7 @@ void Modal::fitToHost() {
     setGeometry(host->rect());
     dim_->setGeometry(rect());
     dim_->lower();
-    double cap = std::min<double>(host->height() - hostMargin, dialog_rules::tallest(mainScreenHeight()));
+    double cap = std::min<double>(host->height() - hostMargin, DialogRules::tallest(mainScreenHeight()));
     card_->setMaximumHeight(std::max(0, static_cast<int>(cap)));
 }
 

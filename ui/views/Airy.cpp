@@ -20,8 +20,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QRectF toQ(const geom::Rect& r) { return {r.x, r.y, r.w, r.h}; }
-geom::Rect fromQ(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QRectF toQ(const Geometry::Rect& r) { return {r.x, r.y, r.w, r.h}; }
+Geometry::Rect fromQ(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 bool rtl(const QWidget* w) { return w->layoutDirection() == Qt::RightToLeft; }
 }  // namespace
 

@@ -228,9 +228,9 @@ QWidget* header() {
             if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutDirectionChange) {
                 const auto cols = ListColumns::columns(bar_->width(), bar_->height(), bar_->layoutDirection() == Qt::RightToLeft);
                 for (std::size_t i = 0; i < cells_.size(); ++i) {
-                    geom::Rect r = cols[i];
+                    Geometry::Rect r = cols[i];
                     // The last label may run on over the actions column, which has no title.
-                    if (i + 2 == cells_.size()) r = geom::united(r, cols[i + 1]);
+                    if (i + 2 == cells_.size()) r = Geometry::united(r, cols[i + 1]);
                     cells_[i]->setGeometry(static_cast<int>(r.x), 0, static_cast<int>(r.w), bar_->height());
                 }
             }

@@ -232,7 +232,7 @@ void Treemap::hover(std::optional<int> index) {
 }
 
 void Treemap::mouseMoveEvent(QMouseEvent* event) {
-    std::vector<geom::Rect> rects;
+    std::vector<Geometry::Rect> rects;
     for (const auto& t : tiles_) rects.push_back({t.rect.x(), t.rect.y(), t.rect.width(), t.rect.height()});
     const QPointF at = event->position();
     const auto hit = TreemapLayout::hit(rects, {at.x(), at.y()});

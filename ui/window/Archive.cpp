@@ -81,7 +81,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
 
     const std::string folder = project.url;
     QPointer<QCheckBox> weakSecrets(form->secrets);
-    background::run(
+    Background::run(
         this, [folder] { return Archiver::contents(folder, false).secrets; },
         [weakSecrets, form](std::vector<std::string> secrets) {
             if (!weakSecrets) return;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-namespace background {
+namespace Background {
 
 template <class Work, class Done>
 void run(QObject* guard, Work work, Done done) {
@@ -47,4 +47,4 @@ void post(QObject* guard, Update update) {
         Qt::QueuedConnection);
 }
 
-}  // namespace background
+}  // namespace Background

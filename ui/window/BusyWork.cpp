@@ -58,9 +58,9 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
     Busy busy;
     busy.say = [this, weakOrb, weakStatus, known, start](std::optional<std::string> text,
                                                         std::optional<double> fraction) {
-        background::post(this, [weakOrb, weakStatus, known, start, text, fraction] {
+        Background::post(this, [weakOrb, weakStatus, known, start, text, fraction] {
             if (text && weakStatus) weakStatus->setText(QString::fromStdString(L::digits(*text)));
-            if (fraction && known && weakOrb) weakOrb->setValue(dialog_rules::orbValue(start, *fraction));
+            if (fraction && known && weakOrb) weakOrb->setValue(DialogRules::orbValue(start, *fraction));
         });
     };
     QPointer<Modal> weakModal(modal);
@@ -78,7 +78,7 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
 void MainWindowController::runBusyWork(std::function<std::function<void()>(const Say&)> work, const Busy& busy) {
     Say say = busy.say;
     std::function<void()> finish = busy.finish;
-    background::run(
+    Background::run(
         this, [work = std::move(work), say] { return work(say); },
         [finish](std::function<void()> done) {
             finish();

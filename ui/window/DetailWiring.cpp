@@ -88,7 +88,7 @@ void MainWindowController::showDetail() {
         return;
     }
     const auto found = reports.find(shown->id());
-    auto report = found == reports.end() ? std::nullopt : std::optional<ImpactReport::Result>(found->second);
+    auto report = found == reports.end() ? std::nullopt : std::optional<ImpactReport::Outcome>(found->second);
     // The list refreshes on every keystroke of the search; a page with the
     // same facts and report stays as it is.
     if (!detail_->isHidden() && detail_->project() == shown && detail_->report == report) return;

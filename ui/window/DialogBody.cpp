@@ -38,7 +38,7 @@ std::optional<double> heightOf(const QScreen* screen) {
 DialogBody::DialogBody() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(dialog_rules::footerGap);
+    layout->setSpacing(DialogRules::footerGap);
 }
 
 void DialogBody::set(const std::vector<QWidget*>& views) {
@@ -82,7 +82,7 @@ std::optional<double> DialogBody::screenHeight() const {
 void DialogBody::updateCap() {
     std::optional<double> footer;
     if (footer_) footer = footer_->sizeHint().height();
-    cap_ = static_cast<int>(dialog_rules::columnCap(screenHeight(), footer));
+    cap_ = static_cast<int>(DialogRules::columnCap(screenHeight(), footer));
     if (auto* scroll = static_cast<ColumnScroll*>(scroll_)) {
         scroll->capHeight = cap_;
         scroll->setMaximumHeight(cap_);
@@ -91,9 +91,9 @@ void DialogBody::updateCap() {
 }
 
 double DialogBody::tallest(const QWidget* window) {
-    if (screenHeightOverride) return dialog_rules::tallest(screenHeightOverride);
-    if (window && window->screen()) return dialog_rules::tallest(heightOf(window->screen()));
-    return dialog_rules::tallest(heightOf(QGuiApplication::primaryScreen()));
+    if (screenHeightOverride) return DialogRules::tallest(screenHeightOverride);
+    if (window && window->screen()) return DialogRules::tallest(heightOf(window->screen()));
+    return DialogRules::tallest(heightOf(QGuiApplication::primaryScreen()));
 }
 
 void DialogBody::showEvent(QShowEvent* event) {

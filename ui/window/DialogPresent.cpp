@@ -43,7 +43,7 @@ protected:
 
 Modal* MainWindowController::present(DialogBody* body, double width) {
     const DialogFlow::Id id = nextDialog_++;
-    auto* modal = new Modal(body, dialog_rules::cardWidth(width));
+    auto* modal = new Modal(body, DialogRules::cardWidth(width));
     modals_[id] = modal;
     QPointer<MainWindowController> self(this);
     modal->onClose = [self, id] {

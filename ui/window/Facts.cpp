@@ -13,7 +13,7 @@ void MainWindowController::loadStorage() {
     const std::int64_t unused = docker ? docker->total() : 0;
     const bool demo = demoDerivedData.has_value();
     const std::string home = platform::places::home();
-    background::run(
+    Background::run(
         this,
         [projects, unused, demo, home] {
             StorageFacts facts = StorageFacts::local(projects, home);
@@ -39,7 +39,7 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
         std::int64_t bytes = 0;
     };
     const std::stop_token stop = stopToken();
-    background::run(
+    Background::run(
         this,
         [stop] {
             Numbers n;
@@ -68,7 +68,7 @@ void MainWindowController::loadDocker() {
         return;
     }
     const std::stop_token stop = stopToken();
-    background::run(
+    Background::run(
         this, [stop] { return Docker::leftovers(stop); },
         [this](std::optional<Docker::Leftovers> answer) {
             docker = answer;

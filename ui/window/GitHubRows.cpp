@@ -29,7 +29,7 @@ void MainWindowController::loadGitHub() {
     auto loads = gitHubLoads;
     QPointer<MainWindowController> self(this);
     const std::stop_token stop = stopToken();
-    background::run(
+    Background::run(
         this, [projects, loads, load, stop] { return GitHubList::load(projects, *loads, load, stop); },
         [self, load](GitHubList::Answer answer) {
             if (!self || !self->gitHubLoads->isCurrent(load)) return;

@@ -3,7 +3,7 @@
 // result, the dashboard, the one dialog at a time and the hooks the app shell
 // listens through. Every user action, from any menu, link or button, ends in
 // one of its methods. Confined to the GUI thread; slow work runs on the
-// thread pool and comes back through background::run (Background.h). Long
+// thread pool and comes back through Background::run (Background.h). Long
 // work takes the window's stop token: closing the window asks it to stop,
 // and a stopped result is dropped rather than shown.
 //
@@ -77,7 +77,7 @@ public:
     void setMenuBar(QMenuBar* menuBar);
 
     // --- State ---
-    Scan::Result result;
+    Scan::Outcome result;
     bool isScanning = false;
     std::optional<std::string> selectedID;
 
@@ -154,9 +154,9 @@ public:
     // Runs `work` on the thread pool with the busy form shown, then `finish`
     // and `done` on the GUI thread. `done` runs even when the dialog was
     // closed meanwhile, so the window always learns what the work did.
-    template <class Result>
-    void runBusy(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Result(const Say&)> work,
-                 std::function<void(Result)> done);
+    template <class Outcome>
+    void runBusy(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Outcome(const Say&)> work,
+                 std::function<void(Outcome)> done);
 
     // --- Actions (by area) ---
     void startScan();
@@ -219,7 +219,7 @@ public:
     // Shared with the loads' workers, which may outlive the window.
     std::shared_ptr<GitHubList::Loads> gitHubLoads = std::make_shared<GitHubList::Loads>();
     std::optional<Docker::Leftovers> docker;
-    std::map<std::string, ImpactReport::Result> reports;
+    std::map<std::string, ImpactReport::Outcome> reports;
     std::set<std::string> reading;
     std::optional<std::string> attentionProject;
     std::optional<std::vector<std::string>> vaultProjects;
@@ -255,7 +255,7 @@ public:
     void showSection(Sidebar::Section section);
     void showFolder(const std::string& path);
     void searchChanged();
-    void load(Scan::Result scanned);
+    void load(Scan::Outcome scanned);
     std::string projectName(const Clutter& clutter) const;
     int trashCount();
 
@@ -327,7 +327,7 @@ private:
     bool scanStopped_ = false;
 
     void showScanning(bool scanning);
-    void applyScan(Scan::Result scanned);
+    void applyScan(Scan::Outcome scanned);
     void scanStopped();
     void scanApplied();  // the last part of applying a result
     bool holdDetail_ = false;  // the pane waits while a result goes in
@@ -369,13 +369,13 @@ private:
     std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
 };
 
-template <class Result>
+template <class Outcome>
 void MainWindowController::runBusy(Modal* modal, DialogBody* body, const BusyForm& form,
-                                   std::function<Result(const Say&)> work, std::function<void(Result)> done) {
+                                   std::function<Outcome(const Say&)> work, std::function<void(Outcome)> done) {
     Busy busy = startBusy(modal, body, form);
     runBusyWork(
         [work = std::move(work), done = std::move(done)](const Say& say) -> std::function<void()> {
-            auto result = std::make_shared<Result>(work(say));
+            auto result = std::make_shared<Outcome>(work(say));
             return [done, result] { done(std::move(*result)); };
         },
         busy);

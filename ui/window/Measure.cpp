@@ -27,7 +27,7 @@ void MainWindowController::measureLater() {
             // for the window to be shown again, and the cache file is not
             // written from here.
             if (stop.stop_requested()) {
-                background::post(self.data(), [self] {
+                Background::post(self.data(), [self] {
                     self->measuring = false;
                     if (self->window_->isVisible()) self->measureLater();
                 });
@@ -36,7 +36,7 @@ void MainWindowController::measureLater() {
             const std::int64_t size = SizeCache::size(folders[i]);
             const bool last = i + 1 == folders.size();
             const std::string folder = folders[i];
-            background::post(self.data(), [self, folder, size, last] {
+            Background::post(self.data(), [self, folder, size, last] {
                 if (!self) return;
                 Measuring::mergeSize(self->result, folder, size);
                 const auto now = platform::Clock::now();
@@ -65,7 +65,7 @@ void MainWindowController::reread(const std::vector<std::string>& folders, bool 
     const auto old = result.projects;
     const std::string home = platform::places::home();
     QPointer<MainWindowController> self(this);
-    background::run(
+    Background::run(
         this, [folders, gitChanged, old, derived, home] { return Measuring::reread(folders, gitChanged, old, derived, home, platform::Clock::now()); },
         [self](Measuring::Reread fresh) {
             if (!self) return;

@@ -111,7 +111,7 @@ void MainWindowController::startScan() {
     const Scan::Reader read = scanReader;
     const std::stop_token stop = stopToken();
     Scan::StepCallback step = [self](const Scan::Step& s) {
-        background::post(self.data(), [self, s] {
+        Background::post(self.data(), [self, s] {
             if (!self) return;
             const auto shown = ScanCycle::progress(s);
             self->scanFraction = shown.fraction;
@@ -119,20 +119,20 @@ void MainWindowController::startScan() {
             if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar) self->reportToBar(ScanCycle::checking(r->of));
         });
     };
-    background::run(
+    Background::run(
         this,
         [roots, derived, demo, step, read, stop] {
             return Scan::run({.roots = roots, .derivedData = derived, .toolCaches = !demo, .step = step, .read = read},
                              stop);
         },
-        [self, started](Scan::Result scanned) {
+        [self, started](Scan::Outcome scanned) {
             if (!self) return;
             if (scanned.wasStopped()) {
                 self->scanStopped();
                 return;
             }
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            auto held = std::make_shared<Scan::Result>(std::move(scanned));
+            auto held = std::make_shared<Scan::Outcome>(std::move(scanned));
             QTimer::singleShot(ScanCycle::applyDelay(elapsed), self.data(), [self, held] {
                 if (self) self->applyScan(std::move(*held));
             });
@@ -145,7 +145,7 @@ void MainWindowController::startScan() {
 // hidden views lay nothing out), the detail pane takes its width before the
 // dashboard is uncovered (so the dashboard is laid out once, at its final
 // width), then the rest. The scan counts as running until the last part is in.
-void MainWindowController::applyScan(Scan::Result scanned) {
+void MainWindowController::applyScan(Scan::Outcome scanned) {
     lastLooked = platform::Clock::now();
     scanFraction = 1;
     result = std::move(scanned);
@@ -214,7 +214,7 @@ void MainWindowController::runAfterScan() {
 
 void MainWindowController::rescanPressed() { startScan(); }
 
-void MainWindowController::load(Scan::Result scanned) {
+void MainWindowController::load(Scan::Outcome scanned) {
     result = std::move(scanned);
     refreshSummary(false);
     refreshList(false);

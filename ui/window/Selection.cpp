@@ -41,9 +41,9 @@ void MainWindowController::readReport(const Project& project) {
     if (!reading.insert(project.id()).second) return;
     const auto others = result.projects;
     QPointer<MainWindowController> self(this);
-    background::run(
+    Background::run(
         this, [project, others] { return ImpactReport::make(project, others, platform::Clock::now()); },
-        [self, id = project.id()](ImpactReport::Result report) {
+        [self, id = project.id()](ImpactReport::Outcome report) {
             if (!self) return;
             self->reading.erase(id);
             self->reports[id] = std::move(report);

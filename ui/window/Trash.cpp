@@ -26,7 +26,7 @@ void MainWindowController::loadTrash() {
     if (!trashItems) trashView_->showChecking();
     const std::string home = platform::places::home();
     QPointer<MainWindowController> self(this);
-    background::run(
+    Background::run(
         this, [home] { return TrashReview::audit(home); },
         [self](std::vector<TrashItem> items) {
             if (!self) return;
@@ -39,7 +39,7 @@ void MainWindowController::putBack(const TrashItem& item) {
     QPointer<MainWindowController> self(this);
     const auto entry = item.entry;
     const std::string name = item.name();
-    background::run(
+    Background::run(
         this, [entry] { return Journal::putBack(entry); },
         [self, entry, name](bool back) {
             if (!self) return;

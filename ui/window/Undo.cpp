@@ -25,10 +25,10 @@ void MainWindowController::undoLastBatch() {
     undoButton_->setEnabled(false);
     struct Undone {
         std::optional<TrashBatch> batch;
-        Journal::UndoResult result;
+        Journal::UndoOutcome result;
     };
     QPointer<MainWindowController> self(this);
-    background::run(
+    Background::run(
         this,
         [] {
             Undone out;

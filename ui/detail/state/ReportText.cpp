@@ -213,7 +213,7 @@ Card card(const Recommendation& r) {
     return c;
 }
 
-std::string keptSummary(const ImpactReport::Result& report) {
+std::string keptSummary(const ImpactReport::Outcome& report) {
     std::string out;
     for (std::size_t i = 0; i < report.kept.size() && i < 4; ++i) {
         if (i) out += "\n";
@@ -225,7 +225,7 @@ std::string keptSummary(const ImpactReport::Result& report) {
     return out;
 }
 
-std::optional<Line> reportFooter(const ImpactReport::Result& report) {
+std::optional<Line> reportFooter(const ImpactReport::Outcome& report) {
     if (report.recommendations.empty())
         return Line{"checkmark.seal.fill", Ink::ok,
                     L::t("Nothing to move. Everything here is used or deployed.", "لا شيء للنقل. كل ما هنا مستخدم أو منشور."),

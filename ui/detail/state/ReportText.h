@@ -55,10 +55,10 @@ struct Card {
 std::string kindSymbol(Recommendation::Kind kind);
 Card card(const Recommendation& recommendation);
 // The first 4 kept entries, one a line, then "and <m> more"; empty when none.
-std::string keptSummary(const ImpactReport::Result& report);
+std::string keptSummary(const ImpactReport::Outcome& report);
 // The line under the cards: the kept line, or "Nothing to move" without
 // recommendations; none when there are cards and nothing is kept.
-std::optional<Line> reportFooter(const ImpactReport::Result& report);
+std::optional<Line> reportFooter(const ImpactReport::Outcome& report);
 
 // --- Duplicates ---
 std::vector<Line> duplicates(const Project& project);

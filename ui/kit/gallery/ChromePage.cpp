@@ -5,7 +5,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace OTSymbol::literals;
 
-namespace gallery {
+namespace gallery::detail {
 
 namespace {
 
@@ -71,4 +71,4 @@ QWidget* chromePage() {
     return s.done();
 }
 
-}  // namespace gallery
+}  // namespace gallery::detail

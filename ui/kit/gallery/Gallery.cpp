@@ -17,6 +17,15 @@ using namespace OTSymbol::literals;
 
 namespace gallery {
 
+using detail::caption;
+using detail::chromePage;
+using detail::hoverOn;
+using detail::networkOrbPage;
+using detail::pageSize;
+using detail::rowsPage;
+using detail::Sheet;
+using detail::tr2;
+
 namespace {
 
 QWidget* buttonsPage() {

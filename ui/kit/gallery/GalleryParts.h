@@ -10,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace gallery {
+namespace gallery::detail {
 
 inline QString tr2(const char* en, const char* ar) { return QString::fromStdString(L::t(en, ar)); }
 
@@ -54,4 +54,4 @@ QWidget* networkOrbPage();
 QWidget* rowsPage();
 QWidget* chromePage();
 
-}  // namespace gallery
+}  // namespace gallery::detail

@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-namespace gallery {
+namespace gallery::detail {
 
 namespace {
 
@@ -50,4 +50,4 @@ QWidget* networkOrbPage() {
     return s.done();
 }
 
-}  // namespace gallery
+}  // namespace gallery::detail

@@ -10,7 +10,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace OTSymbol::literals;
 
-namespace gallery {
+namespace gallery::detail {
 
 namespace {
 
@@ -81,4 +81,4 @@ QWidget* rowsPage() {
     return s.done();
 }
 
-}  // namespace gallery
+}  // namespace gallery::detail

@@ -2,7 +2,7 @@
 // Plain rectangles for layout rules that must be testable without a toolkit.
 // Coordinates run top-down (y grows downwards), as the widgets paint.
 
-namespace geom {
+namespace Geometry {
 
 struct Point {
     double x = 0, y = 0;
@@ -30,4 +30,4 @@ inline Rect united(Rect a, Rect b) {
     return {x, y, right - x, bottom - y};
 }
 
-}  // namespace geom
+}  // namespace Geometry

@@ -37,7 +37,7 @@ namespace {
 
 double weight(const Item& item) { return static_cast<double>(std::max<std::int64_t>(item.size, 1)); }
 
-void split(const std::vector<Item>& items, std::size_t from, std::size_t to, geom::Rect r, std::vector<geom::Rect>& out) {
+void split(const std::vector<Item>& items, std::size_t from, std::size_t to, Geometry::Rect r, std::vector<Geometry::Rect>& out) {
     if (from >= to) return;
     if (to - from == 1) {
         out[from] = r;
@@ -52,7 +52,7 @@ void split(const std::vector<Item>& items, std::size_t from, std::size_t to, geo
     double first = 0;
     for (std::size_t i = from; i < cut; ++i) first += weight(items[i]);
     const double f = first / total;
-    geom::Rect a, b;
+    Geometry::Rect a, b;
     if (r.w >= r.h) {
         a = {r.x, r.y, r.w * f, r.h};
         b = {r.x + r.w * f, r.y, r.w * (1 - f), r.h};
@@ -66,22 +66,22 @@ void split(const std::vector<Item>& items, std::size_t from, std::size_t to, geo
 
 }  // namespace
 
-std::vector<geom::Rect> layout(const std::vector<Item>& items, geom::Rect bounds) {
-    std::vector<geom::Rect> out(items.size());
+std::vector<Geometry::Rect> layout(const std::vector<Item>& items, Geometry::Rect bounds) {
+    std::vector<Geometry::Rect> out(items.size());
     split(items, 0, items.size(), bounds, out);
     return out;
 }
 
-std::vector<geom::Rect> place(const std::vector<Item>& items, geom::Rect bounds, bool rtl) {
+std::vector<Geometry::Rect> place(const std::vector<Item>& items, Geometry::Rect bounds, bool rtl) {
     auto rects = layout(items, bounds);
     if (rtl) {
-        for (auto& r : rects) r = geom::mirrored(r, bounds);
+        for (auto& r : rects) r = Geometry::mirrored(r, bounds);
     }
     return rects;
 }
 
-std::optional<geom::Rect> tile(geom::Rect itemRect) {
-    const geom::Rect t = itemRect.inset(2);
+std::optional<Geometry::Rect> tile(Geometry::Rect itemRect) {
+    const Geometry::Rect t = itemRect.inset(2);
     if (!(t.w > 2 && t.h > 2)) return std::nullopt;
     return t;
 }
@@ -136,7 +136,7 @@ std::string accessibility(const std::vector<Item>& items) {
     return out;
 }
 
-std::optional<int> hit(const std::vector<geom::Rect>& tiles, geom::Point point) {
+std::optional<int> hit(const std::vector<Geometry::Rect>& tiles, Geometry::Point point) {
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         if (tiles[i].contains(point)) return static_cast<int>(i);
     }

@@ -34,14 +34,14 @@ std::vector<Item> items(const std::vector<Source>& sources, int shown = 6);
 // One rectangle per item in item order: a recursive split in two by weight
 // (size, at least 1), cut side by side when the rectangle is at least as
 // wide as high, else top and bottom.
-std::vector<geom::Rect> layout(const std::vector<Item>& items, geom::Rect bounds);
+std::vector<Geometry::Rect> layout(const std::vector<Item>& items, Geometry::Rect bounds);
 
 // `layout`, mirrored for right-to-left so the largest tile sits top right.
-std::vector<geom::Rect> place(const std::vector<Item>& items, geom::Rect bounds, bool rtl);
+std::vector<Geometry::Rect> place(const std::vector<Item>& items, Geometry::Rect bounds, bool rtl);
 
 // The tile drawn for an item's rectangle: 2 points inside it; nothing when
 // that leaves no more than 2 points either way.
-std::optional<geom::Rect> tile(geom::Rect itemRect);
+std::optional<Geometry::Rect> tile(Geometry::Rect itemRect);
 
 // The part of a tile's height that can be freed (0 when size < 1).
 double freeShare(const Item& item);
@@ -66,7 +66,7 @@ std::string sentence(const Item& item);
 std::string accessibility(const std::vector<Item>& items);
 
 // The first tile holding the point (the gaps between tiles hold none).
-std::optional<int> hit(const std::vector<geom::Rect>& tiles, geom::Point point);
+std::optional<int> hit(const std::vector<Geometry::Rect>& tiles, Geometry::Point point);
 
 // Whether a show plays the entrance: at most once in the view's life, on the
 // first non-empty list, and only when that show asks for it. `played` is

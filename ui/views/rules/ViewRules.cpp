@@ -78,7 +78,7 @@ std::string capitalizedFirst(std::string_view text) {
 
 namespace ShareGeometry {
 
-geom::Rect fill(double share, geom::Rect bounds, bool rtl) {
+Geometry::Rect fill(double share, Geometry::Rect bounds, bool rtl) {
     if (!(share > 0)) return {bounds.x, bounds.y, 0, bounds.h};
     double w = share < 1 ? bounds.w * share : bounds.w;
     w = std::max(w, bounds.h);
@@ -90,7 +90,7 @@ geom::Rect fill(double share, geom::Rect bounds, bool rtl) {
 
 namespace SpaceBarGeometry {
 
-std::vector<Part> parts(const std::vector<SpaceShare>& shares, geom::Rect bounds, bool rtl) {
+std::vector<Part> parts(const std::vector<SpaceShare>& shares, Geometry::Rect bounds, bool rtl) {
     double total = 0;
     for (const auto& s : shares) total += static_cast<double>(std::max<std::int64_t>(s.bytes, 0));
     std::vector<Part> out;
@@ -99,7 +99,7 @@ std::vector<Part> parts(const std::vector<SpaceShare>& shares, geom::Rect bounds
     for (const auto& s : shares) {
         if (s.bytes <= 0) continue;
         const double w = static_cast<double>(s.bytes) * bounds.w / total;
-        geom::Rect r{cursor, bounds.y, w, bounds.h};
+        Geometry::Rect r{cursor, bounds.y, w, bounds.h};
         if (rtl) r.x = bounds.x + (bounds.maxX() - cursor) - w;
         out.push_back({r, s.ink});
         cursor += w;
@@ -144,12 +144,12 @@ Shown shown(std::int64_t total, std::int64_t freeBytes, std::int64_t toFree) {
 
 namespace SparklineGeometry {
 
-std::vector<geom::Point> points(const std::vector<std::int64_t>& values, double width, double height) {
+std::vector<Geometry::Point> points(const std::vector<std::int64_t>& values, double width, double height) {
     if (values.size() < 2) return {};
     const std::int64_t peak = *std::max_element(values.begin(), values.end());
     if (peak < 1) return {};
     const double step = (width - 4) / static_cast<double>(values.size() - 1);
-    std::vector<geom::Point> out;
+    std::vector<Geometry::Point> out;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double up = static_cast<double>(values[i]) * (height - 4) / static_cast<double>(peak) + 2;
         out.push_back({static_cast<double>(i) * step + 2, height - up});
@@ -216,8 +216,8 @@ std::string plain(double value) {
 
 namespace ListColumns {
 
-std::vector<geom::Rect> columns(double rowWidth, double rowHeight, bool rtl) {
-    std::vector<geom::Rect> cells(5);
+std::vector<Geometry::Rect> columns(double rowWidth, double rowHeight, bool rtl) {
+    std::vector<Geometry::Rect> cells(5);
     const double* wide = rtl ? arabicWidths : widths;
     double trailing = rowWidth - inset;
     for (int i = 4; i >= 0; --i) {
@@ -225,11 +225,11 @@ std::vector<geom::Rect> columns(double rowWidth, double rowHeight, bool rtl) {
         trailing -= wide[i] + gap;
     }
     const double nameEnd = cells[0].x - gap;
-    std::vector<geom::Rect> out{{inset, 0, std::max(0.0, nameEnd - inset), rowHeight}};
+    std::vector<Geometry::Rect> out{{inset, 0, std::max(0.0, nameEnd - inset), rowHeight}};
     out.insert(out.end(), cells.begin(), cells.end());
     if (rtl) {
-        const geom::Rect bounds{0, 0, rowWidth, rowHeight};
-        for (auto& r : out) r = geom::mirrored(r, bounds);
+        const Geometry::Rect bounds{0, 0, rowWidth, rowHeight};
+        for (auto& r : out) r = Geometry::mirrored(r, bounds);
     }
     return out;
 }

@@ -29,7 +29,7 @@ namespace ShareGeometry {
 // The filled part of a thin rounded bar: `share` of the width (all of it from
 // 1 up), never narrower than the bar is high; grows from the right in
 // right-to-left. Nothing (zero width) when share is not above 0.
-geom::Rect fill(double share, geom::Rect bounds, bool rtl);
+Geometry::Rect fill(double share, Geometry::Rect bounds, bool rtl);
 }  // namespace ShareGeometry
 
 // One coloured part of a space bar.
@@ -42,13 +42,13 @@ struct SpaceShare {
 
 namespace SpaceBarGeometry {
 struct Part {
-    geom::Rect rect;
+    Geometry::Rect rect;
     Ink ink;
     bool operator==(const Part&) const = default;
 };
 // One full-height rectangle per share above 0 bytes, in proportion to the
 // total; the first share starts at the left (at the right in right-to-left).
-std::vector<Part> parts(const std::vector<SpaceShare>& shares, geom::Rect bounds, bool rtl);
+std::vector<Part> parts(const std::vector<SpaceShare>& shares, Geometry::Rect bounds, bool rtl);
 // "name size" of every share (zero ones too), joined by ", " or the Arabic comma.
 std::string accessibility(const std::vector<SpaceShare>& shares);
 }  // namespace SpaceBarGeometry
@@ -66,7 +66,7 @@ Shown shown(std::int64_t total, std::int64_t freeBytes, std::int64_t toFree);
 namespace SparklineGeometry {
 // The line's points, y-down: nothing with fewer than two values or a peak
 // below 1; larger values sit higher, 2 points inside every edge.
-std::vector<geom::Point> points(const std::vector<std::int64_t>& values, double width, double height);
+std::vector<Geometry::Point> points(const std::vector<std::int64_t>& values, double width, double height);
 }  // namespace SparklineGeometry
 
 namespace TagFlowRules {
@@ -103,5 +103,5 @@ inline constexpr double inset = 14;
 // The column cells' rectangles' x and width across a row `rowWidth` wide,
 // plus the name column as the first entry (from the leading inset to the first
 // column less the gap); mirrored in right-to-left, where the Arabic widths hold.
-std::vector<geom::Rect> columns(double rowWidth, double rowHeight, bool rtl);
+std::vector<Geometry::Rect> columns(double rowWidth, double rowHeight, bool rtl);
 }  // namespace ListColumns

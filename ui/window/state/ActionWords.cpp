@@ -50,7 +50,7 @@ L::Value size(std::int64_t bytes) { return L::word(Bytes::text(bytes)); }
 
 }  // namespace
 
-std::string undoMessage(const Journal::UndoResult& r) {
+std::string undoMessage(const Journal::UndoOutcome& r) {
     const auto restored = std::max(r.restored, 0);
     std::string text = L::format(r.restored == 1 ? "Put 1 item back from the Trash." : "Put {n} items back from the Trash.",
                                  "أُعيد {items} من سلة المهملات.",
@@ -213,7 +213,7 @@ std::string doAllButton(std::size_t steps) {
     return L::format("Do all {n} steps", "نفّذ الخطوات كلها ({n})", {{"n", amount(counted(steps))}});
 }
 
-Pushed pushWords(const GitActions::PushResult& result, const GitActions::PushPlan& plan) {
+Pushed pushWords(const GitActions::PushOutcome& result, const GitActions::PushPlan& plan) {
     std::vector<std::string> pieces;
     if (!result.pushed.empty())
         pieces.push_back(L::format("Saved to {address}: {branches}.", "حُفظ في {address}: {branches}.",

@@ -18,7 +18,7 @@
 namespace Words {
 
 // ---- Undo ----
-std::string undoMessage(const Journal::UndoResult& result);
+std::string undoMessage(const Journal::UndoOutcome& result);
 // The Undo button's tooltip for the newest undoable batch's title.
 std::string undoTooltip(const std::optional<std::string>& title);
 
@@ -47,7 +47,7 @@ struct Pushed {
     bool saved = false;
     std::string words;
 };
-Pushed pushWords(const GitActions::PushResult& result, const GitActions::PushPlan& plan);
+Pushed pushWords(const GitActions::PushOutcome& result, const GitActions::PushPlan& plan);
 
 // ---- Delete for good ----
 std::string deleteTitle(std::int64_t total);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dialog_rules {
+namespace DialogRules {
 
 double cardWidth(double askedWidth) { return std::clamp(askedWidth + 60, 600.0, 720.0); }
 
@@ -18,4 +18,4 @@ double columnCap(std::optional<double> screenHeight, std::optional<double> foote
 
 double orbValue(double start, double fraction) { return std::max(start, fraction); }
 
-}  // namespace dialog_rules
+}  // namespace DialogRules

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace dialog_rules {
+namespace DialogRules {
 
 inline constexpr double screenShare = 0.7;   // share of the screen a dialog may take
 inline constexpr double cardPadding = 36;    // the card's inset, top and bottom together
@@ -27,4 +27,4 @@ double tallest(std::optional<double> screenHeight);
 // The busy orb never shows less than where it started.
 double orbValue(double start, double fraction);
 
-}  // namespace dialog_rules
+}  // namespace DialogRules

@@ -14,7 +14,7 @@ namespace Measuring {
 
 namespace files = platform::files;
 
-std::vector<std::string> foldersToMeasure(const Scan::Result& result) {
+std::vector<std::string> foldersToMeasure(const Scan::Outcome& result) {
     std::vector<std::string> out;
     for (const auto& p : result.projects) {
         for (const auto& c : p.clutter) {
@@ -24,7 +24,7 @@ std::vector<std::string> foldersToMeasure(const Scan::Result& result) {
     return out;
 }
 
-void mergeSize(Scan::Result& result, const std::string& folder, std::int64_t size) {
+void mergeSize(Scan::Outcome& result, const std::string& folder, std::int64_t size) {
     for (auto& p : result.projects) {
         for (auto& c : p.clutter) {
             if (c.url == folder) {
@@ -91,7 +91,7 @@ Reread reread(const std::vector<std::string>& folders, bool gitChanged, const st
     return out;
 }
 
-void merge(Scan::Result& result, const Reread& fresh) {
+void merge(Scan::Outcome& result, const Reread& fresh) {
     for (const auto& p : fresh.projects) {
         auto it = std::find_if(result.projects.begin(), result.projects.end(), [&](const Project& q) { return q.id() == p.id(); });
         if (it != result.projects.end()) {

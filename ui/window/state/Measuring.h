@@ -16,10 +16,10 @@ inline constexpr std::chrono::milliseconds refreshEvery{1200};
 
 // The unmeasured clutter folders of the projects, in project and clutter
 // order (the shared build folder and tool caches are measured by the scan).
-std::vector<std::string> foldersToMeasure(const Scan::Result& result);
+std::vector<std::string> foldersToMeasure(const Scan::Outcome& result);
 // Sets the size of the first clutter folder at `folder` in every project;
 // folders no longer in the result are left alone.
-void mergeSize(Scan::Result& result, const std::string& folder, std::int64_t size);
+void mergeSize(Scan::Outcome& result, const std::string& folder, std::int64_t size);
 // A size that is not the last refreshes the window only when more than 1.2 s
 // passed since the last refresh; the last always does.
 bool refreshes(bool last, platform::TimePoint lastShown, platform::TimePoint now);
@@ -45,6 +45,6 @@ Reread reread(const std::vector<std::string>& folders, bool gitChanged, const st
 // end), replaces the shared build folder when it was read — an emptied or
 // removed folder leaves no entry showing bytes that are gone — and the tool
 // caches when searched, then marks copies again.
-void merge(Scan::Result& result, const Reread& fresh);
+void merge(Scan::Outcome& result, const Reread& fresh);
 
 }  // namespace Measuring

@@ -35,7 +35,7 @@ std::optional<Filter> filterOf(Section section) {
     return std::nullopt;
 }
 
-std::vector<Project> everything(const Scan::Result& result, const std::string& cachesFolder) {
+std::vector<Project> everything(const Scan::Outcome& result, const std::string& cachesFolder) {
     std::vector<Project> all = result.projects;
     if (result.derivedData) {
         Project xcode;

@@ -24,7 +24,7 @@ std::optional<Filter> filterOf(Sidebar::Section section);
 
 // The scan's projects, then the Xcode build-products entry and the download
 // caches entry (at `cachesFolder`), each only when the scan found the folder.
-std::vector<Project> everything(const Scan::Result& result, const std::string& cachesFolder);
+std::vector<Project> everything(const Scan::Outcome& result, const std::string& cachesFolder);
 
 bool belongs(const Project& project, Filter filter);
 

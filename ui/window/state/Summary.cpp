@@ -45,7 +45,7 @@ std::string heroOf(const std::vector<Project>& everything, const std::vector<Tre
                      {{"size", L::word(Bytes::text(total))}, {"n", amount(n)}, {"projects", L::word(ProjectList::projectsText(n))}});
 }
 
-std::string heroDetail(const Scan::Result& result, bool measuring) {
+std::string heroDetail(const Scan::Outcome& result, bool measuring) {
     if (result.projects.empty())
         return L::t("No code projects were found yet. Add the folder where you keep your code.",
                     "لم يُعثر على مشاريع شيفرة بعد. أضف المجلد الذي تحفظ فيه شيفرتك.");
@@ -147,7 +147,7 @@ bool trashCountFresh(const std::optional<TrashCounted>& cached, const std::optio
 }
 
 Shown compute(const Input& in) {
-    const Scan::Result& result = *in.result;
+    const Scan::Outcome& result = *in.result;
     const std::vector<Project>& everything = *in.everything;
     const std::vector<Project>& projects = result.projects;
     Shown s;

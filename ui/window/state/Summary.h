@@ -17,7 +17,7 @@
 namespace Summary {
 
 struct Input {
-    const Scan::Result* result = nullptr;
+    const Scan::Outcome* result = nullptr;
     const std::vector<Project>* everything = nullptr;
     int gitHubRepos = 0;
     Sidebar::Section section = Sidebar::Section::overview;

@@ -20,7 +20,7 @@ bool isGone(const std::string& path, const std::vector<std::string>& gone) {
     return std::any_of(gone.begin(), gone.end(), [&](const std::string& g) { return within(p, g); });
 }
 
-void apply(Scan::Result& result, std::map<std::string, ImpactReport::Result>& reports, const TrashBatch& batch) {
+void apply(Scan::Outcome& result, std::map<std::string, ImpactReport::Outcome>& reports, const TrashBatch& batch) {
     std::vector<std::string> gone;
     for (const auto& e : batch.entries) gone.push_back(platform::files::standardize(e.original));
 

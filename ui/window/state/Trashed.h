@@ -13,7 +13,7 @@
 
 namespace Trashed {
 
-void apply(Scan::Result& result, std::map<std::string, ImpactReport::Result>& reports, const TrashBatch& batch);
+void apply(Scan::Outcome& result, std::map<std::string, ImpactReport::Outcome>& reports, const TrashBatch& batch);
 
 // The path is a gone path or lies inside one.
 bool isGone(const std::string& path, const std::vector<std::string>& gone);

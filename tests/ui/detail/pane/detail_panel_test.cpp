@@ -53,8 +53,8 @@ Project shop() {
     return p;
 }
 
-ImpactReport::Result reportOf() {
-    ImpactReport::Result r;
+ImpactReport::Outcome reportOf() {
+    ImpactReport::Outcome r;
     r.map.liveBranches = {{"main", "Default branch"}, {"release/2026-10", "Named like a release"}};
     r.map.deploysWith = {"Vercel", "GitHub Actions"};
     r.map.files = {"a.ts", "b.ts", "c.ts"};

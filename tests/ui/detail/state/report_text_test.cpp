@@ -140,7 +140,7 @@ TEST_F(ReportTextTest, RecommendationCards) {
 }
 
 TEST_F(ReportTextTest, KeptSummaryAndTheLineUnderTheCards) {
-    ImpactReport::Result report;
+    ImpactReport::Outcome report;
     EXPECT_EQ(Report::keptSummary(report), "");
     auto line = Report::reportFooter(report);
     ASSERT_TRUE(line);

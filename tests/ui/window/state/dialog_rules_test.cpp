@@ -9,9 +9,9 @@ TEST(DialogRules, CardWidthIsTheAskedWidthPlus60Within600And720) {
     for (auto row : {Row{620, 680}, Row{560, 620}, Row{540, 600}, Row{400, 600}, Row{660, 720}, Row{700, 720},
                      Row{600, 660}}) {
         SCOPED_TRACE(row.asked);
-        EXPECT_EQ(dialog_rules::cardWidth(row.asked), row.card);
+        EXPECT_EQ(DialogRules::cardWidth(row.asked), row.card);
     }
-    EXPECT_EQ(dialog_rules::cardWidth(), 680);
+    EXPECT_EQ(DialogRules::cardWidth(), 680);
 }
 
 TEST(DialogRules, ColumnCapFollowsTheScreenAndTheFooter) {
@@ -26,18 +26,18 @@ TEST(DialogRules, ColumnCapFollowsTheScreenAndTheFooter) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(dialog_rules::columnCap(row.screen, row.footer), row.cap);
+        EXPECT_EQ(DialogRules::columnCap(row.screen, row.footer), row.cap);
     }
 }
 
 TEST(DialogRules, TallestCardIsSeventyPercentOfTheScreenRoundedDown) {
-    EXPECT_EQ(dialog_rules::tallest(1117), 781);
-    EXPECT_EQ(dialog_rules::tallest(std::nullopt), 630);
+    EXPECT_EQ(DialogRules::tallest(1117), 781);
+    EXPECT_EQ(DialogRules::tallest(std::nullopt), 630);
 }
 
 TEST(DialogRules, OrbNeverShowsLessThanItsStart) {
-    EXPECT_EQ(dialog_rules::orbValue(0.4, 0.1), 0.4);
-    EXPECT_EQ(dialog_rules::orbValue(0.4, 0.9), 0.9);
+    EXPECT_EQ(DialogRules::orbValue(0.4, 0.1), 0.4);
+    EXPECT_EQ(DialogRules::orbValue(0.4, 0.9), 0.9);
 }
 
 }  // namespace
