@@ -27,6 +27,7 @@ QStringList links(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     platform::installServices(platform::Services::fromProcess());
+    platform::installFileErrorWords(L::fileError);
     platform::places::captureArguments(argc, argv);
     platform::ignoreBrokenPipes();
     L::prepareLaunch(true);

@@ -165,8 +165,8 @@ bool isStop(const platform::Error& error, const std::stop_token& stop) {
     return error.code == ECANCELED && stop.stop_requested();
 }
 
-platform::Error systemError(const std::string& what, const std::string& path, int error) {
-    return platform::fail(what + " " + path + ": " + std::strerror(error), error);
+platform::Error systemError(platform::FileStep step, const std::string& path, int error) {
+    return platform::fail(L::fileError(step, path, error), error);
 }
 
 // A fresh folder "OstrelZoru-<UUID>" in the temporary folder, readable only by us.
@@ -174,12 +174,12 @@ platform::Result<std::string> makeWorkFolder() {
     const std::string temp = platform::places::tempDir();
     if (auto made = files::makeFolders(temp); !made) return made.error();
     std::string path = files::join(temp, "OstrelZoru-" + platform::newUUID());
-    if (::mkdir(path.c_str(), 0700) != 0) return systemError("Cannot create folder", path, errno);
+    if (::mkdir(path.c_str(), 0700) != 0) return systemError(platform::FileStep::makeFolder, path, errno);
     return path;
 }
 
 platform::Status makeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0) return systemError("Cannot create folder", path, errno);
+    if (::mkdir(path.c_str(), 0700) != 0) return systemError(platform::FileStep::makeFolder, path, errno);
     return {};
 }
 
@@ -339,12 +339,12 @@ platform::Status checkCopy(const Contents& listing, const std::string& projectFo
 // when a stop is asked for between pieces.
 platform::Status copyNew(const std::string& from, const std::string& to, const std::stop_token& stop) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return systemError("Cannot open", from, errno);
+    if (in < 0) return systemError(platform::FileStep::open, from, errno);
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
         int error = errno;
         ::close(in);
-        return systemError("Cannot create", to, error);
+        return systemError(platform::FileStep::create, to, error);
     }
     std::vector<char> piece(pieceSize);
     int error = 0;
@@ -371,7 +371,7 @@ platform::Status copyNew(const std::string& from, const std::string& to, const s
     if (error == 0) return {};
     ::unlink(to.c_str());
     if (error == ECANCELED) return stoppedError();
-    return systemError("Cannot copy to", to, error);
+    return systemError(platform::FileStep::copy, to, error);
 }
 
 platform::Result<std::string> saveCopy(const Project& project, const Destination& destination,

@@ -130,6 +130,30 @@ std::string systemError(int code) {
     return t("system error " + number, "خطأ في النظام رقم " + number);
 }
 
+std::string fileError(platform::FileStep step, const std::string& path, int code) {
+    using platform::FileStep;
+    // Finding the language reads settings files, and their refusals come back
+    // here: until it is found they stay in English, unseen by anyone.
+    if (!OTLanguage::isKnown()) return platform::englishFileError(step, path, code);
+    const auto sentence = [&](std::string_view en, std::string_view ar) {
+        return format(en, ar, {{"path", name(path)}, {"reason", word(systemError(code))}});
+    };
+    switch (step) {
+    case FileStep::open: return sentence("Couldn't open {path}: {reason}", "تعذّر فتح {path}: {reason}");
+    case FileStep::read: return sentence("Couldn't read {path}: {reason}", "تعذّرت قراءة {path}: {reason}");
+    case FileStep::write: return sentence("Couldn't write {path}: {reason}", "تعذّرت كتابة {path}: {reason}");
+    case FileStep::create: return sentence("Couldn't create {path}: {reason}", "تعذّر إنشاء {path}: {reason}");
+    case FileStep::copy: return sentence("Couldn't copy to {path}: {reason}", "تعذّر النسخ إلى {path}: {reason}");
+    case FileStep::move: return sentence("Couldn't move {path}: {reason}", "تعذّر نقل {path}: {reason}");
+    case FileStep::makeFolder:
+        return sentence("Couldn't make the folder {path}: {reason}", "تعذّر إنشاء المجلد {path}: {reason}");
+    case FileStep::makeTemporaryFolder:
+        return sentence("Couldn't make a temporary folder in {path}: {reason}", "تعذّر إنشاء مجلد مؤقت في {path}: {reason}");
+    case FileStep::remove: return sentence("Couldn't remove {path}: {reason}", "تعذّرت إزالة {path}: {reason}");
+    }
+    return sentence("Couldn't use {path}: {reason}", "تعذّر استخدام {path}: {reason}");
+}
+
 std::string count(std::int64_t n, std::string_view one, std::string_view many, std::string_view arOne,
                   std::string_view arTwo, std::string_view arFew, std::string_view arMany) {
     return OTLanguage::count(n, one, many, arOne, arTwo, arFew, arMany);

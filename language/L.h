@@ -3,6 +3,7 @@
 // of use as an English/Arabic pair and chosen here; numbers and plurals are
 // made here too, so nothing else formats a number or picks a language.
 
+#include "platform/FileErrors.h"
 #include "platform/Ids.h"
 
 #include <cstdint>
@@ -65,6 +66,10 @@ std::string plain(std::string_view text);
 // and in the app's own words (the C library's text is English only), for
 // the end of a sentence: "the disk is full", "القرص ممتلئ".
 std::string systemError(int code);
+// The sentence for a file step the system refused, in the interface language:
+// the path keeps its own characters, the reason is systemError's. The app
+// installs it as the platform's file-error words at start.
+std::string fileError(platform::FileStep step, const std::string& path, int code);
 std::string count(std::int64_t n, std::string_view one, std::string_view many,
                   std::string_view arOne, std::string_view arTwo, std::string_view arFew,
                   std::string_view arMany);

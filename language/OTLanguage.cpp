@@ -17,6 +17,7 @@ namespace {
 
 // -1: no override; 0: English; 1: Arabic.
 std::atomic<int> forcedArabic{-1};
+std::atomic<bool> computedArabic{false};  // isArabic has read the settings
 
 struct Stores {
     bool active = false;
@@ -171,8 +172,16 @@ void mirrorIfArabic(platform::Defaults& defaults) {
 bool isArabic() {
     int forced = forcedArabic.load(std::memory_order_acquire);
     if (forced >= 0) return forced == 1;
-    static const bool computed = computeIsArabic();  // thread-safe one-time init
+    static const bool computed = [] {  // thread-safe one-time init
+        const bool arabic = computeIsArabic();
+        computedArabic.store(true, std::memory_order_release);
+        return arabic;
+    }();
     return computed;
+}
+
+bool isKnown() {
+    return forcedArabic.load(std::memory_order_acquire) >= 0 || computedArabic.load(std::memory_order_acquire);
 }
 
 Direction direction() { return isArabic() ? Direction::rightToLeft : Direction::leftToRight; }

@@ -61,6 +61,10 @@ void mirrorIfArabic(platform::Defaults& defaults = own());
 // `applyAtLaunch` reads it before rewriting the list, so a choice made in
 // another app of the family shows from the next launch on.
 bool isArabic();
+// Whether the language is settled (read or forced) without settling it:
+// finding it reads settings files, so whatever those reads call back into
+// must not ask for the language while it is being found.
+bool isKnown();
 enum class Direction { leftToRight, rightToLeft };
 Direction direction();
 // "ar@numbers=arab" in Arabic, else "en_GB".

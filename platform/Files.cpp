@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/Environment.h"
+#include "platform/FileErrors.h"
 #include "platform/detail/FilesTesting.h"
 
 #include <cerrno>
@@ -20,10 +21,6 @@ namespace platform::files {
 std::function<void()> detail::beforeRenameForTesting;
 
 namespace {
-
-Error systemError(const std::string& what, const std::string& path, int err) {
-    return fail(what + " " + path + ": " + std::strerror(err), err);
-}
 
 // Reads until done, retrying short reads and interrupted calls.
 bool writeAll(int fd, std::string_view data) {
@@ -108,7 +105,7 @@ bool isRegularFile(const std::string& path) { return kindOf(path) == Kind::file;
 
 Result<std::string> readFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return systemError("Cannot open", path, errno);
+    if (fd < 0) return fileError(FileStep::open, path, errno);
     std::string out;
     char buffer[1 << 16];
     for (;;) {
@@ -117,7 +114,7 @@ Result<std::string> readFile(const std::string& path) {
         if (n < 0) {
             int err = errno;
             ::close(fd);
-            return systemError("Cannot read", path, err);
+            return fileError(FileStep::read, path, err);
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
@@ -152,12 +149,12 @@ Result<AtomicFile> AtomicFile::create(const std::string& path, mode_t mode) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return systemError("Cannot write", path, errno);
+    if (fd < 0) return fileError(FileStep::write, path, errno);
     if (::fchmod(fd, mode) != 0) {
         int err = errno;
         ::close(fd);
         ::unlink(name.data());
-        return systemError("Cannot write", path, err);
+        return fileError(FileStep::write, path, err);
     }
     return AtomicFile(path, std::string(name.data()), fd);
 }
@@ -175,7 +172,7 @@ AtomicFile::~AtomicFile() {
 }
 
 Status AtomicFile::append(std::string_view data) {
-    if (!writeAll(fd_, data)) return systemError("Cannot write", path_, errno);
+    if (!writeAll(fd_, data)) return fileError(FileStep::write, path_, errno);
     return {};
 }
 
@@ -190,7 +187,7 @@ Status AtomicFile::commit() {
     if (flushed && detail::beforeRenameForTesting) detail::beforeRenameForTesting();
     if (!flushed || ::rename(temp_.c_str(), path_.c_str()) != 0) {
         if (flushed) err = errno;
-        return systemError("Cannot write", path_, err);  // the destructor removes the temporary file
+        return fileError(FileStep::write, path_, err);  // the destructor removes the temporary file
     }
     temp_.clear();
     // The rename is only durable once the folder entry is.
@@ -222,7 +219,7 @@ Status moveNoReplace(const std::string& from, const std::string& to) {
         }
         err = errno;
     }
-    return systemError("Cannot move", from, err);
+    return fileError(FileStep::move, from, err);
 }
 
 Status makeFolders(const std::string& path, mode_t mode) {
@@ -231,11 +228,11 @@ Status makeFolders(const std::string& path, mode_t mode) {
         if (i != p.size() && p[i] != '/') continue;
         std::string prefix = p.substr(0, i);
         if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
-            return systemError("Cannot make the folder", prefix, errno);
+            return fileError(FileStep::makeFolder, prefix, errno);
     }
     struct stat st;
     if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return systemError("Cannot make the folder", p, ENOTDIR);
+        return fileError(FileStep::makeFolder, p, ENOTDIR);
     return {};
 }
 
@@ -244,7 +241,7 @@ Result<std::string> makeTempFolder(const std::string& prefix) {
     std::string pattern = join(base, prefix + "XXXXXX");
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    if (!::mkdtemp(name.data())) return systemError("Cannot make a temporary folder in", base, errno);
+    if (!::mkdtemp(name.data())) return fileError(FileStep::makeTemporaryFolder, base, errno);
     return std::string(name.data());
 }
 
@@ -284,16 +281,16 @@ bool removeContents(int dirfd) {
 
 Status removeTree(const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Status{} : systemError("Cannot remove", path, errno);
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Status{} : fileError(FileStep::remove, path, errno);
     if (!S_ISDIR(st.st_mode)) {
-        if (::unlink(path.c_str()) != 0) return systemError("Cannot remove", path, errno);
+        if (::unlink(path.c_str()) != 0) return fileError(FileStep::remove, path, errno);
         return {};
     }
     ::chmod(path.c_str(), st.st_mode | S_IRWXU);
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return systemError("Cannot remove", path, errno);
+    if (fd < 0) return fileError(FileStep::remove, path, errno);
     bool ok = removeContents(fd);
-    if (::rmdir(path.c_str()) != 0 || !ok) return systemError("Cannot remove", path, errno ? errno : EIO);
+    if (::rmdir(path.c_str()) != 0 || !ok) return fileError(FileStep::remove, path, errno ? errno : EIO);
     return {};
 }
 

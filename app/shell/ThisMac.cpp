@@ -1,5 +1,6 @@
 #include "app/shell/ThisMac.h"
 
+#include "language/L.h"
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -61,12 +62,13 @@ bool LoginItem::isEnabled() const { return ::access(path().c_str(), F_OK) == 0; 
 platform::Status LoginItem::setEnabled(bool on) {
     if (!on) {
         if (::unlink(path().c_str()) != 0 && errno != ENOENT)
-            return platform::fail("cannot remove " + path() + ": " + std::strerror(errno), errno);
+            return platform::fail(L::fileError(platform::FileStep::remove, path(), errno), errno);
         return {};
     }
     // A line break would end the key early and start another.
     if (program_.empty() || program_.find_first_of("\n\r") != std::string::npos)
-        return platform::fail("the program's path cannot stand in a desktop entry");
+        return platform::fail(L::t("The program's path can't be written into a start-up entry.",
+                                     "لا يمكن كتابة مسار البرنامج في مُدخل بدء التشغيل."));
     if (auto made = platform::files::makeFolders(configHome_ + "/autostart"); !made) return made;
     const std::string entry = "[Desktop Entry]\n"
                               "Type=Application\n"

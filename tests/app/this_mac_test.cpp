@@ -1,9 +1,11 @@
 #include "app/shell/ThisMac.h"
 
+#include "language/L.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -61,6 +63,28 @@ TEST(LoginItem, TurningOnWritesAnAutostartEntryAndOffRemovesIt) {
     ASSERT_TRUE(item.setEnabled(false));
     EXPECT_FALSE(item.isEnabled());
     EXPECT_TRUE(item.setEnabled(false));  // already off
+}
+
+TEST(LoginItem, AFailedTurningOffIsToldInTheInterfaceLanguage) {
+    testing_support::TempDir config("oz-shop 2-");
+    config.write("autostart", "a file where the folder belongs");
+    shell::LoginItem item(config.path(), "/opt/Ostrel Zoru/bin/ostrel-zoru");
+    struct Row {
+        bool arabic;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {false, "Couldn't remove " + item.path() + ": a part of the path isn't a folder"},
+        {true, "تعذّرت إزالة \u2068" + item.path() + "\u2069: جزء من المسار ليس مجلدًا"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(row.arabic);
+        const auto turned = item.setEnabled(false);
+        ASSERT_FALSE(turned);
+        EXPECT_EQ(turned.error().message, row.expected);
+        EXPECT_EQ(turned.error().code, ENOTDIR);
+    }
 }
 
 TEST(LoginItem, AProgramPathIsOneArgumentWhateverItHolds) {

@@ -241,3 +241,31 @@ TEST(AtomicFile, NameAtTheLengthLimitStillGetsATemporaryBeside) {
     EXPECT_EQ(*files::readFile(path), "x");
     EXPECT_EQ(files::names(dir.path()).size(), 1u);
 }
+
+// Nothing installed (the command-line tools): plain English in the platform's
+// own words, whatever the C library's locale would say; the number stays.
+TEST(Files, ARefusedStepIsToldInOwnEnglishKeepingTheErrorNumber) {
+    TempDir home;
+    home.write("shop 2/notes", "a file where a folder is expected");
+    home.mkdir("shop 2/build");
+    struct Case {
+        const char* name;
+        Error error;
+        std::string said;
+        int code;
+    };
+    const auto errorOf = [](const auto& result) { return result.ok() ? Error{} : result.error(); };
+    const Case cases[] = {
+        {"write below a file", errorOf(files::writeAtomically(home / "shop 2/notes/today.txt", "x")),
+         "Couldn't write " + home / "shop 2/notes/today.txt" + ": a part of the path isn't a folder", ENOTDIR},
+        {"read a folder", errorOf(files::readFile(home / "shop 2/build")),
+         "Couldn't read " + home / "shop 2/build" + ": it's a folder", EISDIR},
+        {"open what isn't there", errorOf(files::readFile(home / "shop 3")),
+         "Couldn't open " + home / "shop 3" + ": it isn't there", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.error.message, c.said);
+        EXPECT_EQ(c.error.code, c.code);
+    }
+}

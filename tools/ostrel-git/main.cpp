@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
 
     std::error_code error;
     std::string here = std::filesystem::current_path(error).lexically_normal().string();
-    if (error) fail("The current folder can't be read: " + error.message() + ".");
+    if (error) fail("The current folder can't be read: " + reason(error.value()) + ".");
     while (here.size() > 1 && here.back() == '/') here.pop_back();
 
     Run run{Arguments(std::move(items), {"-m", "--message", "--name", "--into", "--token"}, {"--all", "--sign-in"}),

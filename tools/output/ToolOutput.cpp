@@ -1,5 +1,7 @@
 #include "tools/output/ToolOutput.h"
 
+#include "platform/FileErrors.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,32 +34,4 @@ std::string words(std::int64_t bytes) {
     return text;
 }
 
-std::string reason(int code) {
-    struct Words {
-        int code;
-        const char* text;
-    };
-    static constexpr Words words[] = {
-        {ENOENT, "it isn't there"},
-        {EACCES, "permission was refused"},
-        {EPERM, "permission was refused"},
-        {ENOSPC, "the disk is full"},
-        {EDQUOT, "the disk quota is used up"},
-        {EROFS, "the disk is read-only"},
-        {EEXIST, "something with that name is already there"},
-        {ENOTDIR, "a part of the path isn't a folder"},
-        {EISDIR, "it's a folder"},
-        {ENOTEMPTY, "the folder isn't empty"},
-        {ENAMETOOLONG, "the name is too long"},
-        {ELOOP, "too many links"},
-        {EXDEV, "it's on another disk"},
-        {EBUSY, "it's in use"},
-        {EIO, "the disk couldn't be read or written"},
-        {EMFILE, "too many files are open"},
-        {ENFILE, "too many files are open"},
-        {ENOMEM, "there isn't enough memory"},
-    };
-    for (const auto& w : words)
-        if (w.code == code) return w.text;
-    return "system error " + std::to_string(code);
-}
+std::string reason(int code) { return platform::englishReason(code); }

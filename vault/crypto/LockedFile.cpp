@@ -1,6 +1,7 @@
 #include "vault/crypto/VaultCrypto.h"
 
 #include "platform/Fd.h"
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "vault/crypto/Primitives.h"
 #include "vault/crypto/detail/LockedStream.h"
@@ -31,10 +32,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t nonceSize = Primitive::nonceSize;
 constexpr std::size_t fullPiece = chunkSize + pieceOverhead;
 
-platform::Error fileError(const char* action, const fs::path& path, int error) {
-    return platform::fail("Couldn't " + std::string(action) + " \u201c" + path.filename().string() +
-                              "\u201d: " + std::strerror(error) + ".",
-                          error);
+// Names the file alone: the folders around it are the caller's business.
+platform::Error refused(platform::FileStep step, const fs::path& path, int error) {
+    return platform::fileError(step, path.filename().string(), error);
 }
 
 platform::Error damaged() { return VaultError::damaged().error(); }
@@ -100,7 +100,7 @@ platform::Status lockPieces(const LockState& s, std::uint64_t size, const Progre
     std::uint64_t count = 0;
     for (std::uint64_t index = 0;; ++index) {
         ssize_t n = readFull(s.source, buffer.body(), chunkSize);
-        if (n < 0) return fileError("read", s.sourcePath, errno);
+        if (n < 0) return refused(platform::FileStep::read, s.sourcePath, errno);
         count += std::uint64_t(n);
         const bool last = count >= size;
         // A source that shrank while being locked would otherwise end in a
@@ -112,7 +112,7 @@ platform::Status lockPieces(const LockState& s, std::uint64_t size, const Progre
         ByteView plain(buffer.body(), std::size_t(n));
         Primitive::aesGcmSealInto(s.key, nonceAt(buffer.nonce()), label, plain, buffer.body());
         if (int error = writeFull(s.target, buffer.data.get(), std::size_t(n) + pieceOverhead); error != 0) {
-            return fileError("write", s.targetPath, error);
+            return refused(platform::FileStep::write, s.targetPath, error);
         }
         report(progress, count, size);
         if (last) return {};
@@ -279,7 +279,7 @@ platform::Status lockAtOffsets(const LockState& s, std::uint64_t size, const Pro
         const std::uint64_t from = index * chunkSize;
         const std::size_t want = std::size_t(std::min<std::uint64_t>(chunkSize, size - from));
         ssize_t n = readAt(s.source, buffer.body(), want, from);
-        if (n < 0) return fileError("read", s.sourcePath, errno);
+        if (n < 0) return refused(platform::FileStep::read, s.sourcePath, errno);
         if (std::size_t(n) != want)
             return platform::fail("\u201c" + s.sourcePath.filename().string() +
                                       "\u201d changed while it was being locked.",
@@ -290,7 +290,7 @@ platform::Status lockAtOffsets(const LockState& s, std::uint64_t size, const Pro
         Primitive::aesGcmSealInto(s.key, nonceAt(buffer.nonce()), label, plain, buffer.body());
         const std::uint64_t at = fileMagic.size() + index * fullPiece;
         if (int error = writeAt(s.target, buffer.data.get(), want + pieceOverhead, at); error != 0)
-            return fileError("write", s.targetPath, error);
+            return refused(platform::FileStep::write, s.targetPath, error);
         pieces.done(index, want);
         return {};
     });
@@ -320,7 +320,7 @@ bool unlockAtOffsets(const UnlockState& s, std::uint64_t total, const Progress& 
 
 platform::Result<std::uint64_t> sizeOf(int fd, const fs::path& path) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return fileError("read", path, errno);
+    if (::fstat(fd, &st) != 0) return refused(platform::FileStep::read, path, errno);
     return std::uint64_t(st.st_size);
 }
 
@@ -342,15 +342,15 @@ namespace detail {
 platform::Status lockStream(int source, std::uint64_t size, const fs::path& sourcePath, const fs::path& target,
                             std::string_view fileId, const SymmetricKey& key, const Progress& progress) {
     auto out = platform::files::AtomicFile::createLikeNewFile(target.string());
-    if (!out) return fileError("create", target, out.error().code);
+    if (!out) return refused(platform::FileStep::create, target, out.error().code);
     const auto* magic = reinterpret_cast<const std::uint8_t*>(fileMagic.data());
-    if (int error = writeFull(out->fd(), magic, fileMagic.size()); error != 0) return fileError("write", target, error);
+    if (int error = writeFull(out->fd(), magic, fileMagic.size()); error != 0) return refused(platform::FileStep::write, target, error);
     LockState state{source, out->fd(), fileId, key, sourcePath, target};
     // A regular file can be read at any offset; a pipe only in order.
     platform::Status status = isRegularFile(source) ? lockAtOffsets(state, size, progress)
                                                     : lockPieces(state, size, progress);
     if (!status) return status;
-    if (auto committed = out->commit(); !committed) return fileError("write", target, committed.error().code);
+    if (auto committed = out->commit(); !committed) return refused(platform::FileStep::write, target, committed.error().code);
     return {};
 }
 
@@ -358,12 +358,12 @@ platform::Status unlockStream(int source, std::uint64_t total, const fs::path& s
                               std::string_view fileId, const SymmetricKey& key, const Progress& progress) {
     std::uint8_t magic[4];
     ssize_t n = readFull(source, magic, sizeof magic);
-    if (n < 0) return fileError("read", sourcePath, errno);
+    if (n < 0) return refused(platform::FileStep::read, sourcePath, errno);
     if (n != ssize_t(sizeof magic) || std::memcmp(magic, fileMagic.data(), sizeof magic) != 0) return damaged();
 
     // Plain bytes are this user's alone (0600); a caller that knows the original's mode widens it.
     auto out = platform::files::AtomicFile::create(target.string(), 0600);
-    if (!out) return fileError("create", target, out.error().code);
+    if (!out) return refused(platform::FileStep::create, target, out.error().code);
     if (total <= fileMagic.size()) return damaged();
     UnlockState state{source, out->fd(), fileId, key};
     const bool whole = isRegularFile(source) ? unlockAtOffsets(state, total, progress)
@@ -378,7 +378,7 @@ platform::Status unlockStream(int source, std::uint64_t total, const fs::path& s
 platform::Status lockFile(const fs::path& source, const fs::path& target, std::string_view fileId,
                           const SymmetricKey& key, const Progress& progress) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return fileError("open", source, errno);
+    if (in.get() < 0) return refused(platform::FileStep::open, source, errno);
     platform::Result<std::uint64_t> size = sizeOf(in.get(), source);
     if (!size) return size.error();
     return detail::lockStream(in.get(), *size, source, target, fileId, key, progress);
@@ -387,7 +387,7 @@ platform::Status lockFile(const fs::path& source, const fs::path& target, std::s
 platform::Status unlockFile(const fs::path& source, const fs::path& target, std::string_view fileId,
                             const SymmetricKey& key, const Progress& progress) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return fileError("open", source, errno);
+    if (in.get() < 0) return refused(platform::FileStep::open, source, errno);
     platform::Result<std::uint64_t> total = sizeOf(in.get(), source);
     if (!total) return total.error();
     return detail::unlockStream(in.get(), *total, source, target, fileId, key, progress);

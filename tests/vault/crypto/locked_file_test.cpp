@@ -4,6 +4,7 @@
 #include "vault/crypto/VaultCrypto.h"
 #include "vault/crypto/detail/LockedStream.h"
 
+#include "platform/FileErrors.h"
 #include "testing/TempDir.h"
 #include "tests/vault/crypto/FileBytes.h"
 #include "tests/vault/crypto/Hex.h"
@@ -13,7 +14,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -217,6 +221,43 @@ TEST_F(LockedFileTest, FileSystemErrorsArePassedOn) {
     platform::Status noFolder = lockFile(folder / "plain", folder / "no/locked", fileId, key);
     ASSERT_FALSE(noFolder);
     EXPECT_EQ(noFolder.error().code, ENOENT);
+}
+
+// Below the language engine: a refused step names the file alone, in the
+// platform's English unless the app's words are installed.
+TEST_F(LockedFileTest, ARefusedStepIsWordedByTheInstalledWordsNamingTheFileAlone) {
+    writeBytes(folder / "plain", pattern(10));
+    struct Row {
+        const char* name;
+        std::function<platform::Status()> run;
+        platform::FileStep step;
+        std::string file;
+        int code;
+        std::string english;
+    };
+    const Row rows[] = {
+        {"lock what isn't there", [&] { return lockFile(folder / "shop 2.txt", folder / "locked", fileId, key); },
+         platform::FileStep::open, "shop 2.txt", ENOENT, "Couldn't open shop 2.txt: it isn't there"},
+        {"lock into no folder", [&] { return lockFile(folder / "plain", folder / "no/shop 2.locked", fileId, key); },
+         platform::FileStep::create, "shop 2.locked", ENOENT, "Couldn't create shop 2.locked: it isn't there"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const platform::Status plain = row.run();
+        ASSERT_FALSE(plain);
+        EXPECT_EQ(plain.error().message, row.english);
+        EXPECT_EQ(plain.error().code, row.code);
+
+        std::optional<std::tuple<platform::FileStep, std::string, int>> asked;
+        platform::ScopedFileErrorWords words([&](platform::FileStep step, const std::string& path, int code) {
+            asked.emplace(step, path, code);
+            return std::string("in the user's words");
+        });
+        const platform::Status worded = row.run();
+        ASSERT_FALSE(worded);
+        EXPECT_EQ(worded.error().message, "in the user's words");
+        EXPECT_EQ(asked, std::make_tuple(row.step, row.file, row.code));
+    }
 }
 
 // Pipes hand out reads as short as the writer's writes: a locked file that
