@@ -136,6 +136,26 @@ TEST_F(ListTest, EmptyStatesQuoteTheSearchAsTyped) {
     EXPECT_EQ(ProjectList::emptyState(false, Section::duplicates, false, "", "")->title, "Nothing here");
 }
 
+TEST_F(ListTest, TheSearchIsQuotedAsTypedInBothLanguages) {
+    struct Row {
+        bool arabic;
+        const char* typed;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {false, "shop 2", "No projects match \u201Cshop 2\u201D."},
+        {true, "shop 2", "لا مشاريع تطابق «\u2068shop 2\u2069»."},
+        {true, "متجر 3", "لا مشاريع تطابق «\u2068متجر 3\u2069»."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        L::ScopedLanguageForTesting language(row.arabic);
+        auto shown = ProjectList::emptyState(false, Section::overview, false, row.typed, row.typed);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->message, row.expected);
+    }
+}
+
 TEST_F(ListTest, FolderCountsGroupByRootLargestFirst) {
     const std::string home = "/home/u";
     std::vector<Project> ps{project("/home/u/proj", 0),       project("/home/u/Developer/a", 0), project("/home/u/Developer/b", 0),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -39,6 +40,43 @@ TEST_F(ScanCycleTest, StepsMoveTheFractionAndTheTexts) {
     EXPECT_EQ(ScanCycle::checked(4), "4 projects checked");
     L::ScopedLanguageForTesting ar(true);
     EXPECT_EQ(ScanCycle::progress(Scan::Found{"x", 2}).count, "عُثر على مشروعان");
+}
+
+TEST_F(ScanCycleTest, SentencesKeepNamesAsTheyAreAndGiveCountsTheLanguagesDigits) {
+    const std::vector<std::string> seven{"/h/shop 2", "/h/b", "/h/c", "/h/d", "/h/e", "/h/f", "/h/g"};
+    const auto isolated = [](const std::string& name) { return "\u2068" + name + "\u2069"; };
+    struct Row {
+        const char* name;
+        bool arabic;
+        std::function<std::string()> said;
+        std::string expected;
+    };
+    const auto names = [&] { return ScanCycle::nameLine(seven); };
+    const auto reading = [] { return ScanCycle::progress(Scan::Reading{"shop 2", 5, 10}).count; };
+    const auto found = [] { return ScanCycle::progress(Scan::Found{"shop 2", 3}).count; };
+    const auto checking = [] { return ScanCycle::checking(12); };
+    const auto checked = [] { return ScanCycle::checked(4); };
+    const Row rows[] = {
+        {"roots", false, names, "shop 2 · b · c · d · e and 2 more"},
+        {"roots", true, names,
+         isolated("shop 2") + " · " + isolated("b") + " · " + isolated("c") + " · " + isolated("d") + " · " +
+             isolated("e") + " و٢ غيرها"},
+        {"reading", false, reading, "Checking 5 of 10"},
+        {"reading", true, reading, "جارٍ فحص ٥ من ١٠"},
+        {"found", false, found, "Found 3 projects"},
+        {"found", true, found, "عُثر على ٣ مشاريع"},
+        {"checking", false, checking, "Checking 12 projects"},
+        {"checking", true, checking, "جارٍ فحص ١٢ مشروعًا"},
+        {"checked", false, checked, "4 projects checked"},
+        {"checked", true, checked, "فُحص ٤ مشاريع"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (row.arabic ? " (Arabic)" : " (English)"));
+        L::ScopedLanguageForTesting language(row.arabic);
+        EXPECT_EQ(row.said(), row.expected);
+    }
+    L::ScopedLanguageForTesting arabic(true);
+    EXPECT_EQ(ScanCycle::progress(Scan::Reading{"shop 2", 5, 10}).name, "shop 2");
 }
 
 TEST_F(ScanCycleTest, AResultIsAppliedNoSoonerThanOnePointFourSeconds) {

@@ -213,7 +213,9 @@ std::optional<EmptyState> emptyState(bool hasRows, Section section, bool noProje
                           true};
     if (!key.empty())
         return EmptyState{"magnifyingglass", L::t("No matches", "لا نتائج"),
-                          L::t("No projects match \u201C" + typedSearch + "\u201D.", "لا مشاريع تطابق «" + typedSearch + "»."), false};
+                          L::format("No projects match \u201C{search}\u201D.", "لا مشاريع تطابق «{search}».",
+                                    {{"search", L::name(typedSearch)}}),
+                          false};
     return EmptyState{"checkmark.seal", L::t("Nothing here", "لا شيء هنا"),
                       L::t("That part is in good order.", "هذا الجزء في حال جيدة."), false};
 }

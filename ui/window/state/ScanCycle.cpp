@@ -30,6 +30,10 @@ std::vector<std::string> added(const std::vector<std::string>& extra, const std:
 }
 
 namespace {
+
+// "3 projects", "٣ مشاريع": the count in the language's digits with its word.
+L::Value projects(int n) { return L::word(ProjectList::projectsText(n)); }
+
 std::string lastComponent(const std::string& path) {
     const std::string p = platform::files::standardize(path);
     const auto slash = p.find_last_of('/');
@@ -38,13 +42,13 @@ std::string lastComponent(const std::string& path) {
 }  // namespace
 
 std::string nameLine(const std::vector<std::string>& roots) {
-    std::string line;
-    for (std::size_t i = 0; i < roots.size() && i < 5; ++i) line += (i ? " · " : "") + lastComponent(roots[i]);
-    if (roots.size() >= 6) {
-        const std::string more = std::to_string(roots.size() - 5);
-        line += L::t(" and " + more + " more", " و" + more + " غيرها");
-    }
-    return line;
+    std::string names;
+    for (std::size_t i = 0; i < roots.size() && i < 5; ++i) names += (i ? " · " : "") + L::isolate(lastComponent(roots[i]));
+    if (roots.size() < 6) return names;
+    // Each name is isolated already; the list keeps the sentence's direction.
+    return L::format("{names} and {more} more", "{names} و{more} غيرها",
+                     {{"names", L::Value{names, true, false}},
+                      {"more", L::number(static_cast<std::int64_t>(roots.size() - 5))}});
 }
 
 Progress starting(const std::vector<std::string>& roots) { return {L::t("Starting", "جارٍ البدء"), nameLine(roots), 0.03}; }
@@ -53,16 +57,15 @@ Progress progress(const Scan::Step& step) {
     if (const auto* found = std::get_if<Scan::Found>(&step)) {
         const int n = found->count;
         Progress p;
-        p.count = L::t(n == 1 ? std::string("Found 1 project") : "Found " + std::to_string(n) + " projects",
-                       "عُثر على " + ProjectList::projectsText(n));
+        p.count = L::format("Found {projects}", "عُثر على {projects}", {{"projects", projects(n)}});
         p.name = found->name;
         p.fraction = std::min(0.03 + 0.01 * n, 0.4);
         return p;
     }
     const auto& reading = std::get<Scan::Reading>(step);
     Progress p;
-    const std::string done = std::to_string(reading.done), of = std::to_string(reading.of);
-    p.count = L::t("Checking " + done + " of " + of, "جارٍ فحص " + done + " من " + of);
+    p.count = L::format("Checking {done} of {of}", "جارٍ فحص {done} من {of}",
+                        {{"done", L::number(reading.done)}, {"of", L::number(reading.of)}});
     p.name = reading.name;
     const double total = reading.of < 2 ? 1.0 : reading.of;
     p.fraction = 0.4 + 0.6 * reading.done / total;
@@ -70,13 +73,11 @@ Progress progress(const Scan::Step& step) {
 }
 
 std::string checking(int total) {
-    return L::t(total == 1 ? std::string("Checking 1 project") : "Checking " + std::to_string(total) + " projects",
-                "جارٍ فحص " + ProjectList::projectsText(total));
+    return L::format("Checking {projects}", "جارٍ فحص {projects}", {{"projects", projects(total)}});
 }
 
-std::string checked(int projects) {
-    return L::t(projects == 1 ? std::string("1 project checked") : std::to_string(projects) + " projects checked",
-                "فُحص " + ProjectList::projectsText(projects));
+std::string checked(int count) {
+    return L::format("{projects} checked", "فُحص {projects}", {{"projects", projects(count)}});
 }
 
 std::string looking() { return L::t("Looking for projects", "جارٍ البحث عن المشاريع"); }
