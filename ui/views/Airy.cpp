@@ -248,9 +248,14 @@ KindIcon::KindIcon(ProjectKind kind, int size, std::optional<std::string> symbol
     setFixedSize(size, size);
     radius_ = size >= 34 ? OTRadius::control + 1 : OTRadius::tiny + 1;
     symbolSize_ = size >= 34 ? 17 : 14;
+    setKind(kind, std::move(symbol));
+}
+
+void KindIcon::setKind(ProjectKind kind, std::optional<std::string> symbol) {
     QString name = qs(symbol ? *symbol : std::string(kind.symbol()));
     name.replace(u".fill"_s, QString());
     if (!OTSymbol::has(name)) name = qs(symbol ? *symbol : std::string(kind.symbol()));
+    if (name != symbol_) update();
     symbol_ = name;
     setToolTip(qs(kind.label()));
     setAccessibleName(qs(kind.label()));

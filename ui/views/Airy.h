@@ -150,6 +150,7 @@ class KindIcon : public QWidget {
     Q_OBJECT
 public:
     KindIcon(ProjectKind kind, int size = 28, std::optional<std::string> symbol = std::nullopt, QWidget* parent = nullptr);
+    void setKind(ProjectKind kind, std::optional<std::string> symbol = std::nullopt);
     double radius() const { return radius_; }
     double symbolSize() const { return symbolSize_; }
 

@@ -41,9 +41,7 @@ InkLabel* numberCell(const std::string& text, Ink ink, double size, QFont::Weigh
     return l;
 }
 
-QWidget* nameCell(QWidget* icon, const std::string& name, const std::string& sub) {
-    auto* title = UI::label(name, OTType::bodyStrong(), Ink::text);
-    auto* subLabel = UI::label(sub, OTType::small(), Ink::text3);
+QWidget* nameCell(QWidget* icon, InkLabel* title, InkLabel* subLabel) {
     // A label takes its side from its first letter: a Latin name would sit
     // away from its icon in an Arabic row.
     const Qt::Alignment leading = Qt::AlignAbsolute | (L::isArabic() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
@@ -62,12 +60,22 @@ QWidget* nameCell(QWidget* icon, const std::string& name, const std::string& sub
     return cell;
 }
 
-QWidget* gitCell(const C::Git& git) {
-    auto* label = UI::label(git.text, OTType::label(), git.ink);
-    auto* cell = UI::row({new DotView(git.dot, 6), label}, 6);
+QWidget* nameCell(QWidget* icon, const std::string& name, const std::string& sub) {
+    return nameCell(icon, UI::label(name, OTType::bodyStrong(), Ink::text), UI::label(sub, OTType::small(), Ink::text3));
+}
+
+QWidget* gitCell(DotView* dot, InkLabel* label) {
+    auto* cell = UI::row({dot, label}, 6);
     static_cast<QHBoxLayout*>(cell->layout())->addStretch(1);
     return cell;
 }
+
+QWidget* gitCell(const C::Git& git) {
+    return gitCell(new DotView(git.dot, 6), UI::label(git.text, OTType::label(), git.ink));
+}
+
+// A label's text as UI::label shows it.
+void setText(InkLabel* label, const std::string& text) { label->setText(qs(L::digits(text))); }
 
 // A row's action button that paints itself faded while the row is neither
 // selected nor hovered. A graphics effect would do the same, but renders
@@ -249,23 +257,24 @@ QWidget* header() {
 
 // --- ProjectRow ---
 
-ProjectRow::ProjectRow(Project p, std::int64_t largestClutter, QWidget* parent) : ListRow(parent), project(std::move(p)) {
-    const auto now = platform::Clock::now();
-    auto* icon = new KindIcon(project.mainKind(), 28, C::iconSymbol(project));
-    auto* name = nameCell(icon, project.name(), C::subLine(project));
-    auto* size = numberCell(C::sizeText(project), Ink::text, 13);
-    const auto clutter = C::clutter(project);
-    auto* clutterLabel = numberCell(clutter.text, clutter.ink, 12, QFont::Medium);
+ProjectRow::ProjectRow(Project p, std::int64_t largestClutter, QWidget* parent) : ListRow(parent) {
+    icon_ = new KindIcon(ProjectKind(ProjectKind::git), 28);
+    title_ = UI::label({}, OTType::bodyStrong(), Ink::text);
+    sub_ = UI::label({}, OTType::small(), Ink::text3);
+    auto* name = nameCell(icon_, title_, sub_);
+    size_ = numberCell({}, Ink::text, 13);
+    clutter_ = numberCell({}, Ink::text, 12, QFont::Medium);
     bar_ = new ShareBar;
-    bar_->setShare(C::share(project, largestClutter));
     auto* clutterCell = new QWidget;
     auto* cl = new QVBoxLayout(clutterCell);
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setSpacing(4);
-    cl->addWidget(clutterLabel, 0, Qt::AlignTrailing);
+    cl->addWidget(clutter_, 0, Qt::AlignTrailing);
     cl->addWidget(bar_, 0, Qt::AlignTrailing);
-    auto* git = gitCell(C::git(project));
-    auto* when = UI::label(C::lastTouched(project, now), OTType::number(12, QFont::Normal), Ink::text2);
+    gitDot_ = new DotView(Ink::text3, 6);
+    gitText_ = UI::label({}, OTType::label(), Ink::text3);
+    auto* git = gitCell(gitDot_, gitText_);
+    when_ = UI::label({}, OTType::number(12, QFont::Normal), Ink::text2);
     auto* reveal = iconButton(u"folder"_s, L::t("Show this project in Finder", "اعرض هذا المشروع في Finder"));
     auto* more = iconButton(u"ellipsis"_s, L::t("More actions for this project", "إجراءات أخرى لهذا المشروع"));
     connect(reveal, &QToolButton::clicked, this, [this] { this->reveal(); });
@@ -276,10 +285,30 @@ ProjectRow::ProjectRow(Project p, std::int64_t largestClutter, QWidget* parent) 
         menu->popup(more->mapToGlobal(QPoint(0, more->height() + 4)));
     });
     actions_ = actionsHolder({reveal, more});
-    place(name, {size, clutterCell, git, when, actions_});
+    fill(std::move(p), largestClutter);
+    place(name, {size_, clutterCell, git, when_, actions_});
     dimActions();
-    setAccessibleName(qs(C::accessibility(project, now)));
     setToolTip(QString());
+}
+
+void ProjectRow::fill(Project p, std::int64_t largestClutter) {
+    project = std::move(p);
+    const auto now = platform::Clock::now();
+    icon_->setKind(project.mainKind(), C::iconSymbol(project));
+    setText(title_, project.name());
+    setText(sub_, C::subLine(project));
+    setText(size_, C::sizeText(project));
+    const auto clutter = C::clutter(project);
+    setText(clutter_, clutter.text);
+    clutter_->setInk(clutter.ink);
+    bar_->setShare(C::share(project, largestClutter));
+    const auto git = C::git(project);
+    gitDot_->setInk(git.dot);
+    setText(gitText_, git.text);
+    gitText_->setInk(git.ink);
+    setText(when_, C::lastTouched(project, now));
+    setAccessibleName(qs(C::accessibility(project, now)));
+    relayout();
 }
 
 double ProjectRow::share() const { return bar_->share(); }
@@ -309,14 +338,18 @@ void ProjectRow::pick(const std::string& key) {
                     "checkmark.circle.fill", window());
         return;
     }
-    if (onAction) onAction(key, project);
+    // A copy: the action may refresh the list, which can refill this row.
+    const Project picked = project;
+    if (onAction) onAction(key, picked);
 }
 
 void ProjectRow::reveal() { revealFolder(project.url); }
 
 void ProjectRow::mouseReleaseEvent(QMouseEvent* event) {
     OTMotion::scale(this, 1);
-    if (rect().contains(event->position().toPoint()) && onSelect) onSelect(project);
+    if (!rect().contains(event->position().toPoint()) || !onSelect) return;
+    const Project picked = project;
+    onSelect(picked);
 }
 
 // --- GitHubRow ---

@@ -36,6 +36,8 @@ protected:
     void place(QWidget* first, const std::vector<QWidget*>& cells);
     void resizeEvent(QResizeEvent* event) override;
     void dimActions();
+    // Places the cells again after their contents changed.
+    void relayout() { layoutCells(); }
     QWidget* actions_ = nullptr;
 
 private:
@@ -55,7 +57,10 @@ class ProjectRow : public ListRow {
     Q_OBJECT
 public:
     ProjectRow(Project project, std::int64_t largestClutter, QWidget* parent = nullptr);
-    const Project project;
+    // Shows another project in this row, as a new row would show it: a long
+    // list refilled on every keystroke of the search keeps its widgets.
+    void fill(Project project, std::int64_t largestClutter);
+    Project project;  // changed only through fill()
     std::function<void(const Project&)> onSelect;
     std::function<void(const std::string&, const Project&)> onAction;
     // The actions menu, built as the row would show it (for the row and its tests).
@@ -68,6 +73,9 @@ protected:
 
 private:
     void reveal();
+    KindIcon* icon_;
+    InkLabel *title_, *sub_, *size_, *clutter_, *gitText_, *when_;
+    DotView* gitDot_;
     ShareBar* bar_;
 };
 

@@ -18,12 +18,19 @@ RowList::RowList(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(&fill_, &QTimer::timeout, this, [this] { place(1); });
 }
 
-void RowList::setItems(std::vector<std::string> keys, Make make, Entrance entrance) {
-    for (auto& [key, row] : made_) {
-        row->hide();
-        row->deleteLater();
-    }
+namespace {
+// Enough spare rows for a screen or two around the view; more would only hold memory.
+constexpr std::size_t mostSpare = 48;
+}  // namespace
+
+void RowList::setItems(std::vector<std::string> keys, Make make, Entrance entrance, Refill refill) {
+    refill_ = std::move(refill);
+    for (auto& [key, row] : made_) release(key, row);
     made_.clear();
+    if (!refill_) {
+        for (auto& [key, row] : spare_) row->deleteLater();
+        spare_.clear();
+    }
     keys_ = std::move(keys);
     make_ = std::move(make);
     heights_.assign(keys_.size(), 0);
@@ -45,10 +52,31 @@ std::pair<int, int> RowList::span(const std::string& key) const {
 ListRow* RowList::rowFor(std::size_t index) {
     const auto found = made_.find(keys_[index]);
     if (found != made_.end()) return found->second;
-    ListRow* row = make_(index);
-    row->setParent(viewport());
+    ListRow* row = spareFor(index);
+    if (!row) {
+        row = make_(index);
+        row->setParent(viewport());
+    }
     made_[keys_[index]] = row;
     return row;
+}
+
+ListRow* RowList::spareFor(std::size_t index) {
+    if (!refill_ || spare_.empty()) return nullptr;
+    // The row that showed this key likely shows it alike: fewer texts change.
+    auto it = std::find_if(spare_.begin(), spare_.end(), [&](const auto& s) { return s.first == keys_[index]; });
+    if (it == spare_.end()) it = spare_.end() - 1;
+    ListRow* row = it->second;
+    spare_.erase(it);
+    if (refill_(row, index)) return row;
+    row->deleteLater();
+    return nullptr;
+}
+
+void RowList::release(const std::string& key, ListRow* row) {
+    row->hide();
+    if (refill_ && spare_.size() < mostSpare) spare_.emplace_back(key, row);
+    else row->deleteLater();
 }
 
 void RowList::placeRows() { place(0); }
@@ -102,8 +130,7 @@ void RowList::place(int allowance) {
                 ++it;
                 continue;
             }
-            it->second->hide();
-            it->second->deleteLater();
+            release(it->first, it->second);
             it = made_.erase(it);
         }
         updateRange();

@@ -27,11 +27,18 @@ public:
 
     // Called with each row the first fill after setItems makes, and its index.
     using Entrance = std::function<void(ListRow*, std::size_t index)>;
-    // Replaces every item: rows made before are dropped and the view stays
-    // at the same scroll offset where it can. With an entrance, even the rows
-    // in view are made one per turn of the event loop (they enter one after
-    // another anyway), so a refresh never holds the GUI thread for a screenful.
-    void setItems(std::vector<std::string> keys, Make make, Entrance entrance = {});
+    // Shows item `index` in a row made before, for another item or an
+    // earlier list; false when that row cannot show it (then it is dropped
+    // and `make` asked). Refilling a row costs a few texts; making one costs
+    // a few dozen widgets, and a refresh or a keystroke needs a screenful.
+    using Refill = std::function<bool(ListRow*, std::size_t index)>;
+    // Replaces every item and the view stays at the same scroll offset where
+    // it can. Rows made before are dropped, or with a refill kept aside for
+    // the new items (the one that showed the same key first). With an
+    // entrance, even the rows in view are made one per turn of the event loop
+    // (they enter one after another anyway), so a refresh never holds the
+    // GUI thread for a screenful.
+    void setItems(std::vector<std::string> keys, Make make, Entrance entrance = {}, Refill refill = {});
     const std::vector<std::string>& keys() const { return keys_; }
     // The rows that exist now, by key (those in or near view).
     const std::map<std::string, ListRow*>& made() const { return made_; }
@@ -53,11 +60,17 @@ private:
     void place(int allowance);
     int heightOf(std::size_t index) const;
     ListRow* rowFor(std::size_t index);
+    ListRow* spareFor(std::size_t index);
+    // Out of the kept range: hidden and kept aside for a refill, else deleted later.
+    void release(const std::string& key, ListRow* row);
     void updateRange();
 
     std::vector<std::string> keys_;
     Make make_;
     Entrance entrance_;  // empty once the first fill is done
+    Refill refill_;
+    // Hidden rows waiting to be refilled, each with the key it showed last.
+    std::vector<std::pair<std::string, ListRow*>> spare_;
     std::vector<int> heights_;  // 0: not measured at the current width
     std::map<std::string, ListRow*> made_;
     int measuredWidth_ = -1;

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -122,6 +123,50 @@ TEST_F(RowListTest, NewItemsReplaceEveryRowAndAnEntranceMakesThemOnePerTurnInOrd
     list.reveal("q19");
     idle();
     EXPECT_EQ(entered.size(), before);
+}
+
+// Rows made for one list show the next one's items when a refill is given:
+// a keystroke of the search then makes no widgets. A row the refill turns
+// down is dropped and made anew.
+TEST_F(RowListTest, ARefillShowsNewItemsInTheRowsMadeBefore) {
+    const auto first = items(300);
+    std::map<ListRow*, std::string> showing;
+    auto maker = [&](const Listed& l) -> RowList::Make {
+        return [&, keys = l.keys](std::size_t i) {
+            auto* row = new FixedRow(50, &made);
+            showing[row] = keys[i];
+            return row;
+        };
+    };
+    auto refill = [&](const Listed& l, bool takes) -> RowList::Refill {
+        return [&, keys = l.keys, takes](ListRow* row, std::size_t i) {
+            if (takes) showing[row] = keys[i];
+            return takes;
+        };
+    };
+    list.setItems(first.keys, maker(first), {}, refill(first, true));
+    idle();
+    const int madeForFirst = made;
+    Listed second;
+    for (int i = 0; i < 100; ++i) {
+        second.keys.push_back("q" + std::to_string(i));
+        second.heights.push_back(50);
+    }
+    list.setItems(second.keys, maker(second), {}, refill(second, true));
+    idle();
+    EXPECT_EQ(made, madeForFirst);  // every row of the second list was one of the first's
+    const auto shown = inView();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().first, "q0");
+    for (const auto& [key, row] : list.made()) {
+        EXPECT_EQ(showing[row], key);
+        EXPECT_TRUE(row->isVisible()) << key;
+    }
+
+    list.setItems(first.keys, maker(first), {}, refill(first, false));
+    idle();
+    EXPECT_GT(made, madeForFirst);
+    for (const auto& [key, row] : list.made()) EXPECT_EQ(showing[row], key);
 }
 
 }  // namespace

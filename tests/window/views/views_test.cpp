@@ -134,6 +134,46 @@ TEST_F(ViewsTest, RowActionsDimUntilSelectedAndTheMenuSelectsFirst) {
     EXPECT_DOUBLE_EQ(row.share(), 1.0);
 }
 
+// The list refills its rows for other projects: a refilled row must look and
+// read exactly like a row made for that project, whatever it showed before.
+TEST_F(ViewsTest, ARefilledRowShowsWhatANewRowForItsProjectShows) {
+    const auto now = platform::Clock::now();
+    Project pushed = sample("/home/u/Developer/shop", 3'400'000'000);
+    pushed.kinds = {ProjectKind::rust};
+    pushed.hasGit = true;
+    GitReport report;
+    report.remoteCount = 1;
+    report.unpushed = 4;
+    report.lastCommit = now - std::chrono::hours(24 * 400);
+    pushed.git = report;
+    Project caches{.url = "/home/u/.cache", .kinds = {ProjectKind::cmake}, .size = 900};
+    caches.title = "Download caches";
+    caches.cacheNote = "Tools download again";
+    caches.isXcodeCache = true;
+    Project plain = sample("/home/u/notes", 0);
+    plain.sameRepositoryAs = {"/home/u/notes-copy"};
+    struct Case {
+        const char* name;
+        Project from, to;
+        std::int64_t largest;
+    };
+    for (const auto& row : std::vector<Case>{{"to a project with unpushed work", plain, pushed, 3'400'000'000},
+                                             {"to the caches entry", pushed, caches, 10'000},
+                                             {"to a duplicate without clutter", caches, plain, 5}}) {
+        SCOPED_TRACE(row.name);
+        ProjectRow refilled(row.from, row.largest / 2 + 1);
+        shot(refilled, 900, 60);
+        refilled.fill(row.to, row.largest);
+        ProjectRow made(row.to, row.largest);
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(refilled.project, row.to);
+        EXPECT_EQ(refilled.accessibleName(), made.accessibleName());
+        EXPECT_DOUBLE_EQ(refilled.share(), made.share());
+        EXPECT_EQ(refilled.heightFor(900), made.heightFor(900));
+        EXPECT_TRUE(shot(refilled, 900, 60) == shot(made, 900, 60));
+    }
+}
+
 TEST_F(ViewsTest, CopyPathPutsThePathOnTheClipboardAndSaysSo) {
     testing_support::ScopedHomePath home("/home/u");
     QWidget window;
