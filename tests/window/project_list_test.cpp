@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 using testing_support::clutterAt;
 
 namespace {
@@ -200,6 +202,87 @@ TEST_F(ListTest, FiltersAndSectionsMapBothWays) {
     EXPECT_TRUE(ProjectList::belongs(busy, Filter::spareCopies));
     EXPECT_FALSE(ProjectList::belongs(project("/c", 5), Filter::spareCopies));
     EXPECT_EQ(ProjectList::projectsText(1), "1 project");
+}
+
+// Letter case aside, so that two entries can tie on their names.
+bool caselessLess(const std::string& a, const std::string& b) {
+    auto lower = [](std::string s) {
+        for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    return lower(a) < lower(b);
+}
+
+// The list as it was made before the catalog: every matching project copied,
+// sorted with the collator, then narrowed by the search.
+std::vector<std::string> copiedList(const std::vector<Project>& all, const ProjectList::Query& q, const ProjectList::NameLess& less) {
+    if (Sidebar::isPlace(q.section)) return {};
+    std::vector<Project> out;
+    for (const auto& p : all) {
+        const bool below = !q.folderFilter || p.url == *q.folderFilter || p.url.rfind(*q.folderFilter + "/", 0) == 0;
+        if (ProjectList::belongs(p, q.filter) && below) out.push_back(p);
+    }
+    ProjectList::sort(out, q.filter, less);
+    std::erase_if(out, [&](const Project& p) { return !ProjectList::matches(p.name(), q.searchKey); });
+    std::vector<std::string> urls;
+    for (const auto& p : out) urls.push_back(p.url);
+    return urls;
+}
+
+std::vector<std::string> catalogList(const ProjectList::Catalog& c, const ProjectList::Query& q) {
+    std::vector<std::string> urls;
+    for (std::size_t i : ProjectList::shownIndices(c, q)) urls.push_back(c.entries[i].url);
+    return urls;
+}
+
+std::vector<Project> mixedHome() {
+    const auto now = platform::Clock::now();
+    std::vector<Project> all{project("/h/app", 40),          project("/h/work/App", 40),   project("/h/app10", 40, 3),
+                             project("/h/work/app2", 7, 3),  project("/h/ÉCOLE-site", 0, 1), project("/h/zeta", 90),
+                             project("/h/work/Beta", 0),     project("/h/beta", 0, 9)};
+    all[1].newestSource = now - 24h * 900;
+    all[3].newestSource = now - 24h * 400;
+    all[4].newestSource = now - 24h * 400;
+    all[6].newestSource = now - 24h;
+    all[7].clutter.push_back(clutterAt("/h/beta/.worktrees/x", 5, Clutter::Kind::worktree));
+    Project caches{.url = "/h/.cache"};
+    caches.title = "Download caches";
+    caches.clutter = {clutterAt("/h/.cache/pip", 12, Clutter::Kind::toolCache)};
+    caches.isXcodeCache = true;
+    all.push_back(caches);
+    return all;
+}
+
+TEST_F(ListTest, TheCatalogListsWhatCopyingAndSortingEveryProjectListed) {
+    const auto all = mixedHome();
+    const auto catalog = ProjectList::catalog(all, caselessLess);
+    for (Filter f : {Filter::all, Filter::clutter, Filter::notPushed, Filter::notBackedUp, Filter::duplicates, Filter::untouched,
+                     Filter::github, Filter::spareCopies}) {
+        for (const std::optional<std::string>& folder : {std::optional<std::string>{}, std::optional<std::string>{"/h/work"}}) {
+            for (const std::string typed : {"", "APP", " éco", "a", "zzz"}) {
+                ProjectList::Query q{f, ProjectList::sectionOf(f), folder, ProjectList::searchKey(typed)};
+                SCOPED_TRACE(std::to_string(static_cast<int>(f)) + " in " + folder.value_or("-") + " for '" + typed + "'");
+                EXPECT_EQ(catalogList(catalog, q), copiedList(all, q, caselessLess));
+            }
+        }
+    }
+}
+
+TEST_F(ListTest, TheCatalogOrdersTiesByNameAndKeepsEqualNamesInScanOrder) {
+    const auto catalog = ProjectList::catalog(mixedHome(), caselessLess);
+    ProjectList::Query q;
+    // "app" and "App" tie on clutter and, case aside, on name: the scan's order stays.
+    EXPECT_EQ(catalogList(catalog, q), (std::vector<std::string>{"/h/zeta", "/h/app", "/h/work/App", "/h/app10", "/h/.cache",
+                                                                 "/h/work/app2", "/h/beta", "/h/work/Beta", "/h/ÉCOLE-site"}));
+    q.searchKey = ProjectList::searchKey("ÉCO");  // letter case aside beyond ASCII too
+    EXPECT_EQ(catalogList(catalog, q), std::vector<std::string>{"/h/ÉCOLE-site"});
+    q.filter = Filter::notPushed;
+    q.searchKey = ProjectList::searchKey("e");
+    EXPECT_EQ(catalogList(catalog, q), (std::vector<std::string>{"/h/beta", "/h/ÉCOLE-site"}));
+    q.filter = Filter::untouched;
+    q.searchKey.clear();
+    EXPECT_EQ(catalogList(catalog, q), (std::vector<std::string>{"/h/work/App", "/h/work/app2", "/h/ÉCOLE-site"}));
+    EXPECT_EQ(ProjectList::largestClutter(catalog, ProjectList::shownIndices(catalog, q)), 40);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ int MainWindowController::trashCount() {
 }
 
 void MainWindowController::refreshSummary(bool animated) {
-    const auto all = everything();
+    const std::vector<Project>& all = catalog().entries;
     Summary::Input in;
     in.result = &result;
     in.everything = &all;

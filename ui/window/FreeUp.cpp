@@ -259,6 +259,7 @@ void MainWindowController::showFreed(const Journal::Partial& moved, std::size_t 
 
 void MainWindowController::applyTrashed(const TrashBatch& batch) {
     Trashed::apply(result, reports, batch);
+    catalogStale_ = true;
     refreshSummary(true);
     refreshList(true);
     refreshUndo();

@@ -26,25 +26,49 @@ std::vector<Project> MainWindowController::everything() const { return ProjectLi
 
 std::string MainWindowController::projectName(const Clutter& clutter) const { return ProjectList::projectName(clutter, result.projects); }
 
-void MainWindowController::refreshList(bool animated) {
-    ProjectList::Query query{filter, section, folderFilter, searchText};
-    auto shown = ProjectList::shown(everything(), query, naturalLess);
-    const auto repos = ProjectList::shownRepos(gitHubRepos, query);
-    const std::int64_t largest = ProjectList::largestClutter(shown);
+const std::vector<Project>& MainWindowController::listedProjects() const {
+    if (!listedProjects_) {
+        listedProjects_.emplace();
+        listedProjects_->reserve(listedRows_.size());
+        for (std::size_t i : listedRows_) listedProjects_->push_back(catalog_->entries[i]);
+    }
+    return *listedProjects_;
+}
 
-    listedProjects_ = shown;
+const ProjectList::Catalog& MainWindowController::catalog() {
+    if (catalogStale_) {
+        catalog_ = std::make_shared<const ProjectList::Catalog>(ProjectList::catalog(result, cachesFolder(), naturalLess));
+        catalogStale_ = false;
+    }
+    return *catalog_;
+}
+
+void MainWindowController::refreshList(bool animated) {
+    catalogStale_ = true;
+    showList(animated);
+}
+
+void MainWindowController::showList(bool animated) {
+    ProjectList::Query query{filter, section, folderFilter, searchText};
+    auto shown = ProjectList::shownIndices(catalog(), query);
+    const auto repos = ProjectList::shownRepos(gitHubRepos, query);
+    const std::int64_t largest = ProjectList::largestClutter(*catalog_, shown);
+
+    listedProjects_.reset();
     listed_.clear();
-    for (const auto& p : shown) listed_.push_back(p.id());
+    listed_.reserve(shown.size() + repos.size());
+    for (std::size_t i : shown) listed_.push_back(catalog_->entries[i].id());
     for (const auto& r : repos) listed_.push_back(ProjectList::gitHubKeyPrefix + r.fullName);
+    listedRows_ = shown;
     QPointer<MainWindowController> self(this);
     // Rows are made as they come into view; `make` runs later too, so it
     // holds its own copies rather than this refresh's locals.
-    auto projects = std::make_shared<std::vector<Project>>(std::move(shown));
+    auto rows = std::make_shared<std::vector<std::size_t>>(std::move(shown));
     auto repoList = std::make_shared<std::vector<GitHub::Repo>>(repos);
-    RowList::Make make = [self, projects, repoList, largest](std::size_t i) -> ListRow* {
+    RowList::Make make = [self, catalog = catalog_, rows, repoList, largest](std::size_t i) -> ListRow* {
         ListRow* made = nullptr;
-        if (i < projects->size()) {
-            auto* row = new ProjectRow((*projects)[i], largest);
+        if (i < rows->size()) {
+            auto* row = new ProjectRow(catalog->entries[(*rows)[i]], largest);
             row->onSelect = [self](const Project& p) {
                 if (self) self->select(p.id());
             };
@@ -53,7 +77,7 @@ void MainWindowController::refreshList(bool animated) {
             };
             made = row;
         } else {
-            auto* row = new GitHubRow((*repoList)[i - projects->size()]);
+            auto* row = new GitHubRow((*repoList)[i - rows->size()]);
             row->onSelect = [self](const GitHub::Repo& r) {
                 if (self) self->select(ProjectList::gitHubKeyPrefix + r.fullName);
             };
@@ -61,6 +85,14 @@ void MainWindowController::refreshList(bool animated) {
         }
         if (self) made->setSelected(self->selectedID && *self->selectedID == self->listed_[i]);
         return made;
+    };
+    // A row made for a project shows any other project of this refresh.
+    RowList::Refill refill = [self, catalog = catalog_, rows, largest](ListRow* made, std::size_t i) {
+        auto* row = dynamic_cast<ProjectRow*>(made);
+        if (!row || i >= rows->size()) return false;
+        row->fill(catalog->entries[(*rows)[i]], largest);
+        if (self) row->setSelected(self->selectedID && *self->selectedID == self->listed_[i]);
+        return true;
     };
     RowList::Entrance entrance;
     if (animated) {
@@ -72,7 +104,7 @@ void MainWindowController::refreshList(bool animated) {
             OTMotion::stagger({row}, 8, std::max(0.0, due - OTMotion::now()));
         };
     }
-    rowList_->setItems(listed_, std::move(make), std::move(entrance));
+    rowList_->setItems(listed_, std::move(make), std::move(entrance), std::move(refill));
     const auto empty = ProjectList::emptyState(!listed_.empty(), section, result.projects.empty(),
                                                searchField_->text().toStdString(), searchText);
     emptyHolder_->setVisible(empty.has_value());
@@ -86,7 +118,7 @@ void MainWindowController::refreshList(bool animated) {
 
 void MainWindowController::searchChanged() {
     searchText = ProjectList::searchKey(searchField_->text().toStdString());
-    refreshList(false);
+    showList(false);
 }
 
 void MainWindowController::showSection(Sidebar::Section s) {
@@ -96,7 +128,7 @@ void MainWindowController::showSection(Sidebar::Section s) {
     sidebar_->select(s);
     hero_->setVisible(s == Sidebar::Section::overview);
     refreshSummary(false);
-    refreshList(false);
+    showList(false);
     if (s == Sidebar::Section::storage) loadStorage();
     if (s == Sidebar::Section::trash) loadTrash();
     rowList_->verticalScrollBar()->setValue(0);
@@ -108,7 +140,7 @@ void MainWindowController::showFolder(const std::string& path) {
     folderFilter = path;
     sidebar_->selectFolder(path);
     refreshSummary(false);
-    refreshList(false);
+    showList(false);
 }
 
 void MainWindowController::setFilter(std::optional<Filter> f) { showSection(ProjectList::sectionOf(f.value_or(Filter::all))); }

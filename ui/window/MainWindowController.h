@@ -271,7 +271,7 @@ public:
     std::map<std::string, GitHubRow*> repoRows() const;
     RowList* rowList() const { return rowList_; }
     // The listed projects in list order (GitHub repositories not included).
-    const std::vector<Project>& listedProjects() const { return listedProjects_; }
+    const std::vector<Project>& listedProjects() const;
     QLineEdit* searchField() const { return searchField_; }
     std::vector<StatView*> statViews() const;
     QString heroOfText() const;
@@ -327,7 +327,7 @@ private:
     bool scanStopped_ = false;
 
     void showScanning(bool scanning);
-    void applyScan(Scan::Outcome scanned);
+    void applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog);
     void scanStopped();
     void scanApplied();  // the last part of applying a result
     bool holdDetail_ = false;  // the pane waits while a result goes in
@@ -335,6 +335,9 @@ private:
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane
     void rowAction(const std::string& key, const Project& project);
+    // The list from the catalog as it is: the result did not change since
+    // it was made, only what is asked of it (refreshList makes it anew).
+    void showList(bool animated);
     std::string cachesFolder() const;
     SidebarView* sidebar_ = nullptr;
     DetailPanel* detail_ = nullptr;
@@ -362,7 +365,16 @@ private:
     StorageView* storageView_ = nullptr;
     TrashReviewView* trashView_ = nullptr;
     std::vector<std::string> listed_;
-    std::vector<Project> listedProjects_;
+    // The list's entries as of the last refresh that could follow a change
+    // of the result; every row and its made widgets refer to it.
+    std::shared_ptr<const ProjectList::Catalog> catalog_ = std::make_shared<ProjectList::Catalog>();
+    // The result changed since catalog_ was made (sizes merged in while
+    // measuring, between two refreshes): catalog() makes it again.
+    bool catalogStale_ = false;
+    const ProjectList::Catalog& catalog();
+    std::vector<std::size_t> listedRows_;  // indices into catalog_, in list order
+    // listedProjects(), made when first asked for after a refresh.
+    mutable std::optional<std::vector<Project>> listedProjects_;
     double scanStarted_ = 0;
     platform::TimePoint lastMeasureShown_{};
     std::optional<Summary::TrashCounted> trashCounted_;

@@ -39,6 +39,7 @@ void MainWindowController::measureLater() {
             Background::post(self.data(), [self, folder, size, last] {
                 if (!self) return;
                 Measuring::mergeSize(self->result, folder, size);
+                self->catalogStale_ = true;
                 const auto now = platform::Clock::now();
                 if (last) {
                     self->measuring = false;
@@ -70,6 +71,7 @@ void MainWindowController::reread(const std::vector<std::string>& folders, bool 
         [self](Measuring::Reread fresh) {
             if (!self) return;
             Measuring::merge(self->result, fresh);
+            self->catalogStale_ = true;
             for (const auto& p : fresh.projects) self->reports.erase(p.id());
             self->refreshSummary(true);
             self->refreshList(true);

@@ -16,6 +16,7 @@
 #include "ui/detail/DetailPanel.h"
 #include "ui/views/Tips.h"
 #include "ui/window/Background.h"
+#include "ui/window/NaturalOrder.h"
 #include "ui/window/state/ScanCycle.h"
 
 #include <QFileDialog>
@@ -119,22 +120,33 @@ void MainWindowController::startScan() {
             if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar) self->reportToBar(ScanCycle::checking(r->of));
         });
     };
+    const std::string caches = cachesFolder();
+    // The list's entries are made ready here too, off the GUI thread: with
+    // hundreds of projects, copying and collating them would hold the window.
+    struct Scanned {
+        Scan::Outcome result;
+        std::shared_ptr<const ProjectList::Catalog> catalog;
+    };
     Background::run(
         this,
-        [roots, derived, demo, step, read, stop] {
-            return Scan::run({.roots = roots, .derivedData = derived, .toolCaches = !demo, .step = step, .read = read},
-                             stop);
+        [roots, derived, demo, step, read, stop, caches] {
+            Scanned out;
+            out.result = Scan::run({.roots = roots, .derivedData = derived, .toolCaches = !demo, .step = step, .read = read},
+                                   stop);
+            if (!out.result.wasStopped())
+                out.catalog = std::make_shared<const ProjectList::Catalog>(ProjectList::catalog(out.result, caches, naturalLess));
+            return out;
         },
-        [self, started](Scan::Outcome scanned) {
+        [self, started](Scanned scanned) {
             if (!self) return;
-            if (scanned.wasStopped()) {
+            if (scanned.result.wasStopped()) {
                 self->scanStopped();
                 return;
             }
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            auto held = std::make_shared<Scan::Outcome>(std::move(scanned));
+            auto held = std::make_shared<Scanned>(std::move(scanned));
             QTimer::singleShot(ScanCycle::applyDelay(elapsed), self.data(), [self, held] {
-                if (self) self->applyScan(std::move(*held));
+                if (self) self->applyScan(std::move(held->result), std::move(held->catalog));
             });
         });
 }
@@ -145,16 +157,19 @@ void MainWindowController::startScan() {
 // hidden views lay nothing out), the detail pane takes its width before the
 // dashboard is uncovered (so the dashboard is laid out once, at its final
 // width), then the rest. The scan counts as running until the last part is in.
-void MainWindowController::applyScan(Scan::Outcome scanned) {
+void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog) {
     lastLooked = platform::Clock::now();
     scanFraction = 1;
     result = std::move(scanned);
+    catalog_ = std::move(catalog);
+    catalogStale_ = false;
     vaultProjects.reset();
     reports.clear();
     holdDetail_ = true;
+    // The catalog came made with the result: neither step makes it again.
     inTurns(this, {
         [this] { refreshSummary(true); },
-        [this] { refreshList(true); },
+        [this] { showList(true); },
         [this] {
             holdDetail_ = false;
             showDetail();
@@ -216,7 +231,8 @@ void MainWindowController::rescanPressed() { startScan(); }
 
 void MainWindowController::load(Scan::Outcome scanned) {
     result = std::move(scanned);
+    catalogStale_ = true;
     refreshSummary(false);
-    refreshList(false);
+    showList(false);
     refreshUndo();
 }

@@ -39,10 +39,15 @@ void MainWindowController::attentionPressed() {
 
 void MainWindowController::readReport(const Project& project) {
     if (!reading.insert(project.id()).second) return;
-    const auto others = result.projects;
+    // The other projects are copied on the worker, from the catalog as it is
+    // now: with hundreds of them, the copy held the GUI thread.
+    catalog();
     QPointer<MainWindowController> self(this);
     Background::run(
-        this, [project, others] { return ImpactReport::make(project, others, platform::Clock::now()); },
+        this,
+        [project, catalog = catalog_] {
+            return ImpactReport::make(project, ProjectList::projects(*catalog), platform::Clock::now());
+        },
         [self, id = project.id()](ImpactReport::Outcome report) {
             if (!self) return;
             self->reading.erase(id);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 namespace ProjectList {
 
@@ -130,18 +131,93 @@ bool matches(const std::string& name, const std::string& key) {
     return key.empty() || lowered(name).find(key) != std::string::npos;
 }
 
-std::vector<Project> shown(const std::vector<Project>& everything, const Query& query, const NameLess& nameLess) {
+Catalog catalog(std::vector<Project> entries, const NameLess& nameLess) {
+    Catalog c;
+    const std::size_t n = entries.size();
+    std::vector<std::string> names;
+    names.reserve(n);
+    for (const auto& p : entries) {
+        names.push_back(p.name());
+        c.clutter.push_back(p.clutterSize());
+        c.notSaved.push_back(p.notSaved());
+        c.touched.push_back(p.lastTouched());
+        c.folded.push_back(lowered(names.back()));
+    }
+    // Each name is collated against its neighbours only: n log n comparisons
+    // here instead of at every refresh.
+    std::vector<std::size_t> byName(n);
+    std::iota(byName.begin(), byName.end(), std::size_t{0});
+    std::stable_sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) { return nameLess(names[a], names[b]); });
+    c.nameRank.assign(n, 0);
+    int rank = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0 && nameLess(names[byName[k - 1]], names[byName[k]])) ++rank;
+        c.nameRank[byName[k]] = rank;
+    }
+    c.entries = std::move(entries);
+    return c;
+}
+
+Catalog catalog(const Scan::Outcome& result, const std::string& cachesFolder, const NameLess& nameLess) {
+    Catalog c = catalog(everything(result, cachesFolder), nameLess);
+    c.projects = result.projects.size();
+    return c;
+}
+
+std::vector<Project> projects(const Catalog& catalog) {
+    return {catalog.entries.begin(), catalog.entries.begin() + static_cast<std::ptrdiff_t>(catalog.projects)};
+}
+
+namespace {
+
+bool inFolder(const Project& p, const std::optional<std::string>& folder) {
+    return !folder || p.url == *folder || p.url.rfind(*folder + "/", 0) == 0;
+}
+
+// sort() on the catalog's figures: the same order, without a collator.
+void sortRows(std::vector<std::size_t>& rows, const Catalog& c, Filter filter) {
+    auto byDefault = [&](std::size_t a, std::size_t b) {
+        if (c.clutter[a] != c.clutter[b]) return c.clutter[a] > c.clutter[b];
+        return c.nameRank[a] < c.nameRank[b];
+    };
+    if (filter == Filter::untouched) {
+        std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+            if (!c.touched[a]) return false;
+            if (!c.touched[b]) return true;
+            return *c.touched[a] < *c.touched[b];
+        });
+        return;
+    }
+    if (filter == Filter::notPushed) {
+        std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+            if (c.notSaved[a] != c.notSaved[b]) return c.notSaved[a] > c.notSaved[b];
+            return byDefault(a, b);
+        });
+        return;
+    }
+    std::stable_sort(rows.begin(), rows.end(), byDefault);
+}
+
+}  // namespace
+
+std::vector<std::size_t> shownIndices(const Catalog& c, const Query& query) {
     if (Sidebar::isPlace(query.section)) return {};
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        const Project& p = c.entries[i];
+        if (!belongs(p, query.filter) || !inFolder(p, query.folderFilter)) continue;
+        // A stable sort keeps the survivors' order, so the search may narrow first.
+        if (!query.searchKey.empty() && c.folded[i].find(query.searchKey) == std::string::npos) continue;
+        rows.push_back(i);
+    }
+    sortRows(rows, c, query.filter);
+    return rows;
+}
+
+std::vector<Project> shown(const std::vector<Project>& everything, const Query& query, const NameLess& nameLess) {
+    const Catalog c = catalog(everything, nameLess);
     std::vector<Project> out;
-    for (const auto& p : everything) {
-        if (!belongs(p, query.filter)) continue;
-        if (query.folderFilter && p.url != *query.folderFilter && p.url.rfind(*query.folderFilter + "/", 0) != 0) continue;
-        out.push_back(p);
-    }
-    sort(out, query.filter, nameLess);
-    if (!query.searchKey.empty()) {
-        std::erase_if(out, [&](const Project& p) { return !matches(p.name(), query.searchKey); });
-    }
+    for (std::size_t i : shownIndices(c, query)) out.push_back(c.entries[i]);
     return out;
 }
 
@@ -159,6 +235,12 @@ std::vector<GitHub::Repo> shownRepos(const std::vector<GitHub::Repo>& repos, con
 std::int64_t largestClutter(const std::vector<Project>& shown) {
     std::int64_t most = 0;
     for (const auto& p : shown) most = std::max(most, p.clutterSize());
+    return most;
+}
+
+std::int64_t largestClutter(const Catalog& catalog, const std::vector<std::size_t>& shown) {
+    std::int64_t most = 0;
+    for (std::size_t i : shown) most = std::max(most, catalog.clutter[i]);
     return most;
 }
 

@@ -45,12 +45,35 @@ struct Query {
     std::string searchKey;  // already through searchKey()
 };
 
-// The project rows, in order: nothing for the storage and Trash pages.
+// The list's entries made ready once per scan result (on the worker that
+// made the result, where it comes from a scan), so that a later refresh -- a
+// filter, a section, a keystroke of the search -- only picks and orders
+// indices: no project is copied, no name is collated or lower-cased again.
+struct Catalog {
+    std::vector<Project> entries;         // everything(), in that order
+    std::size_t projects = 0;             // the first entries: the scan's projects
+    std::vector<std::int64_t> clutter;    // each entry's clutterSize()
+    std::vector<int> notSaved;            // each entry's notSaved()
+    std::vector<std::optional<platform::TimePoint>> touched;  // each entry's lastTouched()
+    std::vector<int> nameRank;            // place of the name in natural order; equal names share one
+    std::vector<std::string> folded;      // each name lower-cased, as the search compares it
+};
+Catalog catalog(std::vector<Project> entries, const NameLess& nameLess);
+// The catalog of everything(result, cachesFolder).
+Catalog catalog(const Scan::Outcome& result, const std::string& cachesFolder, const NameLess& nameLess);
+// The scan's projects as the catalog holds them.
+std::vector<Project> projects(const Catalog& catalog);
+
+// The project rows of the query, as indices into the catalog, in order;
+// nothing for the storage and Trash pages.
+std::vector<std::size_t> shownIndices(const Catalog& catalog, const Query& query);
+// The same as projects.
 std::vector<Project> shown(const std::vector<Project>& everything, const Query& query, const NameLess& nameLess);
 // GitHub rows show under the github filter, or under `all` on the overview
 // with no folder chosen; the search narrows them by full name.
 std::vector<GitHub::Repo> shownRepos(const std::vector<GitHub::Repo>& repos, const Query& query);
 std::int64_t largestClutter(const std::vector<Project>& shown);
+std::int64_t largestClutter(const Catalog& catalog, const std::vector<std::size_t>& shown);
 
 // The sidebar's folder list: the project count under each root (a direct
 // child of home counts under home; outside home, the parent folder), largest
