@@ -143,17 +143,14 @@ Catalog catalog(std::vector<Project> entries, const NameLess& nameLess) {
         c.touched.push_back(p.lastTouched());
         c.folded.push_back(lowered(names.back()));
     }
-    // Each name is collated against its neighbours only: n log n comparisons
-    // here instead of at every refresh.
+    // The names are collated once, here, instead of at every refresh. Equal
+    // names keep the scan's order, as they did when each refresh sorted by
+    // name with a stable sort.
     std::vector<std::size_t> byName(n);
     std::iota(byName.begin(), byName.end(), std::size_t{0});
     std::stable_sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) { return nameLess(names[a], names[b]); });
     c.nameRank.assign(n, 0);
-    int rank = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k > 0 && nameLess(names[byName[k - 1]], names[byName[k]])) ++rank;
-        c.nameRank[byName[k]] = rank;
-    }
+    for (std::size_t k = 0; k < n; ++k) c.nameRank[byName[k]] = static_cast<int>(k);
     c.entries = std::move(entries);
     return c;
 }

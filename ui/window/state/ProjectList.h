@@ -55,7 +55,7 @@ struct Catalog {
     std::vector<std::int64_t> clutter;    // each entry's clutterSize()
     std::vector<int> notSaved;            // each entry's notSaved()
     std::vector<std::optional<platform::TimePoint>> touched;  // each entry's lastTouched()
-    std::vector<int> nameRank;            // place of the name in natural order; equal names share one
+    std::vector<int> nameRank;            // place in natural order of the names (equal names: scan order)
     std::vector<std::string> folded;      // each name lower-cased, as the search compares it
 };
 Catalog catalog(std::vector<Project> entries, const NameLess& nameLess);
