@@ -1,7 +1,7 @@
 // The main window on a generated home of 300 projects, offscreen: the time
 // from a finished scan result to the list drawn, a filter keystroke, a scroll
-// frame of the list, and the longest stall of the GUI thread during a scan
-// and while its result goes in.
+// frame of the list, the longest stall of the GUI thread during a scan and
+// while its result goes in, and what painting the whole window costs.
 // Prints one "summary:" line.
 
 #include "ui/window/MainWindowController.h"
@@ -29,6 +29,30 @@ void settle(double forMs) {
     QElapsedTimer t;
     t.start();
     while (ms(t) < forMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Counts the paints of one widget.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// One turn of the event loop, in which the window paints what the change
+// made dirty, as it would on screen. (A grab() here would paint the whole
+// window again, its unchanged parts too, which no frame after a keystroke
+// does: it is timed apart, below.) Should nothing of the list have been
+// painted, the grab is done after all, so the time never leaves it out.
+void drawn(QWidget* window, QWidget* list) {
+    Paints paints(list);
+    QApplication::processEvents();
+    if (paints.count == 0) window->grab();
 }
 
 void generate(const std::string& root, int n) {
@@ -86,14 +110,17 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     main.load(warm);
-    QApplication::processEvents();
-    main.window()->grab();
+    drawn(main.window(), main.rowList()->viewport());
     const double listMs = ms(t);
+    settle(100);
+
+    t.restart();
+    main.window()->grab();
+    const double grabMs = ms(t);
 
     t.restart();
     main.searchField()->setText(QStringLiteral("project-1"));
-    QApplication::processEvents();
-    main.window()->grab();
+    drawn(main.window(), main.rowList()->viewport());
     const double filterMs = ms(t);
     main.searchField()->clear();
     QApplication::processEvents();
@@ -109,7 +136,8 @@ int main(int argc, char** argv) {
         scrollMs = ms(t) / frames;
     }
     std::printf("list drawn from a warm result: %.1f ms\nfilter keystroke: %.1f ms\nscroll frame: %.2f ms\n"
-                "longest GUI stall during the scan: %.1f ms\n", listMs, filterMs, scrollMs, longest);
+                "longest GUI stall during the scan: %.1f ms\nwhole window drawn again (grab): %.1f ms\n", listMs,
+                filterMs, scrollMs, longest, grabMs);
     std::printf("summary: list_ms=%.1f filter_ms=%.1f longest_stall_ms=%.1f projects=%d\n", listMs, filterMs, longest,
                 static_cast<int>(main.result.projects.size()));
     return 0;
