@@ -1,10 +1,13 @@
 // The main window on a generated home of 300 projects, offscreen: the time
 // from a finished scan result to the list drawn, a filter keystroke, a scroll
 // frame of the list, the longest stall of the GUI thread during a scan and
-// while its result goes in, and what painting the whole window costs.
+// while its result goes in, the longest stall while another project is
+// selected and its pane is built, drawn and filled in with its report, and
+// what painting the whole window costs.
 // Prints one "summary:" line.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/detail/DetailPanel.h"
 #include "ui/views/RowList.h"
 
 #include "testing/TempDir.h"
@@ -17,6 +20,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
@@ -104,6 +108,7 @@ int main(int argc, char** argv) {
     while (!scanned) QApplication::processEvents(QEventLoop::AllEvents, 5);
     settle(300);
     probe.stop();
+    const double scanLongest = longest;
 
     // The list drawn from a result with a warm cache: load it and paint.
     Scan::Outcome warm = Scan::run({.roots = {root}, .toolCaches = false, .home = home.path()});
@@ -135,10 +140,38 @@ int main(int argc, char** argv) {
         }
         scrollMs = ms(t) / frames;
     }
+    // Selecting other projects, one after another as a user reads down the
+    // list: each click rebuilds the pane, and again when the project's report
+    // arrives from its worker. Timed by the same probe, from the click until
+    // the report's page has been drawn.
+    double selectLongest = 0;
+    double selectWhole = 0;
+    const auto listed = main.listedProjects();
+    const std::size_t picks = std::min<std::size_t>(10, listed.size() > 0 ? listed.size() - 1 : 0);
+    for (std::size_t i = 1; i <= picks; ++i) {
+        if (listed[i].isXcodeCache) continue;  // never reported on
+        const std::string id = listed[i].id();
+        longest = 0;
+        probe.start();
+        gap.restart();
+        t.restart();
+        // From inside the event loop, as a click arrives: a page dropped by a
+        // call from outside any loop would never be deleted.
+        QTimer::singleShot(0, &main, [&main, id] { main.select(id); });
+        DetailPanel* pane = main.detail();
+        while (!(pane->project() && pane->project()->id() == id && pane->report))
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle(100);
+        probe.stop();
+        selectWhole = std::max(selectWhole, ms(t) - 100);
+        selectLongest = std::max(selectLongest, longest);
+    }
+
     std::printf("list drawn from a warm result: %.1f ms\nfilter keystroke: %.1f ms\nscroll frame: %.2f ms\n"
                 "longest GUI stall during the scan: %.1f ms\nwhole window drawn again (grab): %.1f ms\n", listMs,
-                filterMs, scrollMs, longest, grabMs);
-    std::printf("summary: list_ms=%.1f filter_ms=%.1f longest_stall_ms=%.1f projects=%d\n", listMs, filterMs, longest,
-                static_cast<int>(main.result.projects.size()));
+                filterMs, scrollMs, scanLongest, grabMs);
+    std::printf("selecting a project: longest GUI stall %.1f ms, report's page in %.1f ms\n", selectLongest, selectWhole);
+    std::printf("summary: list_ms=%.1f filter_ms=%.1f longest_stall_ms=%.1f projects=%d select_ms=%.1f\n", listMs,
+                filterMs, scanLongest, static_cast<int>(main.result.projects.size()), selectLongest);
     return 0;
 }

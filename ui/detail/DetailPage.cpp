@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using PaneParts::text;
 
@@ -44,41 +46,59 @@ QWidget* stretchedRow(const std::vector<QWidget*>& leading, const std::vector<QW
 
 }  // namespace
 
-QWidget* DetailPage::build(const Project& p) {
+DetailPage::DetailPage(DetailPanel& pane, const Project& p) : pane_(pane), project_(p) {
     const bool hasReport = pane_.report.has_value();
     pane_.planSteps_.clear();
     if (!p.isXcodeCache && hasReport)
         pane_.planSteps_ = Advice::plan(p, &pane_.report->map, pane_.report->push, pane_.report->switchPlan);
     pane_.state_.planBuilt(p.id(), pane_.planSteps_);
     pane_.commands_.assign(p.clutter.size(), std::string());
-    pane_.reportMarkdown_.clear();
-
-    for (const auto section : Page::sections(p, hasReport, pane_.planSteps_.size())) {
-        switch (section) {
-            case Page::Section::header: header(p); break;
-            case Page::Section::facts: facts(p); break;
-            case Page::Section::plan: plan(p); break;
-            case Page::Section::gitCheckup: gitCheckup(p); break;
-            case Page::Section::clutter: clutter(p); break;
-            case Page::Section::lean: views_.push_back(PaneParts::statusLine(Page::leanLine())); break;
-            case Page::Section::busyWorktrees: busy(p); break;
-            case Page::Section::productionMap: productionMap(p); break;
-            case Page::Section::impactReport: impactReport(p); break;
-            case Page::Section::duplicates: duplicates(p); break;
-            case Page::Section::safekeeping: safekeeping(p); break;
-        }
-    }
+    sections_ = Page::sections(p, hasReport, pane_.planSteps_.size());
+    const bool reported = std::find(sections_.begin(), sections_.end(), Page::Section::impactReport) != sections_.end();
+    pane_.reportMarkdown_ = reported ? ImpactReport::markdown(*pane_.report, p) : std::string();
     pane_.refreshFooter();
 
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (std::size_t i = 0; i < views_.size(); ++i) {
-        column->addWidget(views_[i]);
-        if (i + 1 < views_.size()) column->addSpacing(i < 2 ? static_cast<int>(OTSpace::m) : 10);
+    page_ = new QWidget;
+    column_ = new QVBoxLayout(page_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+}
+
+std::vector<QWidget*> DetailPage::addNext() {
+    if (done()) return {};
+    const std::size_t first = views_.size();
+    if (next_ == 0) {
+        const auto onTop = [](Page::Section s) {
+            return s == Page::Section::header || s == Page::Section::facts || s == Page::Section::plan ||
+                   s == Page::Section::gitCheckup || s == Page::Section::clutter || s == Page::Section::lean;
+        };
+        do add(sections_[next_++]);
+        while (!done() && onTop(sections_[next_]));
+    } else {
+        add(sections_[next_++]);
     }
-    return page;
+    for (; placed_ < views_.size(); ++placed_) {
+        if (placed_ > 0) column_->addSpacing(placed_ - 1 < 2 ? static_cast<int>(OTSpace::m) : 10);
+        column_->addWidget(views_[placed_]);
+    }
+    return {views_.begin() + static_cast<std::ptrdiff_t>(first), views_.end()};
+}
+
+void DetailPage::add(Page::Section section) {
+    const Project& p = project_;
+    switch (section) {
+        case Page::Section::header: header(p); break;
+        case Page::Section::facts: facts(p); break;
+        case Page::Section::plan: plan(p); break;
+        case Page::Section::gitCheckup: gitCheckup(p); break;
+        case Page::Section::clutter: clutter(p); break;
+        case Page::Section::lean: views_.push_back(PaneParts::statusLine(Page::leanLine())); break;
+        case Page::Section::busyWorktrees: busy(p); break;
+        case Page::Section::productionMap: productionMap(p); break;
+        case Page::Section::impactReport: impactReport(p); break;
+        case Page::Section::duplicates: duplicates(p); break;
+        case Page::Section::safekeeping: safekeeping(p); break;
+    }
 }
 
 void DetailPage::header(const Project& p) {
@@ -298,12 +318,11 @@ void DetailPage::productionMap(const Project&) {
                                      static_cast<int>(OTSpace::m))));
 }
 
-void DetailPage::impactReport(const Project& p) {
+void DetailPage::impactReport(const Project&) {
     auto* copy = PaneParts::link(L::t("Copy report", "انسخ التقرير"), u"doc.on.doc"_s);
     QObject::connect(copy, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->copyReportPressed(); });
     views_.push_back(PaneParts::sectionHead(L::t("Impact report", "تقرير الأثر"), copy));
     const auto& report = *pane_.report;
-    pane_.reportMarkdown_ = ImpactReport::markdown(report, p);
     for (const auto& r : report.recommendations) {
         const auto card = Report::card(r);
         std::vector<QWidget*> head{UI::symbol(q(card.symbol), Ink::text2, 14)};

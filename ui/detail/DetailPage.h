@@ -2,21 +2,35 @@
 // Builds the detail pane's page of one project, top to bottom, and writes
 // back to the pane what the page made: the plan, the rebuild commands, the
 // free button, the report's Markdown and the view the pane scrolls to.
+// The page can be built in parts: everything the pane hands over without a
+// view (the plan, the footer, the report's Markdown) is worked out when the
+// builder is made, the views part by part. The builder reads the project
+// the pane shows, so it must be dropped before the pane shows another.
 // Internal to ui/detail.
 
 #include "projects/Project.h"
+#include "ui/detail/state/PageText.h"
 
 #include <vector>
 
 class DetailPanel;
+class QVBoxLayout;
 class QWidget;
 
 class DetailPage {
 public:
-    explicit DetailPage(DetailPanel& pane) : pane_(pane) {}
-    QWidget* build(const Project& project);
+    DetailPage(DetailPanel& pane, const Project& project);
+    // The page, empty until parts are added.
+    QWidget* page() const { return page_; }
+    // Adds the next part of the page and returns its views: first every
+    // section down to the clutter list and its free button (the top, which
+    // is what shows first, and the controls the pane hands out at once),
+    // then one section per call.
+    std::vector<QWidget*> addNext();
+    bool done() const { return next_ == sections_.size(); }
 
 private:
+    void add(Page::Section section);
     void header(const Project& p);
     void facts(const Project& p);
     void plan(const Project& p);
@@ -31,6 +45,11 @@ private:
     void safekeeping(const Project& p);
 
     DetailPanel& pane_;
-    std::vector<QWidget*> views_;
-    std::vector<int> spacingAfter_;  // per view: the gap under it
+    const Project& project_;
+    std::vector<Page::Section> sections_;
+    std::size_t next_ = 0;
+    QWidget* page_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    std::size_t placed_ = 0;      // views already in the page's column
+    std::vector<QWidget*> views_;  // every view made, in page order
 };

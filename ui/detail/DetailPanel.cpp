@@ -6,6 +6,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
+#include "ui/views/Tips.h"
 #include "ui/views/Toast.h"
 
 #include "language/L.h"
@@ -16,7 +17,10 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,7 +63,16 @@ DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
     QSizePolicy keep = footer_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     footer_->setSizePolicy(keep);
+
+    // A zero-length timer runs after the paints already due, so the part
+    // just added is drawn before the next one is made.
+    partTimer_ = new QTimer(this);
+    partTimer_->setSingleShot(true);
+    partTimer_->setInterval(0);
+    connect(partTimer_, &QTimer::timeout, this, [this] { addNextPart(); });
 }
+
+DetailPanel::~DetailPanel() = default;
 
 bool DetailPanel::footerShown() const { return !footer_->isHidden(); }
 
@@ -69,6 +82,11 @@ void DetailPanel::paintEvent(QPaintEvent*) {
 }
 
 void DetailPanel::showProject(const Project* project) {
+    // The parts still to come of the page on show were read from the
+    // project about to be replaced: they go first.
+    builder_.reset();
+    partTimer_->stop();
+    holdHeight(0);
     const bool change = state_.show(project);
     project_ = project ? std::optional<Project>(*project) : std::nullopt;
     commands_.clear();
@@ -82,7 +100,52 @@ void DetailPanel::showProject(const Project* project) {
     }
     builtWidth_ = width();
     textWidth_ = Pane::textWidth(width());
-    place(DetailPage(*this).build(*project_), change);
+    auto builder = std::make_unique<DetailPage>(*this, *project_);
+    if (!buildsInTurns_) {
+        while (!builder->done()) builder->addNext();
+        place(builder->page(), change);
+        return;
+    }
+    builder_ = std::move(builder);
+    buildingChange_ = change;
+    // The same page grows back at the old one's height, so the place the
+    // user scrolled to stays put while its sections come in.
+    if (!change && page_) holdHeight(document_->height());
+    builder_->addNext();
+    place(builder_->page(), change);
+    if (builder_->done()) pageWhole();
+    else partTimer_->start();
+}
+
+void DetailPanel::addNextPart() {
+    if (!builder_) return;
+    const std::vector<QWidget*> views = builder_->addNext();
+    for (auto* view : views) view->show();
+    layOut();
+    // The window fills tooltips when a page is shown; these views came later.
+    for (auto* view : views) Tips::fill(view);
+    if (buildingChange_) OTMotion::stagger(views);
+    if (builder_->done()) pageWhole();
+    else partTimer_->start();
+}
+
+void DetailPanel::pageWhole() {
+    builder_.reset();
+    holdHeight(0);
+    layOut();
+}
+
+// A floor under the document's height, for this pane's own layout and for
+// the scroll area's, which sizes the document again when its layout changes.
+void DetailPanel::holdHeight(int height) {
+    heldHeight_ = height;
+    document_->setMinimumHeight(height);
+}
+
+void DetailPanel::finishPage() {
+    partTimer_->stop();
+    while (builder_) addNextPart();
+    partTimer_->stop();
 }
 
 void DetailPanel::place(QWidget* page, bool change) {
@@ -118,7 +181,7 @@ void DetailPanel::layOut() {
     int height = document_->heightForWidth(width);
     if (height < 0) height = document_->sizeHint().height();
     // The scroll area resizes its scroll bars as soon as its document resizes.
-    document_->resize(width, std::max(height, scroll_->viewport()->height()));
+    document_->resize(width, std::max({height, scroll_->viewport()->height(), heldHeight_}));
 }
 
 void DetailPanel::resizeEvent(QResizeEvent* event) {
@@ -204,6 +267,7 @@ void DetailPanel::revealPressed() {
 }
 
 void DetailPanel::scrollToReport() {
+    finishPage();
     if (!reportView_) return;
     layOut();
     const int y = reportView_->mapTo(document_, QPoint(0, 0)).y();

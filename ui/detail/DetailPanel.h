@@ -5,6 +5,13 @@
 // arrives as a new call of showProject, which rebuilds the page from scratch.
 // The choices that must survive a rebuild (ticked folders and plan steps,
 // the long clutter list) live in its Pane::State. GUI thread only.
+//
+// A page built in turns shows its top at once and gains one section per
+// later turn of the event loop, so no turn holds the GUI thread for the
+// whole page. Everything handed out without a view (the plan, the footer,
+// the report's Markdown, the choices) is whole from the first turn, and a
+// new showProject drops the parts still to come: the pane never shows two
+// projects, nor two reads of one, at once.
 
 #include "projects/ImpactReport.h"
 #include "projects/Project.h"
@@ -15,21 +22,25 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class DetailPage;
 class FilledView;
 class InkLabel;
 class OTButton;
 class QAbstractButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 class DetailPanel : public QWidget {
     Q_OBJECT
 public:
     explicit DetailPanel(QWidget* parent = nullptr);
+    ~DetailPanel() override;
 
     // --- Set by the owner. Unset: the control that calls it does nothing.
     std::function<void(const std::vector<Clutter>&, const Project&)> onFreeUp;
@@ -47,6 +58,13 @@ public:
 
     // Shows a project (nullptr: nothing, the footer hidden).
     void showProject(const Project* project);
+    // Whether showProject builds the page in turns (see above) rather than
+    // whole before it returns.
+    void setBuildsInTurns(bool inTurns) { buildsInTurns_ = inTurns; }
+    // Sections of the shown page are still to come.
+    bool building() const { return builder_ != nullptr; }
+    // Adds the sections still to come now.
+    void finishPage();
     const std::optional<Project>& project() const { return project_; }
 
     // Hands the ticked plan steps that can run to onDoAll.
@@ -83,6 +101,9 @@ protected:
 private:
     friend class DetailPage;
     void place(QWidget* page, bool change);
+    void addNextPart();
+    void pageWhole();
+    void holdHeight(int height);
     void layOut();
     void refreshFooter();
     void refreshFreeButton();
@@ -101,6 +122,11 @@ private:
     FilledView* footer_ = nullptr;
     OTButton* footerButton_ = nullptr;
     InkLabel* footerNote_ = nullptr;
+    std::unique_ptr<DetailPage> builder_;
+    QTimer* partTimer_ = nullptr;
+    bool buildsInTurns_ = false;
+    bool buildingChange_ = false;  // the page in parts is a change of page
+    int heldHeight_ = 0;           // the old page's height, kept while the new one grows
     double textWidth_ = 420;
     double builtWidth_ = 0;
     int builds_ = 0;

@@ -21,6 +21,9 @@ constexpr int paneWidth = 350;
 DetailPanel* MainWindowController::buildDetail() {
     detail_ = new DetailPanel;
     detail_->setFixedWidth(paneWidth);
+    // A click or a scan's result shows the pane's top on the turn it arrives
+    // and the rest on the turns after, so the list keeps drawing meanwhile.
+    detail_->setBuildsInTurns(true);
     detail_->hide();
     // The pane hands over what the user chose; the actions look the project
     // up again by its folder, so they run on the scan result as it is now.

@@ -9,6 +9,7 @@
 #include "testing/Seams.h"
 #include "projects/Bytes.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/Tips.h"
 #include "ui/views/Toast.h"
 
 #include <gtest/gtest.h>
@@ -427,3 +428,123 @@ TEST_F(DetailPanelTest, TheFooterBandOfAPageWithoutStepsIsThePanesColour) {
     }
     OT::apply(OT::Look::system);
 }
+
+// A page built in turns: the top at once, the rest on later turns of the
+// event loop, never two projects or two reads of one at the same time.
+namespace {
+
+Project otherShop() {
+    Project p = shop();
+    p.url = "/h/dev/garden-planner";
+    for (auto& c : p.clutter) c.url.replace(0, std::string("/h/dev/storefront-web").size(), "/h/dev/garden-planner");
+    p.git->branch = "main";
+    p.git->remote = "github.com/northwind/garden-planner";
+    p.sameRepositoryAs.clear();
+    return p;
+}
+
+// What a user sees of the pane: the texts of its visible labels and the
+// names of its visible buttons, top to bottom as made.
+std::vector<QString> seen(QWidget* pane) {
+    std::vector<QString> out;
+    for (auto* w : pane->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(pane)) continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) out.push_back(l->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) out.push_back(b->text() + u"|"_qs + b->accessibleName());
+    }
+    return out;
+}
+
+bool mentions(const std::vector<QString>& all, const QString& text) {
+    return std::any_of(all.begin(), all.end(), [&](const QString& t) {
+        QString plain = t;
+        plain.remove(QChar(0x200B));
+        return plain.contains(text);
+    });
+}
+
+class PaneInTurnsTest : public DetailPanelTest {
+protected:
+    void SetUp() override {
+        DetailPanelTest::SetUp();
+        pane.setBuildsInTurns(true);
+    }
+    bool whole() { return QTest::qWaitFor([&] { return !pane.building(); }, 5000); }
+};
+
+TEST_F(PaneInTurnsTest, TheTopComesAtOnceAndTheRestMakesTheSamePageAsOneBuild) {
+    for (const bool withReport : {false, true}) {
+        SCOPED_TRACE(withReport ? "report" : "no report");
+        DetailPanel once;
+        once.resize(350, 900);
+        once.show();
+        once.report = withReport ? std::optional(reportOf()) : std::nullopt;
+        const auto p = shop();
+        once.showProject(&p);
+
+        pane.report = once.report;
+        pane.showProject(&p);
+        Tips::fill(&pane);  // as the window does when it shows a page
+        // What the pane hands out is whole before the page is.
+        ASSERT_TRUE(pane.building());
+        ASSERT_TRUE(pane.freeButton());
+        EXPECT_EQ(pane.freeButton()->text(), once.freeButton()->text());
+        EXPECT_EQ(pane.planSteps(), once.planSteps());
+        EXPECT_EQ(pane.reportMarkdown(), once.reportMarkdown());
+        EXPECT_EQ(pane.footerShown(), once.footerShown());
+        EXPECT_TRUE(shows(pane.page(), u"storefront-web"_qs));
+        EXPECT_FALSE(shows(pane.page(), u"Keep it safe"_qs.toUpper()));
+
+        ASSERT_TRUE(whole());
+        EXPECT_EQ(seen(pane.page()), seen(once.page()));
+        EXPECT_TRUE(Tips::missing(pane.page()).isEmpty());
+    }
+}
+
+TEST_F(PaneInTurnsTest, AQuickSecondSelectionShowsOnlyTheSecondProjectWhole) {
+    const Project first = shop();
+    const Project second = otherShop();
+    DetailPanel once;
+    once.resize(350, 900);
+    once.show();
+    once.showProject(&second);
+
+    pane.showProject(&first);
+    QApplication::processEvents();  // one more part of the first page in
+    ASSERT_TRUE(pane.building());
+    pane.showProject(&second);
+    do {
+        SCOPED_TRACE("while the second page comes in");
+        const auto now = seen(&pane);
+        EXPECT_FALSE(mentions(now, u"storefront-web"_qs));
+        EXPECT_FALSE(mentions(now, u"fix/cart-badge"_qs));
+        EXPECT_TRUE(mentions(now, u"garden-planner"_qs));
+        QApplication::processEvents();
+    } while (pane.building());
+    EXPECT_EQ(seen(pane.page()), seen(once.page()));
+    EXPECT_EQ(pane.project()->url, second.url);
+}
+
+TEST_F(PaneInTurnsTest, TheSameProjectReadAgainKeepsItsScrollWhileItsSectionsComeIn) {
+    pane.resize(350, 300);
+    pane.report = reportOf();
+    Project p = shop();
+    pane.showProject(&p);
+    ASSERT_TRUE(whole());
+    auto* bar = pane.scroll()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+
+    // Its facts change (a folder measured again): the page is built anew,
+    // and its top alone is shorter than the place scrolled to.
+    p.clutter[1].size = 290'000'000;
+    pane.showProject(&p);
+    ASSERT_TRUE(pane.building());
+    EXPECT_EQ(bar->value(), scrolled);
+    ASSERT_TRUE(whole());
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(shows(pane.page(), u"Deploys with Vercel, GitHub Actions."_qs));
+}
+
+}  // namespace
