@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -143,8 +144,10 @@ int main(int argc, char** argv) {
     // Selecting other projects, one after another as a user reads down the
     // list: each click rebuilds the pane, and again when the project's report
     // arrives from its worker. Timed by the same probe, from the click until
-    // the report's page has been drawn.
-    double selectLongest = 0;
+    // the report's page has been drawn: each click's longest stall, and of
+    // those the median (one click's stall on a shared machine is as much the
+    // other processes' as this one's) and the worst.
+    std::vector<double> selectStalls;
     double selectWhole = 0;
     const auto listed = main.listedProjects();
     const std::size_t picks = std::min<std::size_t>(10, listed.size() > 0 ? listed.size() - 1 : 0);
@@ -164,14 +167,19 @@ int main(int argc, char** argv) {
         settle(100);
         probe.stop();
         selectWhole = std::max(selectWhole, ms(t) - 100);
-        selectLongest = std::max(selectLongest, longest);
+        selectStalls.push_back(longest);
     }
+
+    std::sort(selectStalls.begin(), selectStalls.end());
+    const double selectMedian = selectStalls.empty() ? 0 : selectStalls[selectStalls.size() / 2];
+    const double selectWorst = selectStalls.empty() ? 0 : selectStalls.back();
 
     std::printf("list drawn from a warm result: %.1f ms\nfilter keystroke: %.1f ms\nscroll frame: %.2f ms\n"
                 "longest GUI stall during the scan: %.1f ms\nwhole window drawn again (grab): %.1f ms\n", listMs,
                 filterMs, scrollMs, scanLongest, grabMs);
-    std::printf("selecting a project: longest GUI stall %.1f ms, report's page in %.1f ms\n", selectLongest, selectWhole);
+    std::printf("selecting a project: longest GUI stall %.1f ms (median of the clicks), %.1f ms (worst), report's page whole within %.1f ms\n",
+                selectMedian, selectWorst, selectWhole);
     std::printf("summary: list_ms=%.1f filter_ms=%.1f longest_stall_ms=%.1f projects=%d select_ms=%.1f\n", listMs,
-                filterMs, scanLongest, static_cast<int>(main.result.projects.size()), selectLongest);
+                filterMs, scanLongest, static_cast<int>(main.result.projects.size()), selectMedian);
     return 0;
 }

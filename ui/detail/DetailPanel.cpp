@@ -108,9 +108,11 @@ void DetailPanel::showProject(const Project* project) {
     }
     builder_ = std::move(builder);
     buildingChange_ = change;
-    // The same page grows back at the old one's height, so the place the
-    // user scrolled to stays put while its sections come in.
-    if (!change && page_) holdHeight(document_->height());
+    // The page grows back at the old one's height: the place the user
+    // scrolled to on the same page stays put while its sections come in,
+    // and the scroll bar is redrawn once, when the page is whole, rather
+    // than with every section.
+    if (page_) holdHeight(document_->height());
     builder_->addNext();
     place(builder_->page(), change);
     if (builder_->done()) pageWhole();
