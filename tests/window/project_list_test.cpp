@@ -246,7 +246,7 @@ std::vector<Project> mixedHome() {
     all[6].newestSource = now - 24h;
     all[7].clutter.push_back(clutterAt("/h/beta/.worktrees/x", 5, Clutter::Kind::worktree));
     Project caches{.url = "/h/.cache"};
-    caches.title = "Download caches";
+    caches.title.emplace("Download caches");
     caches.clutter = {clutterAt("/h/.cache/pip", 12, Clutter::Kind::toolCache)};
     caches.isXcodeCache = true;
     all.push_back(caches);
