@@ -328,11 +328,12 @@ platform::Status checkCopy(const Contents& listing, const std::string& projectFo
         stop);
     if (stop.stop_requested()) return stoppedError();
     if (mismatches.empty()) return {};
-    const std::string count = std::to_string(mismatches.size()), first = mismatches.front();
+    const auto count = static_cast<std::int64_t>(mismatches.size());
+    const std::string& first = mismatches.front();
     return changeError(
         L::format("{count} files didn't match after unpacking (such as {first}), so nothing was kept or moved.",
                   "{count} ملفات لم تتطابق بعد الفك (مثل {first})، فلم يُحفظ أو يُنقل شيء.",
-                  {{"count", L::word(count)}, {"first", L::name(first)}}));
+                  {{"count", L::number(count)}, {"first", L::name(first)}}));
 }
 
 // Copies into a new file, never over one; a partial copy is removed, also
@@ -398,10 +399,12 @@ platform::Result<std::string> makeCheckedZip(const Project& project, const Conte
                                              platform::ProcessRunner& runner, const std::stop_token& stop) {
     const std::string folderName = files::lastComponent(project.url);
     const std::string zipPath = files::join(work, "archive.zip");
-    const std::string n = std::to_string(listing.files.size());
-    report(progress, L::t("Zipping " + n + " files",
-                          "جارٍ ضغط " + L::count(static_cast<std::int64_t>(listing.files.size()), "file", "files",
-                                                 "ملف واحد", "ملفين", "ملفات", "ملفًا")),
+    const auto files = static_cast<std::int64_t>(listing.files.size());
+    report(progress,
+           // English always says "files", in plain digits; Arabic counts in its own forms.
+           L::format("Zipping {count} files", "جارٍ ضغط {files}",
+                     {{"count", L::word(std::to_string(files))},
+                      {"files", L::word(L::count(files, "file", "files", "ملف واحد", "ملفين", "ملفات", "ملفًا"))}}),
            0.1);
     if (auto zipped = runZip(project.url, listing, zipPath, runner, stop); !zipped) return zipped.error();
     if (stop.stop_requested()) return stoppedError();

@@ -650,13 +650,24 @@ TEST_F(ArchiverTest, ACopyThatDiffersAfterUnpackingIsCaughtByTheCheck) {
         ::symlink("elsewhere", (copy + "/dangling").c_str());
         ::rmdir((copy + "/empty").c_str());
     };
-    auto result = run(projectAt(root), {.trashOriginal = true}, &runner);
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message,
-              "3 files didn't match after unpacking (such as README.md), so nothing was kept or moved.");
-    EXPECT_TRUE(files::isDirectory(root));
-    EXPECT_EQ(testing_support::run({"/bin/ls", "-A", destination.folder}), "");
-    EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+    // The count takes the language's digits; the path keeps its own characters.
+    const struct {
+        bool arabic;
+        const char* said;
+    } cases[] = {
+        {false, "3 files didn't match after unpacking (such as README.md), so nothing was kept or moved."},
+        {true, "٣ ملفات لم تتطابق بعد الفك (مثل README.md)، فلم يُحفظ أو يُنقل شيء."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(c.arabic);
+        auto result = run(projectAt(root), {.trashOriginal = true}, &runner);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(L::plain(result.error().message), c.said);
+        EXPECT_TRUE(files::isDirectory(root));
+        EXPECT_EQ(testing_support::run({"/bin/ls", "-A", destination.folder}), "");
+        EXPECT_EQ(temp.entries(), std::vector<std::string>{});
+    }
 }
 
 // Feeds `bytes` once to whoever opens the pipe at `path` for reading, then

@@ -1,6 +1,9 @@
 // The tag flow's rules: the "+<n>" tag past the limit, and rows by width.
 
 #include "ui/views/rules/TagRows.h"
+#include "ui/views/rules/ViewRules.h"
+
+#include "language/L.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,16 @@ TEST(TagRows, TagsPastTheLimitBecomeOneQuietCount) {
     EXPECT_EQ(TagRows::shown(ten, 0), std::vector<Tag>{(Tag{"+10", true})});
     EXPECT_TRUE(TagRows::shown({}, 8).empty());
     EXPECT_EQ(TagRows::shown({"a", "b"}, 2).size(), 2u);
+}
+
+TEST(TagRows, TheCountPastTheLimitTakesTheLanguagesDigits) {
+    L::ScopedLanguageForTesting arabic(true);
+    const std::vector<std::string> tags = {"v2", "a", "b", "c", "d"};
+    auto shown = TagRows::shown(tags, 2);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], (Tag{"v2", false}));  // a tag is a name: its digits stay
+    EXPECT_EQ(shown[2], (Tag{"+٣", true}));
+    EXPECT_EQ(TagFlowRules::pills(tags, 2).back(), "+٣");
 }
 
 TEST(TagRows, RowsCloseWhenTheNextTagWouldNotFit) {

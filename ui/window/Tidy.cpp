@@ -67,7 +67,7 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
     std::vector<Dialog::Item> items;
     std::vector<std::string> notInDoAll;
     for (std::size_t k = 0; k < steps.size(); ++k) {
-        items.push_back({std::to_string(k + 1) + ". " + steps[k].title, "",
+        items.push_back({L::n(static_cast<std::int64_t>(k + 1)) + ". " + steps[k].title, "",
                          steps[k].bytes >= 1 ? Bytes::text(steps[k].bytes) : std::string()});
         if (!steps[k].inDoAll) notInDoAll.push_back(steps[k].title);
     }

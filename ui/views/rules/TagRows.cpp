@@ -1,11 +1,13 @@
 #include "ui/views/rules/TagRows.h"
 
+#include "language/L.h"
+
 namespace TagRows {
 
 std::vector<Tag> shown(const std::vector<std::string>& tags, std::size_t limit) {
     std::vector<Tag> out;
     for (std::size_t i = 0; i < tags.size() && i < limit; ++i) out.push_back({tags[i], false});
-    if (tags.size() > limit) out.push_back({"+" + std::to_string(tags.size() - limit), true});
+    if (tags.size() > limit) out.push_back({"+" + L::n(static_cast<std::int64_t>(tags.size() - limit)), true});
     return out;
 }
 

@@ -165,7 +165,7 @@ std::vector<std::string> pills(const std::vector<std::string>& tags, int limit) 
     limit = std::max(limit, 0);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < tags.size() && i < static_cast<std::size_t>(limit); ++i) out.push_back(tags[i]);
-    if (tags.size() > static_cast<std::size_t>(limit)) out.push_back("+" + std::to_string(tags.size() - static_cast<std::size_t>(limit)));
+    if (tags.size() > static_cast<std::size_t>(limit)) out.push_back("+" + L::n(static_cast<std::int64_t>(tags.size()) - limit));
     return out;
 }
 
