@@ -157,29 +157,17 @@ private:
     std::string path_;
 };
 
-// Carried up from where a stop was noticed to archive(), which turns it into
-// a stopped outcome; never shown.
-platform::Error stoppedError() { return platform::fail("stopped", ECANCELED); }
-
-bool isStop(const platform::Error& error, const std::stop_token& stop) {
-    return error.code == ECANCELED && stop.stop_requested();
-}
-
-platform::Error systemError(platform::FileStep step, const std::string& path, int error) {
-    return platform::fail(L::fileError(step, path, error), error);
-}
-
 // A fresh folder "OstrelZoru-<UUID>" in the temporary folder, readable only by us.
 platform::Result<std::string> makeWorkFolder() {
     const std::string temp = platform::places::tempDir();
     if (auto made = files::makeFolders(temp); !made) return made.error();
     std::string path = files::join(temp, "OstrelZoru-" + platform::newUUID());
-    if (::mkdir(path.c_str(), 0700) != 0) return systemError(platform::FileStep::makeFolder, path, errno);
+    if (::mkdir(path.c_str(), 0700) != 0) return platform::fileError(platform::FileStep::makeFolder, path, errno);
     return path;
 }
 
 platform::Status makeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0) return systemError(platform::FileStep::makeFolder, path, errno);
+    if (::mkdir(path.c_str(), 0700) != 0) return platform::fileError(platform::FileStep::makeFolder, path, errno);
     return {};
 }
 
@@ -286,7 +274,7 @@ platform::Status runZip(const std::string& projectFolder, const Contents& listin
     request.captureError = false;
     request.stop = stop;
     auto output = runner.run(request);
-    if (output.stopped) return stoppedError();
+    if (output.stopped) return platform::stoppedError();
     if (didNotStart(output)) return couldNotStart("zip");
     if (output.status != 0)
         return changeError(L::format("zip couldn't finish making the archive of {name}.",
@@ -307,7 +295,7 @@ platform::Status runUnzip(const std::string& folderName, const std::string& work
     request.captureError = false;
     request.stop = stop;
     auto output = runner.run(request);
-    if (output.stopped) return stoppedError();
+    if (output.stopped) return platform::stoppedError();
     if (didNotStart(output)) return couldNotStart("unzip");
     if (output.status != 0)
         return changeError(L::format("The archive of {name} couldn't be unpacked, so it wasn't kept.",
@@ -326,7 +314,7 @@ platform::Status checkCopy(const Contents& listing, const std::string& projectFo
                    0.5 + 0.4 * done / of);
         },
         stop);
-    if (stop.stop_requested()) return stoppedError();
+    if (stop.stop_requested()) return platform::stoppedError();
     if (mismatches.empty()) return {};
     const auto count = static_cast<std::int64_t>(mismatches.size());
     const std::string& first = mismatches.front();
@@ -340,12 +328,12 @@ platform::Status checkCopy(const Contents& listing, const std::string& projectFo
 // when a stop is asked for between pieces.
 platform::Status copyNew(const std::string& from, const std::string& to, const std::stop_token& stop) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return systemError(platform::FileStep::open, from, errno);
+    if (in < 0) return platform::fileError(platform::FileStep::open, from, errno);
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
         int error = errno;
         ::close(in);
-        return systemError(platform::FileStep::create, to, error);
+        return platform::fileError(platform::FileStep::create, to, error);
     }
     std::vector<char> piece(pieceSize);
     int error = 0;
@@ -371,8 +359,8 @@ platform::Status copyNew(const std::string& from, const std::string& to, const s
     ::close(in);
     if (error == 0) return {};
     ::unlink(to.c_str());
-    if (error == ECANCELED) return stoppedError();
-    return systemError(platform::FileStep::copy, to, error);
+    if (error == ECANCELED && stop.stop_requested()) return platform::stoppedError();
+    return platform::fileError(platform::FileStep::copy, to, error);
 }
 
 platform::Result<std::string> saveCopy(const Project& project, const Destination& destination,
@@ -407,13 +395,13 @@ platform::Result<std::string> makeCheckedZip(const Project& project, const Conte
                       {"files", L::word(L::count(files, "file", "files", "ملف واحد", "ملفين", "ملفات", "ملفًا"))}}),
            0.1);
     if (auto zipped = runZip(project.url, listing, zipPath, runner, stop); !zipped) return zipped.error();
-    if (stop.stop_requested()) return stoppedError();
+    if (stop.stop_requested()) return platform::stoppedError();
 
     report(progress, L::t("Unpacking to check every file", "جارٍ الفك لفحص كل ملف"), 0.45);
     const std::string check = files::join(work, "check");
     if (auto made = makeFolder(check); !made) return made.error();
     if (auto unpacked = runUnzip(folderName, work, runner, stop); !unpacked) return unpacked.error();
-    if (stop.stop_requested()) return stoppedError();
+    if (stop.stop_requested()) return platform::stoppedError();
     if (auto same = checkCopy(listing, project.url, files::join(check, folderName), progress, stop); !same)
         return same.error();
     return zipPath;
@@ -495,18 +483,18 @@ std::optional<std::string> unzipTool() { return platform::findExecutable("unzip"
 
 namespace {
 
-// The whole run; a stop noticed anywhere comes back as stoppedError(), after
+// The whole run; a stop noticed anywhere comes back as platform::stoppedError(), after
 // whatever it had begun in the destination was removed.
 platform::Result<Outcome> archiveUnlessStopped(const Project& project, const Destination& destination,
                                               const Options& options, const Progress& progress,
                                               platform::ProcessRunner& runner) {
     const std::stop_token& stop = options.stop;
-    if (stop.stop_requested()) return stoppedError();
+    if (stop.stop_requested()) return platform::stoppedError();
     const std::string folderName = files::lastComponent(project.url);
     if (auto refused = refusal(project, destination, options)) return *refused;
     if (auto prepared = destination.prepare(); !prepared) return prepared.error();
 
-    if (stop.stop_requested()) return stoppedError();
+    if (stop.stop_requested()) return platform::stoppedError();
     report(progress, L::t("Listing files", "جارٍ سرد الملفات"), 0.02);
     const Contents listing = contents(project.url, options.includeSecrets);
     if (hasLineBreak(folderName, listing))
@@ -518,7 +506,7 @@ platform::Result<Outcome> archiveUnlessStopped(const Project& project, const Des
                                      "اسم {file} في {name} يحتوي على محرف تحكم، ولا يحتفظ به zip.",
                                      {{"file", L::name(visible(*name))}, {"name", L::name(folderName)}}));
 
-    if (stop.stop_requested()) return stoppedError();
+    if (stop.stop_requested()) return platform::stoppedError();
     auto workPath = makeWorkFolder();
     if (!workPath) return workPath.error();
     WorkFolder work(*workPath);
@@ -531,7 +519,7 @@ platform::Result<Outcome> archiveUnlessStopped(const Project& project, const Des
     // The last point a stop is taken: past it the original goes to the Trash.
     if (stop.stop_requested()) {
         ::unlink(saved->c_str());
-        return stoppedError();
+        return platform::stoppedError();
     }
     Outcome result = resultOf(*saved, listing, options);
 
@@ -550,7 +538,7 @@ platform::Result<Outcome> archiveUnlessStopped(const Project& project, const Des
 platform::Result<Outcome> archive(const Project& project, const Destination& destination, const Options& options,
                                  const Progress& progress, platform::ProcessRunner& runner) {
     auto made = archiveUnlessStopped(project, destination, options, progress, runner);
-    if (!made && isStop(made.error(), options.stop)) return Outcome{.stopped = true};
+    if (made.wasStopped()) return Outcome{.stopped = true};
     return made;
 }
 

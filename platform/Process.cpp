@@ -344,12 +344,13 @@ private:
     }
 
     // A running child takes the time-out's path from its first step on; one
-    // that already ended but left something holding its pipes is no longer
-    // listened to.
+    // that already ended but whose output is not read to its end is no longer
+    // listened to, and what was read of it is cut short: stopped, not done.
     void beginStop(Clock::time_point now) {
         stopping_ = true;
         for (Child* child : children_) {
             if (!child->running()) {
+                if (readsOf(child)) child->stopped = true;
                 closeStreamsOf(child);
                 child->nextStep.reset();
             } else if (child->stage == 0) {
@@ -365,6 +366,11 @@ private:
         bool anyRunning = std::any_of(children_.begin(), children_.end(),
                                       [](const Child* c) { return c->running(); });
         return !anyOpen && !anyRunning;
+    }
+
+    bool readsOf(const Child* child) const {
+        return std::any_of(streams_.begin(), streams_.end(),
+                           [child](const Stream& s) { return s.owner == child && !s.writes && s.fd.valid(); });
     }
 
     void closeStreamsOf(const Child* child) {

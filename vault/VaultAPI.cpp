@@ -35,10 +35,6 @@ platform::Error unreachable(const http::NoAnswer& failure) {
     return VaultError::unreachable(VaultError::describe("curl", failure.code, failure.text)).error();
 }
 
-platform::Error fileFailure(platform::FileStep step, const std::string& path, int err) {
-    return platform::fail(L::fileError(step, path, err), err);
-}
-
 // The status rules of an action's answer, in their order.
 platform::Result<json> answerOf(long status, const std::string& text) {
     json body = json::parse(text, nullptr, false);
@@ -109,13 +105,13 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 platform::Result<std::pair<std::string, File>> newDownloadFile() {
     std::string path = platform::places::tempDir() + "/ostrel-vault-" + platform::newUUID();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return fileFailure(platform::FileStep::create, path, errno);
+    if (fd < 0) return platform::fileError(platform::FileStep::create, path, errno);
     File file(::fdopen(fd, "wb"));
     if (!file) {
         int err = errno;
         ::close(fd);
         ::unlink(path.c_str());
-        return fileFailure(platform::FileStep::create, path, err);
+        return platform::fileError(platform::FileStep::create, path, err);
     }
     return std::pair{std::move(path), std::move(file)};
 }
@@ -164,16 +160,16 @@ platform::Status VaultAPI::upload(const std::string& file, const json& upload, s
     request.headers = std::move(*headers);
 
     File source(std::fopen(file.c_str(), "rbe"));
-    if (!source) return fileFailure(platform::FileStep::read, file, errno);
+    if (!source) return platform::fileError(platform::FileStep::read, file, errno);
     struct stat info {};
-    if (::fstat(::fileno(source.get()), &info) != 0) return fileFailure(platform::FileStep::read, file, errno);
+    if (::fstat(::fileno(source.get()), &info) != 0) return platform::fileError(platform::FileStep::read, file, errno);
     request.uploadFrom = source.get();
     request.uploadSize = static_cast<std::uint64_t>(info.st_size);
     request.idle = timeouts_.request;
     request.stop = std::move(stop);
 
     auto outcome = http::perform(request);
-    if (std::ferror(source.get())) return fileFailure(platform::FileStep::read, file, EIO);
+    if (std::ferror(source.get())) return platform::fileError(platform::FileStep::read, file, EIO);
     if (auto* failure = std::get_if<http::NoAnswer>(&outcome)) return unreachable(*failure);
     if (std::get<http::Response>(outcome).status != 200) return serverError(0, uploadUnfinished);
     return {};
@@ -203,7 +199,7 @@ platform::Result<std::string> VaultAPI::download(std::string_view address, std::
         ::unlink(path.c_str());
         return error;
     };
-    if (writeFailed || closeFailed) return fail(fileFailure(platform::FileStep::write, path, EIO));
+    if (writeFailed || closeFailed) return fail(platform::fileError(platform::FileStep::write, path, EIO));
     if (auto* failure = std::get_if<http::NoAnswer>(&outcome)) return fail(unreachable(*failure));
     if (std::get<http::Response>(outcome).status != 200) return fail(serverError(0, downloadUnfinished));
     return path;

@@ -62,7 +62,7 @@ bool LoginItem::isEnabled() const { return ::access(path().c_str(), F_OK) == 0; 
 platform::Status LoginItem::setEnabled(bool on) {
     if (!on) {
         if (::unlink(path().c_str()) != 0 && errno != ENOENT)
-            return platform::fail(L::fileError(platform::FileStep::remove, path(), errno), errno);
+            return platform::fileError(platform::FileStep::remove, path(), errno);
         return {};
     }
     // A line break would end the key early and start another.

@@ -66,6 +66,8 @@ TEST(LoginItem, TurningOnWritesAnAutostartEntryAndOffRemovesIt) {
 }
 
 TEST(LoginItem, AFailedTurningOffIsToldInTheInterfaceLanguage) {
+    // The words the app installs at start for the platform's file errors.
+    platform::ScopedFileErrorWords words(L::fileError);
     testing_support::TempDir config("oz-shop 2-");
     config.write("autostart", "a file where the folder belongs");
     shell::LoginItem item(config.path(), "/opt/Ostrel Zoru/bin/ostrel-zoru");

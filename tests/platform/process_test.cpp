@@ -667,6 +667,21 @@ TEST(RunProcess, AStopEndsARunningChildAndIsNeverASuccess) {
     }
 }
 
+// The child ends while its output is still in the pipe, unread: what was read
+// of it is cut short, so the run is stopped, never a success.
+TEST(RunProcess, AStopAfterTheChildEndedButBeforeItsOutputWasReadIsStillAStop) {
+    std::stop_source source;
+    auto request = stoppedOnceStarted("echo started; sleep 0.1; echo rest", source);
+    auto ask = request.onOutput;
+    request.onOutput = [&](std::string_view chunk) {
+        ask(chunk);
+        if (source.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    auto out = platform::runProcess(request);
+    EXPECT_TRUE(out.stopped);
+    EXPECT_FALSE(out.succeeded());
+}
+
 TEST(RunProcess, AStopAskedBeforehandStartsNothing) {
     testing_support::TempDir dir("oz-proc-stop-");
     const std::string marker = dir.path() + "/ran";

@@ -139,13 +139,9 @@ void DetailPanel::pageWhole() {
 
 // A floor under the document's height, for this pane's own layout and for
 // the scroll area's, which sizes the document again when its layout changes.
-void DetailPanel::holdHeight(int height) {
-    heldHeight_ = height;
-    document_->setMinimumHeight(height);
-}
+void DetailPanel::holdHeight(int height) { document_->setMinimumHeight(height); }
 
 void DetailPanel::finishPage() {
-    partTimer_->stop();
     while (builder_) addNextPart();
     partTimer_->stop();
 }
@@ -183,7 +179,7 @@ void DetailPanel::layOut() {
     int height = document_->heightForWidth(width);
     if (height < 0) height = document_->sizeHint().height();
     // The scroll area resizes its scroll bars as soon as its document resizes.
-    document_->resize(width, std::max({height, scroll_->viewport()->height(), heldHeight_}));
+    document_->resize(width, std::max(height, scroll_->viewport()->height()));
 }
 
 void DetailPanel::resizeEvent(QResizeEvent* event) {

@@ -126,7 +126,6 @@ private:
     QTimer* partTimer_ = nullptr;
     bool buildsInTurns_ = false;
     bool buildingChange_ = false;  // the page in parts is a change of page
-    int heldHeight_ = 0;           // the old page's height, kept while the new one grows
     double textWidth_ = 420;
     double builtWidth_ = 0;
     int builds_ = 0;

@@ -49,6 +49,8 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
                 n.repos = static_cast<int>(repos->size());
                 for (const auto& r : *repos) n.bytes += r.sizeKB * 1024;
             }
+            // Cut off part way, the numbers would show as true: none are given.
+            if (stop.stop_requested()) return Numbers{};
             return n;
         },
         [this, facts = std::move(facts)](Numbers n) mutable {
@@ -70,7 +72,9 @@ void MainWindowController::loadDocker() {
     const std::stop_token stop = stopToken();
     Background::run(
         this, [stop] { return Docker::leftovers(stop); },
-        [this](std::optional<Docker::Leftovers> answer) {
+        [this, stop](std::optional<Docker::Leftovers> answer) {
+            // Cut off, the answer says nothing: the figures known stay.
+            if (!answer && stop.stop_requested()) return;
             docker = answer;
             refreshSummary(false);
         });

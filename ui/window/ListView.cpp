@@ -43,10 +43,7 @@ const ProjectList::Catalog& MainWindowController::catalog() {
     return *catalog_;
 }
 
-void MainWindowController::refreshList(bool animated) {
-    catalogStale_ = true;
-    showList(animated);
-}
+void MainWindowController::refreshList(bool animated) { showList(animated); }
 
 void MainWindowController::showList(bool animated) {
     ProjectList::Query query{filter, section, folderFilter, searchText};

@@ -335,8 +335,8 @@ private:
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane
     void rowAction(const std::string& key, const Project& project);
-    // The list from the catalog as it is: the result did not change since
-    // it was made, only what is asked of it (refreshList makes it anew).
+    // The list from the catalog: made again first when the result changed
+    // since it was made (catalogStale_), else only what is asked of it.
     void showList(bool animated);
     std::string cachesFolder() const;
     SidebarView* sidebar_ = nullptr;

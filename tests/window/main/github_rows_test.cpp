@@ -85,7 +85,9 @@ protected:
         p.url = home.path() + "/Developer/here";
         p.git = GitReport{};
         p.git->remote = GitCheck::displayRemote("git@github.com:OCTO/Here.git");
-        main.result.projects = {p};
+        Scan::Outcome scanned;
+        scanned.projects = {p};
+        main.load(std::move(scanned));
     }
 };
 

@@ -229,12 +229,6 @@ std::vector<GitHub::Repo> shownRepos(const std::vector<GitHub::Repo>& repos, con
     return out;
 }
 
-std::int64_t largestClutter(const std::vector<Project>& shown) {
-    std::int64_t most = 0;
-    for (const auto& p : shown) most = std::max(most, p.clutterSize());
-    return most;
-}
-
 std::int64_t largestClutter(const Catalog& catalog, const std::vector<std::size_t>& shown) {
     std::int64_t most = 0;
     for (std::size_t i : shown) most = std::max(most, catalog.clutter[i]);

@@ -72,7 +72,6 @@ std::vector<Project> shown(const std::vector<Project>& everything, const Query& 
 // GitHub rows show under the github filter, or under `all` on the overview
 // with no folder chosen; the search narrows them by full name.
 std::vector<GitHub::Repo> shownRepos(const std::vector<GitHub::Repo>& repos, const Query& query);
-std::int64_t largestClutter(const std::vector<Project>& shown);
 std::int64_t largestClutter(const Catalog& catalog, const std::vector<std::size_t>& shown);
 
 // The sidebar's folder list: the project count under each root (a direct
