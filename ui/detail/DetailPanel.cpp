@@ -4,6 +4,7 @@
 #include "ui/detail/PaneParts.h"
 #include "ui/detail/state/PageText.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/OTTurns.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Tips.h"
@@ -17,7 +18,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -63,13 +63,6 @@ DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
     QSizePolicy keep = footer_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     footer_->setSizePolicy(keep);
-
-    // A zero-length timer runs after the paints already due, so the part
-    // just added is drawn before the next one is made.
-    partTimer_ = new QTimer(this);
-    partTimer_->setSingleShot(true);
-    partTimer_->setInterval(0);
-    connect(partTimer_, &QTimer::timeout, this, [this] { addNextPart(); });
 }
 
 DetailPanel::~DetailPanel() = default;
@@ -85,7 +78,6 @@ void DetailPanel::showProject(const Project* project) {
     // The parts still to come of the page on show were read from the
     // project about to be replaced: they go first.
     builder_.reset();
-    partTimer_->stop();
     holdHeight(0);
     const bool change = state_.show(project);
     project_ = project ? std::optional<Project>(*project) : std::nullopt;
@@ -116,19 +108,30 @@ void DetailPanel::showProject(const Project* project) {
     builder_->addNext();
     place(builder_->page(), change);
     if (builder_->done()) pageWhole();
-    else partTimer_->start();
+    else addPartLater();
 }
 
 void DetailPanel::addNextPart() {
     if (!builder_) return;
     const std::vector<QWidget*> views = builder_->addNext();
-    for (auto* view : views) view->show();
+    for (auto* view : views) {
+        view->resize(page_->width(), view->height());  // as for the page, above
+        view->show();
+    }
     layOut();
     // The window fills tooltips when a page is shown; these views came later.
     for (auto* view : views) Tips::fill(view);
     if (buildingChange_) OTMotion::stagger(views);
     if (builder_->done()) pageWhole();
-    else partTimer_->start();
+    else addPartLater();
+}
+
+// On a later turn, after the part just added is drawn. A part asked for the
+// page on show before another was placed is not added to the new one.
+void DetailPanel::addPartLater() {
+    OTTurns::later(this, [this, page = builds_] {
+        if (page == builds_) addNextPart();
+    });
 }
 
 void DetailPanel::pageWhole() {
@@ -143,7 +146,6 @@ void DetailPanel::holdHeight(int height) { document_->setMinimumHeight(height); 
 
 void DetailPanel::finishPage() {
     while (builder_) addNextPart();
-    partTimer_->stop();
 }
 
 void DetailPanel::place(QWidget* page, bool change) {
@@ -156,6 +158,10 @@ void DetailPanel::place(QWidget* page, bool change) {
     if (!page) return;
     const int scrolled = scroll_->verticalScrollBar()->value();
     documentColumn_->insertWidget(0, page);
+    // Showing a widget lays it out at the size it has: at its width in the
+    // column, rather than a new widget's few pixels, where every wrapping
+    // line would be broken again word by word.
+    page->resize(columnWidth(), page->height());
     page->show();  // a layout shows a new child only on the next turn of the event loop
     layOut();
     if (!change) {
@@ -168,6 +174,11 @@ void DetailPanel::place(QWidget* page, bool change) {
     for (QObject* child : page->children())
         if (auto* w = qobject_cast<QWidget*>(child)) members.push_back(w);
     OTMotion::stagger(members);
+}
+
+int DetailPanel::columnWidth() const {
+    const QMargins margins = documentColumn_->contentsMargins();
+    return std::max(1, scroll_->viewport()->width() - margins.left() - margins.right());
 }
 
 // Lays the page out at the pane's width now, not on the next turn of the

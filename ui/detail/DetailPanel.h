@@ -102,6 +102,8 @@ private:
     friend class DetailPage;
     void place(QWidget* page, bool change);
     void addNextPart();
+    void addPartLater();
+    int columnWidth() const;
     void pageWhole();
     void holdHeight(int height);
     void layOut();
@@ -123,7 +125,6 @@ private:
     OTButton* footerButton_ = nullptr;
     InkLabel* footerNote_ = nullptr;
     std::unique_ptr<DetailPage> builder_;
-    QTimer* partTimer_ = nullptr;
     bool buildsInTurns_ = false;
     bool buildingChange_ = false;  // the page in parts is a change of page
     double textWidth_ = 420;

@@ -49,6 +49,9 @@
 //   `OTMotion::after`, never QTimer, so tests can step them too. A surface
 //   given `floatUp` casts its shadow into its parent; `shimmer`,
 //   `shimmerText` and `fly` work on any widget.
+// - Long work on the GUI thread (a page built in parts, a result applied in
+//   steps, a worker's answer): `OTTurns::later(guard, piece)` runs one piece
+//   per turn of the event loop, after the frame the one before drew.
 // - Accessibility: set accessible names on your widgets; say passing news
 //   with `OTAccess::announce(text)`.
 // - Tests: `oz_test_suite(<label> QT ...)` gives an offscreen QApplication
@@ -74,6 +77,7 @@
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTToast.h"
+#include "ui/kit/OTTurns.h"
 #include "ui/kit/OTTone.h"
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTVoiceBar.h"

@@ -71,6 +71,26 @@ void style(QWidget* window) {
 
 // --- Labels ---
 
+bool OTLabelHeights::sameAs(const QLabel& label) const {
+    return label.wordWrap() == wraps_ && label.margin() == margin_ && label.indent() == indent_ &&
+           label.contentsMargins() == contents_ && label.text() == text_ && label.font() == font_;
+}
+
+void OTLabelHeights::remember(const QLabel& label) const {
+    clear();
+    text_ = label.text();
+    font_ = label.font();
+    wraps_ = label.wordWrap();
+    margin_ = label.margin();
+    indent_ = label.indent();
+    contents_ = label.contentsMargins();
+}
+
+void OTLabelHeights::clear() const {
+    known_.fill({});
+    next_ = 0;
+}
+
 OTTextLabel::OTTextLabel(const QString& text, const QFont& font, const OT::Pair& color, int lines, QWidget* parent)
     : QLabel(text, parent), color_(color), lines_(lines) {
     setFont(font);
@@ -113,9 +133,11 @@ int lineHeight(const QString& text, const QFont& font) {
 }  // namespace
 
 int OTTextLabel::heightForWidth(int width) const {
-    int h = QLabel::heightForWidth(width);
-    if (lines_ > 0) h = std::min(h, lines_ * lineHeight(text(), font()));
-    return h;
+    return heights_.at(*this, width, [this](int w) {
+        int h = QLabel::heightForWidth(w);
+        if (lines_ > 0) h = std::min(h, lines_ * lineHeight(text(), font()));
+        return h;
+    });
 }
 
 QSize OTTextLabel::sizeHint() const {
@@ -139,6 +161,7 @@ QSize OTTextLabel::minimumSizeHint() const {
 }
 
 bool OTTextLabel::event(QEvent* e) {
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::LayoutDirectionChange) heights_.clear();
     if (OT::isAppearanceChange(e) || e->type() == QEvent::ParentChange || e->type() == QEvent::Show) applyColor();
     return QLabel::event(e);
 }

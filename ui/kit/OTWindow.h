@@ -8,7 +8,13 @@
 
 #include "ui/kit/OT.h"
 
+#include <array>
+#include <cstddef>
+
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +29,45 @@ inline constexpr int toolbarHeight = 46;
 // else about the window (size, title, flags) is touched.
 void style(QWidget* window);
 }  // namespace OTWindow
+
+// The heights a wrapping label had at its last few widths. A layout nested a
+// few boxes deep asks each label its height at the same width several times
+// in one pass, and each answer lays the whole text out again; a page of
+// wrapped labels spent most of its layout there. An answer holds while the
+// label's text, font, wrapping and margins are those it was made with; the
+// owner clears it when its style or direction changes.
+class OTLabelHeights {
+public:
+    template <class Compute>
+    int at(const QLabel& label, int width, Compute compute) const {
+        // A picture's height is not the text's: asked each time.
+        if (label.textFormat() == Qt::RichText || !label.pixmap().isNull()) return compute(width);
+        if (!sameAs(label)) remember(label);
+        for (const auto& known : known_)
+            if (known.width == width) return known.height;
+        const int height = compute(width);
+        known_[next_] = {width, height};
+        next_ = (next_ + 1) % known_.size();
+        return height;
+    }
+    void clear() const;
+
+private:
+    bool sameAs(const QLabel& label) const;
+    void remember(const QLabel& label) const;
+    struct Known {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Known, 4> known_{};
+    mutable std::size_t next_ = 0;
+    mutable QString text_;
+    mutable QFont font_;
+    mutable bool wraps_ = false;
+    mutable int margin_ = 0;
+    mutable int indent_ = 0;
+    mutable QMargins contents_;
+};
 
 // A label whose text colour is a palette role, kept right across look changes.
 class OTTextLabel : public QLabel {
@@ -46,6 +91,7 @@ private:
     void applyColor();
     OT::Pair color_;
     int lines_;
+    OTLabelHeights heights_;
     int preferredWidth_ = 0;
 };
 

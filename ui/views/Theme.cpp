@@ -73,8 +73,13 @@ void InkLabel::applyInk() {
     setPalette(pal);
 }
 
+int InkLabel::heightForWidth(int width) const {
+    return heights_.at(*this, width, [this](int w) { return QLabel::heightForWidth(w); });
+}
+
 void InkLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ParentChange) applyInk();
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange) heights_.clear();
     QLabel::changeEvent(event);
 }
 

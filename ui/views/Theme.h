@@ -5,6 +5,7 @@
 
 #include "ui/kit/OT.h"
 #include "ui/kit/OTNotice.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/views/rules/Ink.h"
 
 #include <QFont>
@@ -57,6 +58,7 @@ public:
     InkLabel(const QString& text, Ink ink, QWidget* parent = nullptr);
     void setInk(Ink ink);
     Ink ink() const { return ink_; }
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -65,6 +67,7 @@ protected:
 private:
     void applyInk();
     Ink ink_;
+    OTLabelHeights heights_;
 };
 
 // A symbol from the kit, tinted with a palette role and repainted with the look.

@@ -1,9 +1,12 @@
 #pragma once
 // The one way back to the GUI thread: core work runs on the global thread
-// pool and its result comes back as a queued call on the GUI thread, guarded
-// by a QPointer, so a window that has gone drops the result instead of
-// crashing. The work gets values, never the window's fields; long work also
-// gets a std::stop_token, so that it can end early when asked.
+// pool and its result comes back to the GUI thread as a piece of work on a
+// turn of its own (OTTurns), guarded by a QPointer, so a window that has gone
+// drops the result instead of crashing. The work gets values, never the
+// window's fields; long work also gets a std::stop_token, so that it can end
+// early when asked.
+
+#include "ui/kit/OTTurns.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -24,7 +27,12 @@ void run(QObject* guard, Work work, Done done) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [owner, doneHere, result] {
-                if (owner) (*doneHere)(std::move(*result));
+                // A piece of the GUI thread's work like any other: a result
+                // arriving while the window applies another in steps waits
+                // for the turn after the step under way and its frame.
+                OTTurns::later(owner.data(), [owner, doneHere, result] {
+                    if (owner) (*doneHere)(std::move(*result));
+                });
             },
             Qt::QueuedConnection);
     });

@@ -24,13 +24,18 @@ void MainWindowController::loadGitHub() {
     }
     const std::int64_t load = gitHubLoads->start();
     // Whether GitHub is connected is asked on the worker too: the secret
-    // store is a round trip the GUI thread does not wait for.
-    const auto projects = result.projects;
+    // store is a round trip the GUI thread does not wait for. The projects
+    // are copied there as well, from the catalog as it is now: with hundreds
+    // of them, the copy held the GUI thread.
+    catalog();
     auto loads = gitHubLoads;
     QPointer<MainWindowController> self(this);
     const std::stop_token stop = stopToken();
     Background::run(
-        this, [projects, loads, load, stop] { return GitHubList::load(projects, *loads, load, stop); },
+        this,
+        [catalog = catalog_, loads, load, stop] {
+            return GitHubList::load(ProjectList::projects(*catalog), *loads, load, stop);
+        },
         [self, load](GitHubList::Answer answer) {
             if (!self || !self->gitHubLoads->isCurrent(load)) return;
             if (!answer.connected) {

@@ -13,6 +13,7 @@
 #include "language/ZoruSync.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTTurns.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/views/Tips.h"
 #include "ui/window/Background.h"
@@ -31,26 +32,14 @@
 namespace {
 constexpr const char* foldersKey = "extraFolders";
 
-// Runs `step` on a later turn of the event loop, after the paints and timers
-// already due (a zero-length single shot would be a posted call, which runs
-// before them).
-void nextTurn(QObject* owner, std::function<void()> step) {
-    auto* timer = new QTimer(owner);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, step = std::move(step)] {
-        timer->deleteLater();
-        step();
-    });
-    timer->start(0);
-}
-
 // Runs the first step now and each next one on a later turn, while `owner` lives.
 void inTurns(QObject* owner, std::deque<std::function<void()>> steps) {
     if (steps.empty()) return;
     auto step = std::move(steps.front());
     steps.pop_front();
     step();
-    if (!steps.empty()) nextTurn(owner, [owner, rest = std::move(steps)]() mutable { inTurns(owner, std::move(rest)); });
+    if (!steps.empty())
+        OTTurns::later(owner, [owner, rest = std::move(steps)]() mutable { inTurns(owner, std::move(rest)); });
 }
 }
 
