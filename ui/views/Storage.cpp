@@ -77,7 +77,9 @@ QWidget* legend(const std::vector<SpaceShare>& shares) {
         auto* line = new QHBoxLayout;
         line->setSpacing(static_cast<int>(OTSpace::m));
         for (const auto& s : row) {
-            auto* item = UI::row({new DotView(s.ink == Ink::clear ? Ink::fill : s.ink, 8), UI::label(StoragePlan::legendText(s), 11, QFont::Normal, Ink::text2)}, 6);
+            auto* text = UI::label(StoragePlan::legendText(s), 11, QFont::Normal, Ink::text2);
+            text->setPrefersOneLine(true);
+            auto* item = UI::row({new DotView(s.ink == Ink::clear ? Ink::fill : s.ink, 8), text}, 6);
             line->addWidget(item);
         }
         line->addStretch(1);
@@ -126,7 +128,9 @@ StorageCard::StorageCard(const StoragePlan::Card& card, QWidget* parent) : QWidg
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::l));
     col->setSpacing(static_cast<int>(OTSpace::m));
-    auto* status = UI::row({new DotView(card.statusInk, 6), UI::label(card.status, OTType::label(), Ink::text2)}, 6);
+    auto* statusText = UI::label(card.status, OTType::label(), Ink::text2);
+    statusText->setPrefersOneLine(true);
+    auto* status = UI::row({new DotView(card.statusInk, 6), statusText}, 6);
     static_cast<QHBoxLayout*>(status->layout())->addStretch(1);
     auto* titles = UI::column({UI::label(card.title, OTType::heading(), Ink::text), status}, 3);
     auto* header = UI::row({badgeOf(card), titles}, static_cast<int>(OTSpace::m));

@@ -59,6 +59,11 @@ public:
     void setInk(Ink ink);
     Ink ink() const { return ink_; }
     int heightForWidth(int width) const override;
+    // Asks for the width of its text on one line, and wraps only when its
+    // row has less room than that (by default a wrapping label asks for a
+    // squarer shape, so a short line breaks with room to spare beside it).
+    void setPrefersOneLine(bool prefers);
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -67,6 +72,7 @@ protected:
 private:
     void applyInk();
     Ink ink_;
+    bool prefersOneLine_ = false;
     OTLabelHeights heights_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Storage.h"
+#include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/views/Treemap.h"
 
@@ -342,6 +343,44 @@ TEST_F(ViewsTest, StorageShownTwiceHasOneSetOfCards) {
     page.cards()[0]->onButton("openTrash");
     page.cards()[1]->onButton("connectGitHub");
     EXPECT_EQ(asked, (std::vector<std::string>{"trash", "github"}));
+}
+
+// The colour key under the space bar and each card's status line take the
+// width of their text when the card has it: "Everything else · 168.16 GB"
+// and "Connected as @northwind" broke in two with half the card free beside
+// them. A narrow card still wraps them inside itself.
+TEST_F(ViewsTest, StorageKeysStayOnOneLineWhenTheCardHasRoom) {
+    StorageFacts f;
+    f.diskTotal = 270'550'000'000;
+    f.diskFree = 77'510'000'000;
+    f.projects = 7'680'000'000;
+    f.docker = 17'200'000'000;
+    f.gitHub = GitHub::Account{.login = "northwind", .plan = std::nullopt};
+    f.gitHubRepos = 5;
+    for (int width : {1100, 560}) {
+        SCOPED_TRACE(width);
+        StorageView page;
+        page.resize(width, 900);
+        page.show(f);
+        page.QWidget::show();
+        QApplication::processEvents();
+        int checked = 0;
+        for (auto* card : page.cards()) {
+            for (auto* label : card->findChildren<InkLabel*>()) {
+                const QString text = label->text();
+                if (!text.contains(u" · "_s) && !text.contains(u"@northwind"_s)) continue;
+                ++checked;
+                const int oneLine = label->heightForWidth(10000);
+                const QRect inCard(label->mapTo(card, QPoint(0, 0)), label->size());
+                EXPECT_TRUE(card->rect().contains(inCard)) << text.toStdString();
+                EXPECT_GE(label->heightForWidth(label->width()), label->height() - 1) << text.toStdString();
+                if (width > 1000) {
+                    EXPECT_EQ(label->height(), oneLine) << text.toStdString() << " broke at " << label->width();
+                }
+            }
+        }
+        EXPECT_GE(checked, 4);
+    }
 }
 
 class UrlCatcher : public QObject {
