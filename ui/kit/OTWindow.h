@@ -8,6 +8,7 @@
 
 #include "ui/kit/OT.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -33,13 +34,17 @@ void style(QWidget* window);
 // The heights a wrapping label had at its last few widths. A layout nested a
 // few boxes deep asks each label its height at the same width several times
 // in one pass, and each answer lays the whole text out again; a page of
-// wrapped labels spent most of its layout there. An answer holds while the
+// wrapped labels spent most of its layout there. Asked about more room than
+// its maximum width, it answers for the width it will have. An answer holds while the
 // label's text, font, wrapping and margins are those it was made with; the
 // owner clears it when its style or direction changes.
 class OTLabelHeights {
 public:
     template <class Compute>
     int at(const QLabel& label, int width, Compute compute) const {
+        // A layout asks at the room it has, also when the label may be no
+        // wider than less: its lines break at the width it will get.
+        width = std::min(width, label.maximumWidth());
         // A picture's height is not the text's: asked each time.
         if (label.textFormat() == Qt::RichText || !label.pixmap().isNull()) return compute(width);
         if (!sameAs(label)) remember(label);

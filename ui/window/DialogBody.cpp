@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,14 +19,35 @@ std::optional<double> DialogBody::screenHeightOverride;
 namespace {
 
 // A scroll area as tall as its column, up to the cap; then it scrolls.
+// Once it has its width, the column's height is the one it has at that
+// width: the column's own size hint is taken at a width of its guessing,
+// narrower than the card, where its wrapped lines break more often, and the
+// height they would take there was left as empty space inside the card.
+// (Not a height-for-width of its own: the card is centred in the window, and
+// its layout would ask that at the window's width, not the card's.)
 class ColumnScroll final : public QScrollArea {
 public:
     int capHeight = 600;
     QSize sizeHint() const override {
-        QSize hint = widget() ? widget()->sizeHint() : QSize(0, 0);
-        return {hint.width(), std::min(hint.height(), capHeight)};
+        if (!widget()) return {0, 0};
+        const QSize hint = widget()->sizeHint();
+        int height = hint.height();
+        if (width_ > 0 && widget()->hasHeightForWidth()) height = widget()->heightForWidth(width_);
+        return {hint.width(), std::min(height, capHeight)};
     }
     QSize minimumSizeHint() const override { return {0, std::min(capHeight, sizeHint().height())}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        const int width = maximumViewportSize().width();
+        if (width == width_) return;
+        width_ = width;
+        updateGeometry();
+    }
+
+private:
+    int width_ = 0;
 };
 
 std::optional<double> heightOf(const QScreen* screen) {

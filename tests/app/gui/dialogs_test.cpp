@@ -1,5 +1,7 @@
+#include "language/L.h"
 #include "ui/detail/Dialog.h"
 #include "ui/detail/Modal.h"
+#include "ui/kit/OT.h"
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/MainWindowController.h"
@@ -100,6 +102,47 @@ TEST(DialogBody, TheCardShowsThroughTheColumn) {
     // Beside the short label, inside the scrolling column.
     const QPoint inColumn = body->column()->mapTo(&card, QPoint(body->column()->width() - 5, 5));
     EXPECT_EQ(card.grab().toImage().pixelColor(inColumn), QColor(Qt::red));
+}
+
+// A dialog is as tall as its words at the card's width: a wrapped note left
+// the height its lines would take at a narrower width as empty space inside
+// its box. Words kept narrower than the column (the heading's) are as tall as
+// they are at their own width. Short and long, in both languages.
+TEST_F(Dialogs, TheColumnIsAsTallAsItsWordsAtTheCardsWidth) {
+    const std::vector<std::string> notes{
+        "Nothing live is touched. The main version is never sent online here. Anything removed goes to the Trash, "
+        "with Undo. Files that aren't in Git stay where they are.",
+        "Checking each folder again first."};
+    for (bool arabic : {false, true})
+        for (const auto& words : notes) {
+            SCOPED_TRACE((arabic ? "ar: " : "en: ") + words);
+            main.window()->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            auto* note = Dialog::warning(words, OT::ok(), QStringLiteral("checkmark.shield"), 540);
+            L::ScopedLanguageForTesting language(arabic);
+            auto* heading = Dialog::heading(arabic ? "أفرغ ٩٫٤٢ غيغابايت؟" : "Free up 9.42 GB?",
+                                            arabic ? "هذه المجلدات (١٠) تعيد أدواتها إنشاءها عند الحاجة. تذهب إلى سلة المهملات، ويعيدها التراجع ما دامت هناك."
+                                                   : "These 10 folders are made again by their tools when you need them. They go to the Trash, and Undo puts them back while they're there.",
+                                            560);
+            auto* body = bodyWith({heading, note, buttonRow()});
+            // Wider than the heading's words may run: they wrap at their own
+            // width, not the column's.
+            Modal* modal = main.present(body, 700);
+            waitUntil([&] { return body->column()->height() > 0 && body->column()->width() > 300; }, 2000);
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            QWidget* column = body->column();
+            EXPECT_LE(column->height(), column->heightForWidth(column->width()) + 1) << "empty space below the words";
+            for (auto* words : column->findChildren<QLabel*>())
+                if (words->wordWrap()) {
+                    EXPECT_GE(words->height(), words->heightForWidth(words->width()))
+                        << "cut: " << words->text().toStdString();
+                }
+            auto* label = note->findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_LE(note->height(), label->heightForWidth(label->width()) + 40) << "the note's box is taller than its words";
+            modal->closeModal();
+            QApplication::processEvents();
+        }
+    main.window()->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(Dialogs, CardWidthFollowsTheAskedWidth) {

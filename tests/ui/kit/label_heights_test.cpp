@@ -72,6 +72,18 @@ TEST_F(LabelHeights, EveryWidthGetsItsOwnHeight) {
     }
 }
 
+// A layout asks a label its height at the room it has, also when the label
+// may be no wider than less: the answer is the height at the width it gets,
+// or its wrapped lines are cut.
+TEST_F(LabelHeights, MoreRoomThanItsWidestIsAnsweredAtItsWidest) {
+    OTTextLabel label(longText, OTType::body(), OT::text(), 0);
+    label.setMaximumWidth(150);
+    const int atWidest = freshHeight([](QLabel& l) { l.setText(longText); }, 150);
+    ASSERT_GT(atWidest, freshHeight([](QLabel& l) { l.setText(longText); }, 600));
+    EXPECT_EQ(label.heightForWidth(600), atWidest);
+    EXPECT_EQ(label.heightForWidth(150), atWidest);
+}
+
 // The same width asked again is answered without laying the text out again,
 // until the label changes.
 TEST_F(LabelHeights, TheSameQuestionIsAnsweredFromMemory) {
