@@ -1,7 +1,8 @@
 #include "ui/views/RowList.h"
 
+#include "ui/kit/OTTurns.h"
+
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -13,9 +14,6 @@ RowList::RowList(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setBackgroundRole(QPalette::NoRole);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(25);
-    fill_.setSingleShot(true);
-    fill_.setInterval(0);
-    connect(&fill_, &QTimer::timeout, this, [this] { place(1); });
 }
 
 namespace {
@@ -141,7 +139,15 @@ void RowList::place(int allowance) {
     }
     placing_ = false;
     if (!missing) entrance_ = nullptr;
-    if (missing && !fill_.isActive()) fill_.start();
+    if (missing && !fillAsked_) {
+        // A piece of the GUI thread's work like the window's others, each on
+        // a turn of its own.
+        fillAsked_ = true;
+        OTTurns::later(this, [this] {
+            fillAsked_ = false;
+            place(1);
+        });
+    }
 }
 
 void RowList::updateRange() {

@@ -12,7 +12,6 @@
 #include "ui/views/ProjectRow.h"
 
 #include <QAbstractScrollArea>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -75,5 +74,5 @@ private:
     std::map<std::string, ListRow*> made_;
     int measuredWidth_ = -1;
     bool placing_ = false;
-    QTimer fill_;  // makes the rows around the view while the GUI thread is idle
+    bool fillAsked_ = false;  // the rows around the view are to be made on a later turn
 };
