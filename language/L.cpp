@@ -99,35 +99,34 @@ std::string plain(std::string_view text) {
 }
 
 std::string systemError(int code) {
+    // The English is the platform's own, which the command-line tools show.
     struct Words {
         int code;
-        const char* en;
         const char* ar;
     };
     static constexpr Words words[] = {
-        {ENOENT, "it isn't there", "غير موجود"},
-        {EACCES, "permission was refused", "رُفض الإذن"},
-        {EPERM, "permission was refused", "رُفض الإذن"},
-        {ENOSPC, "the disk is full", "القرص ممتلئ"},
-        {EDQUOT, "the disk quota is used up", "نفدت حصة القرص"},
-        {EROFS, "the disk is read-only", "القرص للقراءة فقط"},
-        {EEXIST, "something with that name is already there", "يوجد شيء بهذا الاسم بالفعل"},
-        {ENOTDIR, "a part of the path isn't a folder", "جزء من المسار ليس مجلدًا"},
-        {EISDIR, "it's a folder", "إنه مجلد"},
-        {ENOTEMPTY, "the folder isn't empty", "المجلد ليس فارغًا"},
-        {ENAMETOOLONG, "the name is too long", "الاسم طويل جدًا"},
-        {ELOOP, "too many links", "روابط كثيرة جدًا"},
-        {EXDEV, "it's on another disk", "إنه على قرص آخر"},
-        {EBUSY, "it's in use", "إنه قيد الاستخدام"},
-        {EIO, "the disk couldn't be read or written", "تعذّرت القراءة من القرص أو الكتابة عليه"},
-        {EMFILE, "too many files are open", "ملفات كثيرة جدًا مفتوحة"},
-        {ENFILE, "too many files are open", "ملفات كثيرة جدًا مفتوحة"},
-        {ENOMEM, "there isn't enough memory", "لا توجد ذاكرة كافية"},
+        {ENOENT, "غير موجود"},
+        {EACCES, "رُفض الإذن"},
+        {EPERM, "رُفض الإذن"},
+        {ENOSPC, "القرص ممتلئ"},
+        {EDQUOT, "نفدت حصة القرص"},
+        {EROFS, "القرص للقراءة فقط"},
+        {EEXIST, "يوجد شيء بهذا الاسم بالفعل"},
+        {ENOTDIR, "جزء من المسار ليس مجلدًا"},
+        {EISDIR, "إنه مجلد"},
+        {ENOTEMPTY, "المجلد ليس فارغًا"},
+        {ENAMETOOLONG, "الاسم طويل جدًا"},
+        {ELOOP, "روابط كثيرة جدًا"},
+        {EXDEV, "إنه على قرص آخر"},
+        {EBUSY, "إنه قيد الاستخدام"},
+        {EIO, "تعذّرت القراءة من القرص أو الكتابة عليه"},
+        {EMFILE, "ملفات كثيرة جدًا مفتوحة"},
+        {ENFILE, "ملفات كثيرة جدًا مفتوحة"},
+        {ENOMEM, "لا توجد ذاكرة كافية"},
     };
     for (const auto& w : words)
-        if (w.code == code) return t(w.en, w.ar);
-    const std::string number = std::to_string(code);
-    return t("system error " + number, "خطأ في النظام رقم " + number);
+        if (w.code == code) return t(platform::englishReason(code), w.ar);
+    return t(platform::englishReason(code), "خطأ في النظام رقم " + std::to_string(code));
 }
 
 std::string fileError(platform::FileStep step, const std::string& path, int code) {

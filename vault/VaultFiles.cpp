@@ -1,6 +1,6 @@
 #include "vault/VaultFiles.h"
 
-#include "language/L.h"
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
@@ -68,22 +68,16 @@ Result<std::string> downloadLocked(const VaultEntry& entry, const VaultAPI& api,
     return api.download(isText ? url->get<std::string>() : std::string(), limit, stop);
 }
 
-platform::Error moveError(const std::string& path, int err) {
-    return platform::fail(L::format("Couldn't move {path}: {reason}", "تعذّر نقل {path}: {reason}",
-                                    {{"path", L::name(path)}, {"reason", L::word(L::systemError(err))}}),
-                          err);
-}
-
 // Moves the restored file into place, never over an existing file. The
 // temporary folder may lie on another file system; then the bytes are copied.
 Status placeFile(const std::string& from, const std::string& to) {
     auto moved = platform::files::moveNoReplace(from, to);
-    if (moved || moved.error().code != EXDEV) return moved.ok() ? Status{} : Status{moveError(from, moved.error().code)};
+    if (moved || moved.error().code != EXDEV) return moved.ok() ? Status{} : Status{platform::fileError(platform::FileStep::move, from, moved.error().code)};
     std::error_code failure;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, failure);
     if (failure) {
         if (failure.value() != EEXIST) ::unlink(to.c_str());
-        return moveError(from, failure.value());
+        return platform::fileError(platform::FileStep::move, from, failure.value());
     }
     return {};
 }
@@ -116,9 +110,7 @@ Result<std::string> restore(const VaultEntry& entry, const VaultAPI& api, const 
     struct stat info {};
     if (::stat(plain.path().c_str(), &info) != 0) {
         int err = errno;
-        return platform::fail(L::format("Couldn't read {path}: {reason}", "تعذّرت قراءة {path}: {reason}",
-                                        {{"path", L::name(plain.path())}, {"reason", L::word(L::systemError(err))}}),
-                              err);
+        return platform::fileError(platform::FileStep::read, plain.path(), err);
     }
     if (std::int64_t(info.st_size) != entry.record.file->size) return VaultError::damaged().error();
     if (stop.stop_requested()) return platform::stoppedError();

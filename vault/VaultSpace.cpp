@@ -1,6 +1,6 @@
 #include "vault/VaultSpace.h"
 
-#include "language/L.h"
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "vault/VaultFiles.h"
@@ -60,9 +60,7 @@ Result<std::uint64_t> fileSize(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         int err = errno;
-        return platform::fail(L::format("Couldn't read {path}: {reason}", "تعذّرت قراءة {path}: {reason}",
-                                        {{"path", L::name(path)}, {"reason", L::word(L::systemError(err))}}),
-                              err);
+        return platform::fileError(platform::FileStep::read, path, err);
     }
     return std::uint64_t(info.st_size);
 }

@@ -79,9 +79,11 @@ TEST_F(ListTest, UntouchedPutsTheOldestFirstAndUndatedLastInScanOrder) {
         if (ago) p.newestSource = now - *ago;
         return p;
     };
-    std::vector<Project> ps{old("/h/x", std::nullopt), old("/h/y", 24h * 400), old("/h/z", 24h * 900), old("/h/w", std::nullopt)};
-    ProjectList::sort(ps, Filter::untouched, plainLess);
-    EXPECT_EQ(names(ps), (std::vector<std::string>{"z", "y", "x", "w"}));
+    std::vector<Project> ps{old("/h/x", std::nullopt), old("/h/y", 24h * 400), old("/h/z", 24h * 900),
+                            old("/h/v", 24h * 3), old("/h/u", 24h * 700)};
+    ProjectList::Query q;
+    q.filter = Filter::untouched;
+    EXPECT_EQ(names(ProjectList::shown(ps, q, plainLess)), (std::vector<std::string>{"z", "u", "y"}));
 }
 
 TEST_F(ListTest, SearchIgnoresBlanksAndCaseAndMatchesTheDisplayName) {
@@ -213,6 +215,33 @@ bool caselessLess(const std::string& a, const std::string& b) {
     return lower(a) < lower(b);
 }
 
+// The order the list had before the catalog, stable: clutter size descending
+// then name (default); notPushed by changes only here first; untouched oldest
+// first, no date last.
+void copiedSort(std::vector<Project>& projects, Filter filter, const ProjectList::NameLess& nameLess) {
+    auto byDefault = [&](const Project& a, const Project& b) {
+        if (a.clutterSize() != b.clutterSize()) return a.clutterSize() > b.clutterSize();
+        return nameLess(a.name(), b.name());
+    };
+    if (filter == Filter::untouched) {
+        std::stable_sort(projects.begin(), projects.end(), [](const Project& a, const Project& b) {
+            const auto da = a.lastTouched(), db = b.lastTouched();
+            if (!da) return false;
+            if (!db) return true;
+            return *da < *db;
+        });
+        return;
+    }
+    if (filter == Filter::notPushed) {
+        std::stable_sort(projects.begin(), projects.end(), [&](const Project& a, const Project& b) {
+            if (a.notSaved() != b.notSaved()) return a.notSaved() > b.notSaved();
+            return byDefault(a, b);
+        });
+        return;
+    }
+    std::stable_sort(projects.begin(), projects.end(), byDefault);
+}
+
 // The list as it was made before the catalog: every matching project copied,
 // sorted with the collator, then narrowed by the search.
 std::vector<std::string> copiedList(const std::vector<Project>& all, const ProjectList::Query& q, const ProjectList::NameLess& less) {
@@ -222,7 +251,7 @@ std::vector<std::string> copiedList(const std::vector<Project>& all, const Proje
         const bool below = !q.folderFilter || p.url == *q.folderFilter || p.url.rfind(*q.folderFilter + "/", 0) == 0;
         if (ProjectList::belongs(p, q.filter) && below) out.push_back(p);
     }
-    ProjectList::sort(out, q.filter, less);
+    copiedSort(out, q.filter, less);
     std::erase_if(out, [&](const Project& p) { return !ProjectList::matches(p.name(), q.searchKey); });
     std::vector<std::string> urls;
     for (const auto& p : out) urls.push_back(p.url);

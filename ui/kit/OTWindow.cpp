@@ -71,6 +71,16 @@ void style(QWidget* window) {
 
 // --- Labels ---
 
+int OTOneLineWidth(const QLabel& label) {
+    const QFontMetricsF metrics(label.font());
+    double widest = 0;
+    for (const auto& line : label.text().split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QMargins m = label.contentsMargins();
+    // Rounded up with a little room: shaped text (Arabic) can lay out a
+    // fraction wider than its advance, which would wrap its last word.
+    return static_cast<int>(std::ceil(widest)) + 3 + m.left() + m.right() + 2 * label.margin();
+}
+
 bool OTLabelHeights::sameAs(const QLabel& label) const {
     return label.wordWrap() == wraps_ && label.margin() == margin_ && label.indent() == indent_ &&
            label.contentsMargins() == contents_ && label.text() == text_ && label.font() == font_;
@@ -143,10 +153,7 @@ int OTTextLabel::heightForWidth(int width) const {
 QSize OTTextLabel::sizeHint() const {
     QSize s = QLabel::sizeHint();
     if (preferredWidth_ > 0) {
-        // Rounded up with a little room: shaped text (Arabic) can lay out a
-        // fraction wider than its advance, which would wrap its last word.
-        const int natural = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 3;
-        const int w = std::min(natural, preferredWidth_);
+        const int w = std::min(OTOneLineWidth(*this), preferredWidth_);
         s = QSize(w, heightForWidth(w));
     } else if (lines_ > 0) {
         s.setHeight(std::min(s.height(), lines_ * lineHeight(text(), font())));

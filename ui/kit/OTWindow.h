@@ -35,9 +35,9 @@ void style(QWidget* window);
 // few boxes deep asks each label its height at the same width several times
 // in one pass, and each answer lays the whole text out again; a page of
 // wrapped labels spent most of its layout there. Asked about more room than
-// its maximum width, it answers for the width it will have. An answer holds while the
-// label's text, font, wrapping and margins are those it was made with; the
-// owner clears it when its style or direction changes.
+// its maximum width, it answers for the width it will have. An answer holds
+// while the label's text, font, wrapping and margins are those it was made
+// with; the owner clears it when its style or direction changes.
 class OTLabelHeights {
 public:
     template <class Compute>
@@ -73,6 +73,10 @@ private:
     mutable int indent_ = 0;
     mutable QMargins contents_;
 };
+
+// The width a label's text takes with each of its lines unbroken, margins
+// included.
+int OTOneLineWidth(const QLabel& label);
 
 // A label whose text colour is a palette role, kept right across look changes.
 class OTTextLabel : public QLabel {

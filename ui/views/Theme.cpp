@@ -7,12 +7,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
 
 const OT::Pair& pairOf(Ink ink) {
     switch (ink) {
@@ -84,13 +81,7 @@ void InkLabel::setPrefersOneLine(bool prefers) {
 
 QSize InkLabel::sizeHint() const {
     if (!prefersOneLine_ || !wordWrap()) return QLabel::sizeHint();
-    // Rounded up with a little room: shaped text (Arabic) can lay out a
-    // fraction wider than its advance, which would wrap its last word.
-    const QFontMetricsF metrics(font());
-    double widest = 0;
-    for (const auto& line : text().split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
-    const QMargins m = contentsMargins();
-    const int w = static_cast<int>(std::ceil(widest)) + 3 + m.left() + m.right() + 2 * margin();
+    const int w = OTOneLineWidth(*this);
     return {w, heightForWidth(w)};
 }
 

@@ -30,9 +30,7 @@ void run(QObject* guard, Work work, Done done) {
                 // A piece of the GUI thread's work like any other: a result
                 // arriving while the window applies another in steps waits
                 // for the turn after the step under way and its frame.
-                OTTurns::later(owner.data(), [owner, doneHere, result] {
-                    if (owner) (*doneHere)(std::move(*result));
-                });
+                OTTurns::later(owner.data(), [doneHere, result] { (*doneHere)(std::move(*result)); });
             },
             Qt::QueuedConnection);
     });

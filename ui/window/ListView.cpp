@@ -43,9 +43,7 @@ const ProjectList::Catalog& MainWindowController::catalog() {
     return *catalog_;
 }
 
-void MainWindowController::refreshList(bool animated) { showList(animated); }
-
-void MainWindowController::showList(bool animated) {
+void MainWindowController::refreshList(bool animated) {
     ProjectList::Query query{filter, section, folderFilter, searchText};
     auto shown = ProjectList::shownIndices(catalog(), query);
     const auto repos = ProjectList::shownRepos(gitHubRepos, query);
@@ -115,7 +113,7 @@ void MainWindowController::showList(bool animated) {
 
 void MainWindowController::searchChanged() {
     searchText = ProjectList::searchKey(searchField_->text().toStdString());
-    showList(false);
+    refreshList(false);
 }
 
 void MainWindowController::showSection(Sidebar::Section s) {
@@ -125,7 +123,7 @@ void MainWindowController::showSection(Sidebar::Section s) {
     sidebar_->select(s);
     hero_->setVisible(s == Sidebar::Section::overview);
     refreshSummary(false);
-    showList(false);
+    refreshList(false);
     if (s == Sidebar::Section::storage) loadStorage();
     if (s == Sidebar::Section::trash) loadTrash();
     rowList_->verticalScrollBar()->setValue(0);
@@ -137,7 +135,7 @@ void MainWindowController::showFolder(const std::string& path) {
     folderFilter = path;
     sidebar_->selectFolder(path);
     refreshSummary(false);
-    showList(false);
+    refreshList(false);
 }
 
 void MainWindowController::setFilter(std::optional<Filter> f) { showSection(ProjectList::sectionOf(f.value_or(Filter::all))); }

@@ -231,6 +231,8 @@ public:
     // The projects, then the Xcode build data and the download caches entries.
     std::vector<Project> everything() const;
     void refreshSummary(bool animated);
+    // The list from the catalog: made again first when the result changed
+    // since it was made (catalogStale_), else only what is asked of it.
     void refreshList(bool animated);
     void refreshAll(bool animated);
     void refreshUndo();
@@ -335,9 +337,6 @@ private:
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane
     void rowAction(const std::string& key, const Project& project);
-    // The list from the catalog: made again first when the result changed
-    // since it was made (catalogStale_), else only what is asked of it.
-    void showList(bool animated);
     std::string cachesFolder() const;
     SidebarView* sidebar_ = nullptr;
     DetailPanel* detail_ = nullptr;

@@ -8,6 +8,7 @@
 #include "language/AppConfig.h"
 #include "language/ZoruSync.h"
 #include "projects/SizeCache.h"
+#include "ui/kit/OTTurns.h"
 #include "ui/window/Background.h"
 #include "ui/window/state/Measuring.h"
 
@@ -52,9 +53,12 @@ void MainWindowController::measureLater() {
                 }
                 if (Measuring::refreshes(last, self->lastMeasureShown_, now)) {
                     self->lastMeasureShown_ = now;
-                    self->refreshSummary(false);
-                    self->refreshList(false);
-                    self->refreshUndo();
+                    // On a turn of its own, as the window's other long pieces.
+                    OTTurns::later(self.data(), [self] {
+                        self->refreshSummary(false);
+                        self->refreshList(false);
+                        self->refreshUndo();
+                    });
                 }
             });
         }

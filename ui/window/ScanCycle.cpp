@@ -26,21 +26,11 @@
 #include <QToolButton>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 
 namespace {
 constexpr const char* foldersKey = "extraFolders";
 
-// Runs the first step now and each next one on a later turn, while `owner` lives.
-void inTurns(QObject* owner, std::deque<std::function<void()>> steps) {
-    if (steps.empty()) return;
-    auto step = std::move(steps.front());
-    steps.pop_front();
-    step();
-    if (!steps.empty())
-        OTTurns::later(owner, [owner, rest = std::move(steps)]() mutable { inTurns(owner, std::move(rest)); });
-}
 }
 
 std::vector<std::string> MainWindowController::extraFolders() const {
@@ -156,9 +146,9 @@ void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<cons
     reports.clear();
     holdDetail_ = true;
     // The catalog came made with the result: neither step makes it again.
-    inTurns(this, {
+    const std::function<void()> steps[] = {
         [this] { refreshSummary(true); },
-        [this] { showList(true); },
+        [this] { refreshList(true); },
         [this] {
             holdDetail_ = false;
             showDetail();
@@ -166,7 +156,8 @@ void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<cons
         },
         [this] { showScanning(false); },
         [this] { scanApplied(); },
-    });
+    };
+    for (const auto& step : steps) OTTurns::later(this, step);
 }
 
 void MainWindowController::scanApplied() {
@@ -222,6 +213,6 @@ void MainWindowController::load(Scan::Outcome scanned) {
     result = std::move(scanned);
     catalogStale_ = true;
     refreshSummary(false);
-    showList(false);
+    refreshList(false);
     refreshUndo();
 }

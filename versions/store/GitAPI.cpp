@@ -1,10 +1,10 @@
 #include "versions/store/GitAPI.h"
 
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
-#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Tool.h"
 
@@ -26,10 +26,6 @@ constexpr std::chrono::seconds kIdle{60};
 constexpr std::string_view kBadAnswer = "Bad answer from the server.";
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
-
-platform::Error fileError(std::string_view what, const std::string& path, int err) {
-    return platform::fail(std::string(what) + " " + path + ": " + reason(err), err);
-}
 
 std::string describe(const http::NoAnswer& noAnswer) { return noAnswer.text; }
 
@@ -136,16 +132,16 @@ platform::Status GitAPI::upload(const std::string& file, const json& target, std
     request.headers = std::move(*headers);
 
     File source(std::fopen(file.c_str(), "rbe"));
-    if (!source) return fileError("Couldn't read", file, errno);
+    if (!source) return platform::fileError(platform::FileStep::read, file, errno);
     struct stat info {};
-    if (::fstat(::fileno(source.get()), &info) != 0) return fileError("Couldn't read", file, errno);
+    if (::fstat(::fileno(source.get()), &info) != 0) return platform::fileError(platform::FileStep::read, file, errno);
     request.uploadFrom = source.get();
     request.uploadSize = static_cast<std::uint64_t>(info.st_size);
     request.idle = kIdle;
     request.stop = std::move(stop);
 
     auto outcome = http::perform(request);
-    if (std::ferror(source.get())) return fileError("Couldn't read", file, EIO);
+    if (std::ferror(source.get())) return platform::fileError(platform::FileStep::read, file, EIO);
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome); noAnswer && noAnswer->stopped)
         return platform::stoppedError();
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))
@@ -160,13 +156,13 @@ platform::Result<std::string> GitAPI::download(std::string_view address, std::ui
     if (!url) return failure(std::string(kBadAnswer));
     std::string path = platform::files::join(Work::folder(), "down-" + platform::newUUID());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return fileError("Couldn't create", path, errno);
+    if (fd < 0) return platform::fileError(platform::FileStep::create, path, errno);
     File file(::fdopen(fd, "wb"));
     if (!file) {
         int err = errno;
         ::close(fd);
         ::unlink(path.c_str());
-        return fileError("Couldn't create", path, err);
+        return platform::fileError(platform::FileStep::create, path, err);
     }
 
     http::Request request;
@@ -182,7 +178,7 @@ platform::Result<std::string> GitAPI::download(std::string_view address, std::ui
         ::unlink(path.c_str());
         return error;
     };
-    if (writeFailed || closeFailed) return fail(fileError("Couldn't write", path, EIO));
+    if (writeFailed || closeFailed) return fail(platform::fileError(platform::FileStep::write, path, EIO));
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome); noAnswer && noAnswer->stopped)
         return fail(platform::stoppedError());
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))

@@ -373,7 +373,7 @@ TEST_F(ViewsTest, StorageKeysStayOnOneLineWhenTheCardHasRoom) {
                 const int oneLine = label->heightForWidth(10000);
                 const QRect inCard(label->mapTo(card, QPoint(0, 0)), label->size());
                 EXPECT_TRUE(card->rect().contains(inCard)) << text.toStdString();
-                EXPECT_GE(label->heightForWidth(label->width()), label->height() - 1) << text.toStdString();
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "cut: " << text.toStdString();
                 if (width > 1000) {
                     EXPECT_EQ(label->height(), oneLine) << text.toStdString() << " broke at " << label->width();
                 }

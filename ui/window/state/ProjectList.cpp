@@ -77,30 +77,6 @@ bool belongs(const Project& p, Filter filter) {
     return false;
 }
 
-void sort(std::vector<Project>& projects, Filter filter, const NameLess& nameLess) {
-    auto byDefault = [&](const Project& a, const Project& b) {
-        if (a.clutterSize() != b.clutterSize()) return a.clutterSize() > b.clutterSize();
-        return nameLess(a.name(), b.name());
-    };
-    if (filter == Filter::untouched) {
-        std::stable_sort(projects.begin(), projects.end(), [](const Project& a, const Project& b) {
-            const auto da = a.lastTouched(), db = b.lastTouched();
-            if (!da) return false;
-            if (!db) return true;
-            return *da < *db;
-        });
-        return;
-    }
-    if (filter == Filter::notPushed) {
-        std::stable_sort(projects.begin(), projects.end(), [&](const Project& a, const Project& b) {
-            if (a.notSaved() != b.notSaved()) return a.notSaved() > b.notSaved();
-            return byDefault(a, b);
-        });
-        return;
-    }
-    std::stable_sort(projects.begin(), projects.end(), byDefault);
-}
-
 namespace {
 
 icu::UnicodeString unicode(const std::string& s) {

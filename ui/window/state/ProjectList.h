@@ -30,9 +30,6 @@ bool belongs(const Project& project, Filter filter);
 
 // Names in the file manager's order (numbers by value, letter case aside).
 using NameLess = std::function<bool(const std::string&, const std::string&)>;
-// The filter's order, stable: clutter size descending then name (default);
-// notPushed by changes only here first; untouched oldest first, no date last.
-void sort(std::vector<Project>& projects, Filter filter, const NameLess& nameLess);
 
 // The search as typed, trimmed of blanks (not line breaks) and lower-cased.
 std::string searchKey(const std::string& typed);
