@@ -16,6 +16,7 @@
 #include "ui/detail/Dialog.h"
 #include "ui/detail/Modal.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTTurns.h"
 #include "ui/views/Toast.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +99,9 @@ protected:
         main.startScan();
         ASSERT_TRUE(waitFor([&] { return scanned; }));
         main.onScanned = nullptr;
-        // Folders the scan left unmeasured are measured next; wait for them.
-        ASSERT_TRUE(waitFor([&] { return !main.measuring; }));
+        // Folders the scan left unmeasured are measured next, and the views
+        // take each merged size a turn later; wait for both.
+        ASSERT_TRUE(waitFor([&] { return !main.measuring && OTTurns::waiting() == 0; }));
     }
 
     static bool waitFor(const std::function<bool()>& done, int ms = 120'000) {

@@ -17,6 +17,7 @@
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTTurns.h"
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Treemap.h"
@@ -79,6 +80,12 @@ protected:
         ASSERT_TRUE(scanned);
         EXPECT_GE(t.elapsed(), 1300);  // the scanning page stays up for 1.4 s however fast the scan
         EXPECT_FALSE(main.scanningShown());
+        // Folders the scan left unmeasured are measured after it, and each
+        // merged size reaches the views a turn later: the figures are
+        // compared once both have settled.
+        while ((main.measuring || OTTurns::waiting() > 0) && t.elapsed() < 120'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_FALSE(main.measuring);
     }
 
     std::vector<std::string> names(const MainWindowController& main) {
