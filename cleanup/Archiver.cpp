@@ -389,10 +389,8 @@ platform::Result<std::string> makeCheckedZip(const Project& project, const Conte
     const std::string zipPath = files::join(work, "archive.zip");
     const auto files = static_cast<std::int64_t>(listing.files.size());
     report(progress,
-           // English always says "files", in plain digits; Arabic counts in its own forms.
-           L::format("Zipping {count} files", "جارٍ ضغط {files}",
-                     {{"count", L::word(std::to_string(files))},
-                      {"files", L::word(L::count(files, "file", "files", "ملف واحد", "ملفين", "ملفات", "ملفًا"))}}),
+           L::t("Zipping " + std::to_string(files) + " files",
+                "جارٍ ضغط " + L::count(files, "file", "files", "ملف واحد", "ملفين", "ملفات", "ملفًا")),
            0.1);
     if (auto zipped = runZip(project.url, listing, zipPath, runner, stop); !zipped) return zipped.error();
     if (stop.stop_requested()) return platform::stoppedError();

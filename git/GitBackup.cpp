@@ -4,6 +4,7 @@
 #include "git/GitActions.h"
 #include "git/detail/BackupText.h"
 #include "language/L.h"
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/GitRunner.h"
 
@@ -34,12 +35,6 @@ std::string absolute(const std::string& path) {
     return files::standardize(files::join(here, path));
 }
 
-platform::Error folderError(const std::string& folder, int error) {
-    return platform::fail(L::format("Cannot make the folder {folder}: {reason}", "تعذّر إنشاء المجلد {folder}: {reason}",
-                                    {{"folder", L::name(folder)}, {"reason", L::word(L::systemError(error))}}),
-                          error);
-}
-
 // "Git history <day>", or the first free "... 2", "... 3"; made here (without
 // -p), so a folder that appeared since the name was chosen is never shared.
 platform::Result<std::string> makeDatedFolder(const std::string& place, platform::TimePoint date) {
@@ -47,9 +42,9 @@ platform::Result<std::string> makeDatedFolder(const std::string& place, platform
     for (int attempt = 0; attempt < namingAttempts; ++attempt) {
         const std::string folder = Journal::freeName(wanted, place);
         if (::mkdir(folder.c_str(), 0755) == 0) return folder;
-        if (errno != EEXIST) return folderError(folder, errno);
+        if (errno != EEXIST) return platform::fileError(platform::FileStep::makeFolder, folder, errno);
     }
-    return folderError(files::join(place, wanted), EEXIST);
+    return platform::fileError(platform::FileStep::makeFolder, files::join(place, wanted), EEXIST);
 }
 
 // Gives a checked bundle its name, never replacing what is there: when
@@ -62,9 +57,7 @@ platform::Result<std::string> moveIntoPlace(const std::string& part, std::string
         if (moved.error().code != EEXIST) return moved.error();
         file = Journal::freeName(wanted, folder);
     }
-    return platform::fail(L::format("Cannot move {file}: {reason}", "تعذّر نقل {file}: {reason}",
-                                    {{"file", L::name(part)}, {"reason", L::word(L::systemError(EEXIST))}}),
-                          EEXIST);
+    return platform::fileError(platform::FileStep::move, part, EEXIST);
 }
 
 // A bundle git could not finish is ours to clear away: the file it was

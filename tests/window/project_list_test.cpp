@@ -36,6 +36,14 @@ std::vector<std::string> names(const std::vector<Project>& ps) {
     return out;
 }
 
+// The rows of a query as projects.
+std::vector<Project> shown(const std::vector<Project>& everything, const ProjectList::Query& query, const ProjectList::NameLess& nameLess) {
+    const auto catalog = ProjectList::catalog(everything, nameLess);
+    std::vector<Project> out;
+    for (std::size_t i : ProjectList::shownIndices(catalog, query)) out.push_back(catalog.entries[i]);
+    return out;
+}
+
 class ListTest : public ::testing::Test {
 protected:
     L::ScopedLanguageForTesting en{false};
@@ -65,11 +73,11 @@ TEST_F(ListTest, DefaultOrderIsClutterThenNameAndNotPushedPutsChangesFirst) {
     std::vector<Project> all{project("/h/b", 10), project("/h/a", 10), project("/h/c", 99), project("/h/d", 5, 2),
                              project("/h/e", 50, 2), project("/h/f", 0, 7)};
     ProjectList::Query q;
-    EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), (std::vector<std::string>{"c", "e", "a", "b", "d", "f"}));
+    EXPECT_EQ(names(shown(all, q, plainLess)), (std::vector<std::string>{"c", "e", "a", "b", "d", "f"}));
     q.filter = Filter::notPushed;
-    EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), (std::vector<std::string>{"f", "e", "d"}));
+    EXPECT_EQ(names(shown(all, q, plainLess)), (std::vector<std::string>{"f", "e", "d"}));
     q.filter = Filter::clutter;
-    EXPECT_EQ(ProjectList::shown(all, q, plainLess).size(), 5u);
+    EXPECT_EQ(shown(all, q, plainLess).size(), 5u);
 }
 
 TEST_F(ListTest, UntouchedPutsTheOldestFirstAndUndatedLastInScanOrder) {
@@ -83,7 +91,7 @@ TEST_F(ListTest, UntouchedPutsTheOldestFirstAndUndatedLastInScanOrder) {
                             old("/h/v", 24h * 3), old("/h/u", 24h * 700)};
     ProjectList::Query q;
     q.filter = Filter::untouched;
-    EXPECT_EQ(names(ProjectList::shown(ps, q, plainLess)), (std::vector<std::string>{"z", "u", "y"}));
+    EXPECT_EQ(names(shown(ps, q, plainLess)), (std::vector<std::string>{"z", "u", "y"}));
 }
 
 TEST_F(ListTest, SearchIgnoresBlanksAndCaseAndMatchesTheDisplayName) {
@@ -94,7 +102,7 @@ TEST_F(ListTest, SearchIgnoresBlanksAndCaseAndMatchesTheDisplayName) {
     all[1].title = "Other";
     ProjectList::Query q;
     q.searchKey = ProjectList::searchKey("ABC");
-    EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), std::vector<std::string>{"my-abc-app"});
+    EXPECT_EQ(names(shown(all, q, plainLess)), std::vector<std::string>{"my-abc-app"});
 }
 
 TEST_F(ListTest, AFolderFilterKeepsEverythingBelowItAndHidesGitHubRows) {
@@ -102,9 +110,9 @@ TEST_F(ListTest, AFolderFilterKeepsEverythingBelowItAndHidesGitHubRows) {
                              project("/elsewhere/c", 0)};
     ProjectList::Query q;
     q.folderFilter = "/h/Developer";
-    EXPECT_EQ(names(ProjectList::shown(all, q, plainLess)), (std::vector<std::string>{"Developer", "a"}));  // plain order: capitals first
+    EXPECT_EQ(names(shown(all, q, plainLess)), (std::vector<std::string>{"Developer", "a"}));  // plain order: capitals first
     q.folderFilter = "/h";
-    EXPECT_EQ(ProjectList::shown(all, q, plainLess).size(), 3u);
+    EXPECT_EQ(shown(all, q, plainLess).size(), 3u);
     std::vector<GitHub::Repo> repos{testing_support::gitHubRepo("octo/Alpha"), testing_support::gitHubRepo("octo/beta")};
     EXPECT_TRUE(ProjectList::shownRepos(repos, q).empty());
     q.folderFilter.reset();
@@ -118,14 +126,14 @@ TEST_F(ListTest, AFolderFilterKeepsEverythingBelowItAndHidesGitHubRows) {
     q.filter = Filter::github;
     q.section = Section::github;
     EXPECT_EQ(ProjectList::shownRepos(repos, q).size(), 2u);
-    EXPECT_TRUE(ProjectList::shown(all, q, plainLess).empty());
+    EXPECT_TRUE(shown(all, q, plainLess).empty());
 }
 
 TEST_F(ListTest, PagesShowNoRowsAndNoEmptyState) {
     std::vector<Project> all{project("/h/a", 0)};
     ProjectList::Query q;
     q.section = Section::storage;
-    EXPECT_TRUE(ProjectList::shown(all, q, plainLess).empty());
+    EXPECT_TRUE(shown(all, q, plainLess).empty());
     EXPECT_EQ(ProjectList::emptyState(false, Section::storage, false, "", ""), std::nullopt);
     EXPECT_EQ(ProjectList::emptyState(false, Section::trash, true, "", ""), std::nullopt);
 }

@@ -33,7 +33,6 @@ class InkLabel;
 class OTButton;
 class QAbstractButton;
 class QScrollArea;
-class QTimer;
 class QVBoxLayout;
 
 class DetailPanel : public QWidget {

@@ -324,23 +324,22 @@ QMenu* ProjectRow::buildMenu() {
                                                                                OT::text().now(), {}, 2))),
                                        qs(item.title));
         action->setData(qs(item.key));
-        const std::string key = item.key;
-        connect(action, &QAction::triggered, this, [this, key] { pick(key); });
+        // The list may refill this row with another project while the menu
+        // is open: the menu acts on the project it was opened for.
+        connect(action, &QAction::triggered, this, [this, key = item.key, of = project] { pick(key, of); });
     }
     return menu;
 }
 
-void ProjectRow::pick(const std::string& key) {
+void ProjectRow::pick(const std::string& key, Project of) {
     if (key == "copyPath") {
         QApplication::clipboard()->clear();
-        QApplication::clipboard()->setText(qs(project.url));
-        Toast::show(L::format("Copied {path}", "نُسخ {path}", {{"path", L::name(PathText::short_(project.url))}}),
+        QApplication::clipboard()->setText(qs(of.url));
+        Toast::show(L::format("Copied {path}", "نُسخ {path}", {{"path", L::name(PathText::short_(of.url))}}),
                     "checkmark.circle.fill", window());
         return;
     }
-    // A copy: the action may refresh the list, which can refill this row.
-    const Project picked = project;
-    if (onAction) onAction(key, picked);
+    if (onAction) onAction(key, of);
 }
 
 void ProjectRow::reveal() { revealFolder(project.url); }

@@ -65,7 +65,8 @@ public:
     std::function<void(const std::string&, const Project&)> onAction;
     // The actions menu, built as the row would show it (for the row and its tests).
     QMenu* buildMenu();
-    void pick(const std::string& key);
+    // Acts on `of`, the project the menu was opened for.
+    void pick(const std::string& key, Project of);
     double share() const;
 
 protected:

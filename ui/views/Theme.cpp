@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-
 const OT::Pair& pairOf(Ink ink) {
     switch (ink) {
         case Ink::text: return OT::text();

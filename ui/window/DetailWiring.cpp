@@ -79,10 +79,10 @@ void MainWindowController::showDetail() {
     if (selectedID && selectedID->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
         for (const auto& p : result.projects)
             if (p.id() == *selectedID) shown = p;
-        // Only the two shared-folder entries need the whole list made.
+        // The two shared-folder entries are in the list's entries only.
         if (!shown)
-            for (auto& p : everything())
-                if (p.id() == *selectedID) shown = std::move(p);
+            for (const auto& p : everything())
+                if (p.id() == *selectedID) shown = p;
     }
     if (!shown) {
         detail_->report.reset();

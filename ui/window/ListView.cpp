@@ -22,17 +22,15 @@ std::string MainWindowController::cachesFolder() const {
     return platform::places::cacheHome();
 }
 
-std::vector<Project> MainWindowController::everything() const { return ProjectList::everything(result, cachesFolder()); }
+std::vector<Project> MainWindowController::everything() { return catalog().entries; }
 
 std::string MainWindowController::projectName(const Clutter& clutter) const { return ProjectList::projectName(clutter, result.projects); }
 
-const std::vector<Project>& MainWindowController::listedProjects() const {
-    if (!listedProjects_) {
-        listedProjects_.emplace();
-        listedProjects_->reserve(listedRows_.size());
-        for (std::size_t i : listedRows_) listedProjects_->push_back(catalog_->entries[i]);
-    }
-    return *listedProjects_;
+std::vector<Project> MainWindowController::listedProjects() const {
+    std::vector<Project> out;
+    out.reserve(listedRows_.size());
+    for (std::size_t i : listedRows_) out.push_back(listedCatalog_->entries[i]);
+    return out;
 }
 
 const ProjectList::Catalog& MainWindowController::catalog() {
@@ -49,12 +47,12 @@ void MainWindowController::refreshList(bool animated) {
     const auto repos = ProjectList::shownRepos(gitHubRepos, query);
     const std::int64_t largest = ProjectList::largestClutter(*catalog_, shown);
 
-    listedProjects_.reset();
     listed_.clear();
     listed_.reserve(shown.size() + repos.size());
     for (std::size_t i : shown) listed_.push_back(catalog_->entries[i].id());
     for (const auto& r : repos) listed_.push_back(ProjectList::gitHubKeyPrefix + r.fullName);
     listedRows_ = shown;
+    listedCatalog_ = catalog_;
     QPointer<MainWindowController> self(this);
     // Rows are made as they come into view; `make` runs later too, so it
     // holds its own copies rather than this refresh's locals.

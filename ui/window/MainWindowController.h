@@ -228,8 +228,9 @@ public:
     std::vector<std::string> extraFolders() const;
     void setExtraFolders(const std::vector<std::string>& folders);
     void addFolders(const std::vector<std::string>& chosen);
-    // The projects, then the Xcode build data and the download caches entries.
-    std::vector<Project> everything() const;
+    // The projects, then the Xcode build data and the download caches entries:
+    // the catalog's, as a copy (an action may replace the catalog meanwhile).
+    std::vector<Project> everything();
     void refreshSummary(bool animated);
     // The list from the catalog: made again first when the result changed
     // since it was made (catalogStale_), else only what is asked of it.
@@ -273,7 +274,7 @@ public:
     std::map<std::string, GitHubRow*> repoRows() const;
     RowList* rowList() const { return rowList_; }
     // The listed projects in list order (GitHub repositories not included).
-    const std::vector<Project>& listedProjects() const;
+    std::vector<Project> listedProjects() const;
     QLineEdit* searchField() const { return searchField_; }
     std::vector<StatView*> statViews() const;
     QString heroOfText() const;
@@ -364,16 +365,17 @@ private:
     StorageView* storageView_ = nullptr;
     TrashReviewView* trashView_ = nullptr;
     std::vector<std::string> listed_;
-    // The list's entries as of the last refresh that could follow a change
-    // of the result; every row and its made widgets refer to it.
+    // The list's entries made from the result (everything(), with what the
+    // list sorts and searches by); made again when asked for while stale.
     std::shared_ptr<const ProjectList::Catalog> catalog_ = std::make_shared<ProjectList::Catalog>();
     // The result changed since catalog_ was made (sizes merged in while
     // measuring, between two refreshes): catalog() makes it again.
     bool catalogStale_ = false;
     const ProjectList::Catalog& catalog();
-    std::vector<std::size_t> listedRows_;  // indices into catalog_, in list order
-    // listedProjects(), made when first asked for after a refresh.
-    mutable std::optional<std::vector<Project>> listedProjects_;
+    // The listed projects, as indices into the catalog the list was made
+    // from, in list order (a new result's catalog_ arrives before its list).
+    std::vector<std::size_t> listedRows_;
+    std::shared_ptr<const ProjectList::Catalog> listedCatalog_ = catalog_;
     double scanStarted_ = 0;
     platform::TimePoint lastMeasureShown_{};
     std::optional<Summary::TrashCounted> trashCounted_;

@@ -2,8 +2,8 @@
 
 #include "versions/projects/Export.h"
 
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
-#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
@@ -42,7 +42,7 @@ class Stream {
 public:
     static platform::Result<Stream> open(const std::string& path) {
         std::FILE* file = std::fopen(path.c_str(), "wbx");
-        if (!file) return platform::fail("Couldn't write " + path + ": " + reason(errno), errno);
+        if (!file) return platform::fileError(platform::FileStep::write, path, errno);
         return Stream(file, path);
     }
     void text(std::string_view bytes) {

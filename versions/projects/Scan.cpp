@@ -31,9 +31,6 @@ Model::Time modifiedOf(const struct stat& info) {
            static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
 }
 
-platform::Error systemError(const std::string& what, const std::string& path, int err) {
-    return platform::fail(what + " " + path + ": " + reason(err), err);
-}
 
 // The folder part of a relative path as a sentence names it.
 std::string folderNamed(const std::string& projectFolder, const std::string& relative) {
@@ -121,7 +118,7 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
             char target[PATH_MAX + 1];
             ssize_t length = ::readlink(item.path.c_str(), target, PATH_MAX);
             if (length < 0) {
-                stopped = systemError("Couldn't read the link", item.path, errno);
+                stopped = platform::fail("Couldn't read the link " + item.path + ": " + reason(errno), errno);
                 return WalkAction::stop;
             }
             const std::string text(target, static_cast<std::size_t>(length));

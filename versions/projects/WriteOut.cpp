@@ -3,12 +3,12 @@
 #include "versions/projects/Disk.h"
 #include "versions/projects/Project.h"
 
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
-#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 
 #include <cerrno>
@@ -25,7 +25,7 @@ platform::Status writeAll(int fd, const VaultCrypto::Bytes& bytes, const std::st
     while (done < bytes.size()) {
         ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return platform::fail("Couldn't write " + name + ": " + reason(errno), errno);
+        if (wrote <= 0) return platform::fileError(platform::FileStep::write, name, errno);
         done += static_cast<std::size_t>(wrote);
     }
     return {};
@@ -108,7 +108,7 @@ platform::Status Project::writeOut(const std::string& version, const ProgressTex
                 return wrote;
             }
         }
-        if (::close(fd) != 0) return platform::fail("Couldn't write " + name + ": " + reason(errno), errno);
+        if (::close(fd) != 0) return platform::fileError(platform::FileStep::write, name, errno);
     }
 
     for (const std::string& path : delta.removed)

@@ -2,6 +2,7 @@
 
 #include "platform/Digest.h"
 #include "platform/Fd.h"
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
@@ -16,9 +17,6 @@ namespace {
 
 std::string id10(const std::string& id) { return id.substr(0, 10); }
 
-platform::Error systemError(const std::string& what, const std::string& path, int err) {
-    return platform::fail(what + " " + path + ": " + reason(err), err);
-}
 
 // Fills `buffer` from `fd` until it is full or the file ends; -1 on a read error.
 ssize_t readFully(int fd, std::uint8_t* buffer, std::size_t size) {
@@ -50,7 +48,7 @@ std::string ChunkStore::pathOf(const std::string& id) const {
 
 platform::Status ChunkStore::put(const std::string& id, VaultCrypto::ByteView bytes) const {
     std::string path = pathOf(id);
-    if (path.empty()) return systemError("Cannot write the piece", "\"" + id + "\"", EINVAL);
+    if (path.empty()) return platform::fail("Cannot write the piece \"" + id + "\": " + reason(EINVAL), EINVAL);
     if (platform::files::exists(path)) return {};
     if (auto made = platform::files::makeFolders(platform::files::parent(path)); !made) return made;
     std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -77,7 +75,7 @@ namespace Chunks {
 
 platform::Result<Split> split(const std::string& file, const ChunkStore& store) {
     const platform::Fd input(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) return systemError("Cannot open", file, errno);
+    if (input.get() < 0) return platform::fileError(platform::FileStep::open, file, errno);
     platform::Sha256 whole;
 
     Split out;
@@ -86,7 +84,7 @@ platform::Result<Split> split(const std::string& file, const ChunkStore& store) 
     thread_local VaultCrypto::Bytes piece(static_cast<std::size_t>(Model::chunkSize));
     for (;;) {
         ssize_t n = readFully(input.get(), piece.data(), piece.size());
-        if (n < 0) return systemError("Cannot read", file, errno);
+        if (n < 0) return platform::fileError(platform::FileStep::read, file, errno);
         if (n == 0) break;
         VaultCrypto::ByteView bytes(piece.data(), static_cast<std::size_t>(n));
         whole.update(bytes.data(), bytes.size());

@@ -1,8 +1,8 @@
 #include "versions/store/Pack.h"
 
 #include "platform/Fd.h"
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
-#include "tools/output/ToolOutput.h"
 #include "versions/store/Deflate.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Model.h"
@@ -17,9 +17,6 @@ namespace Pack {
 
 namespace {
 
-platform::Error systemError(const std::string& what, const std::string& path, int err) {
-    return platform::fail(what + " " + path + ": " + reason(err), err);
-}
 
 platform::Error damaged(const std::string& id) {
     return Failure("A piece of a file from your Vault is damaged (" + id.substr(0, 10) + ").").error();
@@ -39,7 +36,7 @@ platform::Result<VaultCrypto::Bytes> readAt(int fd, const std::string& file, std
     while (filled < out.size()) {
         ssize_t n = ::pread(fd, out.data() + filled, out.size() - filled, static_cast<off_t>(offset + filled));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return systemError("Cannot read", file, errno);
+        if (n < 0) return platform::fileError(platform::FileStep::read, file, errno);
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
     }
@@ -100,9 +97,9 @@ platform::Result<std::vector<PackEntry>> write(const std::vector<std::string>& i
 
 platform::Status read(const std::string& file, const std::vector<PackEntry>& entries, const ChunkStore& store) {
     const platform::Fd input(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) return systemError("Cannot open", file, errno);
+    if (input.get() < 0) return platform::fileError(platform::FileStep::open, file, errno);
     struct stat info;
-    if (::fstat(input.get(), &info) != 0) return systemError("Cannot read", file, errno);
+    if (::fstat(input.get(), &info) != 0) return platform::fileError(platform::FileStep::read, file, errno);
     for (const PackEntry& entry : entries)
         if (auto done = readRow(input.get(), file, info.st_size, entry, store); !done) return done;
     return {};

@@ -1,5 +1,6 @@
 #include "versions/store/VaultGit.h"
 
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Text.h"
@@ -375,7 +376,7 @@ platform::Result<std::string> VaultGit::push(const Repository& repository, const
 
     struct stat info {};
     if (::stat(file->c_str(), &info) != 0)
-        return platform::fail("Couldn't read " + *file + ": " + reason(errno), errno);
+        return platform::fileError(platform::FileStep::read, *file, errno);
     const auto plainSize = static_cast<std::uint64_t>(info.st_size);
     const std::string locked = platform::files::join(Work::folder(), upperASCII(change) + ".locked");
     // The locked copy goes whatever happens below.

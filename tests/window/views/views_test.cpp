@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -130,9 +132,22 @@ TEST_F(ViewsTest, RowActionsDimUntilSelectedAndTheMenuSelectsFirst) {
     QStringList keys;
     for (auto* a : menu->actions()) keys << (a->isSeparator() ? u"-"_s : a->data().toString());
     EXPECT_EQ(keys, (QStringList{u"free"_s, u"archive"_s, u"-"_s, u"copyPath"_s}));
-    row.pick("archive");
+    row.pick("archive", row.project);
     EXPECT_EQ(picked, std::vector<std::string>{"archive"});
     EXPECT_DOUBLE_EQ(row.share(), 1.0);
+}
+
+// A refresh can refill a row while its menu is open: the menu still acts on
+// the project it was opened for, not the one the row shows by then.
+TEST_F(ViewsTest, AnOpenMenuActsOnItsProjectAfterTheRowIsRefilled) {
+    ProjectRow row(sample("/home/u/app", 10), 10);
+    std::vector<std::string> picked;
+    row.onAction = [&](const std::string& key, const Project& p) { picked.push_back(key + " " + p.url); };
+    std::unique_ptr<QMenu> menu(row.buildMenu());
+    row.fill(sample("/home/u/other", 20), 20);
+    for (auto* a : menu->actions())
+        if (a->data().toString() == u"archive"_s) a->trigger();
+    EXPECT_EQ(picked, std::vector<std::string>{"archive /home/u/app"});
 }
 
 // The list refills its rows for other projects: a refilled row must look and
@@ -183,7 +198,7 @@ TEST_F(ViewsTest, CopyPathPutsThePathOnTheClipboardAndSaysSo) {
     auto* row = new ProjectRow(sample("/home/u/Developer/app", 0), 0, &window);
     bool asked = false;
     row->onAction = [&](const std::string&, const Project&) { asked = true; };
-    row->pick("copyPath");
+    row->pick("copyPath", row->project);
     EXPECT_EQ(QApplication::clipboard()->text(), u"/home/u/Developer/app"_s);
     EXPECT_EQ(Toast::shownText(), u"Copied ~/Developer/app"_s);
     EXPECT_FALSE(asked);

@@ -147,7 +147,7 @@ bool inFolder(const Project& p, const std::optional<std::string>& folder) {
     return !folder || p.url == *folder || p.url.rfind(*folder + "/", 0) == 0;
 }
 
-// sort() on the catalog's figures: the same order, without a collator.
+// The names' collated order is the catalog's rank: no collator here.
 void sortRows(std::vector<std::size_t>& rows, const Catalog& c, Filter filter) {
     auto byDefault = [&](std::size_t a, std::size_t b) {
         if (c.clutter[a] != c.clutter[b]) return c.clutter[a] > c.clutter[b];
@@ -185,13 +185,6 @@ std::vector<std::size_t> shownIndices(const Catalog& c, const Query& query) {
     }
     sortRows(rows, c, query.filter);
     return rows;
-}
-
-std::vector<Project> shown(const std::vector<Project>& everything, const Query& query, const NameLess& nameLess) {
-    const Catalog c = catalog(everything, nameLess);
-    std::vector<Project> out;
-    for (std::size_t i : shownIndices(c, query)) out.push_back(c.entries[i]);
-    return out;
 }
 
 std::vector<GitHub::Repo> shownRepos(const std::vector<GitHub::Repo>& repos, const Query& query) {

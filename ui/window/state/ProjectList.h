@@ -61,11 +61,11 @@ Catalog catalog(const Scan::Outcome& result, const std::string& cachesFolder, co
 // The scan's projects as the catalog holds them.
 std::vector<Project> projects(const Catalog& catalog);
 
-// The project rows of the query, as indices into the catalog, in order;
-// nothing for the storage and Trash pages.
+// The project rows of the query, as indices into the catalog; nothing for
+// the storage and Trash pages. The filter's order, stable: clutter size
+// descending then name (default); notPushed by changes only here first;
+// untouched oldest first, no date last.
 std::vector<std::size_t> shownIndices(const Catalog& catalog, const Query& query);
-// The same as projects.
-std::vector<Project> shown(const std::vector<Project>& everything, const Query& query, const NameLess& nameLess);
 // GitHub rows show under the github filter, or under `all` on the overview
 // with no folder chosen; the search narrows them by full name.
 std::vector<GitHub::Repo> shownRepos(const std::vector<GitHub::Repo>& repos, const Query& query);
