@@ -11,16 +11,16 @@ constexpr int caseCount = 10;
 
 std::string SyncError::description() const {
     switch (kind_) {
-    case Case::conflictAgain: return first_ + " kept changing on another Mac. It will sync next time.";
-    case Case::notListed: return first_ + " isn't on the sync list, so it stayed on this Mac.";
+    case Case::conflictAgain: return first_ + " kept changing on another computer. It will sync next time.";
+    case Case::notListed: return first_ + " isn't on the sync list, so it stayed on this computer.";
     case Case::keyNotListed: return second_ + " in " + first_ + " isn't on the sync list, so nothing was sent.";
     case Case::looksLikeToken: return "Something in " + first_ + " looks like a key or token, so nothing was sent.";
-    case Case::kindMismatch: return "Two Macs disagree about a document's shape (" + first_ + " and " + second_ + ").";
+    case Case::kindMismatch: return "Two computers disagree about a document's shape (" + first_ + " and " + second_ + ").";
     case Case::tooBig: return first_ + " is too big to sync (" + std::to_string(number_ / 1024) + " KB).";
     case Case::paused: return first_;
-    case Case::conflict: return "This changed on another Mac. Trying again.";
+    case Case::conflict: return "This changed on another computer. Trying again.";
     case Case::damaged: return "A synced document was changed or damaged, so it was left out.";
-    case Case::notConnected: return "Connect Ostrel Vault to keep this on your other Macs.";
+    case Case::notConnected: return "Connect Ostrel Vault to keep this on your other computers.";
     }
     return {};
 }

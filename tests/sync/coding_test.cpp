@@ -134,17 +134,17 @@ TEST(SyncCoding, ServerClockTextHasMilliseconds) {
 
 TEST(SyncError, SentencesTable) {
     const std::pair<SyncError, const char*> rows[] = {
-        {SyncError::conflictAgain("history"), "history kept changing on another Mac. It will sync next time."},
-        {SyncError::notListed("x"), "x isn't on the sync list, so it stayed on this Mac."},
+        {SyncError::conflictAgain("history"), "history kept changing on another computer. It will sync next time."},
+        {SyncError::notListed("x"), "x isn't on the sync list, so it stayed on this computer."},
         {SyncError::keyNotListed("preferences", "k"), "k in preferences isn't on the sync list, so nothing was sent."},
         {SyncError::looksLikeToken("preferences", 40), "Something in preferences looks like a key or token, so nothing was sent."},
-        {SyncError::kindMismatch("list", "settings"), "Two Macs disagree about a document's shape (list and settings)."},
+        {SyncError::kindMismatch("list", "settings"), "Two computers disagree about a document's shape (list and settings)."},
         {SyncError::tooBig("history", 50000), "history is too big to sync (48 KB)."},
         {SyncError::tooBig("history", 1023), "history is too big to sync (0 KB)."},
         {SyncError::paused("Your Ostrel account is a but your Vault is b."), "Your Ostrel account is a but your Vault is b."},
-        {SyncError::conflict(), "This changed on another Mac. Trying again."},
+        {SyncError::conflict(), "This changed on another computer. Trying again."},
         {SyncError::damaged(), "A synced document was changed or damaged, so it was left out."},
-        {SyncError::notConnected(), "Connect Ostrel Vault to keep this on your other Macs."},
+        {SyncError::notConnected(), "Connect Ostrel Vault to keep this on your other computers."},
     };
     for (const auto& [error, sentence] : rows) {
         SCOPED_TRACE(sentence);

@@ -127,7 +127,7 @@ TEST_F(SyncEngineTest, ASecondConflictEndsThePassNamingTheDocument) {
     auto outcome = a.engine->sync();
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error(), SyncError::conflictAgain("history").error());
-    EXPECT_EQ(a.engine->status(), "history kept changing on another Mac. It will sync next time.");
+    EXPECT_EQ(a.engine->status(), "history kept changing on another computer. It will sync next time.");
     ASSERT_TRUE(told.has_value());
     EXPECT_EQ(*told, outcome.error());
     EXPECT_EQ(a.sync().pushed, 1);  // the next pass goes through

@@ -81,7 +81,7 @@ TEST(SyncMerge, DifferentKindsAreRefusedNamingTheFirstKindFirst) {
     auto result = SyncMerge::merge(SyncBody::list({}), SyncBody::settings({}));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), SyncError::kindMismatch("list", "settings").error());
-    EXPECT_EQ(result.error().message, "Two Macs disagree about a document's shape (list and settings).");
+    EXPECT_EQ(result.error().message, "Two computers disagree about a document's shape (list and settings).");
 }
 
 // Two Macs that merged the same copies in either order hold the same document.
