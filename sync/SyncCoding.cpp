@@ -15,7 +15,39 @@ std::string encode(const SyncBody& body) {
     return body.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+// Whether arrays and objects nest deeper than `limit` anywhere in the text
+// (brackets inside strings do not count). Reading a value is recursive, so a
+// document from another computer nested a million deep would overflow the
+// stack; the check itself only counts.
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 platform::Result<SyncBody> decode(std::string_view text) {
+    if (nestsDeeperThan(text, maxDepth)) return platform::fail("A document is nested too deep.", -12100);
     nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded()) return platform::fail("A document is not JSON.", -12100);
     return SyncBody::fromJSON(json);

@@ -20,7 +20,12 @@ namespace SyncCoding {
 // Compact JSON with sorted keys; dates as seconds since 2001. Text that is
 // not UTF-8 is written as U+FFFD.
 std::string encode(const SyncBody& body);
-// The whole body or the reader's error.
+// How deep arrays and objects may nest in a document's text. The app's
+// documents need about six levels; a value carried in them gets the rest.
+inline constexpr int maxDepth = 64;
+
+// The whole body or the reader's error; a text nested deeper than maxDepth
+// is refused before it is read.
 platform::Result<SyncBody> decode(std::string_view text);
 
 // The server's clock text: ISO 8601 in UTC with milliseconds

@@ -125,6 +125,36 @@ TEST(SyncCoding, FingerprintIsHexAndIgnoresBuildOrder) {
     EXPECT_NE(print, SyncCoding::fingerprint(SyncBody::stampedSettings({{"a", 1}}, VaultDate{1}, "d")));
 }
 
+// A blob whose value is `depth` arrays inside each other; the body and its
+// stamped value are two more levels.
+std::string nestedBlob(int depth, const std::string& inner = "") {
+    return R"({"kind":"blob","value":{"device":"d","stamp":1,"value":)" + std::string(std::size_t(depth), '[') + inner +
+           std::string(std::size_t(depth), ']') + "}}";
+}
+
+// Reading is recursive: a document from another computer nested a million
+// deep overflowed the stack.
+TEST(SyncCoding, NestingDeeperThanTheLimitIsRefusedBeforeReading) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool reads;
+    } rows[] = {
+        {"at the limit", nestedBlob(SyncCoding::maxDepth - 2), true},
+        {"one over", nestedBlob(SyncCoding::maxDepth - 1), false},
+        {"a million deep", nestedBlob(1000000), false},
+        {"brackets inside a text", nestedBlob(1, R"("[[[[{{{{\"[[[[)" + std::string(200, '[') + "\""), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto body = SyncCoding::decode(row.text);
+        EXPECT_EQ(body.ok(), row.reads);
+        if (body.ok()) {
+            EXPECT_TRUE(SyncCoding::decode(SyncCoding::encode(*body)).ok());
+        }
+    }
+}
+
 TEST(SyncCoding, ServerClockTextHasMilliseconds) {
     const platform::TimePoint when{std::chrono::milliseconds(1714566600250)};
     EXPECT_EQ(SyncCoding::iso(when), "2024-05-01T12:30:00.250Z");
