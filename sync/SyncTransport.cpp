@@ -4,23 +4,21 @@
 #include "sync/SyncError.h"
 #include "vault/crypto/VaultError.h"
 
+platform::Error unreadableSyncAnswer() { return platform::fail("The vault service's answer couldn't be read."); }
+
 platform::Result<SyncTransport::Listing> VaultSyncTransport::items(const std::optional<std::string>& since) {
     nlohmann::json body = nlohmann::json::object();
     if (since) body["since"] = *since;
     auto reply = api_.call("items", body);
     if (!reply.ok()) return reply.error();
-    Listing out;
     const auto& json = *reply;
-    if (json.is_object() && json.contains("items") && json["items"].is_array()) {
-        const auto& rows = json["items"];
-        if (std::all_of(rows.begin(), rows.end(), [](const auto& row) { return row.is_object(); })) {
-            out.items.assign(rows.begin(), rows.end());
-        }
-    }
-    if (json.is_object() && json.contains("now") && json["now"].is_string()) {
-        out.now = json["now"].get<std::string>();
-    } else {
-        out.now = SyncCoding::iso(platform::Clock::now());
+    auto rows = json.find("items");
+    auto now = json.find("now");
+    if (rows == json.end() || !rows->is_array() || now == json.end() || !now->is_string()) return unreadableSyncAnswer();
+    Listing out;
+    out.now = now->get<std::string>();
+    for (const auto& row : *rows) {
+        if (row.is_object()) out.items.push_back(row);
     }
     return out;
 }

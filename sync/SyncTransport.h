@@ -34,6 +34,13 @@ public:
     virtual platform::Result<nlohmann::json> put(const nlohmann::json& body) = 0;
 };
 
+// An answer that is not what was asked for: a listing without its list of
+// rows or its clock text, a store that names no stored item. Such a pass
+// fails as after a lost connection ("Couldn't sync just now"), and nothing it
+// would have noted moves: above all, the cursor never passes rows that were
+// not received.
+platform::Error unreadableSyncAnswer();
+
 // Over the vault service's "items" and "put" actions. Holds no state of its
 // own: every call is one independent request, so threads may share it.
 class VaultSyncTransport final : public SyncTransport {
@@ -41,9 +48,10 @@ public:
     explicit VaultSyncTransport(VaultAPI api) : api_(std::move(api)) {}
     const VaultAPI& api() const { return api_; }
 
-    // A reply without a list of objects under "items" is an empty listing;
-    // without a "now" text, this computer's clock gives the cursor. Errors of
-    // the call come through unchanged.
+    // A reply without a list under "items" or without a "now" text is
+    // unreadableSyncAnswer() (a body that is not JSON comes as such a reply);
+    // rows that are not objects are left out like any row that cannot be
+    // opened. Errors of the call come through unchanged.
     platform::Result<Listing> items(const std::optional<std::string>& since) override;
     // The service's 409 becomes SyncError::conflict(); every other error
     // comes through unchanged (a 401 stays VaultError server 401).

@@ -51,12 +51,35 @@ TEST_F(SyncTransportTest, AStaleVersionIsAConflictAndOtherErrorsPassThrough) {
     }
 }
 
-TEST_F(SyncTransportTest, AReplyWithoutRowsOrClockIsAnEmptyListingAtThisComputersTime) {
-    service.answerNext("items", 200, R"({"items": "none"})");
+// Taken as an empty listing at this computer's time, such an answer moved
+// the cursor past rows that were never received.
+TEST_F(SyncTransportTest, AReplyWithoutRowsOrClockIsNoListing) {
+    const struct {
+        const char* name;
+        const char* body;
+    } rows[] = {
+        {"not JSON", "<html>busy</html>"},
+        {"rows of another shape", R"({"items": "none", "now": "2024-05-01T12:30:00.250Z"})"},
+        {"no rows", R"({"now": "2024-05-01T12:30:00.250Z"})"},
+        {"no clock", R"({"items": []})"},
+        {"a clock that is not text", R"({"items": [], "now": 1714566600})"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        service.answerNext("items", 200, row.body);
+        auto listing = transport.items("2024-05-01T12:00:00.000Z");
+        ASSERT_FALSE(listing.ok());
+        EXPECT_EQ(listing.error(), unreadableSyncAnswer());
+    }
+}
+
+TEST_F(SyncTransportTest, RowsThatAreNotObjectsAreLeftOutAndTheOthersKept) {
+    service.answerNext("items", 200, R"({"items": [{"id": "x"}, 5, "row", {"id": "y"}], "now": "2024-05-01T12:30:00.250Z"})");
     auto listing = transport.items(std::nullopt);
     ASSERT_TRUE(listing.ok());
-    EXPECT_TRUE(listing->items.empty());
-    EXPECT_TRUE(platform::parseISO8601(listing->now).has_value());
+    ASSERT_EQ(listing->items.size(), 2u);
+    EXPECT_EQ(listing->items[1]["id"], "y");
+    EXPECT_EQ(listing->now, "2024-05-01T12:30:00.250Z");
 }
 
 TEST_F(SyncTransportTest, NewRowsTakeAnyVersionAndKeepTheirCreationTime) {
