@@ -35,11 +35,12 @@ std::string trimmedLower(const std::string& text) {
     return out;
 }
 
-int replyVersion(const nlohmann::json& reply, int sent) {
-    if (reply.is_object() && reply.contains("item") && reply["item"].is_object()) {
-        const auto& version = reply["item"].value("version", nlohmann::json());
-        if (version.is_number_integer()) return version.get<int>();
-    }
+// The version the service gave a stored item: its "version", or the sent one
+// plus 1 when the item comes back without one; nothing without an item.
+std::optional<int> replyVersion(const nlohmann::json& reply, int sent) {
+    if (!reply.is_object() || !reply.contains("item") || !reply["item"].is_object()) return std::nullopt;
+    const auto& version = reply["item"].value("version", nlohmann::json());
+    if (version.is_number_integer()) return version.get<int>();
     return sent + 1;
 }
 
@@ -218,8 +219,9 @@ platform::Result<SyncOutcome> SyncEngine::sync() {
 
 platform::Status SyncEngine::pass(SyncOutcome& outcome) {
     Skipped skipped;
-    if (auto pulled = pull(outcome, skipped); !pulled.ok()) return pulled;
-    if (auto pushed = push(outcome, skipped); !pushed.ok()) return pushed;
+    VaultDate now;
+    if (auto pulled = pull(outcome, skipped, now); !pulled.ok()) return pulled;
+    if (auto pushed = push(outcome, skipped, now); !pushed.ok()) return pushed;
     if (!skipped.empty()) return skipped.front();
     return {};
 }
@@ -236,33 +238,43 @@ VaultDate SyncEngine::mergeTime(const std::string& now) const {
     return VaultDate::from(clock());
 }
 
-platform::Status SyncEngine::pull(SyncOutcome& outcome, Skipped& skipped) {
+platform::Status SyncEngine::pull(SyncOutcome& outcome, Skipped& skipped, VaultDate& now) {
     auto listing = transport_->items(cursor());
     if (!listing.ok()) return listing.error();
-    const VaultDate now = mergeTime(listing->now);
+    now = mergeTime(listing->now);
     bool mergeFailed = false;
     for (const Opened& row : unlock(listing->items, now)) {
-        noteVersion(row.doc, row.version);
         outcome.pulled += 1;
-        if (!row.body) continue;  // a deletion record removes nothing here
+        if (!row.body) {  // a deletion record removes nothing here
+            noteVersion(row.doc, row.version);
+            continue;
+        }
         const std::optional<SyncBody> local = read(row.doc);
         SyncBody merged = *row.body;
         if (local) {
-            auto result = SyncMerge::merge(*local, *row.body, now);
+            // This computer's own stamps from the future are brought back to
+            // the service's time as every other computer brings them back:
+            // kept, they would win over every later edit made elsewhere.
+            auto result = SyncMerge::merge(local->clamped(now, futureAllowance), *row.body, now);
             if (!result.ok()) {
-                // This document waits (the cursor stays before its row, so it
-                // comes again once the local body is mended); the others go on.
+                // This document waits: the cursor stays before its row and
+                // its version is not taken, so nothing is stored over the
+                // server's copy before the two have been merged. The other
+                // documents go on.
                 skipped.push_back(result.error());
                 mergeFailed = true;
                 continue;
             }
             merged = std::move(*result);
         }
+        noteVersion(row.doc, row.version);
         if (!local || *local != merged) {
             apply(row.doc, merged);
             outcome.applied += 1;
         }
-        if (merged == *row.body) notePushed(row.doc, SyncCoding::fingerprint(merged));
+        // The server holds its own body, not the merge: when the local body
+        // won something, the push step sees the difference and sends it.
+        notePushed(row.doc, SyncCoding::fingerprint(*row.body));
     }
     if (!mergeFailed) noteCursor(listing->now);
     return {};
@@ -297,9 +309,9 @@ std::optional<SyncEngine::Opened> SyncEngine::open(const nlohmann::json& row, Va
 
 // ---- Push ---------------------------------------------------------------------
 
-platform::Status SyncEngine::push(SyncOutcome& outcome, Skipped& skipped) {
+platform::Status SyncEngine::push(SyncOutcome& outcome, Skipped& skipped, VaultDate& now) {
     for (const auto& [doc, rule] : whitelist_.rules) {  // ascending name order
-        const std::optional<SyncBody> local = read(doc);
+        const std::optional<SyncBody> local = clampedLocal(doc, now, outcome);
         if (!local) continue;
         const SyncBody body = local->capped();
         if (auto allowed = whitelist_.check(doc, body); !allowed.ok()) {
@@ -322,8 +334,8 @@ platform::Status SyncEngine::push(SyncOutcome& outcome, Skipped& skipped) {
             continue;
         }
         if (!SyncError::is(first.error(), SyncError::Case::conflict)) return first;
-        if (auto pulled = pull(outcome, skipped); !pulled.ok()) return pulled;
-        const std::optional<SyncBody> again = read(doc);
+        if (auto pulled = pull(outcome, skipped, now); !pulled.ok()) return pulled;
+        const std::optional<SyncBody> again = clampedLocal(doc, now, outcome);
         if (!again) continue;
         auto second = put(doc, again->capped());
         if (second.ok()) {
@@ -338,6 +350,19 @@ platform::Status SyncEngine::push(SyncOutcome& outcome, Skipped& skipped) {
         return second;
     }
     return {};
+}
+
+// The local body with stamps from the future brought back to the service's
+// time; the app takes the corrected body, so it never sends them again.
+std::optional<SyncBody> SyncEngine::clampedLocal(const std::string& doc, VaultDate now, SyncOutcome& outcome) {
+    std::optional<SyncBody> local = read(doc);
+    if (!local) return local;
+    SyncBody clamped = local->clamped(now, futureAllowance);
+    if (clamped != *local) {
+        apply(doc, clamped);
+        outcome.applied += 1;
+    }
+    return clamped;
 }
 
 platform::Status SyncEngine::put(const std::string& doc, const SyncBody& body) {
@@ -366,7 +391,12 @@ platform::Status SyncEngine::store(const std::string& doc, VaultRecord::SyncPayl
     request["version"] = sent;
     auto reply = transport_->put(request);
     if (!reply.ok()) return reply.error();
-    noteVersion(doc, replyVersion(*reply, sent));
+    // An answer that says nothing of the stored item does not tell whether
+    // anything was stored: nothing is noted, so the next pass finds out (its
+    // listing brings the row back, or the document is sent again).
+    auto version = replyVersion(*reply, sent);
+    if (!version) return unreadableSyncAnswer();
+    noteVersion(doc, *version);
     return {};
 }
 
@@ -375,12 +405,13 @@ platform::Status SyncEngine::store(const std::string& doc, VaultRecord::SyncPayl
 platform::Result<std::map<std::string, SyncBody>> SyncEngine::fetchAll() {
     auto listing = transport_->items(std::nullopt);
     if (!listing.ok()) return listing.error();
+    // Neither the cursor nor the versions move: the caller may drop the
+    // result, and the next pass must still bring these rows and merge them
+    // before it stores anything over them.
     std::map<std::string, SyncBody> out;
     for (Opened& row : unlock(listing->items, mergeTime(listing->now))) {
-        noteVersion(row.doc, row.version);
         if (row.body) out.insert_or_assign(row.doc, std::move(*row.body));
     }
-    noteCursor(listing->now);
     return out;
 }
 

@@ -98,7 +98,8 @@ public:
     bool stopped() const;
 
     platform::Result<SyncOutcome> sync();
-    // Every document on the server, nothing applied; the cursor moves past them.
+    // Every document on the server, nothing applied and nothing noted: the
+    // next pass still lists these rows and merges them before it sends.
     platform::Result<std::map<std::string, SyncBody>> fetchAll();
     // Merges the given bodies into the local ones and applies what differs;
     // how many documents were applied. Sends nothing.
@@ -126,9 +127,10 @@ private:
     using Skipped = std::vector<platform::Error>;
 
     platform::Status pass(SyncOutcome& outcome);
-    platform::Status pull(SyncOutcome& outcome, Skipped& skipped);
-    platform::Status push(SyncOutcome& outcome, Skipped& skipped);
-    platform::Status pushOne(const std::string& doc, const SyncBody& body, SyncOutcome& outcome, Skipped& skipped);
+    // `now`: the service's time of the pass's last listing (the merge time).
+    platform::Status pull(SyncOutcome& outcome, Skipped& skipped, VaultDate& now);
+    platform::Status push(SyncOutcome& outcome, Skipped& skipped, VaultDate& now);
+    std::optional<SyncBody> clampedLocal(const std::string& doc, VaultDate now, SyncOutcome& outcome);
     platform::Status put(const std::string& doc, const SyncBody& body);
     platform::Status store(const std::string& doc, VaultRecord::SyncPayload payload);
     std::vector<Opened> unlock(const std::vector<nlohmann::json>& rows, VaultDate now) const;

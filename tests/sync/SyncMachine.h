@@ -4,6 +4,7 @@
 // documents in memory behind the engine's read and apply callbacks. Engines
 // reach the vault service emulator over loopback HTTP like the app does.
 
+#include "sync/SyncCoding.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncError.h"
 #include "testing/VaultServiceEmulator.h"
@@ -46,6 +47,7 @@ public:
         VaultSpace space("zoru", spaceKey_,
                          VaultAPI(service_.baseURL(), "zoru", token_, VaultAPI::Timeouts{std::chrono::seconds(10), std::chrono::seconds(10)}));
         engine = std::make_unique<SyncEngine>(std::move(space), device, appWhitelist(), nullptr, state);
+        engine->clock = clock;
         engine->read = [this](const std::string& doc) { return get(doc); };
         engine->apply = [this](const std::string& doc, const SyncBody& body) {
             std::lock_guard guard(lock_);
@@ -64,6 +66,15 @@ public:
         std::lock_guard guard(lock_);
         docs_.insert_or_assign(doc, std::move(body));
     }
+    // A new install: no documents and no bookkeeping (the device id stays).
+    void reinstall() {
+        {
+            std::lock_guard guard(lock_);
+            docs_.clear();
+        }
+        state = std::make_shared<SyncMemoryState>();
+        start();
+    }
     std::map<std::string, SyncBody> docs() const {
         std::lock_guard guard(lock_);
         return docs_;
@@ -80,6 +91,10 @@ public:
         return outcome.ok() ? *outcome : SyncOutcome{};
     }
 
+    // This computer's clock, for its engine and for the stamps of its edits.
+    SyncEngine::Clock clock = [] { return platform::Clock::now(); };
+    VaultDate now() const { return VaultDate::from(clock()); }
+
     const std::string device = SyncEngine::newDeviceID();
     std::shared_ptr<SyncMemoryState> state = std::make_shared<SyncMemoryState>();
     std::unique_ptr<SyncEngine> engine;
@@ -92,5 +107,21 @@ private:
     std::map<std::string, SyncBody> docs_;
     std::map<std::string, int> applied_;
 };
+
+// The documents as the service holds them: every row of the space opened,
+// unpacked and read (deletion records and rows that do not open left out).
+inline std::map<std::string, SyncBody> serverDocuments(const testing_support::VaultServiceEmulator& service,
+                                                       const VaultCrypto::SymmetricKey& spaceKey) {
+    std::map<std::string, SyncBody> out;
+    for (const auto& [id, row] : service.rows()) {
+        auto entry = VaultSpace::unlock(row, spaceKey, std::nullopt);
+        if (!entry.ok() || !entry->record.sync || entry->record.sync->deleted) continue;
+        auto text = SyncPack::unpack(entry->record.sync->body);
+        if (!text.ok()) continue;
+        auto body = SyncCoding::decode(*text);
+        if (body.ok()) out.insert_or_assign(entry->record.sync->doc, std::move(*body));
+    }
+    return out;
+}
 
 }  // namespace sync_test

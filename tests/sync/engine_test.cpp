@@ -225,9 +225,11 @@ TEST_F(SyncEngineTest, ARowThatCannotMergeIsSkippedAndTheRestStillSyncs) {
     ASSERT_TRUE(told.has_value());
     EXPECT_EQ(b.get("bytesFreed")->total(), 3);          // the other row was applied
     EXPECT_TRUE(service.rows().count(SyncID::document("zoru", "extraFolders")));  // and the other document sent
-    // The cursor stays before the refused row, so once the local body is
-    // mended the server's copy comes again and is merged, not overwritten.
+    // The cursor stays before the refused row and its version is not taken,
+    // so once the local body is mended the server's copy comes again and is
+    // merged, not overwritten.
     EXPECT_FALSE(b.engine->cursor().has_value());
+    EXPECT_FALSE(b.state->string("version.preferences").has_value());
     b.put("preferences", preferences({{"appearance", "dark"}}, 50, b.device));
     auto mended = b.engine->sync();
     ASSERT_TRUE(mended.ok()) << mended.error().message;
@@ -488,9 +490,8 @@ TEST_F(SyncEngineTest, FetchAllAndRestoreMergeWithoutSending) {
     EXPECT_EQ(*restored, 2);
     EXPECT_EQ(b.get("bytesFreed")->total(), 11);
     EXPECT_EQ(calls("put").size(), puts);
-    // The next pass sends what the merge added (and, as restoring leaves the
-    // fingerprints alone, the restored preferences once more).
-    EXPECT_EQ(b.sync().pushed, 2);
+    // The next pass lists the rows again and sends only what the merge added.
+    EXPECT_EQ(b.sync(), (SyncOutcome{2, 1, 0}));
     a.sync();
     EXPECT_EQ(a.get("bytesFreed")->total(), 11);
 }
