@@ -1,6 +1,5 @@
 #include "sync/SyncTransport.h"
 
-#include "sync/SyncCoding.h"
 #include "sync/SyncError.h"
 #include "vault/crypto/VaultError.h"
 

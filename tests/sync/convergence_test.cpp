@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -373,8 +374,16 @@ TEST_P(SyncRandomRounds, EndConvergedWithNothingLost) {
         writes[key].push_back({m.now(), m.device, value});
         set(m, key, std::move(value));
     };
-    const std::vector<std::pair<std::string, int>> injections = {
-        {"items", 200}, {"items", 201}, {"items", 202}, {"items", 503}, {"put", 200}, {"put", 201}, {"put", 503}, {"conflict", 1}, {"conflict", 2}};
+    // Odd answers, each given to the next call of its action, whoever makes
+    // it ("@": a listing with only a clock, an hour ahead); the last two rows
+    // refuse the next one or two stores with a conflict instead.
+    const struct {
+        const char* action;
+        int status;
+        const char* body;
+    } oddAnswers[] = {{"items", 200, "<html>"}, {"items", 200, R"({"items": []})"}, {"items", 200, "@"},
+                      {"items", 503, R"({"error": "Busy."})"}, {"put", 200, "<html>"}, {"put", 200, "{}"},
+                      {"put", 503, R"({"error": "Busy."})"}, {"conflict", 1, ""}, {"conflict", 2, ""}};
     for (int round = 0; round < 150; ++round) {
         const std::size_t who = std::size_t(below(int(machines.size())));
         Machine& m = *machines[who];
@@ -418,16 +427,13 @@ TEST_P(SyncRandomRounds, EndConvergedWithNothingLost) {
             }
         } else if (roll < 85) {
             if (below(4) == 0) {
-                const auto& [action, kind] = injections[std::size_t(below(int(injections.size())))];
-                if (action == "conflict") {
-                    service.forceConflicts(kind);
-                } else if (kind == 503) {
-                    service.answerNext(action, 503, R"({"error": "Busy."})");
-                } else if (action == "items") {
-                    service.answerNext("items", 200, kind == 200 ? "<html>" : kind == 201 ? R"({"items": []})"
-                                                                                          : R"({"now": ")" + clocks.serviceText(hour) + "\"}");
+                const auto& odd = oddAnswers[below(int(std::size(oddAnswers)))];
+                if (std::string(odd.action) == "conflict") {
+                    service.forceConflicts(odd.status);
+                } else if (std::string(odd.body) == "@") {
+                    service.answerNext(odd.action, odd.status, R"({"now": ")" + clocks.serviceText(hour) + "\"}");
                 } else {
-                    service.answerNext("put", 200, kind == 200 ? "<html>" : "{}");
+                    service.answerNext(odd.action, odd.status, odd.body);
                 }
             }
             if (m.engine->sync().ok()) fresh[who] = false;
