@@ -5,11 +5,11 @@
 # display is needed. The suite then runs again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, built without the GUI, which also proves the
 # core builds without Qt: always in CI (CI=true) and with --sanitize, never
-# with --quick, and otherwise only on machines with four or more cores (it
-# takes most of the second half of the run: 7 to 18 minutes on 4 to 8 cores
-# with a cold build cache; the README has the figures). With the sanitizer pass come the
-# fuzz targets (built with clang and libFuzzer), each run for a bounded time
-# over its checked-in corpus (OZ_FUZZ_SECONDS, 15 by default).
+# with --quick, and otherwise only on machines with four or more cores, where
+# it takes 7 to 18 minutes, most of the second half of the run (the README
+# has the figures). With the sanitizer pass come the fuzz targets (built with
+# clang and libFuzzer), each run for a bounded time over its checked-in
+# corpus (OZ_FUZZ_SECONDS, 15 by default).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
