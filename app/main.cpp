@@ -4,13 +4,24 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/shell/AppLink.h"
+#include "app/shell/DemoMode.h"
 #include "language/L.h"
+#include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -23,12 +34,76 @@ QStringList links(const std::vector<std::string>& arguments) {
     return out;
 }
 
+int quitPipe[2] = {-1, -1};
+
+void askToQuit(int signal) {
+    // A second one ends the process at once, should the first quit hang.
+    std::signal(signal, SIG_DFL);
+    const char byte = 1;
+    const int saved = errno;
+    (void)!::write(quitPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Ctrl+C, a kill and a closed terminal quit as the menu's Quit does: the
+// window's work is stopped and waited for, and a demo takes its sandbox along.
+// The handler only writes a byte; the event loop reads it and quits. Caught
+// from the start, so a signal that comes while the app starts up waits for
+// the event loop instead of ending the process half-way.
+void catchQuitSignals() {
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = askToQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+void quitOnCaughtSignals(QApplication& app) {
+    if (quitPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        while (::read(quitPipe[0], &byte, 1) > 0) {
+        }
+        QApplication::quit();
+    });
+}
+
+// The demo's sandbox goes when main ends, also on the ways out before the
+// demo's own start-up owns it (another demo already runs and took the link).
+class RemoveSandboxAtExit {
+public:
+    ~RemoveSandboxAtExit() {
+        if (base) (void)platform::files::removeTree(*base);
+    }
+    std::optional<std::string> base;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::installServices(platform::Services::fromProcess());
+    catchQuitSignals();
     platform::installFileErrorWords(L::fileError);
     platform::places::captureArguments(argc, argv);
+    const auto& arguments = platform::places::arguments();
+    const auto flags = shell::LaunchFlags::parse(arguments);
+    RemoveSandboxAtExit sandboxGoes;
+    // The demo enters its sandbox before anything opens a settings file, so
+    // even the language's settings are written there and not in the user's.
+    if (flags.demo) {
+        auto sandbox = shell::startDemo();
+        if (!sandbox) {
+            std::fprintf(stderr, "ostrel: %s\n",
+                         L::format("The demo could not start: {reason}", "تعذّر بدء العرض التجريبي: {reason}",
+                                   {{"reason", L::Value{sandbox.error().message, true, false}}})
+                             .c_str());
+            return 1;
+        }
+        sandboxGoes.base = sandbox->base();
+    } else {
+        platform::installServices(platform::Services::fromProcess());
+    }
     platform::ignoreBrokenPipes();
     L::prepareLaunch(true);
 
@@ -40,9 +115,10 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/ostrel-zoru.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
     if (L::isArabic()) QApplication::setLayoutDirection(Qt::RightToLeft);
+    quitOnCaughtSignals(app);
+    // Standard output is the screenshot tool's; the words are for a person.
+    if (flags.demo) std::fprintf(stderr, "%s\n", shell::quitHint().c_str());
 
-    const auto& arguments = platform::places::arguments();
-    const auto flags = shell::LaunchFlags::parse(arguments);
     const QStringList opened = links(arguments);
 
     SingleInstance instance(instanceName(flags.demo));
@@ -54,7 +130,10 @@ int main(int argc, char** argv) {
         if (forwarded.isEmpty()) delegate.reopen();
         for (const auto& link : forwarded) delegate.openLink(link);
     };
-    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.willTerminate(); });
+    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] {
+        DemoProjects::stopMaking();
+        delegate.willTerminate();
+    });
     delegate.start();
     for (const auto& link : opened) delegate.openLink(link);
     return QApplication::exec();

@@ -6,9 +6,10 @@
 # UndefinedBehaviorSanitizer, built without the GUI, which also proves the
 # core builds without Qt: always in CI (CI=true) and with --sanitize, never
 # with --quick, and otherwise only on machines with four or more cores, where
-# the second build stays within a few minutes. With the sanitizer pass come the
-# fuzz targets (built with clang and libFuzzer), each run for a bounded time
-# over its checked-in corpus (OZ_FUZZ_SECONDS, 15 by default).
+# it takes 7 to 18 minutes, most of the second half of the run (the README
+# has the figures). With the sanitizer pass come the fuzz targets (built with
+# clang and libFuzzer), each run for a bounded time over its checked-in
+# corpus (OZ_FUZZ_SECONDS, 15 by default).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -31,13 +32,34 @@ unset OSTREL_REDUCE_MOTION
 # Line tables only (-g1): failures and sanitizer reports still name file and
 # line, and the builds take about a quarter less time than with full debug
 # information, which is most of what the test command spends.
+# The tests run with a temporary folder of their own, which must be empty
+# again when they end: whatever a test leaves there fails the run and is named.
+suite_tmp=""
+trap 'if [ -n "$suite_tmp" ]; then rm -rf "$suite_tmp"; fi' EXIT
 run_suite() {
   local build=$1; shift
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
-  dbus-run-session -- bash scripts/with-keyring.sh \
-    ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+  suite_tmp=$(mktemp -d "${TMPDIR:-/tmp}/oz-suite-XXXXXX")
+  # Open to pass through: a test's child that runs as another user reaches its files.
+  chmod 755 "$suite_tmp"
+  mkdir -m 755 "$suite_tmp/tmp"
+  # Without a session's runtime folder Qt makes one in the temporary folder.
+  local runtime=${XDG_RUNTIME_DIR:-}
+  if [ -z "$runtime" ]; then runtime=$suite_tmp/run; mkdir -m 700 "$runtime"; fi
+  local status=0 left
+  TMPDIR=$suite_tmp/tmp XDG_RUNTIME_DIR=$runtime dbus-run-session -- bash scripts/with-keyring.sh \
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 || status=$?
+  left=$(find "$suite_tmp/tmp" -mindepth 1 -maxdepth 1)
+  if [ -n "$left" ]; then
+    echo "The tests left this in the temporary folder (each test removes what it makes):" >&2
+    echo "$left" >&2
+    status=1
+  fi
+  rm -rf "$suite_tmp"
+  suite_tmp=""
+  return "$status"
 }
 
 if [ "$sanitize" = auto ]; then

@@ -3,6 +3,8 @@
 #include "cleanup/Journal.h"
 #include "git/GitHub.h"
 #include "language/AppConfig.h"
+#include "language/L.h"
+#include "language/OTLanguage.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
 
@@ -10,15 +12,25 @@
 
 namespace shell {
 
+namespace {
+
+platform::Environment demoEnvironment(const DemoProjects& sandbox) {
+    platform::Environment demo = platform::environment();
+    demo.home = platform::files::standardize(sandbox.home());
+    demo.configHome = platform::files::join(demo.home, ".config");
+    demo.cacheHome = platform::files::join(demo.home, ".cache");
+    demo.supportFolder = sandbox.support();
+    return demo;
+}
+
+}  // namespace
+
 platform::Services demoServices(const DemoProjects& sandbox) {
     platform::Services demo = platform::inPlace();
-    demo.environment.home = platform::files::standardize(sandbox.home());
-    demo.environment.cacheHome = platform::files::join(demo.environment.home, ".cache");
-    demo.environment.supportFolder = sandbox.support();
-    auto& suite = platform::Defaults::suite(demoSuite);
-    suite.remove(AppDefaults::bytesFreedKey);
-    // The suite lives as long as the process; the bundle only borrows it.
-    demo.defaults = std::shared_ptr<platform::Defaults>(&suite, [](platform::Defaults*) {});
+    demo.environment = demoEnvironment(sandbox);
+    // A suite file of the sandbox's own: it starts empty, so the bytes-freed
+    // total starts at zero on every run.
+    demo.defaults = std::make_shared<platform::Defaults>(demoSuite, demo.environment.defaultsFolder());
     demo.secrets = platform::SecretStore::memory();
     demo.trash = std::make_shared<FolderTrash>(sandbox.trash());
     return demo;
@@ -32,6 +44,37 @@ void enterDemo(const DemoProjects& sandbox) {
     GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", demoGitHubToken}, {"login", "northwind"}});
     GitHub::setAPI(demoGitHubBase);
     GitHub::setWeb(demoGitHubBase);
+}
+
+platform::Result<DemoProjects> startDemo() {
+    (void)DemoProjects::sweepAbandoned();
+    // Objects of their own, not the shared ones, which would keep the user's
+    // folder for the rest of the run; reading writes nothing.
+    const std::string userSettings = platform::environment().defaultsFolder();
+    const std::string app(AppConfig::bundleID);
+    const auto languages = platform::Defaults(app, userSettings).stringArray(OTLanguage::appleLanguagesKey);
+    const auto choice = platform::Defaults(OTLanguage::sharedSuiteName, userSettings).string(OTLanguage::key);
+
+    auto sandbox = DemoProjects::makeBase();
+    if (!sandbox) return sandbox.error();
+    // The environment first: the bundle's standard domain is opened by what
+    // enterDemo builds, and must be opened in the sandbox.
+    platform::installEnvironment(demoEnvironment(*sandbox));
+    enterDemo(*sandbox);
+    const std::string demoSettings = platform::environment().defaultsFolder();
+    if (languages) (void)platform::Defaults(app, demoSettings).set(OTLanguage::appleLanguagesKey, *languages);
+    if (choice) (void)platform::Defaults(OTLanguage::sharedSuiteName, demoSettings).set(OTLanguage::key, *choice);
+    DemoProjects::handOver(*sandbox);
+    return sandbox;
+}
+
+std::string quitHint() {
+    return L::format(
+        "A demo on sample projects: nothing of yours is touched. To leave it, choose {app} ▸ Quit {app} or press "
+        "Ctrl+Q; its sample files are removed.",
+        "عرض تجريبي على مشاريع نموذجية: لا يُمَسّ شيء من ملفاتك. للخروج منه اختر {app} ◂ أنهِ {app} أو اضغط "
+        "Ctrl+Q، فتُحذف ملفاته النموذجية.",
+        {{"app", L::name(std::string(AppConfig::appName))}});
 }
 
 }  // namespace shell

@@ -2,16 +2,21 @@
 
 #include "language/AppConfig.h"
 #include "language/L.h"
+#include "platform/Environment.h"
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/GitRunner.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -30,12 +35,16 @@ constexpr const char* gitHubWeb = "https://github.com";
 std::string httpsClone(const std::string& name) { return std::string(gitHubWeb) + "/northwind/" + name + ".git"; }
 std::string sshClone(const std::string& name) { return "git@github.com:northwind/" + name + ".git"; }
 
+// Set when the app quits: the steps still to come are skipped.
+std::atomic<bool> stopping{false};
+
 // One generation run: every step ignores its own failure and the next runs.
 class Builder {
 public:
     Builder(platform::TimePoint now, std::string git) : now_(now), git_(std::move(git)) {}
 
     void text(const std::string& folder, const Texts& files) const {
+        if (stopping) return;
         for (const auto& [path, content] : files) {
             std::string full = folder + "/" + path;
             (void)platform::files::makeFolders(platform::files::parent(full));
@@ -44,6 +53,7 @@ public:
     }
 
     void sparse(const std::string& folder, const Sizes& files) const {
+        if (stopping) return;
         for (const auto& [path, megabytes] : files) {
             std::string full = folder + "/" + path;
             (void)platform::files::makeFolders(platform::files::parent(full));
@@ -56,6 +66,7 @@ public:
 
     void git(const std::string& folder, const std::vector<std::string>& args,
              std::optional<int> daysAgo = std::nullopt) const {
+        if (stopping) return;
         std::vector<std::string> all = {"-c", "user.name=Demo", "-c", std::string("user.email=") + demoEmail,
                                         "-c", "init.defaultBranch=main", "-c", "commit.gpgsign=false"};
         all.insert(all.end(), args.begin(), args.end());
@@ -86,6 +97,7 @@ public:
     // Every item below `folder` takes the date, except what lies inside a
     // ".git" folder; the folder itself keeps its own.
     void age(const std::string& folder, int daysAgo) const {
+        if (stopping) return;
         double when = secondsAgo(daysAgo);
         timespec times[2];
         times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(std::floor(when));
@@ -245,6 +257,7 @@ void tidyNotes(const Builder& b, const std::string& dev) {
 }
 
 void writeDump(const std::string& path) {
+    if (stopping) return;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return;
     const std::string chunk(1 << 20, '-');
@@ -315,16 +328,80 @@ bool isOurSandbox(const std::string& base) {
     return platform::files::isRegularFile(base + "/" + DemoProjects::markName);
 }
 
+std::string basePrefix() { return std::string(AppConfig::appName) + " Demo-"; }
+
+std::mutex& slotsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The marks this process holds, open with their flock for as long as it runs:
+// the lock ends with the process however it ends, a kill included.
+std::vector<int>& heldMarks() {
+    static std::vector<int> fds;
+    return fds;
+}
+
+std::optional<DemoProjects>& handedOver() {
+    static std::optional<DemoProjects> sandbox;
+    return sandbox;
+}
+
+// The mark is made under another name and takes its own once it is held, so
+// a sweep never finds it unheld while the process that made it lives.
+platform::Status holdMark(const std::string& folder) {
+    const std::string mark = folder + "/" + DemoProjects::markName;
+    const std::string pending = mark + ".new";
+    const int fd = ::open(pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return platform::fileError(platform::FileStep::create, pending, errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(pending.c_str(), mark.c_str()) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return platform::fileError(platform::FileStep::create, mark, code);
+    }
+    std::lock_guard lock(slotsMutex());
+    heldMarks().push_back(fd);
+    return {};
+}
+
 }  // namespace
 
 DemoProjects::DemoProjects(std::string base) : base_(std::move(base)) {}
 
 platform::Result<DemoProjects> DemoProjects::makeBase() {
-    auto folder = platform::files::makeTempFolder(std::string(AppConfig::appName) + " Demo-");
+    {
+        std::lock_guard lock(slotsMutex());
+        if (auto waiting = std::exchange(handedOver(), std::nullopt)) return *waiting;
+    }
+    auto folder = platform::files::makeTempFolder(basePrefix());
     if (!folder) return folder.error();
-    auto marked = platform::files::writeAtomically(*folder + "/" + markName, "", 0600);
-    if (!marked) return marked.error();
+    if (auto held = holdMark(*folder); !held) {
+        (void)platform::files::removeTree(*folder);
+        return held.error();
+    }
     return DemoProjects(*folder);
+}
+
+void DemoProjects::handOver(const DemoProjects& sandbox) {
+    std::lock_guard lock(slotsMutex());
+    handedOver() = sandbox;
+}
+
+std::vector<std::string> DemoProjects::sweepAbandoned() {
+    const std::string temp = platform::environment().tempDir;
+    std::vector<std::string> removed;
+    for (const auto& name : platform::files::names(temp)) {
+        if (!name.starts_with(basePrefix())) continue;
+        const std::string base = platform::files::join(temp, name);
+        if (!isOurSandbox(base)) continue;
+        const int fd = ::open((base + "/" + markName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A held mark is a demo that still runs, this process's own included
+        // (a second open file of the same mark does not share its lock).
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && platform::files::removeTree(base).ok()) removed.push_back(base);
+        ::close(fd);
+    }
+    return removed;
 }
 
 platform::Status DemoProjects::make() { return make(platform::Clock::now(), platform::git::program()); }
@@ -361,6 +438,9 @@ platform::Status DemoProjects::make(platform::TimePoint now, const std::string& 
         b.sparse(derivedData(), {{"TidyNotes-abcdef/Build/Intermediates.noindex/x.o", 2410},
                                  {"Phone-123456/Index.noindex/DataStore/records", 960}});
     }
+    if (stopping) return platform::stoppedError();
     (void)platform::files::makeFolders(saved());
     return {};
 }
+
+void DemoProjects::stopMaking() { stopping = true; }

@@ -7,7 +7,10 @@
 //
 // The sandbox lives in a private 0700 folder made fresh under the temporary
 // folder (`makeBase`), marked as ours; `make` rebuilds only a folder that
-// carries that mark, so it can never delete a tree it did not create.
+// carries that mark, so it can never delete a tree it did not create. The
+// process that made a sandbox holds an flock on its mark until it ends, so a
+// later start can tell the sandbox of a demo that was killed or crashed
+// (`sweepAbandoned`) from one whose demo still runs.
 
 #include "git/GitHubRepo.h"
 #include "platform/Ids.h"
@@ -22,8 +25,18 @@ public:
     static constexpr const char* markName = ".ostrel-demo-sandbox";
 
     // A new private folder under the temporary folder, named after the app
-    // ("Ostrel Zoru Demo-…"), with the mark in it.
+    // ("Ostrel Zoru Demo-…"), with the mark in it, held while this process
+    // lives. When a sandbox was put by with `handOver`, that one instead (once).
     static platform::Result<DemoProjects> makeBase();
+    // Demo mode makes its sandbox before anything reads a setting; the demo's
+    // start-up, later, asks `makeBase` for one and gets this one.
+    static void handOver(const DemoProjects& sandbox);
+
+    // Removes the sandboxes under the temporary folder that no living process
+    // holds: folders of this user's, private, carrying the mark. Anything
+    // else there, and every sandbox whose demo still runs, is left alone.
+    // Gives the folders removed.
+    static std::vector<std::string> sweepAbandoned();
     // A sandbox at `base` (tests; `makeBase` for the app).
     explicit DemoProjects(std::string base);
 
@@ -42,6 +55,11 @@ public:
     // a project may come out partial. `git` is the program to run.
     platform::Status make(platform::TimePoint now, const std::string& git);
     platform::Status make();  // now, with the app's git
+    // The app is quitting: every `make` of this process skips the steps still
+    // to come (the git child that runs ends first) and answers stopped, so a
+    // quit asked while the sandbox is being built does not wait for all of it.
+    // For the rest of the process.
+    static void stopMaking();
 
     // Two sample GitHub repositories, dates relative to `now`: an old private
     // one with stale branches, and a fresh one that deploys and is under review.

@@ -5,6 +5,7 @@
 #include "git/GitHub.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
+#include "language/OTLanguage.h"
 #include "language/PathText.h"
 #include "platform/Places.h"
 #include "platform/Services.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -46,13 +50,16 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     EXPECT_EQ(std::getenv("OSTREL_GIT_GRANT"), nullptr);
     EXPECT_EQ(AppConfig::supportFolder(), sandbox.support());
     EXPECT_EQ(PathText::short_(sandbox.home() + "/Developer/x"), "~/Developer/x");
-    EXPECT_EQ(&AppDefaults::store(), &platform::Defaults::suite(shell::demoSuite));
-    EXPECT_EQ(&Preferences::defaults(), &platform::Defaults::suite(shell::demoSuite));
+    // Preferences and the app's general store are one demo suite, filed in
+    // the sandbox's settings folder, not beside the user's settings.
+    EXPECT_EQ(&Preferences::defaults(), &AppDefaults::store());
+    EXPECT_EQ(AppDefaults::store().path(), sandbox.home() + "/.config/ostrel/" + shell::demoSuite + ".json");
+    EXPECT_EQ(platform::places::defaultsFolder(), sandbox.home() + "/.config/ostrel");
     // Secrets stay in memory, never the desktop's keyring.
     ASSERT_TRUE(platform::services().secrets->save("svc", "acct", "s3cret").ok());
     EXPECT_EQ(*platform::services().secrets->load("svc", "acct"), std::optional<std::string>("s3cret"));
-    // The home that paths and the cache folder hang from is the sandbox's;
-    // the space history stays in the data folder.
+    // The home that paths, settings and the cache folder hang from is the
+    // sandbox's; the space history stays in the data folder.
     EXPECT_EQ(platform::places::home(), sandbox.home());
     EXPECT_EQ(platform::places::cacheHome(), sandbox.home() + "/.cache");
     EXPECT_EQ(platform::places::dataHome(), home.path() + "/.local/share");
@@ -60,7 +67,8 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     // The total starts at zero and grows in the demo suite only.
     EXPECT_EQ(AppDefaults::freed(), 0);
     AppDefaults::noteFreed(100);
-    EXPECT_EQ(platform::Defaults::suite(shell::demoSuite).integer(AppDefaults::bytesFreedKey), 100);
+    EXPECT_EQ(AppDefaults::store().integer(AppDefaults::bytesFreedKey), 100);
+    EXPECT_EQ(platform::Defaults::suite(shell::demoSuite).integer(AppDefaults::bytesFreedKey), 5000);
     EXPECT_EQ(platform::Defaults::standard().integer(AppDefaults::bytesFreedKey), 77);
 
     // What goes to the Trash lands in the sandbox's Trash folder, journalled
@@ -72,6 +80,59 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     EXPECT_TRUE(batch->entries[0].inTrash.starts_with(sandbox.trash() + "/"));
     EXPECT_TRUE(platform::files::isRegularFile(sandbox.support() + "/Journal.json"));
     EXPECT_FALSE(platform::files::exists(home.path() + "/.local/share/Trash"));
+}
+
+// Every file below `folder` with its contents ("dir" for a folder).
+std::map<std::string, std::string> contents(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    platform::files::walk(folder, [&](const platform::files::WalkEntry& e) {
+        auto text = platform::files::readFile(e.path);
+        out[e.path] = S_ISDIR(e.info.st_mode) ? "dir" : text ? *text : "?";
+        return platform::files::WalkAction::proceed;
+    });
+    return out;
+}
+
+TEST(DemoMode, StartingEntersAFreshSandboxWithTheUsersLanguageAndWritesNothingOfTheUsers) {
+    testing_support::FakeHome home;
+    RestoreGitHub restoreGitHub;
+    platform::ScopedServices restore(platform::inPlace());
+    testing_support::TempDir tmp;
+    testing_support::ScopedTmpdir scopedTmp(tmp.path());
+    // The user chose Arabic for the family's apps; this app's list follows it.
+    home.dir().write(std::string(".config/ostrel/") + OTLanguage::sharedSuiteName + ".json", R"({"language": "ar"})");
+    home.dir().write(std::string(".config/ostrel/") + std::string(AppConfig::bundleID) + ".json",
+                     R"({"AppleLanguages": ["ar"], "bytesFreed": 77})");
+    const auto before = contents(home.path());
+    // A sandbox that a killed demo left behind.
+    tmp.write(std::string("Ostrel Zoru Demo-old/") + DemoProjects::markName);
+    ::chmod((tmp / "Ostrel Zoru Demo-old").c_str(), 0700);
+
+    auto sandbox = shell::startDemo();
+    ASSERT_TRUE(sandbox.ok()) << sandbox.error().message;
+    EXPECT_FALSE(platform::files::exists(tmp / "Ostrel Zoru Demo-old"));
+    EXPECT_EQ(platform::files::parent(sandbox->base()), tmp.path());
+    const std::string settings = sandbox->home() + "/.config/ostrel";
+    EXPECT_EQ(platform::places::defaultsFolder(), settings);
+    EXPECT_EQ(platform::places::configHome(), sandbox->home() + "/.config");
+    // The language comes along into the sandbox's own settings.
+    const std::string app(AppConfig::bundleID);
+    EXPECT_EQ(platform::Defaults(app, settings).stringArray(OTLanguage::appleLanguagesKey),
+              std::vector<std::string>{"ar"});
+    EXPECT_EQ(platform::Defaults(OTLanguage::sharedSuiteName, settings).string(OTLanguage::key), "ar");
+    EXPECT_EQ(platform::Defaults(app, settings).object(AppDefaults::bytesFreedKey), std::nullopt);  // only the language
+    // What the run writes from here on lands in the sandbox.
+    AppDefaults::noteFreed(100);
+    EXPECT_EQ(AppDefaults::freed(), 100);
+    EXPECT_EQ(contents(home.path()), before);
+
+    // The demo's own start-up is handed this sandbox, once.
+    auto handed = DemoProjects::makeBase();
+    ASSERT_TRUE(handed.ok());
+    EXPECT_EQ(handed->base(), sandbox->base());
+    auto next = DemoProjects::makeBase();
+    ASSERT_TRUE(next.ok());
+    EXPECT_NE(next->base(), sandbox->base());
 }
 
 TEST(DemoMode, GitHubIsSignedInFromMemoryAndEveryRequestStaysOnThisComputer) {

@@ -188,6 +188,48 @@ TEST(DemoProjectsSafety, RefusesAFolderItDidNotMake) {
     EXPECT_TRUE(platform::files::exists(tmp / "real/keep.txt"));
 }
 
+// What a later start sweeps from the temporary folder: a sandbox of ours
+// whose demo is gone (killed, crashed), and nothing else.
+TEST(DemoProjectsSafety, TheSweepRemovesOnlySandboxesNoLivingDemoHolds) {
+    TempDir tmp;
+    testing_support::ScopedTmpdir scoped(tmp.path());
+    // A sandbox as a killed demo leaves it: the mark, with no one holding it.
+    auto left = [&](const std::string& name, mode_t mode = 0700) {
+        tmp.write(name + "/" + DemoProjects::markName);
+        tmp.write(name + "/Home/Developer/shop/package.json", "{}");
+        ::chmod((tmp / name).c_str(), mode);
+        return tmp / name;
+    };
+    const std::string killed = left("Ostrel Zoru Demo-k1LLed");
+    auto running = DemoProjects::makeBase();  // this process's own, held while it lives
+    ASSERT_TRUE(running.ok());
+    const std::string unmarked = tmp.mkdir("Ostrel Zoru Demo-nomark");
+    ::chmod(unmarked.c_str(), 0700);
+    const std::string elsewhere = left("elsewhere");
+    struct Kept {
+        const char* why;
+        std::string path;
+    };
+    const std::vector<Kept> kept = {
+        {"its demo still runs", running->base()},
+        {"it carries no mark", unmarked},
+        {"others may read it, so this app did not make it", left("Ostrel Zoru Demo-open", 0755)},
+        {"another name", left("Other Demo-x")},
+        {"a link, whatever it points at", tmp.symlink(elsewhere, "Ostrel Zoru Demo-link")},
+        {"the link's target", elsewhere},
+    };
+
+    EXPECT_EQ(DemoProjects::sweepAbandoned(), std::vector<std::string>{killed});
+    EXPECT_FALSE(platform::files::exists(killed));
+    for (const auto& row : kept) {
+        SCOPED_TRACE(row.why);
+        struct stat info {};
+        EXPECT_EQ(::lstat(row.path.c_str(), &info), 0);
+    }
+    EXPECT_TRUE(platform::files::exists(elsewhere + "/Home/Developer/shop/package.json"));
+    EXPECT_TRUE(DemoProjects::sweepAbandoned().empty());
+}
+
 TEST(DemoProjectsSafety, WithoutGitEveryFileIsStillWrittenAndNoRepositoryMade) {
     TempDir tmp;
     testing_support::ScopedTmpdir scoped(tmp.path());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program in demo mode under a virtual display with a
 # throw-away home: it must exit 0, write a non-empty PNG of its window, say
-# where its sandbox was, and leave no sandbox behind.
+# where its sandbox was, and leave nothing behind.
 set -euo pipefail
 program=$1
 work=$(mktemp -d)
@@ -31,6 +31,14 @@ for name in do-all tidied archive archived archive-unpushed-warning free-up free
 done
 if compgen -G "$work/tmp/Ostrel Zoru Demo-*" >/dev/null; then
   echo "the sandbox was left behind" >&2
+  exit 1
+fi
+# The whole tour (freeing, archiving, the Settings window...) wrote nothing
+# outside its sandbox: not in the home, its XDG folders or the temporary folder.
+left=$(find "$work/home" "$work/tmp" -mindepth 1)
+if [ -n "$left" ]; then
+  echo "the demo wrote outside its sandbox:" >&2
+  echo "$left" >&2
   exit 1
 fi
 echo "demo smoke: ok"

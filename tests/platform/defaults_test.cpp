@@ -297,7 +297,7 @@ TEST_F(DefaultsTest, ArgumentsWinOverVolatileValues) {
     EXPECT_TRUE(defaults.boolean("AppleTextDirection"));
 }
 
-[[noreturn]] void readCapturedThenExplicitArguments() {
+bool capturedThenExplicitArgumentsAreRead() {
     testing_support::TempDir dir;
     const char* argv[] = {"ostrel-zoru", "-appearance", "dark"};
     places::captureArguments(3, argv);
@@ -305,8 +305,12 @@ TEST_F(DefaultsTest, ArgumentsWinOverVolatileValues) {
     bool captured = defaults.string("appearance") == "dark";
     Defaults::setArgumentDomain({"-appearance", "light"});
     bool replaced = defaults.string("appearance") == "light";
-    std::exit(captured && replaced ? 0 : 1);
+    return captured && replaced;
 }
+
+// std::exit runs no destructors of the frames it leaves: the folder is
+// removed first, by returning.
+[[noreturn]] void readCapturedThenExplicitArguments() { std::exit(capturedThenExplicitArgumentsAreRead() ? 0 : 1); }
 
 TEST(DefaultsArguments, WithoutAnExplicitArgumentDomainTheCapturedCommandLineIsUsed) {
     // In a fresh process: once set explicitly, the argument domain stays explicit.

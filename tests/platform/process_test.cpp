@@ -139,6 +139,9 @@ struct StatusCase {
     std::string error;
 };
 
+// The row's name, not its bytes, in the test's listing and every report line.
+void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
+
 class ExitStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(ExitStatus, IsReported) {

@@ -20,6 +20,10 @@ struct Backend {
     bool needsKeyring;
 };
 
+// The backend's name, not the bytes of its maker, in the test's listing and
+// every report line.
+void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
+
 class SecretStoreTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {

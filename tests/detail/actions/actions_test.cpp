@@ -69,14 +69,17 @@ TEST_F(Actions, ArchivesAProjectIntoTheDestinationAndTheZipHoldsItsFiles) {
 }
 
 TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
+    // A pushed project with nothing uncommitted, whose one secret file git
+    // ignores: the archive leaves it out, so the Trash would hold its only copy.
+    std::ofstream(sandbox->home() + "/Developer/pathfinder-rs/.env.local") << "MAPS_KEY=sample\n";
     MainWindowController main;
     main.demoDestination = sandbox->saved();
     scan(main, true);
-    const Project* chosen = nullptr;
-    for (const auto& p : main.result.projects)
-        if (!p.hasLocalOnlyWork() && !Archiver::contents(p.url, false).secrets.empty()) chosen = &p;
-    if (!chosen) GTEST_SKIP() << "the sandbox has no project with secrets and nothing only here";
+    const Project* chosen = named(main, "pathfinder-rs");
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_FALSE(chosen->hasLocalOnlyWork());
     const std::string path = chosen->url;
+    ASSERT_EQ(Archiver::contents(path, false).secrets, std::vector<std::string>{".env.local"});
     main.archiveProject(path);
     auto boxes = main.modal()->findChildren<QCheckBox*>();
     ASSERT_EQ(boxes.size(), 2);
