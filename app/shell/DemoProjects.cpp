@@ -1,5 +1,6 @@
 #include "app/shell/DemoProjects.h"
 
+#include "git/OstrelGit.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
@@ -325,6 +326,14 @@ platform::Result<DemoProjects> DemoProjects::makeBase() {
     auto marked = platform::files::writeAtomically(*folder + "/" + markName, "", 0600);
     if (!marked) return marked.error();
     return DemoProjects(*folder);
+}
+
+void DemoProjects::keepVersions(const std::string& folder) {
+    (void)OstrelGit::start(folder, platform::files::lastComponent(folder));
+    (void)OstrelGit::save(folder, "First version");
+    (void)platform::files::writeAtomically(folder + "/spacing.js", "export const spacing = { s: 4, m: 8, l: 16 }\n");
+    (void)OstrelGit::save(folder, "Spacing tokens");
+    (void)platform::files::writeAtomically(folder + "/motion.js", "/* motion, soon */\n");
 }
 
 platform::Status DemoProjects::make() { return make(platform::Clock::now(), platform::git::program()); }

@@ -43,6 +43,15 @@ public:
     platform::Status make(platform::TimePoint now, const std::string& git);
     platform::Status make();  // now, with the app's git
 
+    // The versions the tour shows: starts versions for `folder` through the
+    // versions tool, saves "First version", adds spacing.js and saves
+    // "Spacing tokens", then writes motion.js and leaves it unsaved, so the
+    // folder has a change since its last version. Each failure (no tool, no
+    // vault) is skipped and the next step runs; returns when the tool is done.
+    static void keepVersions(const std::string& folder);
+    // The design-tokens project, whose versions the tour shows.
+    std::string designTokensFolder() const { return home() + "/Developer/design-tokens"; }
+
     // Two sample GitHub repositories, dates relative to `now`: an old private
     // one with stale branches, and a fresh one that deploys and is under review.
     static std::vector<GitHub::Repo> gitHubRepos(platform::TimePoint now);
