@@ -336,7 +336,12 @@ void DemoProjects::keepVersions(const std::string& folder) {
     (void)platform::files::writeAtomically(folder + "/motion.js", "/* motion, soon */\n");
 }
 
-platform::Status DemoProjects::make() { return make(platform::Clock::now(), platform::git::program()); }
+platform::Status DemoProjects::make() {
+    auto made = make(platform::Clock::now(), platform::git::program());
+    // The versions the tour shows, only when the demo has a vault for them.
+    if (made && !OstrelGit::environment().empty() && OstrelGit::isInstalled()) keepVersions(designTokensFolder());
+    return made;
+}
 
 platform::Status DemoProjects::make(platform::TimePoint now, const std::string& git) {
     if (!isOurSandbox(base_))

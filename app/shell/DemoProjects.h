@@ -41,7 +41,9 @@ public:
     // child, git missing altogether) are skipped and the rest still runs, so
     // a project may come out partial. `git` is the program to run.
     platform::Status make(platform::TimePoint now, const std::string& git);
-    platform::Status make();  // now, with the app's git
+    // Now, with the app's git; then, when the versions tool has an
+    // environment (a vault for the demo), design-tokens' versions.
+    platform::Status make();
 
     // The versions the tour shows: starts versions for `folder` through the
     // versions tool, saves "First version", adds spacing.js and saves

@@ -3,7 +3,6 @@
 #include "VersionsToolFixture.h"
 
 #include "app/shell/DemoProjects.h"
-#include "platform/GitRunner.h"
 
 #include <gmock/gmock.h>
 
@@ -21,7 +20,8 @@ protected:
         auto base = DemoProjects::makeBase();
         ASSERT_TRUE(base) << base.error().message;
         sandbox = *base;
-        ASSERT_TRUE(sandbox->make(platform::Clock::now(), platform::git::program()));
+        // The app's make: the sandbox, then the versions, since the tool has a vault.
+        ASSERT_TRUE(sandbox->make());
     }
     void TearDown() override {
         if (sandbox) (void)platform::files::removeTree(sandbox->base());
@@ -31,8 +31,6 @@ protected:
 
 TEST_F(DemoVersions, DesignTokensHasTwoVersionsAndAnUnsavedChange) {
     const std::string tokens = sandbox->designTokensFolder();
-    DemoProjects::keepVersions(tokens);
-
     auto listed = OstrelGit::history(tokens);
     ASSERT_TRUE(listed) << listed.error().message;
     ASSERT_EQ(2u, listed->size());
