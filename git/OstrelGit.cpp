@@ -4,11 +4,9 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,12 +16,6 @@ namespace OstrelGit {
 namespace {
 
 constexpr std::string_view prefix = "ostrel: ";
-
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
 
 std::string ownFolder() {
     std::error_code error;
@@ -83,8 +75,10 @@ std::optional<std::string> findTool(const Places& places) {
     for (const auto& folder : platform::text::split(places.path, ':'))
         if (!folder.empty() && folder.front() == '/') candidates.push_back(platform::files::join(folder, toolName));
     if (!places.setting.empty()) candidates.push_back(places.setting);
+    // Every candidate holds a slash, so it is taken as it is: an executable
+    // regular file, or nothing.
     for (const auto& candidate : candidates)
-        if (isExecutableFile(candidate)) return candidate;
+        if (candidate.find('/') != std::string::npos && platform::findExecutable(candidate)) return candidate;
     return std::nullopt;
 }
 

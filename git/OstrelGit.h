@@ -8,9 +8,9 @@
 // Every call blocks its thread while the tool runs (the window runs them on
 // workers) and takes the caller's stop token: a stop ends the child and its
 // own children (SIGTERM, then SIGKILL), and the call answers with a stopped
-// result (platform::Result::wasStopped()). The tool writes its small files
-// atomically and only then moves anything, so a stopped tool leaves the
-// folder whole.
+// result (platform::Result::wasStopped()). The tool writes its state files
+// atomically and moves what it replaces to the Trash instead of deleting it,
+// so a stopped tool loses nothing.
 //
 // Every failure is a platform::Error whose message is a whole sentence ready
 // to show: the tool's own last line (less "ostrel: "), or one of the driver's
