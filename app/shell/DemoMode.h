@@ -6,9 +6,9 @@
 // are shown against all lie in the sandbox, installed with one call; a vault
 // grant handed to the app in its environment is dropped so nothing started
 // from the demo reaches a real account (one naming a vault on this computer
-// goes to the versions tool alone, DemoVersions.h). GitHub is signed in from memory and
-// pointed at a loopback port where nothing answers. Nothing is restored: the
-// process ends in demo mode.
+// goes to the versions tool alone, DemoVersions.h). GitHub is signed in from
+// memory and pointed at a loopback port where nothing answers. Nothing is
+// restored: the process ends in demo mode.
 
 #include "app/shell/DemoProjects.h"
 #include "platform/Services.h"

@@ -20,8 +20,6 @@ std::string hostOf(std::string_view server) {
     return {};
 }
 
-}  // namespace
-
 bool grantsLocalVault(const std::string& grantFile) {
     auto text = platform::files::readFile(grantFile);
     if (!text) return false;
@@ -30,6 +28,8 @@ bool grantsLocalVault(const std::string& grantFile) {
     const std::string host = hostOf(grant["server"].get<std::string>());
     return host == "localhost" || host == "[::1]" || host.starts_with("127.");
 }
+
+}  // namespace
 
 OstrelGit::Variables demoVersionsEnvironment(const DemoProjects& sandbox,
                                              const std::function<const char*(const char*)>& variable) {

@@ -15,12 +15,9 @@
 
 namespace shell {
 
-// Whether a grant file names a vault service on this computer (http or
-// https to localhost, 127.0.0.0/8 or [::1]).
-bool grantsLocalVault(const std::string& grantFile);
-
 // The tool's extra environment for the demo, from the app's variables as
-// `variable` gives them: empty unless the grant names a local vault.
+// `variable` gives them: empty unless the grant file names a vault service on
+// this computer (http or https to localhost, 127.0.0.0/8 or [::1]).
 OstrelGit::Variables demoVersionsEnvironment(const DemoProjects& sandbox,
                                              const std::function<const char*(const char*)>& variable);
 
