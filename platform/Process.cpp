@@ -184,10 +184,14 @@ private:
     posix_spawnattr_t attributes_;
 };
 
-pid_t spawn(const std::string& program, const ProcessRequest& request, ChildStdio stdio) {
+// The child's pid, or -1 with *error set to why it did not start.
+pid_t spawn(const std::string& program, const ProcessRequest& request, ChildStdio stdio, int* error) {
     SpawnActions actions;
     SpawnAttributes attributes;
-    if (!actions.build(stdio, request.workingDirectory) || !attributes.build(request.ownProcessGroup)) return -1;
+    if (!actions.build(stdio, request.workingDirectory) || !attributes.build(request.ownProcessGroup)) {
+        *error = EINVAL;
+        return -1;
+    }
 
     std::vector<std::string> arguments{request.executable};
     arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
@@ -198,6 +202,7 @@ pid_t spawn(const std::string& program, const ProcessRequest& request, ChildStdi
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
                            envp.data());
+    *error = rc;
     return rc == 0 ? pid : -1;
 }
 
@@ -214,9 +219,10 @@ struct Child {
     bool timedOut = false;
     bool stopped = false;
     int waitStatus = 0;
+    int startError = 0;
 
     bool start(const std::string& program, const ProcessRequest& request, ChildStdio stdio) {
-        pid = spawn(program, request, stdio);
+        pid = spawn(program, request, stdio, &startError);
         if (pid <= 0) return false;
         ownGroup = request.ownProcessGroup;
         // Called directly: glibc 2.36 declares pidfd_open without C linkage.
@@ -574,8 +580,15 @@ ProcessOutput runProcess(const ProcessRequest& request) {
         return out;
     }
     auto program = resolveProgram(request.executable);
-    auto pipes = program ? makeChildPipes() : std::nullopt;
-    if (!pipes) return out;
+    if (!program) {
+        out.startError = ENOENT;
+        return out;
+    }
+    auto pipes = makeChildPipes();
+    if (!pipes) {
+        out.startError = errno ? errno : EMFILE;
+        return out;
+    }
     auto file = openInputFile(request);
     if (!file) {
         out.inputUnreadable = true;
@@ -583,7 +596,10 @@ ProcessOutput runProcess(const ProcessRequest& request) {
     }
 
     Child child;
-    if (!child.start(*program, request, stdioFor(request, *pipes, pipes->in.read, *file))) return out;
+    if (!child.start(*program, request, stdioFor(request, *pipes, pipes->in.read, *file))) {
+        out.startError = child.startError;
+        return out;
+    }
     // Our copies of the child's ends must go, or its output never ends.
     pipes->in.read.reset();
     pipes->out.write.reset();
@@ -595,7 +611,8 @@ ProcessOutput runProcess(const ProcessRequest& request) {
     session.stopWith(request.stop);
     session.feed(child, std::move(pipes->in.write), pipedInput(request));
     session.collect(child, std::move(pipes->out.read), &out.output, &request.onOutput);
-    session.collect(child, std::move(pipes->err.read), request.captureError ? &out.error : nullptr);
+    session.collect(child, std::move(pipes->err.read), request.captureError ? &out.error : nullptr,
+                    request.captureError ? &request.onError : nullptr);
     session.run();
     child.reportInto(out);
     return out;

@@ -46,6 +46,10 @@ struct ProcessRequest {
     // kept in ProcessOutput::output, so a long answer never has to fit in
     // memory. Runs on the calling thread. In a pipeline only the second's counts.
     std::function<void(std::string_view chunk)> onOutput;
+    // The same for standard error (when captured): its chunks are handed over
+    // as they arrive, on the calling thread, and not kept in
+    // ProcessOutput::error. Read to its end before the run returns.
+    std::function<void(std::string_view chunk)> onError;
     // Asked while the child runs, the child ends as at a time-out (SIGTERM,
     // SIGKILL after the grace) and ProcessOutput::stopped is set; asked
     // before, nothing starts. In a pipeline either request's stop ends both.
@@ -58,6 +62,9 @@ struct ProcessOutput {
     bool timedOut = false;
     bool stopped = false;   // ended (or never started) because stop was asked
     bool inputUnreadable = false;  // the request's inputFile could not be opened
+    // Why the program did not start (an errno value: ENOENT when it was not
+    // found, EACCES, ENOEXEC, ...); 0 when it started.
+    int startError = 0;
     std::string output;     // standard output, untouched
     std::string error;      // standard error (empty unless captured)
 

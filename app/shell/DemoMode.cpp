@@ -1,5 +1,6 @@
 #include "app/shell/DemoMode.h"
 
+#include "app/shell/DemoVersions.h"
 #include "cleanup/Journal.h"
 #include "git/GitHub.h"
 #include "language/AppConfig.h"
@@ -37,6 +38,7 @@ platform::Services demoServices(const DemoProjects& sandbox) {
 }
 
 void enterDemo(const DemoProjects& sandbox) {
+    OstrelGit::setEnvironment(demoVersionsEnvironment(sandbox, std::getenv));
     ::unsetenv("OSTREL_GIT_GRANT");
     platform::installServices(demoServices(sandbox));
     // GitHub counts as signed in, from memory only, and every request goes

@@ -1,5 +1,6 @@
 #include "app/shell/DemoProjects.h"
 
+#include "git/OstrelGit.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Environment.h"
@@ -404,7 +405,20 @@ std::vector<std::string> DemoProjects::sweepAbandoned() {
     return removed;
 }
 
-platform::Status DemoProjects::make() { return make(platform::Clock::now(), platform::git::program()); }
+void DemoProjects::keepVersions(const std::string& folder) {
+    (void)OstrelGit::start(folder, platform::files::lastComponent(folder));
+    (void)OstrelGit::save(folder, "First version");
+    (void)platform::files::writeAtomically(folder + "/spacing.js", "export const spacing = { s: 4, m: 8, l: 16 }\n");
+    (void)OstrelGit::save(folder, "Spacing tokens");
+    (void)platform::files::writeAtomically(folder + "/motion.js", "/* motion, soon */\n");
+}
+
+platform::Status DemoProjects::make() {
+    auto made = make(platform::Clock::now(), platform::git::program());
+    // The versions the tour shows, only when the demo has a vault for them.
+    if (made && !OstrelGit::environment().empty() && OstrelGit::isInstalled()) keepVersions(designTokensFolder());
+    return made;
+}
 
 platform::Status DemoProjects::make(platform::TimePoint now, const std::string& git) {
     if (!isOurSandbox(base_))

@@ -54,7 +54,19 @@ public:
     // child, git missing altogether) are skipped and the rest still runs, so
     // a project may come out partial. `git` is the program to run.
     platform::Status make(platform::TimePoint now, const std::string& git);
-    platform::Status make();  // now, with the app's git
+    // Now, with the app's git; then, when the versions tool has an
+    // environment (a vault for the demo), design-tokens' versions.
+    platform::Status make();
+
+    // The versions the tour shows: starts versions for `folder` through the
+    // versions tool, saves "First version", adds spacing.js and saves
+    // "Spacing tokens", then writes motion.js and leaves it unsaved, so the
+    // folder has a change since its last version. Each failure (no tool, no
+    // vault) is skipped and the next step runs; returns when the tool is done.
+    static void keepVersions(const std::string& folder);
+    // The design-tokens project, whose versions the tour shows.
+    std::string designTokensFolder() const { return home() + "/Developer/design-tokens"; }
+
     // The app is quitting: every `make` of this process skips the steps still
     // to come (the git child that runs ends first) and answers stopped, so a
     // quit asked while the sandbox is being built does not wait for all of it.

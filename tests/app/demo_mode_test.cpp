@@ -3,6 +3,7 @@
 #include "cleanup/Journal.h"
 #include "cleanup/Preferences.h"
 #include "git/GitHub.h"
+#include "git/OstrelGit.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "language/OTLanguage.h"
@@ -48,6 +49,7 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     shell::enterDemo(sandbox);
 
     EXPECT_EQ(std::getenv("OSTREL_GIT_GRANT"), nullptr);
+    EXPECT_TRUE(OstrelGit::environment().empty());  // a grant of no vault on this computer reaches no tool
     EXPECT_EQ(AppConfig::supportFolder(), sandbox.support());
     EXPECT_EQ(PathText::short_(sandbox.home() + "/Developer/x"), "~/Developer/x");
     // Preferences and the app's general store are one demo suite, filed in

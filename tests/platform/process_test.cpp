@@ -609,6 +609,47 @@ TEST(RunProcess, StreamedOutputIsHandedOverAndNotKept) {
     EXPECT_TRUE(out.output.empty());
 }
 
+TEST(RunProcess, StreamedErrorArrivesWholeBesideTheOutput) {
+    // Both streams well past a pipe's capacity, interleaved: neither may wait on the other.
+    auto request = sh("i=0; while [ $i -lt 3000 ]; do echo \"line $i of the error\" >&2; echo out; i=$((i+1)); done; "
+                      "printf 'last words' >&2; exit 3");
+    std::string heard;
+    request.onError = [&](std::string_view chunk) { heard.append(chunk); };
+    auto out = platform::runProcess(request);
+    EXPECT_EQ(out.status, 3);
+    EXPECT_EQ(out.output.size(), 3000u * 4);
+    EXPECT_TRUE(out.error.empty());
+    EXPECT_EQ(heard.rfind("line 2999 of the error\nlast words"), heard.size() - 33);
+    EXPECT_EQ(out.startError, 0);
+}
+
+TEST(RunProcess, SaysWhyAProgramDidNotStart) {
+    testing_support::TempDir temp;
+    const std::string plain = temp.write("plain", "not a program");
+    const std::string script = temp.write("script", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        ProcessRequest request;
+        int startError;
+    } rows[] = {
+        {"missing program", program(temp / "none"), ENOENT},
+        {"not executable", program(plain), ENOENT},
+        {"missing working folder", [&] {
+             auto r = program(script);
+             r.workingDirectory = temp / "gone";
+             return r;
+         }(), ENOENT},
+        {"started", program(script), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto out = platform::runProcess(row.request);
+        EXPECT_EQ(out.startError, row.startError);
+        EXPECT_EQ(out.status, row.startError ? -1 : 0);
+    }
+}
+
 TEST(RunPipeline, SecondChildsOutputCanBeStreamed) {
     auto first = program("/bin/sh");
     first.arguments = {"-c", "yes abc | head -n 100000"};

@@ -376,6 +376,7 @@ void DetailPage::safekeeping(const Project& p) {
         trailing = history;
     }
     views_.push_back(PaneParts::sectionHead(L::t("Keep it safe", "احفظه بأمان"), trailing));
+    if (versions) versionsRow();
     const auto row = Report::archiveRow(p);
     views_.push_back(PaneParts::keepRow(u"shippingbox"_s, false, row.title, row.detail));
 
@@ -400,4 +401,15 @@ void DetailPage::safekeeping(const Project& p) {
         h->addWidget(backUp, 1);
     }
     views_.push_back(buttons);
+}
+
+// ---- Versions -----------------------------------------------------------------
+// The versions row waits for the folder's versions to be read; its column is
+// the pane's versionsBox, which the reading's answer fills anew.
+void DetailPage::versionsRow() {
+    auto* row = PaneParts::keepRow(u"lock.shield"_s, false, L::t("Versions", "النسخ"),
+                                   L::t("Reading…", "جارٍ القراءة…"));
+    auto* box = PaneParts::column({row}, static_cast<int>(OTSpace::s));
+    pane_.versionsBox_ = box;
+    views_.push_back(box);
 }

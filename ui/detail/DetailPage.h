@@ -43,6 +43,7 @@ private:
     void impactReport(const Project& p);
     void duplicates(const Project& p);
     void safekeeping(const Project& p);
+    void versionsRow();
 
     DetailPanel& pane_;
     const Project& project_;

@@ -84,6 +84,7 @@ void DetailPanel::showProject(const Project* project) {
     commands_.clear();
     freeButton_ = nullptr;
     reportView_ = nullptr;
+    versionsBox_ = nullptr;
     if (!project) {
         planSteps_.clear();
         footer_->hide();

@@ -48,7 +48,8 @@ public:
     std::function<void(const std::vector<PlanStep>&, const Project&)> onDoAll;
     std::function<void()> onWhySafe;
     std::function<void(const Project&)> onHistory;
-    // Whether the versions tool is there: the History… button shows only then.
+    // Whether the versions tool is there: the History… button and the
+    // versions row show only then.
     std::function<bool()> versionsInstalled;
 
     // The impact report of the project about to be shown; none while it is
@@ -90,6 +91,10 @@ public:
     const std::vector<PlanStep>& planSteps() const { return planSteps_; }
     const Pane::State& state() const { return state_; }
     const std::string& reportMarkdown() const { return reportMarkdown_; }
+    // The column of the safekeeping section's versions row ("Reading…" until
+    // the folder's versions are read); its owner fills it with what was read.
+    // Null while the shown page has no versions row (yet).
+    QWidget* versionsBox() const { return versionsBox_; }
     double textWidth() const { return textWidth_; }
     int builds() const { return builds_; }
 
@@ -116,6 +121,7 @@ private:
     std::string reportMarkdown_;
     QPointer<QWidget> reportView_;
     QPointer<OTButton> freeButton_;
+    QPointer<QWidget> versionsBox_;
     QScrollArea* scroll_ = nullptr;
     QWidget* document_ = nullptr;
     QVBoxLayout* documentColumn_ = nullptr;

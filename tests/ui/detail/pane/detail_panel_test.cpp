@@ -334,6 +334,51 @@ TEST_F(DetailPanelTest, ScrollingToTheReportBringsTheMapsHeadToTheTop) {
     EXPECT_GT(pane.scroll()->verticalScrollBar()->value(), 0);
 }
 
+// With the versions tool there, the safekeeping section offers the History
+// and a versions row that waits for the folder's versions, in both languages;
+// without it, neither.
+TEST_F(DetailPanelTest, TheVersionsRowWaitsForTheFoldersVersionsWhenTheToolIsThere) {
+    showShop();
+    EXPECT_EQ(pane.versionsBox(), nullptr);
+    EXPECT_FALSE(shows(pane.page(), u"Reading…"_qs));
+
+    pane.versionsInstalled = [] { return true; };
+    const struct {
+        bool arabic;
+        QString history, title, reading, archive;
+    } rows[] = {
+        {false, u"History…"_qs, u"Versions"_qs, u"Reading…"_qs, u"Archive…"_qs},
+        {true, u"السجل…"_qs, u"النسخ"_qs, u"جارٍ القراءة…"_qs, u"أرشف…"_qs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arabic ? "ar" : "en");
+        L::ScopedLanguageForTesting language{row.arabic};
+        QApplication::setLayoutDirection(row.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        pane.resize(350, 800);
+        showShop();
+        ASSERT_NE(buttonTitled(pane.page(), row.history), nullptr);
+        QWidget* box = pane.versionsBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(shows(box, row.title));
+        EXPECT_TRUE(shows(box, row.reading));
+        // Between the section's head and the archive row.
+        auto* archive = buttonTitled(pane.page(), row.archive);
+        ASSERT_NE(archive, nullptr);
+        EXPECT_LT(box->mapTo(pane.page(), QPoint()).y(), archive->mapTo(pane.page(), QPoint()).y());
+        pane.page()->layout()->activate();
+        QApplication::processEvents();
+        pane.scroll()->verticalScrollBar()->setValue(pane.scroll()->verticalScrollBar()->maximum());
+        if (qEnvironmentVariableIsSet("OZ_DETAIL_PICTURES"))
+            pane.grab().save(QString::fromLocal8Bit(qgetenv("OZ_DETAIL_PICTURES")) +
+                             u"/versions-%1.png"_qs.arg(row.arabic ? u"ar"_qs : u"en"_qs));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+
+    pane.versionsInstalled = [] { return false; };
+    showShop();
+    EXPECT_EQ(pane.versionsBox(), nullptr);
+}
+
 // What a user would notice: a wrapped text cut short, in either language
 // and look, at the window's width and at a narrow one.
 TEST_F(DetailPanelTest, NoTextIsCutInEitherLanguageOrLook) {

@@ -1,0 +1,90 @@
+#pragma once
+// The app's driver against the real built ostrel-git and the loopback vault:
+// the tool is found through the app's setting, gets a grant of the test's own
+// through the driver's extra environment, keeps its cache, Trash and work
+// folder inside the test's folder, and every child it is run as is recorded.
+
+#include "git/OstrelGit.h"
+#include "platform/Defaults.h"
+#include "platform/Files.h"
+#include "platform/Services.h"
+#include "testing/TempDir.h"
+#include "testing/VaultServiceEmulator.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace versions_ui {
+
+constexpr const char* kToken = "driver-token-51c0";
+
+// The real runner, keeping a copy of every request it was handed.
+class RecordingRunner final : public platform::ProcessRunner {
+public:
+    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+        }
+        return platform::runProcess(request);
+    }
+    platform::ProcessOutput pipe(const platform::ProcessRequest& first, const platform::ProcessRequest& second) override {
+        return platform::runPipeline(first, second);
+    }
+    std::vector<platform::ProcessRequest> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<platform::ProcessRequest> requests_;
+};
+
+class VersionsTool : public ::testing::Test {
+protected:
+    testing_support::TempDir temp{"oz-versions-ui-"};
+    testing_support::VaultServiceEmulator service{kToken};
+    std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
+    std::unique_ptr<platform::ScopedServices> scoped;
+
+    void SetUp() override {
+        nlohmann::json grant = {{"space", "git"},
+                                {"server", service.baseURL()},
+                                {"token", kToken},
+                                {"key", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="},
+                                {"email", "ana@example.com"},
+                                {"grant", "g-1"}};
+        const std::string grantFile = temp.write("grant.json", grant.dump());
+        ASSERT_TRUE(platform::files::makeFolders(temp / "tmp"));
+        ASSERT_TRUE(platform::files::makeFolders(temp / "work"));
+
+        platform::Services services = platform::inPlace();
+        auto defaults = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults");
+        defaults->setVolatile(OstrelGit::toolSettingKey, std::string(OSTREL_GIT_BINARY));
+        services.defaults = defaults;
+        services.processes = runner;
+        scoped = std::make_unique<platform::ScopedServices>(services);
+        OstrelGit::setEnvironment({{"OSTREL_GIT_GRANT", grantFile},
+                                   {"OSTREL_GIT_CACHE", temp / "cache"},
+                                   {"OSTREL_TRASH_FOLDER", temp / "trash"},
+                                   {"OSTREL_AUTHOR", "Ana Lima"},
+                                   {"OSTREL_EMAIL", "ana@example.com"},
+                                   {"TMPDIR", temp / "tmp"}});
+    }
+
+    void TearDown() override {
+        OstrelGit::setEnvironment({});
+        scoped.reset();
+    }
+
+    std::string folder(const std::string& name = "work") const { return temp / name; }
+    void write(const std::string& path, const std::string& contents) const { temp.write("work/" + path, contents); }
+};
+
+}  // namespace versions_ui
