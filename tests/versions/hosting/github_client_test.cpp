@@ -263,6 +263,17 @@ TEST(GitHubListing, ReadsThroughInstallationsWithoutFallingBack) {
     for (const auto& seen : h.github.requests()) EXPECT_EQ(seen.path.find("/user/repos"), std::string::npos);
 }
 
+// No answer is held whole past what GitHub ever sends.
+TEST(GitHubListing, AnAnswerPastTheLimitIsLeftUnread) {
+    Harness h;
+    json repos = json::array({entry("ana/web", {{"description", std::string(17u << 20, 'x')}})});
+    h.github.setUserRepos(repos);
+    auto list = gh::repositories(h.github.token(), h.seams());
+    ASSERT_FALSE(list);
+    EXPECT_EQ(list.error().message, "GitHub's answer was larger than 17 MB, more than any answer it gives; it was left "
+                                    "unread. Try again in a moment.");
+}
+
 TEST(GitHubListing, ARefusedTokenEndsInTheSignInSentence) {
     Harness h;
     auto list = gh::repositories("not-the-token", h.seams());
