@@ -109,7 +109,6 @@ json extras(const std::string& path, const std::string& token, const Seams& seam
         auto body = data(path + "&page=" + std::to_string(number), token, seams);
         if (!body) break;
         json page = json::parse(*body, nullptr, false);
-        body->clear();
         if (page.is_discarded()) break;
         if (!page.is_array()) page = json::array();
         std::size_t objects = 0;

@@ -7,8 +7,8 @@
 #include "platform/GitRunner.h"
 #include "platform/Text.h"
 #include "tools/output/ToolOutput.h"
-#include "versions/store/Failure.h"
 #include "versions/projects/detail/GitReaders.h"
+#include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 
 #include <algorithm>
