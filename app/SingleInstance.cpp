@@ -7,8 +7,12 @@
 #include <QLocalSocket>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 namespace {
 
@@ -21,21 +25,42 @@ bool peerIsThisUser(const QLocalSocket& socket) {
     return cred.uid == ::getuid();
 }
 
+// The folder the socket lives in. The runtime folder is this user's alone;
+// without one, the shared temporary folder is, where another user could
+// make the socket first and be handed every link: there a folder of this
+// user's own, 0700, is used, and nothing when what stands there isn't one
+// (a link, another owner).
+QString socketFolder() {
+    const std::string runtime = platform::places::runtimeDir();
+    if (runtime != platform::places::tempDir()) return QString::fromStdString(runtime);
+    const std::string folder = runtime + "/ostrel-zoru-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return {};
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
+    return QString::fromStdString(folder);
+}
+
 }  // namespace
 
 QString instanceName(bool demo) {
     return QStringLiteral("ostrel-zoru-%1%2").arg(::getuid()).arg(demo ? QStringLiteral("-demo") : QString());
 }
 
-SingleInstance::SingleInstance(QString name)
-    : path_(QString::fromStdString(platform::places::runtimeDir()) + QLatin1Char('/') + name) {}
+SingleInstance::SingleInstance(QString name) {
+    const QString folder = socketFolder();
+    if (!folder.isEmpty()) path_ = folder + QLatin1Char('/') + name;
+}
 
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::forward(const QStringList& arguments, int timeoutMs) const {
+    if (path_.isEmpty()) return false;
     QLocalSocket socket;
     socket.connectToServer(path_);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // The links go to this user's own app only.
+    if (!peerIsThisUser(socket)) return false;
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out << arguments;
@@ -47,6 +72,7 @@ bool SingleInstance::forward(const QStringList& arguments, int timeoutMs) const 
 }
 
 bool SingleInstance::listen() {
+    if (path_.isEmpty()) return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path_)) {

@@ -3,7 +3,8 @@
 // only this user can reach; a later start hands its arguments (a link, or
 // nothing: "show yourself") to the first and exits. Demo runs use a socket of
 // their own, so a demo never lands in the real app or the other way round.
-// A peer is heard only when the kernel says it runs as this user.
+// A peer is heard, and arguments are handed over, only when the kernel says
+// the other side runs as this user.
 
 #include <QObject>
 #include <QString>
@@ -20,7 +21,10 @@ public:
     explicit SingleInstance(QString name);
     ~SingleInstance() override;
 
-    // The socket path: $XDG_RUNTIME_DIR (else the temporary folder) + name.
+    // The socket path: $XDG_RUNTIME_DIR + name; without a runtime folder,
+    // the temporary folder's "ostrel-zoru-<uid>" (made 0700, used only when
+    // it is this user's own folder) + name. Empty when there is no such
+    // folder: the app then runs on its own, forwarding and hearing nothing.
     QString path() const { return path_; }
 
     // True when another instance took `arguments`; false when none answers.

@@ -1,5 +1,6 @@
 #include "platform/GitHubAnswers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,10 +78,21 @@ std::vector<std::int64_t> installations(std::string_view bytes) {
     return ids;
 }
 
+namespace {
+
+bool plainFolderName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+}
+
+}  // namespace
+
 std::optional<RepoEntry> repoEntry(const Json& entry) {
     auto fullName = text(member(&entry, "full_name"));
     auto name = text(member(&entry, "name"));
-    if (!fullName || !name) return std::nullopt;
+    if (!fullName || !name || !plainFolderName(*name)) return std::nullopt;
     return RepoEntry{*fullName, *name, text(member(&entry, "clone_url")), truth(member(&entry, "private")),
                      text(member(&entry, "default_branch")).value_or("main")};
 }
@@ -95,6 +107,7 @@ std::variant<http::Response, http::NoAnswer> postForm(const std::string& address
                        {"User-Agent", userAgent}};
     request.body = std::move(body);
     request.idle = idle;
+    request.downloadLimit = maxAnswerBytes;
     return http::perform(request);
 }
 

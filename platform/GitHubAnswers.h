@@ -61,7 +61,9 @@ Status readPages(const PageSource& fetch, const char* key, const std::function<v
 std::vector<std::int64_t> installations(std::string_view bytes);
 
 // What both clients read of a repository entry. None without a "full_name"
-// and a "name".
+// and a "name", or with a name that is no plain folder name (empty, "." or
+// "..", or holding "/", "\\" or a control character): clients make
+// folders of it.
 struct RepoEntry {
     std::string fullName;
     std::string name;
@@ -81,6 +83,10 @@ void sortByFullName(std::vector<Repository>& list) {
     std::stable_sort(list.begin(), list.end(),
                      [&](const Repository& a, const Repository& b) { return lower(a.fullName) < lower(b.fullName); });
 }
+
+// The most either client reads of one answer; past it the exchange has no
+// answer (http::NoAnswer::overLimit). A page of 100 entries is well under 2 MB.
+inline constexpr std::uint64_t maxAnswerBytes = 16ull << 20;
 
 // --- The device sign-in (RFC 8628).
 

@@ -67,17 +67,25 @@ bool isLoopbackHost(std::string host) {
     return false;
 }
 
-size_t appendToString(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 struct FileSink {
     std::FILE* file;
     std::uint64_t limit;  // 0: none
     std::uint64_t written = 0;
     bool overLimit = false;
+    std::string* text = nullptr;  // the body goes here instead of a file when set
 };
+
+size_t appendToString(char* data, size_t size, size_t count, void* target) {
+    FileSink& sink = *static_cast<FileSink*>(target);
+    const std::uint64_t bytes = std::uint64_t(size) * count;
+    if (sink.limit != 0 && bytes > sink.limit - sink.written) {
+        sink.overLimit = true;
+        return 0;
+    }
+    sink.written += bytes;
+    sink.text->append(data, size * count);
+    return size * count;
+}
 
 size_t writeToFile(char* data, size_t size, size_t count, void* target) {
     FileSink& sink = *static_cast<FileSink*>(target);
@@ -190,16 +198,12 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &watch);
     setBody(curl.get(), request);
     FileSink sink{request.downloadTo, request.downloadLimit};
-    if (request.downloadTo) {
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeToFile);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
-        if (request.downloadLimit != 0) {
-            // A declared length past the limit is refused before any byte is written.
-            curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.downloadLimit));
-        }
-    } else {
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendToString);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.body);
+    if (!request.downloadTo) sink.text = &response.body;
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, request.downloadTo ? writeToFile : appendToString);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+    if (request.downloadLimit != 0) {
+        // A declared length past the limit is refused before any byte is written.
+        curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.downloadLimit));
     }
 
     CURLcode code = curl_easy_perform(curl.get());
@@ -209,8 +213,9 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
                         "Operation timed out: nothing arrived for " + std::to_string(request.idle.count()) + " seconds"};
     }
     if (sink.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
-        return NoAnswer{CURLE_FILESIZE_EXCEEDED, "The answer was larger than the " +
-                                                     std::to_string(request.downloadLimit) + " bytes expected"};
+        return NoAnswer{CURLE_FILESIZE_EXCEEDED,
+                        "The answer was larger than the " + std::to_string(request.downloadLimit) + " bytes expected",
+                        false, true};
     }
     if (code != CURLE_OK) {
         std::string text = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
@@ -237,6 +242,26 @@ std::string appendingPath(std::string_view text, std::string_view component) {
     path += component;
     if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) return {};
     return part(url.get(), CURLUPART_URL);
+}
+
+bool sameHost(std::string_view text, std::string_view baseText) {
+    Url url = parse(text);
+    Url base = parse(baseText);
+    if (!url || !base || checkAddress(text) != AddressCheck::ok || checkAddress(baseText) != AddressCheck::ok)
+        return false;
+    if (!part(url.get(), CURLUPART_USER).empty() || !part(url.get(), CURLUPART_PASSWORD).empty()) return false;
+    const std::string host = lowered(part(url.get(), CURLUPART_HOST));
+    const std::string baseHost = lowered(part(base.get(), CURLUPART_HOST));
+    if (isLoopbackHost(host) && isLoopbackHost(baseHost)) return true;
+    return host == baseHost && lowered(part(url.get(), CURLUPART_SCHEME)) == "https";
+}
+
+std::string origin(std::string_view text) {
+    Url url = parse(text);
+    if (!url) return {};
+    std::string out = lowered(part(url.get(), CURLUPART_SCHEME)) + "://" + lowered(part(url.get(), CURLUPART_HOST));
+    if (const std::string port = part(url.get(), CURLUPART_PORT); !port.empty()) out += ":" + port;
+    return out;
 }
 
 NoAnswer insecureRefusal() {

@@ -28,8 +28,9 @@ struct Request {
     std::uint64_t uploadSize = 0;
     std::FILE* downloadTo = nullptr;   // the answer's body is streamed here when set
     // When set, a body longer than this many bytes is cut off and the
-    // exchange has no answer: a server cannot fill the disk with more than
-    // the record it signed for says.
+    // exchange has no answer (`overLimit`): a server cannot fill the disk
+    // with more than the record it signed for says, nor the memory with an
+    // answer held whole.
     std::uint64_t downloadLimit = 0;
     std::chrono::seconds idle{30};
     // Asked before or during the exchange: it ends with a stopped NoAnswer.
@@ -49,6 +50,7 @@ struct NoAnswer {
     long long code = 0;
     std::string text;
     bool stopped = false;
+    bool overLimit = false;  // the body went past the request's downloadLimit
 };
 
 std::variant<Response, NoAnswer> perform(const Request& request);
@@ -59,6 +61,14 @@ AddressCheck checkAddress(std::string_view url);
 // The address with one more path component ("a/b" appended to ".../x" gives
 // ".../x/a/b"), its query kept; empty when the address does not parse.
 std::string appendingPath(std::string_view url, std::string_view component);
+
+// Whether `url` may be handed something meant for `base` (a token, a user's
+// trust): it passes checkAddress, carries no login of its own, and names the
+// base's host, letter case aside, with https unless both are on this
+// computer (test servers listen on loopback ports of their own).
+bool sameHost(std::string_view url, std::string_view base);
+// "scheme://host[:port]" of an address, lower-cased; empty when it does not parse.
+std::string origin(std::string_view url);
 
 // The no-answer for an address refused before anything was sent.
 NoAnswer insecureRefusal();

@@ -1,4 +1,5 @@
 #include "platform/GitHubAnswers.h"
+#include "platform/Http.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,50 @@ TEST(GitHubPollAnswers, AreReadByTheirFirstMatchingRule) {
         EXPECT_EQ(answer.kind, row.kind);
         EXPECT_EQ(answer.token, row.token);
         EXPECT_EQ(answer.description, row.description);
+    }
+}
+
+// Where a token may go: only to the host it is meant for, over https, or
+// between addresses on this computer (where the test servers are).
+TEST(GitHubAddresses, ATokenGoesOnlyToTheSameHost) {
+    struct Row {
+        const char* url;
+        const char* base;
+        bool same;
+    };
+    const Row rows[] = {
+        {"https://github.com/ana/web.git", "https://github.com", true},
+        {"https://GitHub.com:443/ana/web.git", "https://github.com", true},
+        {"http://github.com/ana/web.git", "https://github.com", false},
+        {"https://github.com.evil.example/x.git", "https://github.com", false},
+        {"https://evil.example/github.com/x.git", "https://github.com", false},
+        {"https://token@github.com/x.git", "https://github.com", false},
+        {"https://x:y@github.com/x.git", "https://github.com", false},
+        {"file:///srv/x.git", "https://github.com", false},
+        {"/srv/x.git", "https://github.com", false},
+        {"ext::sh -c id", "https://github.com", false},
+        {"http://127.0.0.1:8123/x.git", "http://127.0.0.1:9000", true},
+        {"http://127.0.0.1:8123/x.git", "https://github.com", false},
+        {"https://github.com/x.git", "http://127.0.0.1:9000", false},
+        {"", "https://github.com", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(platform::http::sameHost(row.url, row.base), row.same);
+    }
+    EXPECT_EQ(platform::http::origin("https://GitHub.com/ana/web.git"), "https://github.com");
+    EXPECT_EQ(platform::http::origin("http://127.0.0.1:8123/x.git"), "http://127.0.0.1:8123");
+}
+
+// Clients make folders of a repository's name.
+TEST(GitHubRepoEntries, ANameThatIsNoFolderNameIsNoEntry) {
+    for (const char* name : {"", ".", "..", "a/b", "../x", "a\\b", "a\nb", "a\x7f"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(github::repoEntry({{"full_name", std::string("ana/") + name}, {"name", name}}));
+    }
+    for (const char* name : {"web", ".github", "a..b", "café"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(github::repoEntry({{"full_name", std::string("ana/") + name}, {"name", name}}));
     }
 }
 

@@ -2,9 +2,17 @@
 // there, cloned from bare repositories on this disk, become versions projects.
 #include "OstrelGitRun.h"
 
+#include "testing/GitHttpBackend.h"
 #include "testing/GitHubEmulator.h"
 
 #include <gmock/gmock.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
 
 namespace {
 
@@ -14,6 +22,14 @@ using ::testing::HasSubstr;
 class OstrelGitGitHub : public OstrelGitTest {
 protected:
     testing_support::GitHubEmulator github;
+    std::unique_ptr<testing_support::GitHttpBackend> server;
+
+    // A bare repository of the test's folder, served over loopback http as
+    // GitHub serves its own (a clone from anywhere else is refused).
+    std::string served(const std::string& path) {
+        if (!server) server = std::make_unique<testing_support::GitHttpBackend>(temp.path(), github.token());
+        return server->address() + "/" + path;
+    }
 
     int sh(const std::string& command) {
         platform::ProcessRequest request;
@@ -35,7 +51,7 @@ protected:
                         "&& git commit -qm pr && git checkout -q main && git clone -q --bare . ../" + name +
                         ".git && git push -q ../" + name + ".git pr:refs/pull/1/head && git -C ../" + name +
                         ".git branch -D pr"));
-        return "file://" + temp.path() + "/" + name + ".git";
+        return served(name + ".git");
     }
 };
 
@@ -43,7 +59,7 @@ TEST_F(OstrelGitGitHub, BringsEachChosenRepositoryInAsAProjectWithBranchesAndTag
     github.setUserRepos(json::array(
         {{{"full_name", "ana/web"}, {"name", "web"}, {"clone_url", makeRemote("web")}, {"default_branch", "main"}},
          {{"full_name", "ana/api"}, {"name", "api"}, {"clone_url", makeRemote("api")}, {"private", true}},
-         {{"full_name", "bo/lost"}, {"name", "lost"}, {"clone_url", "file://" + temp.path() + "/none.git"}}}));
+         {{"full_name", "bo/lost"}, {"name", "lost"}, {"clone_url", served("none.git")}}}));
     extra = {{"OSTREL_GITHUB_API", github.address()}, {"GITHUB_TOKEN", github.token()}};
 
     auto listing = run({"import", "github", "nothing/here", "--json"});
@@ -107,6 +123,66 @@ TEST_F(OstrelGitGitHub, KeepsIssuesPullRequestsAndReleasesInTheProjectsGitHubFil
         EXPECT_EQ(std::string::npos, r.path.find(github.token())) << r.path;
     }
     EXPECT_EQ(2, issuePages);
+}
+
+// An issue nested thousands deep would be written out with every line
+// indented that deep: entries GitHub never makes are left out.
+TEST_F(OstrelGitGitHub, AnIssueNestedFarDeeperThanGitHubsOwnIsLeftOutOfTheFile) {
+    github.setUserRepos(json::array({{{"full_name", "ana/web"}, {"name", "web"}, {"clone_url", makeRemote("web")}}}));
+    json deep = json::array();
+    for (int i = 0; i < 3000; ++i) deep = json::array({deep});
+    github.setAnswer("/repos/ana/web/issues",
+                     json::array({{{"number", 1}, {"body", deep}}, {{"number", 2}, {"labels", {{{"name", "bug"}}}}}}));
+    extra = {{"OSTREL_GITHUB_API", github.address()}, {"GITHUB_TOKEN", github.token()}};
+
+    auto ran = run({"import", "github", "ana/web", "--json", "--into", "brought"});
+    ASSERT_EQ(0, ran.status) << ran.last();
+    const std::string text = read("work/brought/web/.ostrel/github.json");
+    EXPECT_LT(text.size(), 10'000u);
+    const json file = json::parse(text);
+    ASSERT_EQ(1u, file["issues"].size());
+    EXPECT_EQ(2, file["issues"][0]["number"]);
+}
+
+// A token on the command line is in the process list for every user of the
+// computer to read: the tools take it from a file or standard input, and
+// hide one given with --token as they start.
+TEST_F(OstrelGitGitHub, TheTokenComesFromAFileOrStandardInputAndAGivenOneLeavesTheProcessList) {
+    github.setUserRepos(json::array({{{"full_name", "ana/web"}, {"name", "web"}}}));
+    extra = {{"OSTREL_GITHUB_API", github.address()}};
+    const std::string file = temp.write("token.txt", github.token() + "\n");
+    auto listed = run({"import", "github", "--json", "--token-file", file});
+    ASSERT_EQ(0, listed.status) << listed.last();
+    EXPECT_EQ(json::parse(R"([{"name":"ana/web","private":false}])"), listed.answer());
+
+    auto wrong = run({"import", "github", "--token-file", temp / "missing.txt"});
+    EXPECT_EQ(1, wrong.status);
+    EXPECT_EQ("ostrel: The GitHub token couldn't be read from " + temp / "missing.txt" + ": it isn't there.",
+              wrong.last());
+
+    // A GitHub that never answers keeps the tool waiting while its process
+    // list entry is read.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at));
+    ASSERT_EQ(0, ::listen(silent, 4));
+    socklen_t size = sizeof at;
+    ASSERT_EQ(0, ::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size));
+    const std::string address = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    platform::ProcessRequest request;
+    request.executable = "bash";
+    request.arguments = {"-c", "OSTREL_GITHUB_API=" + address + " '" OSTREL_GIT_BINARY "' import github --token "
+                               "secret-4d2a-token & pid=$!; for i in $(seq 200); do grep -q xxxx /proc/$pid/cmdline && break; "
+                               "sleep 0.05; done; tr '\\0' ' ' < /proc/$pid/cmdline; kill $pid"};
+    request.environment = {{"OSTREL_GIT_GRANT", grantFile}, {"TMPDIR", temp / "tmp"}};
+    request.timeout = std::chrono::seconds(30);
+    auto seen = platform::runProcess(request);
+    ::close(silent);
+    EXPECT_NE(std::string::npos, seen.output.find("--token xxxxxxxxxxxxxxxxx")) << seen.output;
+    EXPECT_EQ(std::string::npos, seen.output.find("secret-4d2a-token")) << seen.output;
 }
 
 }  // namespace

@@ -215,6 +215,26 @@ TEST_F(Import, WorkGitHasNotCommittedIsRefusedBeforeAnythingIsMade) {
     }
 }
 
+// A repository from anywhere names programs in its configuration; bringing
+// it in reads it and starts none of them.
+TEST_F(Import, TheRepositorysOwnConfigurationRunsNoProgram) {
+    ASSERT_TRUE(platform::files::makeFolders(temp / "repo"));
+    git("repo", {"init", "-q", "-b", "main"});
+    temp.write("repo/a.txt", "a");
+    temp.write("repo/.gitattributes", "*.txt filter=planted\n");
+    commit("First", 0);
+    const std::string marker = temp / "ran";
+    temp.write("planted.sh", "#!/bin/sh\necho \"$0 $*\" >> " + marker + "\ncat\n");
+    ASSERT_EQ(::chmod((temp / "planted.sh").c_str(), 0755), 0);
+    for (const char* key : {"core.fsmonitor", "filter.planted.clean", "filter.planted.smudge"})
+        git("repo", {"config", key, temp / "planted.sh"});
+
+    Ran brought = run({"import", "../repo", "--json"});
+    ASSERT_EQ(brought.status, 0) << brought.last();
+    EXPECT_EQ(brought.answer()["versions"], 1);
+    EXPECT_FALSE(platform::files::exists(marker)) << read("ran");
+}
+
 TEST_F(Import, APlainFolderComesInAsOneVersionAndAnswersLikeAnyImport) {
     temp.write("plain/index.html", "<p>hi</p>");
     temp.write("plain/css/site.css", "p{}");

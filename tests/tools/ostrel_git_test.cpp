@@ -40,11 +40,11 @@ TEST(OstrelGitUsage, HelpSucceedsAndUnknownWordsFailWithTheSameText) {
         std::istringstream text(output.output);
         std::vector<std::string> lines;
         for (std::string line; std::getline(text, line);) lines.push_back(line);
-        ASSERT_EQ(lines.size(), 20u);
+        ASSERT_EQ(lines.size(), 22u);
         EXPECT_EQ(lines[0], "ostrel-git: versions of your projects, in your Ostrel Vault");
         EXPECT_EQ(lines[1], "");
         EXPECT_EQ(lines[3], "  ostrel-git save -m \"what changed\"        save a version of this folder");
-        EXPECT_EQ(lines[19], "  ostrel-git disconnect                    forget the connection on this Mac (your Vault keeps every project)");
+        EXPECT_EQ(lines[21], "  ostrel-git disconnect                    forget the connection on this Mac (your Vault keeps every project)");
     }
 }
 
@@ -201,6 +201,27 @@ TEST_F(OstrelGitTest, ProjectsCloneTrashAndRestoreProject) {
     EXPECT_EQ(run({"projects"}).out, "web  (in the Trash)\n");
     EXPECT_EQ(run({"restore-project", "web"}).last(), "ostrel: web is back.");
     EXPECT_EQ(run({"projects"}).out, "web\n");
+}
+
+// Names and messages come from the vault, where anyone with the connection
+// writes them: their control characters reach the terminal as text.
+TEST_F(OstrelGitTest, NamesAndMessagesFromTheVaultArePrintedWithTheirControlCharactersEscaped) {
+    const std::string name = "web\x1b]0;owned\x07";
+    Ran made = run({"init", "--name", name});
+    ASSERT_EQ(made.status, 0) << made.last();
+    EXPECT_THAT(made.last(), HasSubstr("web\\033]0;owned\\007 is a"));
+    write("page.txt", "page");
+    ASSERT_EQ(run({"save", "-m", "Page\x1b[2J\rdone"}).status, 0);
+
+    const Ran outputs[] = {run({"projects"}), run({"history"}), run({"status"})};
+    for (const Ran& ran : outputs) {
+        EXPECT_EQ(ran.out.find('\x1b'), std::string::npos) << ran.out;
+        EXPECT_EQ(ran.out.find('\r'), std::string::npos) << ran.out;
+    }
+    EXPECT_EQ(outputs[0].out, "web\\033]0;owned\\007\n");
+    EXPECT_THAT(outputs[1].out, HasSubstr("  Page\\033[2J\n"));  // a title ends at the return
+    // The JSON answer keeps the name as it is, in JSON's own escapes.
+    EXPECT_EQ(run({"projects", "--json"}).answer()[0]["name"], name);
 }
 
 TEST_F(OstrelGitTest, LinkJoinsAFolderThatHoldsTheSameFiles) {

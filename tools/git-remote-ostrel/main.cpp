@@ -35,7 +35,9 @@ const char* const kUsage =
     "  git-remote-ostrel connect           connect this Mac to your Vault (open and unlock Ostrel Vault first)\n"
     "  git-remote-ostrel list              the repositories in your Vault\n"
     "  git-remote-ostrel import <folder> [--name <name>] [--no-remote]\n"
-    "  git-remote-ostrel import github [owner/repo \u2026] [--all] [--into <folder>] [--token <token>] [--sign-in]\n"
+    "  git-remote-ostrel import github [owner/repo \u2026] [--all] [--into <folder>] [--token-file <file>] [--sign-in]\n"
+    "      the GitHub token: GITHUB_TOKEN, or the first line of --token-file (- for standard input); --token <token>\n"
+    "      is hidden from the process list at start, but another user can catch it there before: prefer those two\n"
     "  git-remote-ostrel trash <name>      to the Trash for 30 days;  restore <name> brings it back\n";
 
 // The arguments after the program's path; the option readers take what they
@@ -63,7 +65,7 @@ void need(const platform::Status& status) {
 }
 
 void print(const std::string& line) {
-    const auto text = line + "\n";
+    const auto text = shown(line) + "\n";
     (void)!::write(1, text.data(), text.size());
 }
 
@@ -179,7 +181,8 @@ std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>
             if (!given) return std::filesystem::current_path().string();
             return given->rfind('/', 0) == 0 ? *given : std::filesystem::current_path().string() + "/" + *given;
         }());
-    const auto given = option(args, "--token");
+    auto given = option(args, "--token");
+    if (auto file = option(args, "--token-file")) given = need(gh::tokenFromFile(*file));
     const bool all = flag(args, "--all");
     const auto seams = gh::Seams::system();
     if (flag(args, "--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
@@ -258,6 +261,7 @@ bool lowerStarts(std::string text) {
 int main(int argc, char** argv) {
     platform::installServices(platform::Services::fromProcess());
     Args args(argv + 1, argv + argc);
+    Import::GitHub::hideGivenToken(argc, argv);
     // git starts a helper with the remote's name and the address and sets
     // GIT_DIR; that call is the protocol whatever the remote is called, so a
     // remote named "trash" or "list" never runs a command.

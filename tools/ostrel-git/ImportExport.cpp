@@ -4,6 +4,7 @@
 #include "Front.h"
 
 #include "platform/Files.h"
+#include "platform/GitRunner.h"
 #include "versions/hosting/GitHub.h"
 #include "versions/hosting/GitHubImport.h"
 #include "versions/projects/Export.h"
@@ -20,12 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-Git::Options inFolder(const std::string& folder) {
-    Git::Options options;
-    options.in = folder;
-    return options;
-}
-
 json importAnswer(const Project& project, const Migrate::Report& report) {
     return {{"project", project.repo.name}, {"versions", report.versions}, {"branches", report.branches},
             {"tags", report.tags},          {"files", report.files},       {"skipped", report.skipped}};
@@ -33,11 +28,13 @@ json importAnswer(const Project& project, const Migrate::Report& report) {
 
 // Changes git holds nowhere (edited, staged or untracked files) would be
 // replaced once the folder goes onto its branch: say so before anything is
-// made in the vault.
+// made in the vault. Asked as every read of a repository is
+// (platform/GitRunner.h), so the folder's own configuration starts no
+// program (a file-system monitor, a filter).
 void refuseUncommittedWork(const std::string& folder) {
-    auto state = need(Git::run({"status", "--porcelain", "-z", "--untracked-files=all"}, inFolder(folder)));
-    if (state.status != 0) fail("git couldn't read the state of " + platform::files::lastComponent(folder) + ".");
-    if (!state.out.empty())
+    auto state = platform::git::read({"status", "--porcelain", "-z", "--untracked-files=all"}, folder);
+    if (!state.ok()) fail("git couldn't read the state of " + platform::files::lastComponent(folder) + ".");
+    if (!state.text.empty())
         fail(platform::files::lastComponent(folder) +
              " has changes git hasn't committed. Commit them (or move them out of the folder), then import again.");
 }
@@ -129,7 +126,9 @@ int importGitHub(Run& run, const std::shared_ptr<const VaultGit>& vault) {
     const std::string into = resolvePath(run.here, run.args.option("--into").value_or(run.here));
     const auto seams = gh::Seams::system();
     if (run.args.flag("--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
-    const std::string token = need(gh::token(run.args.option("--token"), false, seams));
+    auto given = run.args.option("--token");
+    if (auto file = run.args.option("--token-file")) given = need(gh::tokenFromFile(*file));
+    const std::string token = need(gh::token(given, false, seams));
     const auto listed = need(gh::repositories(token, seams));
     const auto picked = chosen(listed, wanted, run.args.flag("--all"));
     if (picked.empty()) return listGitHub(run, listed);

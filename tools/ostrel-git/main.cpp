@@ -7,11 +7,10 @@
 
 #include "platform/Services.h"
 #include "tools/output/ToolOutput.h"
+#include "versions/hosting/GitHub.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
 
-#include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -37,21 +36,16 @@ const char* const kUsage =
     "  ostrel-git projects                      every project in your Vault\n"
     "  ostrel-git link <project>                this folder already holds a project that's in your Vault: join them, touching no file\n"
     "  ostrel-git import <folder> [--name <name>]       bring a folder in, with its whole git history if it has one\n"
-    "  ostrel-git import github [owner/repo \xE2\x80\xA6] [--all] [--into <folder>] [--token <token>] [--sign-in]\n"
+    "  ostrel-git import github [owner/repo \xE2\x80\xA6] [--all] [--into <folder>] [--token-file <file>] [--sign-in]\n"
+    "      the GitHub token: GITHUB_TOKEN, or the first line of --token-file (- for standard input); --token <token>\n"
+    "      is hidden from the process list at start, but another user can catch it there before: prefer those two\n"
     "  ostrel-git export <file.bundle>          the way out: every version as a git bundle\n"
     "  ostrel-git trash <project>               to the Vault's Trash for 30 days;  restore-project <project> is the Undo\n"
     "  ostrel-git connect                       connect this Mac to your Vault (open and unlock Ostrel Vault first)\n"
     "  ostrel-git disconnect                    forget the connection on this Mac (your Vault keeps every project)\n";
 
-std::string when(Model::Time time) {
-    // Version times count from 2001, the C library's from 1970.
-    std::time_t seconds = static_cast<std::time_t>(std::floor(time + Model::referenceToUnix));
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[64];
-    std::strftime(text, sizeof text, "%b %e, %Y %H:%M", &local);
-    return text;
-}
+// Version times count from 2001, the C library's from 1970.
+std::string when(Model::Time time) { return localTime(time + Model::referenceToUnix); }
 
 json filesOut(const Delta& delta, const Manifest& older) {
     json out = json::array();
@@ -292,7 +286,9 @@ const Command kCommands[] = {
 
 int main(int argc, char** argv) {
     platform::installServices(platform::Services::fromProcess());
+    showStandardOutput();
     std::vector<std::string> items(argv + 1, argv + argc);
+    Import::GitHub::hideGivenToken(argc, argv);
     std::string word = items.empty() ? "help" : items.front();
     if (!items.empty()) items.erase(items.begin());
 
@@ -312,7 +308,8 @@ int main(int argc, char** argv) {
     if (error) fail("The current folder can't be read: " + reason(error.value()) + ".");
     while (here.size() > 1 && here.back() == '/') here.pop_back();
 
-    Run run{Arguments(std::move(items), {"-m", "--message", "--name", "--into", "--token"}, {"--all", "--sign-in"}),
+    Run run{Arguments(std::move(items), {"-m", "--message", "--name", "--into", "--token", "--token-file"},
+                      {"--all", "--sign-in"}),
             here};
     int code = command->handler(run);
     Work::clean();

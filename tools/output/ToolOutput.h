@@ -18,3 +18,23 @@ std::string words(std::int64_t bytes);
 // (the C library's text depends on its locale and version), for the end of
 // a sentence: "the disk is full".
 std::string reason(int code);
+
+// Text from outside (names and messages from the vault, file names) as a
+// terminal shows it without acting on it: every control character below the
+// blank but the line feed becomes a C-style escape ("\t", "\r", "\033"), the
+// way git quotes odd file names.
+std::string shown(std::string_view text);
+
+// `shown` for a whole line: the line feed escaped too ("\n"), so that text
+// from outside can't start a line of its own either.
+std::string shownLine(std::string_view text);
+
+// A moment given as seconds since 1970 in this computer's time zone
+// ("Mar  4, 2026 09:30"); "an unknown time" for a value no calendar holds
+// (not a number, or past the year 9999 either way).
+std::string localTime(double unixSeconds);
+
+// From now on what goes to std::cout is passed through `shown` (JSON answers
+// carry no raw control character, so they pass unchanged). For the rest of
+// the process; calling it again changes nothing.
+void showStandardOutput();

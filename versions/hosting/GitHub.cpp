@@ -1,6 +1,7 @@
 #include "versions/hosting/GitHub.h"
 
 #include "platform/GitHubAnswers.h"
+#include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -31,6 +33,10 @@ constexpr std::chrono::seconds timeout{60};
 const char* const ranOut = "The code ran out. Try again.";
 
 platform::Error noAnswer(const platform::http::NoAnswer& failure) {
+    if (failure.overLimit)
+        return Failure("GitHub's answer was larger than " + words(std::int64_t(platform::github::maxAnswerBytes)) +
+                       ", more than any answer it gives; it was left unread. Try again in a moment.")
+            .error();
     return Failure("GitHub can't be reached (" + failure.text + "). Check your connection and try again.").error();
 }
 
@@ -184,6 +190,7 @@ Result<std::string> data(const std::string& path, const std::string& token, cons
                        {"Accept", "application/vnd.github+json"},
                        {"User-Agent", userAgent}};
     request.idle = timeout;
+    request.downloadLimit = platform::github::maxAnswerBytes;
     auto answer = platform::http::perform(request);
     if (auto* failure = std::get_if<platform::http::NoAnswer>(&answer)) return noAnswer(*failure);
     const auto& response = std::get<platform::http::Response>(answer);
@@ -203,7 +210,9 @@ Result<std::string> signIn(const Seams& seams) {
     auto userCode = text(code, "user_code");
     if (!deviceCode || !userCode)
         return Failure(text(code, "error_description").value_or("GitHub didn't give a sign-in code. Try again.")).error();
-    std::string page = text(code, "verification_uri").value_or(base->web + "/login/device");
+    // The page is opened in the browser: only one on GitHub itself.
+    std::string page = base->web + "/login/device";
+    if (auto given = text(code, "verification_uri"); given && platform::http::sameHost(*given, base->web)) page = *given;
     seams.say("ostrel: Sign in to GitHub. Type this code at " + page + ":\n\n    " + *userCode + "\n");
     seams.openPage(page);
     auto lifetime = seconds(code, "expires_in", maxLifetime);
@@ -221,6 +230,29 @@ Result<std::string> token(const std::optional<std::string>& given, bool keep, co
     auto fresh = signIn(seams);
     if (fresh && keep) Keychain::save(store, *fresh, tokenService, tokenAccount);
     return fresh;
+}
+
+Result<std::string> tokenFromFile(const std::string& file) {
+    std::string text;
+    if (file == "-") {
+        std::getline(std::cin, text);
+    } else {
+        auto read = platform::files::readFile(file);
+        if (!read && read.error().code == 0) return read.error();
+        if (!read)
+            return Failure("The GitHub token couldn't be read from " + file + ": " + reason(read.error().code) + ".")
+                .error();
+        text = read->substr(0, read->find('\n'));
+    }
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) return Failure((file == "-" ? std::string("Standard input") : file) + " holds no GitHub token.").error();
+    return text;
+}
+
+void hideGivenToken(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == "--token")
+            for (char* c = argv[i + 1]; *c; ++c) *c = 'x';
 }
 
 Result<std::vector<Repo>> repositories(const std::string& token, const Seams& seams) {

@@ -90,6 +90,16 @@ platform::Result<std::string> token(const std::optional<std::string>& given, boo
 
 platform::Result<std::string> signIn(const Seams& seams);
 
+// The token kept in a file, or read from standard input for "-": its first
+// line, without the line end. Fails with "The GitHub token couldn't be read
+// from <file>: <reason>." or "<file> holds no GitHub token.".
+platform::Result<std::string> tokenFromFile(const std::string& file);
+
+// Overwrites the value after every "--token" among the program's arguments
+// with "x"s, so that other users of this computer can no longer read it in
+// the process list. Call it first thing, after taking a copy of the arguments.
+void hideGivenToken(int argc, char** argv);
+
 // Through the App's installations when the token reaches any, else the
 // user's own repositories; each full name once, sorted by the lower-cased
 // full name (stable).

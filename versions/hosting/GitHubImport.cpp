@@ -1,6 +1,7 @@
 #include "versions/hosting/GitHubImport.h"
 
 #include "platform/Files.h"
+#include "platform/Http.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/hosting/Import.h"
 #include "versions/hosting/Unpacked.h"
@@ -74,9 +75,35 @@ platform::Status wireWorkingClone(const std::string& work, const std::string& mi
     return {};
 }
 
+// GitHub's own objects nest a few levels; one nested far deeper is no issue,
+// and writing it out would recurse that deep.
+constexpr std::size_t maxDepth = 32;
+// The most github.json holds, as written; an answer can't make it grow
+// past that (each level of nesting indents every line below it).
+constexpr std::size_t maxKeptBytes = 64u << 20;
+
+bool shallow(const json& value) {
+    std::vector<std::pair<const json*, std::size_t>> open{{&value, 1}};
+    while (!open.empty()) {
+        const auto [at, depth] = open.back();
+        open.pop_back();
+        if (!at->is_structured()) continue;
+        if (depth > maxDepth) return false;
+        for (const auto& inner : *at) open.emplace_back(&inner, depth + 1);
+    }
+    return true;
+}
+
+// The bytes an entry takes in the file, two levels in.
+std::size_t keptSize(const json& entry) {
+    const std::string text = entry.dump(2, ' ', false, json::error_handler_t::replace);
+    return text.size() + 4 * (std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+}
+
 // GitHub's issues, pull requests or releases, every page; what was read
-// before a failure is kept.
-json extras(const std::string& path, const std::string& token, const Seams& seams) {
+// before a failure is kept. Entries nested past maxDepth are left out, and
+// reading ends once `budget` (the bytes the file may still take) is spent.
+json extras(const std::string& path, const std::string& token, const Seams& seams, std::size_t& budget) {
     json all = json::array();
     for (int number = 1; number <= 100; ++number) {
         auto body = data(path + "&page=" + std::to_string(number), token, seams);
@@ -85,11 +112,15 @@ json extras(const std::string& path, const std::string& token, const Seams& seam
         if (page.is_discarded()) break;
         if (!page.is_array()) page = json::array();
         std::size_t objects = 0;
-        for (auto& entry : page)
-            if (entry.is_object()) {
-                all.push_back(std::move(entry));
-                ++objects;
-            }
+        for (auto& entry : page) {
+            if (!entry.is_object()) continue;
+            ++objects;
+            if (!shallow(entry)) continue;
+            const std::size_t size = keptSize(entry);
+            if (size > budget) return all;
+            budget -= size;
+            all.push_back(std::move(entry));
+        }
         if (objects < 100) break;
     }
     return all;
@@ -107,8 +138,9 @@ platform::Result<std::vector<std::string>> keepExtras(const Repo& repository, co
     // nlohmann's json keeps object keys sorted, at every level, as the file wants.
     json file = json::object();
     std::vector<std::string> kept;
+    std::size_t budget = maxKeptBytes;
     for (const auto& [kind, path] : kinds) {
-        json list = extras(path, token, seams);
+        json list = extras(path, token, seams, budget);
         if (list.empty()) continue;
         file[kind] = std::move(list);
         kept.push_back(kind);
@@ -132,13 +164,20 @@ platform::Result<std::vector<std::string>> keepExtras(const Repo& repository, co
 
 }  // namespace
 
-platform::Result<std::string> mirror(const Repo& repository, const std::string& token) {
+platform::Result<std::string> mirror(const Repo& repository, const std::string& token, const Seams& seams) {
+    auto base = bases(seams);
+    if (!base) return base.error();
+    if (!platform::http::sameHost(repository.cloneURL, base->web))
+        return Failure("GitHub gave " + shownLine(repository.fullName) + " a clone address that isn't on GitHub: " +
+                       shownLine(repository.cloneURL) + ". Nothing was fetched.")
+            .error();
     const std::string folder = platform::files::join(Work::folder(), repository.name + ".git");
     Git::Options options;
     options.env = {{"OSTREL_GITHUB_TOKEN", token}, {"GIT_TERMINAL_PROMPT", "0"}};
     auto cloned = Git::must({"-c", "credential.helper=", "-c",
-                             "credential.helper=!f() { echo username=x-access-token; echo "
-                             "\"password=$OSTREL_GITHUB_TOKEN\"; }; f",
+                             "credential." + platform::http::origin(repository.cloneURL) +
+                                 ".helper=!f() { echo username=x-access-token; echo "
+                                 "\"password=$OSTREL_GITHUB_TOKEN\"; }; f",
                              "clone", "--quiet", "--mirror", "--", repository.cloneURL, folder},
                             options);
     if (!cloned) return cloned.error();
@@ -146,9 +185,9 @@ platform::Result<std::string> mirror(const Repo& repository, const std::string& 
 }
 
 platform::Result<std::string> importOne(const Repo& repository, const std::string& token, const std::string& into,
-                                        const VaultGit& vault, const Seams&) {
+                                        const VaultGit& vault, const Seams& seams) {
     tell("Fetching " + repository.fullName + " from GitHub");
-    auto mirrorFolder = mirror(repository, token);
+    auto mirrorFolder = mirror(repository, token, seams);
     if (!mirrorFolder) return mirrorFolder.error();
     auto brought = Import::local(*mirrorFolder, repository.name, false, vault);
     if (!brought) return brought.error();
@@ -175,7 +214,7 @@ platform::Result<Migrated> migrate(const Repo& repository, const std::string& to
                                    const std::shared_ptr<const VaultGit>& vault, const Seams& seams,
                                    const std::function<void(const std::string&)>& progress) {
     if (progress) progress("Fetching " + repository.fullName + " from GitHub");
-    auto mirrorFolder = mirror(repository, token);
+    auto mirrorFolder = mirror(repository, token, seams);
     if (!mirrorFolder) return mirrorFolder.error();
     auto vaultName = vault->freeName(repository.name);
     if (!vaultName) return vaultName.error();

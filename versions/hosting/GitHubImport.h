@@ -9,7 +9,8 @@
 //
 // The token reaches git only through the environment variable
 // OSTREL_GITHUB_TOKEN, read by an inline credential helper that replaces the
-// user's own; it is never in an argument, a sentence or a file.
+// user's own and answers GitHub's origin only; it is never in an argument, a
+// sentence or a file.
 //
 // What a failure leaves: importOne, from the vault import on, the vault
 // repository; from the working clone on, the folder wired as far as it got.
@@ -52,7 +53,12 @@ platform::Result<Migrated> migrate(const Repo& repository, const std::string& to
                                    const std::shared_ptr<const VaultGit>& vault, const Seams& seams,
                                    const std::function<void(const std::string&)>& progress = {});
 
-// The mirror clone of the repository in the work folder; its path.
-platform::Result<std::string> mirror(const Repo& repository, const std::string& token);
+// The mirror clone of the repository in the work folder; its path. The clone
+// address must be on the GitHub the seams name (sameHost in platform/Http.h):
+// a listing can name any address, and the token goes where the clone goes.
+// The credential helper answers that one origin only, so a redirect elsewhere
+// gets nothing either. Fails otherwise with "GitHub gave <owner/name> a clone
+// address that isn't on GitHub: <address>. Nothing was fetched."
+platform::Result<std::string> mirror(const Repo& repository, const std::string& token, const Seams& seams);
 
 }  // namespace Import::GitHub

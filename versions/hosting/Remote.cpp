@@ -200,10 +200,16 @@ platform::Status Remote::list(bool forPush) {
         if (!read) return read.error();
         refs = *read;
     }
-    for (const auto& [name, id] : refs.refs) out(id + " " + name);
-    if (refs.head && refs.refs.count(*refs.head)) out("@" + *refs.head + " HEAD");
-    out("");
+    for (const auto& line : listing(refs)) out(line);
     return {};
+}
+
+std::vector<std::string> Remote::listing(const Refs& refs) {
+    std::vector<std::string> lines;
+    for (const auto& [name, id] : refs.refs) lines.push_back(id + " " + name);
+    if (refs.head && refs.refs.count(*refs.head)) lines.push_back("@" + *refs.head + " HEAD");
+    lines.emplace_back();
+    return lines;
 }
 
 std::string Remote::label() const { return repo_ ? repo_->label() : std::string("none"); }

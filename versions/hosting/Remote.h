@@ -46,6 +46,11 @@ public:
     // git's C-style quoting of a reason on an "error" line.
     static std::string quoted(std::string_view reason);
 
+    // The answer to "list" for these refs, one protocol line each (without
+    // line ends): "<id> <name>" in name order, "@<head> HEAD" when the head
+    // is among them, then the empty line that ends the answer.
+    static std::vector<std::string> listing(const Refs& refs);
+
 private:
     Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir, std::stop_token stop);
 

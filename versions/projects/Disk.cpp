@@ -2,9 +2,11 @@
 
 #include "platform/Fd.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Ignore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,10 +42,17 @@ using platform::Fd;
 }  // namespace
 
 platform::Status checkPath(std::string_view path) {
+    // Compared case-blind: on a file system that ignores case, ".GIT" is the
+    // repository's own folder.
+    const auto alwaysLeftOut = [](const std::string& component) {
+        const std::string lowered = platform::text::lowerASCII(component);
+        return std::any_of(Ignore::always().begin(), Ignore::always().end(),
+                           [&](const std::string& name) { return platform::text::lowerASCII(name) == lowered; });
+    };
     bool bad = path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos;
     if (!bad) {
         for (const auto& component : componentsOf(path)) {
-            if (component.empty() || component == "." || component == ".." || Ignore::always().count(component)) {
+            if (component.empty() || component == "." || component == ".." || alwaysLeftOut(component)) {
                 bad = true;
                 break;
             }

@@ -2,9 +2,12 @@
 
 #include "versions/projects/Migrate.h"
 
+#include "platform/Digest.h"
 #include "platform/Files.h"
+#include "platform/GitRunner.h"
 #include "platform/Text.h"
 #include "tools/output/ToolOutput.h"
+#include "versions/projects/detail/GitReaders.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 
@@ -16,6 +19,12 @@
 namespace Migrate {
 namespace {
 
+using detail::BatchReader;
+using detail::LogReader;
+using detail::Said;
+using detail::split;
+using detail::trimmed;
+
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
 Git::Options inFolder(const std::string& folder) {
@@ -24,32 +33,16 @@ Git::Options inFolder(const std::string& folder) {
     return options;
 }
 
+// The repository is the user's, or one cloned from anywhere: reading it runs
+// none of the programs its configuration names (a file-system monitor, hooks,
+// helpers), as every read of the app's doesn't.
+std::vector<std::string> reading(std::vector<std::string> args) {
+    const auto& safety = platform::git::safety(platform::git::Mode::read).arguments;
+    args.insert(args.begin(), safety.begin(), safety.end());
+    return args;
+}
+
 std::string nameOf(const std::string& folder) { return platform::files::lastComponent(folder); }
-
-bool isHash(std::string_view text) {
-    if (text.size() != 40 && text.size() != 64) return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::vector<std::string> split(std::string_view text, char at, bool keepEmpty) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find(at, start);
-        std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (keepEmpty || !part.empty()) parts.emplace_back(part);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return parts;
-}
-
-std::string_view trimmed(std::string_view text, std::string_view what = " \t\r\n") {
-    while (!text.empty() && what.find(text.front()) != std::string_view::npos) text.remove_prefix(1);
-    while (!text.empty() && what.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
-    return text;
-}
 
 // git in the folder, its standard output handed over as it arrives and its
 // standard error dropped.
@@ -59,101 +52,7 @@ platform::Result<Git::Output> gitStreaming(const std::string& folder, std::vecto
     options.quiet = true;
     options.stdinData = std::move(input);
     options.onOutput = std::move(onOutput);
-    return Git::run(args, options);
-}
-
-// The NUL-separated tokens of `git log -z --raw`, read in order: a commit's
-// hash, its parents, then (meta, path) pairs. A path is taken by position
-// only, so no byte inside it is ever read as structure.
-class LogReader {
-public:
-    explicit LogReader(std::vector<Commit>& out) : out_(out) {}
-
-    void feed(std::string_view bytes) {
-        pending_.append(bytes);
-        std::size_t start = 0;
-        for (std::size_t end; (end = pending_.find('\0', start)) != std::string::npos; start = end + 1)
-            token(std::string_view(pending_).substr(start, end - start));
-        pending_.erase(0, start);
-    }
-    void finish() {
-        if (!trimmed(pending_).empty()) token(pending_);
-        pending_.clear();
-    }
-    bool damaged() const { return damaged_; }
-
-private:
-    void token(std::string_view raw) {
-        if (damaged_) return;
-        switch (expect_) {
-        case Expect::parents:
-            for (auto& parent : split(trimmed(raw), ' ', false)) out_.back().parents.push_back(parent);
-            expect_ = Expect::metaOrHash;
-            return;
-        case Expect::path:
-            if (meta_.size() >= 5) {
-                std::string path = Model::composed(platform::text::repairUTF8(raw));
-                out_.back().changes.push_back(Change{meta_[1], meta_[3], meta_[4], std::move(path)});
-            }
-            expect_ = Expect::metaOrHash;
-            return;
-        case Expect::metaOrHash: {
-            std::string_view text = trimmed(raw);
-            if (!text.empty() && text.front() == ':' && !out_.empty()) {
-                meta_ = split(text.substr(1), ' ', false);
-                expect_ = Expect::path;
-                return;
-            }
-            if (text.empty()) return;
-            if (!isHash(text)) {
-                damaged_ = true;
-                return;
-            }
-            out_.push_back(Commit{std::string(text), {}, {}});
-            expect_ = Expect::parents;
-            return;
-        }
-        }
-    }
-
-    enum class Expect { metaOrHash, parents, path };
-    std::vector<Commit>& out_;
-    std::string pending_;
-    Expect expect_ = Expect::metaOrHash;
-    std::vector<std::string> meta_;
-    bool damaged_ = false;
-};
-
-// What a commit object says of itself.
-struct Said {
-    Author author;
-    Model::Time time = -Model::referenceToUnix;  // 1970-01-01 when the author line doesn't read
-    std::string message;
-};
-
-// "author Name <email> 1700000000 +0200" and the message after the headers.
-Said readCommitObject(std::string_view object) {
-    Said said;
-    std::size_t bodyAt = object.find("\n\n");
-    std::string_view headers = object.substr(0, bodyAt);
-    if (bodyAt != std::string_view::npos) {
-        std::string message = platform::text::repairUTF8(object.substr(bodyAt + 2));
-        said.message = std::string(trimmed(message, "\r\n"));
-    }
-    for (const auto& line : split(headers, '\n', false)) {
-        if (line.rfind("author ", 0) != 0) continue;
-        std::string_view rest = std::string_view(line).substr(7);
-        std::size_t open = rest.find('<'), close = rest.rfind('>');
-        if (open == std::string_view::npos || close == std::string_view::npos || close < open) break;
-        said.author.name = platform::text::repairUTF8(trimmed(rest.substr(0, open), " "));
-        said.author.email = platform::text::repairUTF8(rest.substr(open + 1, close - open - 1));
-        auto when = split(trimmed(rest.substr(close + 1)), ' ', false);
-        if (!when.empty() && !when[0].empty() && when[0].size() <= 15 &&
-            std::all_of(when[0].begin(), when[0].end(), [](char c) { return c >= '0' && c <= '9'; }))
-            said.time = std::stod(when[0]) - Model::referenceToUnix;
-        break;
-    }
-    return said;
+    return Git::run(reading(std::move(args)), options);
 }
 
 struct Content {
@@ -162,67 +61,50 @@ struct Content {
     std::vector<std::string> pieces;
 };
 
-// The answers of one `git cat-file --batch`, in the order asked: each a
-// header line "<sha> <type> <size>", that many bytes and a line feed.
-class BatchReader {
+// One content from git, in the pieces it arrives in, into the piece store by
+// the scan's rule (pieces of Model::chunkSize, so equal files give equal
+// entries): at most one piece is held at a time, whatever the file's size.
+class ContentWriter {
 public:
-    BatchReader(std::vector<std::string> asked, std::function<platform::Status(const std::string&, std::string&&)> take)
-        : asked_(std::move(asked)), take_(std::move(take)) {}
+    explicit ContentWriter(const ChunkStore& chunks) : chunks_(chunks) {}
 
-    void feed(std::string_view bytes) {
-        if (error_) return;
-        buffer_.append(bytes);
-        while (!error_ && step()) {
-        }
+    void begin(std::uint64_t size) {
+        whole_ = platform::Sha256();
+        content_ = Content{{}, std::int64_t(size), {}};
+        piece_.clear();
     }
-    // After git ended: every answer must have come.
-    platform::Status finish() {
-        if (error_) return *error_;
-        if (next_ < asked_.size()) return failure("git stopped answering.");
+    platform::Status add(std::string_view bytes) {
+        whole_.update(bytes);
+        while (!bytes.empty()) {
+            const std::size_t room = std::size_t(Model::chunkSize) - piece_.size();
+            piece_.append(bytes.substr(0, room));
+            bytes.remove_prefix(std::min(room, bytes.size()));
+            if (piece_.size() == std::size_t(Model::chunkSize))
+                if (auto put = putPiece(); !put) return put;
+        }
         return {};
+    }
+    platform::Result<Content> end() {
+        if (!piece_.empty())
+            if (auto put = putPiece(); !put) return put.error();
+        content_.id = whole_.finishHex();
+        return std::move(content_);
     }
 
 private:
-    bool step() {
-        if (!size_) {
-            std::size_t end = buffer_.find('\n');
-            if (end == std::string::npos) return false;
-            auto fields = split(platform::text::repairUTF8(std::string_view(buffer_).substr(0, end)), ' ', false);
-            buffer_.erase(0, end + 1);
-            if (next_ >= asked_.size() || fields.size() != 3 || fields[2].empty() || fields[2].size() > 15 ||
-                !std::all_of(fields[2].begin(), fields[2].end(), [](char c) { return c >= '0' && c <= '9'; })) {
-                error_ = failure("git couldn't find " + (next_ < asked_.size() ? asked_[next_] : fields[0]) + ".");
-                return false;
-            }
-            size_ = std::stoull(fields[2]);
-        }
-        if (buffer_.size() < *size_ + 1) return false;
-        std::string content = buffer_.substr(0, *size_);
-        buffer_.erase(0, *size_ + 1);
-        size_.reset();
-        if (auto taken = take_(asked_[next_++], std::move(content)); !taken) error_ = taken.error();
-        return true;
+    platform::Status putPiece() {
+        std::string id = Model::sha256(std::string_view(piece_));
+        if (auto put = chunks_.put(id, VaultCrypto::viewOf(piece_)); !put) return put;
+        content_.pieces.push_back(std::move(id));
+        piece_.clear();
+        return {};
     }
 
-    std::vector<std::string> asked_;
-    std::function<platform::Status(const std::string&, std::string&&)> take_;
-    std::string buffer_;
-    std::optional<std::size_t> size_;
-    std::size_t next_ = 0;
-    std::optional<platform::Error> error_;
+    const ChunkStore& chunks_;
+    platform::Sha256 whole_;
+    Content content_;
+    std::string piece_;
 };
-
-// The scan's rule for pieces, so equal files give equal entries.
-platform::Result<Content> store(const std::string& bytes, const ChunkStore& chunks) {
-    Content content{Model::sha256(std::string_view(bytes)), std::int64_t(bytes.size()), {}};
-    for (std::size_t at = 0; at < bytes.size(); at += std::size_t(Model::chunkSize)) {
-        std::string_view piece = std::string_view(bytes).substr(at, std::size_t(Model::chunkSize));
-        std::string id = Model::sha256(piece);
-        if (auto put = chunks.put(id, VaultCrypto::viewOf(piece)); !put) return put.error();
-        content.pieces.push_back(std::move(id));
-    }
-    return content;
-}
 
 Entry::Mode modeOf(const std::string& gitMode) {
     if (gitMode == "100755") return Entry::Mode::exec;
@@ -257,9 +139,9 @@ std::optional<std::string> chooseHead(const std::string& folder, const Names& na
 }  // namespace
 
 platform::Result<std::map<std::string, std::string>> commitRefs(const std::string& folder) {
-    auto listed = Git::must({"for-each-ref",
-                             "--format=%(objecttype) %(objectname) %(*objecttype) %(*objectname) %(refname)",
-                             "refs/heads", "refs/tags"},
+    auto listed = Git::must(reading({"for-each-ref",
+                                     "--format=%(objecttype) %(objectname) %(*objecttype) %(*objectname) %(refname)",
+                                     "refs/heads", "refs/tags"}),
                             inFolder(folder));
     if (!listed) return listed.error();
     std::map<std::string, std::string> refs;
@@ -307,19 +189,37 @@ platform::Result<Report> history(const std::string& folder, Project& project, co
     for (const Commit& commit : *list) asked.push_back(commit.sha);
     const std::size_t commitCount = asked.size();
     for (auto& blob : blobsOf(*list)) asked.push_back(std::move(blob));
+    // Commit objects are small and read whole; contents go straight into
+    // the piece store as git writes them.
     std::size_t answered = 0;
-    BatchReader batch(asked, [&](const std::string& sha, std::string&& bytes) -> platform::Status {
-        if (answered++ < commitCount) {
-            said[sha] = readCommitObject(bytes);
+    std::string sha, commitObject;
+    ContentWriter writer(project.store);
+    BatchReader batch(asked, BatchReader::Sink{
+        [&](const std::string& asked, std::uint64_t size) -> platform::Status {
+            sha = asked;
+            commitObject.clear();
+            if (answered >= commitCount) writer.begin(size);
             return {};
-        }
-        auto stored = store(bytes, project.store);
-        if (!stored) return stored.error();
-        ++report.files;
-        report.bytes += stored->size;
-        contents[sha] = std::move(*stored);
-        return {};
-    });
+        },
+        [&](std::string_view bytes) -> platform::Status {
+            if (answered < commitCount) {
+                commitObject.append(bytes);
+                return {};
+            }
+            return writer.add(bytes);
+        },
+        [&]() -> platform::Status {
+            if (answered++ < commitCount) {
+                said[sha] = detail::readCommitObject(commitObject);
+                return {};
+            }
+            auto stored = writer.end();
+            if (!stored) return stored.error();
+            ++report.files;
+            report.bytes += stored->size;
+            contents[sha] = std::move(*stored);
+            return {};
+        }});
     std::string input;
     for (const auto& sha : asked) input += sha + "\n";
     (void)gitStreaming(folder, {"cat-file", "--batch"}, std::move(input),

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -58,6 +59,11 @@ bool isAddress(std::string_view text) {
     return !host.empty() && host.front() != ':';
 }
 
+// A bearer token is visible ASCII only (RFC 6750 allows fewer still).
+bool isTokenText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
 std::string notConnectedSentence() {
     return "This Mac isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it, then run: " +
            Tool::name() + " connect";
@@ -86,7 +92,9 @@ platform::Result<Grant> Grant::fromJSON(std::string_view bytes) {
     auto server = stringAt(object, "server");
     if (!server || !isAddress(*server)) return notAConnection().error();
     auto token = stringAt(object, "token");
-    if (!token) return notAConnection().error();
+    // The token goes into a request header as it is: a line break in it would
+    // add headers of the grant writer's choosing.
+    if (!token || !isTokenText(*token)) return notAConnection().error();
     auto keyText = stringAt(object, "key");
     auto keyBytes = keyText ? VaultCrypto::base64Decode(*keyText) : std::nullopt;
     auto key = keyBytes ? VaultCrypto::SymmetricKey::fromBytes(*keyBytes) : std::nullopt;

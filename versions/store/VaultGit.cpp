@@ -148,17 +148,49 @@ platform::Result<Refs> Refs::fromJSON(std::string_view bytes) {
     if (parsed.is_discarded() || !parsed.is_object()) return notRefs();
     auto refs = parsed.find("refs");
     if (refs == parsed.end() || !refs->is_object()) return notRefs();
+    const auto badName = [](const std::string& name) {
+        return failure("Your Vault holds a ref whose name git doesn't allow: " + shownLine(name) +
+                       ". Nothing of it was passed to git.");
+    };
     Refs out;
     for (const auto& [name, id] : refs->items()) {
         if (!id.is_string()) return notRefs();
-        out.refs[name] = id.get<std::string>();
+        if (!allowedName(name)) return badName(name);
+        const auto& object = id.get_ref<const std::string&>();
+        if (!allowedId(object))
+            return failure("Your Vault holds a ref (" + shownLine(name) + ") that points at " + shownLine(object) +
+                           ", which isn't a git object id. Nothing of it was passed to git.");
+        out.refs[name] = object;
     }
     auto head = parsed.find("head");
     if (head != parsed.end() && !head->is_null()) {
         if (!head->is_string()) return notRefs();
+        if (!allowedName(head->get_ref<const std::string&>())) return badName(head->get<std::string>());
         out.head = head->get<std::string>();
     }
     return out;
+}
+
+bool Refs::allowedName(std::string_view name) {
+    if (name.substr(0, 5) != "refs/" || name == "@") return false;
+    if (name.back() == '/' || name.back() == '.') return false;
+    if (name.find("..") != std::string_view::npos || name.find("//") != std::string_view::npos ||
+        name.find("@{") != std::string_view::npos)
+        return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || std::string_view(" ~^:?*[\\").find(c) != std::string_view::npos) return false;
+    }
+    for (const auto& part : platform::text::split(name, '/')) {
+        if (part.empty() || part.front() == '.') return false;
+        if (part.size() >= 5 && part.substr(part.size() - 5) == ".lock") return false;
+    }
+    return true;
+}
+
+bool Refs::allowedId(std::string_view id) {
+    if (id.size() != 40 && id.size() != 64) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // ---- Names --------------------------------------------------------------

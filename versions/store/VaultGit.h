@@ -57,8 +57,17 @@ struct Refs {
     // {"refs": {...}, "head": ...}; "head" left out when absent.
     std::string json() const;
     // "refs" required (an object of strings); "head" a string, or absent or
-    // null for none. Fails with the decoder's sentence otherwise.
+    // null for none. Fails with the decoder's sentence otherwise. Whoever
+    // holds the connection writes these records, and their names and ids go
+    // to git as protocol lines: a name git's ref rules refuse, or an id that
+    // isn't a full hexadecimal object id, fails the whole record with a
+    // sentence that shows it escaped.
     static platform::Result<Refs> fromJSON(std::string_view bytes);
+
+    // A full ref name as `git check-ref-format` takes it, under "refs/".
+    static bool allowedName(std::string_view name);
+    // 40 or 64 lower-case hexadecimal digits.
+    static bool allowedId(std::string_view id);
 };
 
 // One link of a repository's chain.

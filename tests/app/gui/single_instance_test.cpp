@@ -1,3 +1,4 @@
+#include "platform/Files.h"
 #include "testing/TempDir.h"
 
 #include <QProcess>
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -43,6 +47,55 @@ TEST(SingleInstance, ASecondStartHandsItsLinkToTheFirstAndLeaves) {
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.readAll().trimmed(), QByteArray("got: ostrel-code://check|second arg"));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+QProcessEnvironment withoutRuntime(const std::string& temporary) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temporary));
+    return env;
+}
+
+// Without a runtime folder the socket must not lie in the shared temporary
+// folder, where another user could make it first and be handed every link.
+TEST(SingleInstance, WithoutARuntimeFolderTheSocketLiesInAPrivateFolderOfTheUsersOwn) {
+    testing_support::TempDir shared;
+    const std::string own = shared.path() + "/ostrel-zoru-" + std::to_string(::getuid());
+    // Left open by someone: it is made private before use.
+    ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    const auto env = withoutRuntime(shared.path());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(helper, {QStringLiteral("listen"), QStringLiteral("zoru-test")});
+    ASSERT_TRUE(first.waitForReadyRead(10000));
+    ASSERT_EQ(first.readLine().trimmed(), QByteArray("ready"));
+    EXPECT_FALSE(platform::files::exists(shared.path() + "/zoru-test"));
+    struct stat info {};
+    ASSERT_EQ(::stat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((own + "/zoru-test").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+
+    EXPECT_EQ(forward(env, {QStringLiteral("ostrel-code://check")}), 0);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.readAll().trimmed(), QByteArray("got: ostrel-code://check"));
+}
+
+// A link where the folder should be (another user's doing) is never followed:
+// the start neither forwards nor listens there.
+TEST(SingleInstance, ALinkInPlaceOfThePrivateFolderIsNotUsed) {
+    testing_support::TempDir shared;
+    testing_support::TempDir elsewhere;
+    const std::string own = shared.path() + "/ostrel-zoru-" + std::to_string(::getuid());
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), own.c_str()), 0);
+    QProcess first;
+    first.setProcessEnvironment(withoutRuntime(shared.path()));
+    first.start(helper, {QStringLiteral("listen"), QStringLiteral("zoru-test")});
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 4);
+    EXPECT_EQ(forward(withoutRuntime(shared.path()), {QStringLiteral("ostrel-code://check")}), 3);
+    EXPECT_TRUE(platform::files::names(elsewhere.path()).empty());
 }
 
 TEST(SingleInstance, WithNobodyListeningTheStartGoesOnByItself) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +35,47 @@ TEST(Say, WritesTheLineAndOneLineFeedToStandardError) {
     say("");
     say("naïve");
     EXPECT_EQ(caught.text(), "ostrel: saved 3 files\n\nnaïve\n");
+}
+
+// A name from the vault that carries terminal commands reaches the terminal
+// as visible text, on the one line it was given.
+TEST(Say, ShowsControlCharactersEscapedAndKeepsItsOwnLineFeeds) {
+    testing_support::TempDir dir;
+    CapturedError caught(dir / "stderr.txt");
+    say("ostrel: \x1b]0;owned\x07web\x1b[2J is back.\r\nSign in:\n\n    CODE");
+    EXPECT_EQ(caught.text(), "ostrel: \\033]0;owned\\007web\\033[2J is back.\\r\nSign in:\n\n    CODE\n");
+}
+
+TEST(Shown, EscapesEveryControlCharacterAndLeavesTheRest) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string shown;
+        std::string line;
+    } rows[] = {
+        {"plain", "web app", "web app", "web app"},
+        {"accents", "naïve café", "naïve café", "naïve café"},
+        {"escape", "a\x1b[31mb", "a\\033[31mb", "a\\033[31mb"},
+        {"line feed", "a\nb", "a\nb", "a\\nb"},
+        {"tab and return", "a\tb\rc", "a\\tb\\rc", "a\\tb\\rc"},
+        {"nul", std::string("a\0b", 3), "a\\000b", "a\\000b"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(shown(row.text), row.shown);
+        EXPECT_EQ(shownLine(row.text), row.line);
+    }
+}
+
+// A version's time comes from a record in the vault: no value of it may
+// reach an undefined conversion.
+TEST(LocalTime, AValueNoCalendarHoldsIsAnUnknownTime) {
+    for (double hostile : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, 9.3e18, -9.3e18, 1e15}) {
+        SCOPED_TRACE(hostile);
+        EXPECT_EQ(localTime(hostile), "an unknown time");
+    }
+    EXPECT_NE(localTime(1.7e9), "an unknown time");
+    EXPECT_NE(localTime(1.7e9).find("2023"), std::string::npos) << localTime(1.7e9);
 }
 
 // The tools' own words, whatever the C library's locale or version says.

@@ -70,11 +70,44 @@ TEST(GitHubSignIn, SpeaksTheDeviceFlowOnTheWireAndShowsTheCode) {
     // The form's value is encoded down to its punctuation.
     EXPECT_NE(seen[1].body.find("urn%3Aietf%3Aparams%3Aoauth%3Agrant%2Dtype%3Adevice%5Fcode"), std::string::npos);
 
+    // The emulator's page is on another host than the one configured: the
+    // configured one's own page is shown and opened instead.
+    const std::string page = h.github.address() + "/login/device";
     ASSERT_EQ(h.said.size(), 1u);
-    EXPECT_EQ(h.said[0], "ostrel: Sign in to GitHub. Type this code at https://github.invalid/login/device:\n\n"
-                         "    WDJB-MJHT\n");
-    EXPECT_EQ(h.opened, std::vector<std::string>{"https://github.invalid/login/device"});
+    EXPECT_EQ(h.said[0], "ostrel: Sign in to GitHub. Type this code at " + page + ":\n\n    WDJB-MJHT\n");
+    EXPECT_EQ(h.opened, std::vector<std::string>{page});
     for (const auto& line : h.said) EXPECT_EQ(line.find(h.github.token()), std::string::npos);
+}
+
+// The page address comes from the answer and is opened in the browser: only
+// one on the configured GitHub is, else GitHub's own sign-in page.
+TEST(GitHubSignIn, OpensOnlyAPageOnTheConfiguredGitHub) {
+    struct Row {
+        const char* name;
+        std::string given;
+        bool kept;
+    };
+    Harness probe;
+    const std::string base = probe.github.address();
+    const Row rows[] = {
+        {"a page on the configured address", base + "/login/device?x=1", true},
+        {"another host", "https://evil.example/login/device", false},
+        {"plain http elsewhere", "http://github.com/login/device", false},
+        {"a file", "file:///etc/passwd", false},
+        {"a script", "javascript:alert(1)", false},
+        {"a login in the address", "http://user:pw@127.0.0.1/login/device", false},
+        {"a command line", "--help", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        json code = {{"device_code", "device-1"}, {"user_code", "AB-CD"}, {"verification_uri", row.given}};
+        h.github.setCodeAnswer(code);
+        h.github.setPollAnswers({h.github.granted()});
+        ASSERT_TRUE(gh::signIn(h.seams()));
+        const std::string page = row.kept ? row.given : h.github.address() + "/login/device";
+        EXPECT_EQ(h.opened, std::vector<std::string>{page});
+    }
 }
 
 TEST(GitHubSignIn, EveryAnswerEndsAsItShould) {
@@ -228,6 +261,17 @@ TEST(GitHubListing, ReadsThroughInstallationsWithoutFallingBack) {
     EXPECT_EQ(std::count_if(list->begin(), list->end(), [](const gh::Repo& r) { return r.fullName == "org/shared"; }), 1);
     EXPECT_EQ(std::count_if(list->begin(), list->end(), [](const gh::Repo& r) { return r.fullName == "Org/Shared"; }), 1);
     for (const auto& seen : h.github.requests()) EXPECT_EQ(seen.path.find("/user/repos"), std::string::npos);
+}
+
+// No answer is held whole past what GitHub ever sends.
+TEST(GitHubListing, AnAnswerPastTheLimitIsLeftUnread) {
+    Harness h;
+    json repos = json::array({entry("ana/web", {{"description", std::string(17u << 20, 'x')}})});
+    h.github.setUserRepos(repos);
+    auto list = gh::repositories(h.github.token(), h.seams());
+    ASSERT_FALSE(list);
+    EXPECT_EQ(list.error().message, "GitHub's answer was larger than 17 MB, more than any answer it gives; it was left "
+                                    "unread. Try again in a moment.");
 }
 
 TEST(GitHubListing, ARefusedTokenEndsInTheSignInSentence) {

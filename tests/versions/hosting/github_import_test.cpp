@@ -19,6 +19,14 @@ using nlohmann::json;
 class GitHubImport : public RemoteHelper {
 protected:
     testing_support::GitHubEmulator github;
+    std::unique_ptr<testing_support::GitHttpBackend> server;
+
+    // The address of a repository below "gh", served over loopback http as
+    // GitHub serves its own (a clone from anywhere else is refused).
+    std::string served(const std::string& path) {
+        if (!server) server = std::make_unique<testing_support::GitHttpBackend>(temp.path() + "/gh", github.token());
+        return server->address() + "/" + path;
+    }
 
     // A bare repository as GitHub would serve it: main, dev, a tag, and a
     // pull request's ref whose commit is on no branch.
@@ -34,7 +42,7 @@ protected:
                         " && git clone -q --bare . ../" + bare + " && git push -q ../" + bare +
                         " proposal:refs/pull/1/head && git -C ../" + bare + " branch -D proposal")
                          .status);
-        return "file://" + temp.path() + "/" + bare;
+        return served(owner + "/" + name + ".git");
     }
 
     json entry(const std::string& owner, const std::string& name, const std::string& cloneURL) {
@@ -99,7 +107,7 @@ TEST_F(GitHubImport, BringsTwoRepositoriesInAndGitClonesOneBackWithTheSameHistor
 TEST_F(GitHubImport, ChoosesByNameListsOtherwiseAndGoesOnAfterAFailure) {
     const std::string web = makeRemote("ana", "web");
     github.setUserRepos(json::array({entry("ana", "web", web),
-                                     entry("bo", "gone", "file://" + temp.path() + "/gh/nowhere.git"),
+                                     entry("bo", "gone", served("bo/nowhere.git")),
                                      entry("bo", "Web", web)}));
 
     auto listing = helper("nothing/here");
@@ -120,8 +128,8 @@ TEST_F(GitHubImport, ChoosesByNameListsOtherwiseAndGoesOnAfterAFailure) {
 }
 
 TEST_F(GitHubImport, ARunWhereEveryRepositoryFailsIsAFailureThatNamesEachOne) {
-    github.setUserRepos(json::array({entry("bo", "gone", "file://" + temp.path() + "/gh/nowhere.git"),
-                                     entry("bo", "lost", "file://" + temp.path() + "/gh/lost.git")}));
+    github.setUserRepos(json::array({entry("bo", "gone", served("bo/nowhere.git")),
+                                     entry("bo", "lost", served("bo/lost.git"))}));
 
     auto ran = helper("--all --into work");
     EXPECT_EQ(1, ran.status) << ran.err;
@@ -129,6 +137,53 @@ TEST_F(GitHubImport, ARunWhereEveryRepositoryFailsIsAFailureThatNamesEachOne) {
     EXPECT_THAT(ran.err, HasSubstr("ostrel: bo/lost wasn't imported: "));
     EXPECT_THAT(ran.err, ::testing::EndsWith("ostrel: 0 of 2 imported; 2 failed.\n"));
     EXPECT_EQ("", ran.out);
+}
+
+// A listing names any clone address it likes, and the token goes where the
+// clone goes: only GitHub's own (here the loopback emulator's) is cloned.
+TEST_F(GitHubImport, ACloneAddressOffGitHubIsRefusedBeforeGitRuns) {
+    makeRemote("ana", "web");
+    const std::string bare = temp.path() + "/gh/ana/web.git";
+    struct Row {
+        const char* name;
+        std::string address;
+    };
+    const Row rows[] = {
+        {"a file on this computer", "file://" + bare},
+        {"a plain path", bare},
+        {"another host", "https://evil.example/ana/web.git"},
+        {"a login in the address", "http://x:y@127.0.0.1:1/ana/web.git"},
+        {"git's own transport", "ext::sh -c touch% " + temp.path() + "/ran"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        github.setUserRepos(json::array({entry("ana", "web", row.address)}));
+        auto ran = helper("ana/web --into work");
+        EXPECT_EQ(1, ran.status);
+        EXPECT_THAT(ran.err, HasSubstr("ostrel: ana/web wasn't imported: GitHub gave ana/web a clone address that "
+                                       "isn't on GitHub: " + row.address + ". Nothing was fetched.\n"));
+        EXPECT_EQ(0u, changesOf("web"));
+        EXPECT_FALSE(platform::files::exists(temp.path() + "/work/web"));
+        EXPECT_FALSE(platform::files::exists(temp.path() + "/ran"));
+    }
+}
+
+// Names become folders: a listing entry whose name would step out of
+// --into, or into a folder, is never listed.
+TEST_F(GitHubImport, ARepositoryNamedLikeAPathIsLeftOutOfTheListing) {
+    const std::string web = makeRemote("ana", "web");
+    github.setUserRepos(json::array({entry("ana", "..", web), entry("ana", ".", web), entry("ana", "a/../../b", web),
+                                     entry("ana", "web", web)}));
+    auto listing = helper("nothing/here");
+    ASSERT_EQ(0, listing.status) << listing.err;
+    EXPECT_EQ("ana/web  (private)\n", listing.out);
+    ASSERT_TRUE(platform::files::makeFolders(temp.path() + "/into"));
+    const auto before = platform::files::names(temp.path());
+    auto ran = helper("--all --into into");
+    ASSERT_EQ(0, ran.status) << ran.err;
+    EXPECT_THAT(ran.err, ::testing::EndsWith("ostrel: 1 of 1 imported.\n"));
+    EXPECT_EQ(before, platform::files::names(temp.path()));
+    EXPECT_EQ(std::vector<std::string>{"web"}, platform::files::names(temp.path() + "/into"));
 }
 
 TEST_F(GitHubImport, NoRepositoriesPointsAtTheInstallationPageAndARefusedTokenAtSigningIn) {
@@ -142,6 +197,18 @@ TEST_F(GitHubImport, NoRepositoriesPointsAtTheInstallationPageAndARefusedTokenAt
     EXPECT_EQ(1, refused.status);
     EXPECT_EQ("ostrel: GitHub didn't accept the sign-in. Try again with: git-remote-ostrel import github --sign-in\n",
               refused.err);
+
+    // The token can come on standard input, out of the process list's reach.
+    auto piped = sh("printf 'wrong-token\\n' | OSTREL_GITHUB_API=" + quote(github.address()) +
+                    " git-remote-ostrel import github --all --token-file -");
+    EXPECT_EQ(refused.err, piped.err);
+    auto fine = sh("printf %s " + quote(github.token()) + " | OSTREL_GITHUB_API=" + quote(github.address()) +
+                   " git-remote-ostrel import github --all --token-file -");
+    EXPECT_EQ(1, fine.status);
+    EXPECT_THAT(fine.err, HasSubstr("GitHub shows no repositories for this sign-in."));
+    auto empty = sh("OSTREL_GITHUB_API=" + quote(github.address()) +
+                    " git-remote-ostrel import github --all --token-file - < /dev/null");
+    EXPECT_EQ("ostrel: Standard input holds no GitHub token.\n", empty.err);
 }
 
 TEST(GitHubFreeName, TakesTheNextNumberPastEntriesOfAnyCase) {

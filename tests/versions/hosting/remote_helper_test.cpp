@@ -240,6 +240,43 @@ TEST_F(RemoteHelper, ListsTheNewestRefsInNameOrderWithTheHead) {
     EXPECT_EQ(kMain + " refs/heads/main\n\n", helper("list\n").out);
 }
 
+// Whoever holds the connection writes the records: a name or id that would
+// add protocol lines of its own, or that git can't take, is refused before
+// anything reaches git, for a listing and for a fetch alike.
+TEST_F(RemoteHelper, ARecordWhoseRefsGitCantTakeIsRefusedBeforeAnyProtocolLine) {
+    struct Row {
+        const char* what;
+        Refs refs;
+        const char* sentence;
+    };
+    const Row rows[] = {
+        {"a line break adds a line", Refs{{{"refs/heads/main\nlock .git/config", kMain}}, std::nullopt},
+         "ostrel: Your Vault holds a ref whose name git doesn't allow: refs/heads/main\\nlock .git/config. Nothing "
+         "of it was passed to git.\n"},
+        {"a short id", Refs{{{"refs/heads/main", "abc"}}, std::nullopt},
+         "ostrel: Your Vault holds a ref (refs/heads/main) that points at abc, which isn't a git object id. Nothing "
+         "of it was passed to git.\n"},
+        {"an id with a line", Refs{{{"refs/heads/main", kMain + "\n" + kTag + " refs/heads/x"}}, std::nullopt},
+         nullptr},
+        {"a head with a line", Refs{{{"refs/heads/main", kMain}}, "refs/heads/main\n@refs/heads/x HEAD"}, nullptr},
+        {"no refs/ in front", Refs{{{"HEAD", kMain}}, std::nullopt}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto repository = vault().create(std::string("bad-") + std::to_string(&row - rows));
+        ASSERT_TRUE(repository);
+        ASSERT_TRUE(vault().push(*repository, std::nullopt, row.refs, std::nullopt));
+        for (const std::string& input :
+             std::vector<std::string>{"list\n", "list for-push\n", "fetch " + kMain + " refs/heads/main\nlist\n"}) {
+            auto ran = helper(input, "origin", "ostrel://" + repository->name);
+            EXPECT_EQ(1, ran.status) << input;
+            EXPECT_EQ("", ran.out) << input;
+            if (row.sentence) EXPECT_THAT(ran.err, ::testing::EndsWith(row.sentence)) << input;
+            else EXPECT_THAT(ran.err, HasSubstr("Nothing of it was passed to git.\n")) << input;
+        }
+    }
+}
+
 TEST_F(RemoteHelper, RefusesAVersionsProjectEverywhere) {
     auto repository = vault().create("notes");
     ASSERT_TRUE(repository);

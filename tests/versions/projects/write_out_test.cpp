@@ -174,6 +174,9 @@ TEST_F(WriteOutTest, CraftedVersionsWriteNothingOutsideTheFolder) {
         {"a parent step", {file("../x", "evil")}, sentence("../x")},
         {"an absolute path", {file("/etc/x", "evil")}, sentence("/etc/x")},
         {"git's hooks", {file(".git/hooks/post-checkout", "evil")}, sentence(".git/hooks/post-checkout")},
+        // One folder on a file system that ignores letter case.
+        {"git's hooks in capitals", {file(".GIT/hooks/post-checkout", "evil")}, sentence(".GIT/hooks/post-checkout")},
+        {"the tool's state in mixed case", {file(".Ostrel/state.json", "{}")}, sentence(".Ostrel/state.json")},
         {"the tool's own state", {file("sub/.ostrel/state.json", "{}")}, sentence("sub/.ostrel/state.json")},
         {"an empty component", {file("a//x", "evil")}, sentence("a//x")},
         {"a link the version makes, then writes through", {outsideLink, file("a/x", "evil")}, sentence("a/x")},

@@ -471,6 +471,50 @@ TEST_F(VaultGitTest, GitRepositoriesCarryRefs) {
     EXPECT_EQ(Refs::fromJSON(R"({"refs": {}, "head": null})")->head, std::nullopt);
 }
 
+// Ref names and ids go to git as protocol lines: only what git's own rules
+// take passes, so a record can't add lines or break every fetch.
+TEST(RefsRecord, NamesFollowGitsRulesAndIdsAreFullObjectIds) {
+    struct Row {
+        const char* name;
+        bool allowed;
+    } names[] = {
+        {"refs/heads/main", true},         {"refs/tags/v1.0", true},         {"refs/heads/feature/ü", true},
+        {"refs/heads/a-b_c+d", true},      {"HEAD", false},                  {"refs/heads/", false},
+        {"refs//heads", false},            {"refs/heads/a..b", false},       {"refs/heads/.hidden", false},
+        {"refs/heads/x.lock", false},      {"refs/heads/x.", false},         {"refs/heads/a@{1}", false},
+        {"refs/heads/a b", false},         {"refs/heads/a~1", false},        {"refs/heads/a^", false},
+        {"refs/heads/a:b", false},         {"refs/heads/a?", false},         {"refs/heads/a*", false},
+        {"refs/heads/a[b", false},         {"refs/heads/a\\b", false},       {"refs/heads/a\nb", false},
+        {"refs/heads/a\x7f", false},       {"refs/heads/a\x1b[2J", false},   {"", false},
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Refs::allowedName(row.name), row.allowed);
+        const json record = {{"refs", {{row.name, std::string(40, 'a')}}}};
+        EXPECT_EQ(bool(Refs::fromJSON(record.dump())), row.allowed);
+    }
+    EXPECT_FALSE(Refs::allowedName(std::string("refs/heads/a\0b", 14)));
+    struct Id {
+        std::string id;
+        bool allowed;
+    } ids[] = {
+        {std::string(40, 'a'), true}, {std::string(64, '0'), true},  {std::string(39, 'a'), false},
+        {std::string(41, 'a'), false}, {std::string(40, 'A'), false}, {std::string(39, 'a') + "g", false},
+        {"", false},                   {std::string(39, 'a') + "\n", false},
+    };
+    for (const auto& row : ids) {
+        SCOPED_TRACE(row.id);
+        const json record = {{"refs", {{"refs/heads/main", row.id}}}};
+        EXPECT_EQ(bool(Refs::fromJSON(record.dump())), row.allowed);
+    }
+    const json badHead = {{"refs", json::object()}, {"head", "refs/heads/x\n@refs/heads/y HEAD"}};
+    auto refused = Refs::fromJSON(badHead.dump());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "Your Vault holds a ref whose name git doesn't allow: refs/heads/x\\n@refs/heads/y HEAD. Nothing of it "
+              "was passed to git.");
+}
+
 TEST_F(VaultGitTest, A401AsksToConnectAgainAndLeavesTheKeptGrantForConnectToReplace) {
     tool_tests::ScopedVariable noFile("OSTREL_GIT_GRANT", std::nullopt);
     auto keychain = platform::SecretStore::memory();
