@@ -108,3 +108,30 @@ TEST(ScreenColumns, ThisAppPlacesHorizontallyOnly) {
 }
 
 }  // namespace
+
+#include "family/core/ConnectAccount.h"
+
+namespace {
+
+TEST(ConnectAccount, InitialsComeFromTheFirstTwoWords) {
+    struct Row {
+        std::optional<std::string> name;
+        std::string email;
+        std::string initials;
+    } rows[] = {
+        {std::string("north wind"), "n@example.com", "NW"},
+        {std::string("kite"), "k@example.com", "KI"},
+        {std::nullopt, "blue.river@example.com", "BR"},
+        {std::nullopt, "x@example.com", "X"},
+        {std::string("red-sky moon"), "r@example.com", "RS"},
+        {std::string(""), "@only.domain", "OD"},
+        {std::string("élan vital"), "e@example.com", "ÉV"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.initials);
+        EXPECT_EQ((family::OTConnectAccount{row.name, row.email}.initials()), row.initials);
+    }
+    EXPECT_EQ((family::OTConnectAccount{std::string(""), "a@b.c"}.shown()), "a@b.c");
+}
+
+}  // namespace
