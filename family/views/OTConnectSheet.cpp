@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -139,7 +138,9 @@ OTConnectApp OTConnectApp::installed(const std::string& bundleID, const std::opt
     const std::string prefix = "com.ostrel.";
     std::string shortName = bundleID.rfind(prefix, 0) == 0 ? bundleID.substr(prefix.size()) : bundleID;
     QIcon icon = QIcon::fromTheme(q("ostrel-" + shortName));
-    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
+    // Not installed here: the kit's generic app mark.
+    if (icon.isNull())
+        icon = QIcon(QPixmap::fromImage(OTSymbol::image(u"app.badge"_sym, 76, OTSymbol::Weight::light, OT::text3().light)));
     return {shown, icon};
 }
 
@@ -151,7 +152,6 @@ OTConnectSheet::OTConnectSheet(OTConnectApp from, OTConnectApp to, const std::ve
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 24);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     // Header: chip, icons joined by the link, seal, title.
     auto* header = new QVBoxLayout;
