@@ -24,7 +24,7 @@ std::string decoded(std::string_view text) {
                 continue;
             }
         }
-        out.push_back(text[i] == '+' ? ' ' : text[i]);
+        out.push_back(text[i]);  // "+" stays: query items are not form fields
     }
     return out;
 }

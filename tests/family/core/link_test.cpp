@@ -2,6 +2,7 @@
 // entries and their throttle, and the menu-bar app's two requests.
 
 #include "family/core/BarLink.h"
+#include "family/core/Link.h"
 #include "tests/family/FamilyDoubles.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,20 @@ TEST_F(LinkTest, OnlyTheFirstStateItemCounts) {
     EXPECT_TRUE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + code + "&state=nope", t0));
     EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in", t0));
     EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state", t0));
+}
+
+TEST_F(LinkTest, QueryItemsArePercentDecodedAndKeepTheirPlusSigns) {
+    auto link = family::Link::parse("ostrel-code://signed-in?email=a%2Bb+c%40example.com&flag&empty=");
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(link->scheme, "ostrel-code");
+    EXPECT_EQ(link->host, "signed-in");
+    EXPECT_EQ(link->item("email"), std::optional<std::string>("a+b+c@example.com"));
+    auto flag = link->item("flag");
+    ASSERT_TRUE(flag.has_value());
+    EXPECT_FALSE(flag->has_value()) << "an item without \"=\" has no value";
+    EXPECT_FALSE(link->item("missing").has_value());
+    EXPECT_EQ(link->item("empty"), std::optional<std::string>(""));
+    EXPECT_EQ(family::Link::parse("no scheme here"), std::nullopt);
 }
 
 TEST_F(LinkTest, QuietAndTheBarsRequests) {
