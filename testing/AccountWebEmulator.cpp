@@ -1,5 +1,7 @@
 #include "testing/AccountWebEmulator.h"
 
+#include "platform/Text.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -21,20 +23,7 @@ struct AccountWebEmulator::State {
 
 namespace {
 
-std::string escaped(const std::string& text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
+std::string escaped(const std::string& text) { return platform::text::percentEncode(text, "-_.~"); }
 
 std::string callback(const std::string& back, const std::string& state, const std::string& token,
                      const std::optional<std::string>& email) {

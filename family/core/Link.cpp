@@ -1,33 +1,15 @@
 #include "family/core/Link.h"
 
+#include "platform/Text.h"
+
 #include <cctype>
 
 namespace family {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);  // "+" stays: query items are not form fields
-    }
-    return out;
-}
+// A piece that does not decode (a stray "%") is kept as it was written.
+std::string decoded(std::string_view text) { return platform::text::percentDecode(text).value_or(std::string(text)); }
 
 }  // namespace
 
@@ -69,19 +51,6 @@ std::optional<Link> Link::parse(std::string_view text) {
     return link;
 }
 
-std::string queryEscaped(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        }
-    }
-    return out;
-}
+std::string queryEscaped(std::string_view text) { return platform::text::percentEncode(text, "-_.~"); }
 
 }  // namespace family
