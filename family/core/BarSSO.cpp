@@ -87,9 +87,11 @@ private:
     std::jthread thread_;  // last: joined first, before the rest goes
 };
 
+// Never destroyed at exit: a renewal may be inside a socket exchange, and
+// quitting must not wait for it. Tests end it through stop().
 std::unique_ptr<Listener>& listener() {
-    static std::unique_ptr<Listener> current;
-    return current;
+    static auto* current = new std::unique_ptr<Listener>();
+    return *current;
 }
 
 std::string defaultSocketPath() { return platform::places::dataHome() + "/" + OstrelBarSSO::socketName; }
