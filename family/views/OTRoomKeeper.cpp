@@ -1,6 +1,5 @@
 #include "family/views/OTRoomKeeper.h"
 
-#include "family/core/Bus.h"
 #include "platform/Notifications.h"
 #include "ui/kit/OTMotion.h"
 
@@ -113,29 +112,6 @@ void hearRoomChanges() {
 }
 
 }  // namespace
-
-std::function<nlohmann::json()> OTRoomScreens::values = bus::sharedSuite;
-std::function<bool(const std::string&)> OTRoomScreens::isRunning = OTRoom::isRunning;
-
-std::optional<std::string> OTRoomScreens::screenID(const QScreen* screen) {
-    const auto screens = QGuiApplication::screens();
-    auto index = screens.indexOf(const_cast<QScreen*>(screen));
-    if (index < 0) return std::nullopt;
-    return std::to_string(index + 1);
-}
-
-QRect OTRoomScreens::free(const QScreen* screen, const std::optional<std::string>& own) {
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return QRect(0, 0, 1024, 768);  // no screen at all: a room of the smallest usual size
-    const bool isBarScreen = screen == QGuiApplication::primaryScreen();
-    auto taken = OTRoom::taken(values(), own, screenID(screen), isBarScreen, isRunning);
-    // Qt's screens are y down like the arithmetic, and "left" is the screen's left.
-    return toQRect(OTRoom::free(toRect(screen->availableGeometry()), taken));
-}
-
-QRect OTRoomScreens::clamp(const QRect& frame, const QScreen* screen) {
-    return toQRect(OTRoom::clamp(toRect(frame), toRect(free(screen))));
-}
 
 void OTRoomKeeper::keep(QWidget* window, const std::optional<std::string>& own) {
     auto& state = keepers();

@@ -8,11 +8,10 @@
 // the user becomes the new wish and is fitted 0.15 s later, unless the mouse
 // button is still down (a drag in progress). A full-screen window is left alone.
 //
-// Screens: a screen's id is its place in the desktop's list of screens,
-// counted from 1, as decimal text; the bar's screen is the primary one.
-// GUI thread only.
+// The free part of a screen is OTRoomScreens'. GUI thread only.
 
 #include "family/core/Room.h"
+#include "ui/kit/OTRoomScreens.h"
 
 #include <QRect>
 
@@ -20,23 +19,9 @@
 #include <optional>
 #include <string>
 
-class QScreen;
 class QWidget;
 
 namespace family {
-
-struct OTRoomScreens {
-    // Replaceable (tests): the shared suite's values and the running test.
-    static std::function<nlohmann::json()> values;
-    static std::function<bool(const std::string& id)> isRunning;
-
-    static std::optional<std::string> screenID(const QScreen* screen);
-    // The free part of a screen (the primary one when none is given) for an
-    // app's own id; the primary screen's available area when there is no screen.
-    static QRect free(const QScreen* screen, const std::optional<std::string>& own = std::nullopt);
-    // A one-off panel's frame kept on the free part of the screen it is on.
-    static QRect clamp(const QRect& frame, const QScreen* screen);
-};
 
 struct OTRoomKeeper {
     static void keep(QWidget* window, const std::optional<std::string>& own);
