@@ -140,9 +140,13 @@ void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const 
 }  // namespace
 
 Subscription::Subscription(const std::string& name, std::function<void(const std::string& object)> onPosted)
+    : Subscription(name, std::string(), std::move(onPosted)) {}
+
+Subscription::Subscription(const std::string& name, const std::string& sender,
+                           std::function<void(const std::string& object)> onPosted)
     : state_(new State) {
     state_->onPosted = std::move(onPosted);
-    if (!isUtf8(name)) return;
+    if (!isUtf8(name) || !isUtf8(sender)) return;
     state_->connection = sessionBus();
     if (!state_->connection) return;
     state_->context = g_main_context_new();
@@ -150,7 +154,8 @@ Subscription::Subscription(const std::string& name, std::function<void(const std
     // when subscribing; the private thread then runs that context.
     g_main_context_push_thread_default(state_->context);
     state_->subscriptionId = g_dbus_connection_signal_subscribe(
-        state_->connection, nullptr, interfaceName, signalName, objectPath, name.c_str(),
+        state_->connection, sender.empty() ? nullptr : sender.c_str(), interfaceName, signalName, objectPath,
+        name.c_str(),
         G_DBUS_SIGNAL_FLAGS_NONE, onSignal, &state_->onPosted, nullptr);
     g_main_context_pop_thread_default(state_->context);
     State* state = state_;

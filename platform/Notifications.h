@@ -60,6 +60,11 @@ bool post(const std::string& name, const std::string& object);
 class Subscription {
 public:
     Subscription(const std::string& name, std::function<void(const std::string& object)> onPosted);
+    // Hears `name` only when posted by the owner of the bus name `sender`
+    // (a well-known name such as "com.ostrel.bar"): the bus itself checks
+    // who sent it, so a signal that others may copy cannot pass for it.
+    Subscription(const std::string& name, const std::string& sender,
+                 std::function<void(const std::string& object)> onPosted);
     ~Subscription();
     Subscription(const Subscription&) = delete;
     Subscription& operator=(const Subscription&) = delete;

@@ -1,5 +1,7 @@
 #include "ui/kit/OTPopoverPanel.h"
 
+#include "ui/kit/OTRoomScreens.h"
+
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSurfaces.h"
 
@@ -40,11 +42,7 @@ int OTPopoverPanel::screenFor(const QRect& rect, const std::vector<QRect>& scree
 }
 
 QRect OTPopoverPanel::clamp(const QRect& frame, const QRect& free) {
-    const int right = free.x() + free.width(), bottom = free.y() + free.height();
-    const int x = std::min(right - frame.width() - margin, std::max(frame.x(), free.x() + margin));
-    // y grows downwards here: a frame taller than the room keeps its top edge in view.
-    const int y = std::max(free.y() + margin, std::min(frame.y(), bottom - frame.height() - margin));
-    return QRect(x, y, frame.width(), frame.height());
+    return family::OTRoomScreens::clamp(frame, free);
 }
 
 void OTPopoverPanel::showAt(const QRect& rect, double anchorX, double anchorY) {
@@ -53,9 +51,7 @@ void OTPopoverPanel::showAt(const QRect& rect, double anchorX, double anchorY) {
     for (const QScreen* s : screens) frames.push_back(s->geometry());
     const int index = screenFor(rect, frames);
     QScreen* screen = index >= 0 ? screens[index] : QGuiApplication::primaryScreen();
-    // No sibling app claims screen columns on this desktop: the free area is
-    // the screen's available geometry.
-    const QRect frame = screen ? clamp(rect, screen->availableGeometry()) : rect;
+    const QRect frame = screen ? clamp(rect, family::OTRoomScreens::free(screen)) : rect;
     setGeometry(frame);
     show();
     raise();

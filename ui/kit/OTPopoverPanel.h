@@ -29,8 +29,9 @@ public:
 
     // The first of `screens` that `rect` touches; -1 when none.
     static int screenFor(const QRect& rect, const std::vector<QRect>& screens);
-    // `frame` pushed inside `free` with an 8-px margin, its size unchanged;
-    // too wide, it sits 8 px from the right edge, too tall, 8 px from the top.
+    // `frame` pushed inside `free` with an 8-px margin; a frame bigger than
+    // that is made smaller, so it never reaches into a sibling's column or
+    // off the screen.
     static QRect clamp(const QRect& frame, const QRect& free);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "language/OTLanguage.h"
 #include "ui/kit/OTAccess.h"
+#include "ui/kit/OTRoomScreens.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTSymbol.h"
@@ -102,9 +103,7 @@ QWidget* showOver(const QString& message, QWidget* over, const QString& symbol, 
     if (over && over->isVisible()) return show(message, over, symbol, tone, seconds);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return nullptr;
-    // No sibling app claims screen columns on this desktop: the free area is
-    // the screen's available geometry.
-    const QRect area = screen->availableGeometry();
+    const QRect area = family::OTRoomScreens::free(screen);
     const int w = static_cast<int>(panelWidth(message.size()));
     auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);

@@ -3,6 +3,7 @@
 #include "language/L.h"
 #include "language/OTLanguage.h"
 #include "ui/kit/OTPopoverPanel.h"
+#include "ui/kit/OTRoomScreens.h"
 #include "ui/kit/OTRow.h"
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTWindow.h"
@@ -219,8 +220,8 @@ TEST_F(Popovers, FramesArePushedInsideTheFreeAreaWithAnEightPixelMargin) {
         {"past the right edge", {900, 100, 200, 150}, {792, 100, 200, 150}},
         {"above the top", {100, 0, 200, 150}, {100, 38, 200, 150}},
         {"below the bottom", {100, 650, 200, 150}, {100, 572, 200, 150}},
-        {"too wide keeps 8 px from the right", {100, 100, 1200, 150}, {-208, 100, 1200, 150}},
-        {"too tall keeps its top in view", {100, 100, 200, 900}, {100, 38, 200, 900}},
+        {"too wide is narrowed to the free area", {100, 100, 1200, 150}, {8, 100, 984, 150}},
+        {"too tall is shortened to the free area", {100, 100, 200, 900}, {100, 38, 200, 684}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -241,7 +242,7 @@ TEST_F(Popovers, ShownOffEveryScreenItLandsInThePrimaryFreeAreaAndPopsInFromTheT
     EXPECT_FALSE(panel.testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
     panel.showAt(QRect(-5000, -5000, 280, 180));
-    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect free = family::OTRoomScreens::free(QGuiApplication::primaryScreen());
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.geometry(), OTPopoverPanel::clamp(QRect(-5000, -5000, 280, 180), free));
     EXPECT_TRUE(free.contains(panel.geometry()));

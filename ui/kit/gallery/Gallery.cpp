@@ -547,6 +547,8 @@ const std::vector<Page>& pages() {
         {u"networkorb"_s, networkOrbPage},
         {u"rows"_s, rowsPage},
         {u"chrome"_s, chromePage},
+        {u"signin"_s, detail::signInPage},
+        {u"connect"_s, detail::connectPage},
     };
     return all;
 }

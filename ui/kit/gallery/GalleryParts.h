@@ -53,5 +53,8 @@ struct Sheet {
 QWidget* networkOrbPage();
 QWidget* rowsPage();
 QWidget* chromePage();
+// The family's views (FamilyPages.cpp).
+QWidget* signInPage();
+QWidget* connectPage();
 
 }  // namespace gallery::detail

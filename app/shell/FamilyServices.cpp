@@ -1,0 +1,55 @@
+#include "app/shell/FamilyServices.h"
+
+#include "family/core/Account.h"
+#include "family/core/BarLink.h"
+#include "family/core/BarSSO.h"
+#include "platform/Services.h"
+
+#include <thread>
+
+namespace shell {
+
+namespace {
+
+family::OstrelBarLink::State linkState(BarState state) {
+    switch (state) {
+    case BarState::idle: return family::OstrelBarLink::State::idle;
+    case BarState::working: return family::OstrelBarLink::State::working;
+    case BarState::syncing: return family::OstrelBarLink::State::syncing;
+    case BarState::watching: return family::OstrelBarLink::State::watching;
+    case BarState::recording: return family::OstrelBarLink::State::recording;
+    case BarState::attention: return family::OstrelBarLink::State::attention;
+    }
+    return family::OstrelBarLink::State::idle;
+}
+
+platform::TimePoint now() { return platform::services().clock(); }
+
+}  // namespace
+
+void addFamily(ShellServices& services, FamilyHost host) {
+    using family::OstrelAccount;
+    OstrelAccount::openLink = host.openInBrowser;
+    services.startSignOn = [] { family::OstrelBarSSO::start("zoru", OstrelAccount::barHooks(), true); };
+    services.isSignedIn = [] { return OstrelAccount::isSignedIn(now()); };
+    services.signIn = [] { OstrelAccount::signIn(now()); };
+    services.signOut = [onMain = host.onMain](std::function<void()> done) {
+        // The "logout" request may wait up to a minute: never on the GUI thread.
+        std::thread([onMain, done = std::move(done)] {
+            OstrelAccount::signOut(now());
+            if (onMain && done) onMain(done);
+        }).detach();
+    };
+    services.accountEmail = [] { return OstrelAccount::email(now()); };
+    services.handleSignInReply = [](std::string_view url, platform::TimePoint at) {
+        return OstrelAccount::handle(url, at);
+    };
+    services.reportToBar = [](BarState state, std::optional<std::string> text, std::optional<double> progress) {
+        // Idle (also at quit) always goes out; a run of working reports is
+        // thinned to one a second.
+        if (state == BarState::idle) family::OstrelBarLink::report(linkState(state), text, progress, now());
+        else family::OstrelBarLink::reportThrottled(linkState(state), text, progress, now());
+    };
+}
+
+}  // namespace shell

@@ -1,0 +1,24 @@
+#pragma once
+// The family's services in the shell's hooks: single sign-on through the
+// menu-bar app, the account (browser sign-in, its reply link, sign-out) and
+// the status the menu-bar app shows. The composition root calls addFamily
+// once at start, outside demo mode, with the two things only the GUI side
+// can do.
+
+#include "app/shell/Services.h"
+
+#include <functional>
+#include <string>
+
+namespace shell {
+
+struct FamilyHost {
+    // Opens an address in the user's browser.
+    std::function<void(const std::string& url)> openInBrowser;
+    // Runs work on the GUI thread later; safe from any thread.
+    std::function<void(std::function<void()> work)> onMain;
+};
+
+void addFamily(ShellServices& services, FamilyHost host);
+
+}  // namespace shell

@@ -1,0 +1,201 @@
+#include "family/core/Account.h"
+
+#include "family/core/BarLink.h"
+#include "family/core/Link.h"
+#include "language/AppConfig.h"
+#include "platform/Notifications.h"
+#include "platform/Services.h"
+
+#include <charconv>
+#include <cstdio>
+#include <vector>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace family {
+
+namespace {
+
+std::recursive_mutex& storeLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+platform::SecretStore& store() {
+    if (OstrelAccount::memoryStore) return *OstrelAccount::memoryStore;
+    return *platform::services().secrets;
+}
+
+std::optional<std::string> stored(const std::string& name) {
+    std::lock_guard guard(storeLock());
+    auto value = store().load(OstrelAccount::service, name);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+platform::Status keep(const std::string& name, const std::string& value) {
+    std::lock_guard guard(storeLock());
+    return store().save(OstrelAccount::service, name, value);
+}
+
+void removeValue(const std::string& name) {
+    std::lock_guard guard(storeLock());
+    (void)store().remove(OstrelAccount::service, name);
+}
+
+std::optional<double> number(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string secondsText(platform::TimePoint when) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, platform::secondsSince1970(when));
+    return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string websiteOrigin() { return AppConfig::website(); }
+
+void openNowhere(const std::string&) {}
+
+void postChanged() { platform::NotificationCenter::shared().post(OstrelAccount::changed); }
+
+// Stores the values of one sign-in in one step under the lock; on a failed
+// write the account is left signed out rather than half written.
+platform::Status storeSignIn(const std::vector<std::pair<std::string, std::string>>& values,
+                             const std::vector<std::string>& removed) {
+    std::lock_guard guard(storeLock());
+    for (const auto& [name, value] : values) {
+        if (auto written = keep(name, value); !written) {
+            for (const char* each : {"token", "email", "since", "source", "expires"}) removeValue(each);
+            return written;
+        }
+    }
+    for (const auto& name : removed) removeValue(name);
+    return {};
+}
+
+}  // namespace
+
+std::function<std::string()> OstrelAccount::server = websiteOrigin;
+std::shared_ptr<platform::SecretStore> OstrelAccount::memoryStore;
+std::function<void(const std::string&)> OstrelAccount::openLink = openNowhere;
+
+std::optional<std::string> OstrelAccount::token(platform::TimePoint now) {
+    std::lock_guard guard(storeLock());
+    auto value = stored("token");
+    if (!value || value->empty()) return std::nullopt;
+    auto since = number(stored("since"));
+    if (since && platform::secondsSince1970(now) - *since > lifetimeDays * 86400.0) return std::nullopt;
+    return value;
+}
+
+bool OstrelAccount::isSignedIn(platform::TimePoint now) { return token(now).has_value(); }
+
+std::optional<std::string> OstrelAccount::email(platform::TimePoint now) {
+    std::lock_guard guard(storeLock());
+    if (!token(now)) return std::nullopt;
+    return stored("email");
+}
+
+std::optional<std::string> OstrelAccount::source() { return stored("source"); }
+
+std::optional<std::string> OstrelAccount::signInLink(const std::string& state) {
+    std::string base = server();
+    if (platform::http::checkAddress(base) != platform::http::AddressCheck::ok) return std::nullopt;
+    return base + "/account?app=" + queryEscaped(AppConfig::serverAppTag) + "&return=" +
+           queryEscaped(std::string(scheme) + "://signed-in") + "&state=" + queryEscaped(state);
+}
+
+void OstrelAccount::signIn(platform::TimePoint now) {
+    if (auto link = signInLink(OstrelBarLink::newSignInState(now))) openLink(*link);
+}
+
+bool OstrelAccount::handle(std::string_view url, platform::TimePoint now) {
+    auto link = Link::parse(url);
+    if (!link || link->scheme != scheme || link->host != "signed-in") return false;
+    if (!OstrelBarLink::accepts(url, now)) return false;
+    auto tokenItem = link->item("token");
+    if (!tokenItem || !*tokenItem || !OstrelBarSSO::isTokenText(**tokenItem)) return false;
+    auto emailItem = link->item("email");
+    std::string mail = emailItem && *emailItem ? **emailItem : std::string();
+    auto written = storeSignIn({{"token", **tokenItem}, {"email", mail}, {"since", secondsText(now)}},
+                               {"source", "expires"});
+    if (!written) return false;
+    // The bar shows this app's account: an earlier account's e-mail must not
+    // stay beside a new sign-in that did not name one.
+    if (mail.empty()) OstrelBarLink::signedOut();
+    else OstrelBarLink::signedIn(mail);
+    postChanged();
+    return true;
+}
+
+platform::Status OstrelAccount::keepFromBar(const OstrelBarSSO::Grant& grant, platform::TimePoint now) {
+    auto written = storeSignIn({{"token", grant.token},
+                                {"email", grant.email},
+                                {"since", secondsText(now)},
+                                {"source", "bar"},
+                                {"expires", secondsText(grant.expires)}},
+                               {});
+    if (!written) return written;
+    if (!grant.email.empty()) OstrelBarLink::signedIn(grant.email);
+    postChanged();
+    return {};
+}
+
+OstrelBarSSO::Hooks OstrelAccount::barHooks() {
+    OstrelBarSSO::Hooks hooks;
+    hooks.token = [] { return token(platform::Clock::now()); };
+    hooks.fromBar = [] { return source() == "bar"; };
+    hooks.expires = []() -> std::optional<platform::TimePoint> {
+        auto seconds = number(stored("expires"));
+        if (!seconds) return std::nullopt;
+        return platform::fromSecondsSince1970(*seconds);
+    };
+    hooks.keep = [](const OstrelBarSSO::Grant& grant, const std::optional<nlohmann::json>&) {
+        if (auto kept = keepFromBar(grant, platform::Clock::now()); !kept)
+            std::fprintf(stderr, "The account from Ostrel Bar could not be stored: %s\n", kept.error().message.c_str());
+    };
+    hooks.forget = [] { forget(); };
+    return hooks;
+}
+
+std::optional<platform::http::Request> OstrelAccount::request(const std::string& action, platform::TimePoint now) {
+    auto bearer = token(now);
+    if (!bearer) return std::nullopt;
+    platform::http::Request request;
+    request.method = "POST";
+    request.url = server() + "/api/account?action=" + action;
+    if (platform::http::checkAddress(request.url) != platform::http::AddressCheck::ok) return std::nullopt;
+    request.headers = {{"Authorization", "Bearer " + *bearer}, {"Content-Type", "application/json"}};
+    request.body = "{}";
+    request.idle = std::chrono::seconds(60);
+    return request;
+}
+
+void OstrelAccount::signOut(platform::TimePoint now) {
+    OstrelBarSSO::signedOutOfThisApp();
+    if (auto logout = request("logout", now)) (void)platform::http::perform(*logout);
+    forget();
+}
+
+void OstrelAccount::forget() {
+    {
+        std::lock_guard guard(storeLock());
+        for (const char* name : {"token", "email", "since", "source", "expires"}) removeValue(name);
+    }
+    OstrelBarLink::signedOut();
+    postChanged();
+}
+
+std::optional<std::string> OstrelAccount::setting(const std::string& name) { return stored(name); }
+
+platform::Status OstrelAccount::setSetting(const std::string& name, const std::string& value) {
+    return keep(name, value);
+}
+
+}  // namespace family

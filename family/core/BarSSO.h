@@ -1,0 +1,112 @@
+#pragma once
+// Single sign-on through the family's menu-bar app, Ostrel Bar. The bar
+// listens on a Unix-domain stream socket ($XDG_DATA_HOME/Ostrel Bar/sso.sock)
+// and hands account tokens to the family's apps. One request per connection:
+// the client connects, proves the peer is the bar (its signed program, see
+// OTTrust), writes one compact JSON line, reads one line back (at most
+// 1,000,000 bytes) and closes. The whole exchange, from connecting to the
+// last byte, is bounded by `exchangeTimeout`, so a peer that drips one byte
+// at a time cannot hold it longer.
+//
+// Threads: every call that talks to the bar blocks; call them off the GUI
+// thread. Several requests may be in flight at once; a token is kept only
+// when no request sent after it has been kept already, so a slow old reply
+// never overwrites a newer token. The hooks are called on the thread that
+// made the request; the account behind them guards its own store.
+
+#include "family/core/Trust.h"
+#include "platform/Defaults.h"
+#include "platform/Ids.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace family {
+
+struct OstrelBarSSO {
+    struct Grant {
+        std::string token;
+        platform::TimePoint expires;
+        std::string email;
+        std::optional<std::string> name;
+        bool operator==(const Grant&) const = default;
+    };
+
+    struct BarAccount {
+        std::string email;
+        std::optional<std::string> name;  // never empty
+        bool silent = false;
+        std::string shown() const { return name && !name->empty() ? *name : email; }
+        bool operator==(const BarAccount&) const = default;
+    };
+
+    // signedIn with a grant, or a fallback with the bar's error word.
+    struct Outcome {
+        std::optional<Grant> grant;
+        std::string word;
+        static Outcome signedIn(Grant grant) { return {std::move(grant), {}}; }
+        static Outcome fallback(std::string word) { return {std::nullopt, std::move(word)}; }
+        bool isSignedIn() const { return grant.has_value(); }
+        bool operator==(const Outcome&) const = default;
+    };
+
+    struct Hooks {
+        std::function<std::optional<std::string>()> token;
+        std::function<bool()> fromBar;
+        std::function<std::optional<platform::TimePoint>()> expires;
+        std::function<void(const Grant&, const std::optional<nlohmann::json>& me)> keep;
+        std::function<void()> forget;
+    };
+
+    static constexpr const char* socketName = "Ostrel Bar/sso.sock";  // under $XDG_DATA_HOME
+    static constexpr const char* barBundleID = "com.ostrel.bar";
+    static constexpr const char* barBusName = "com.ostrel.bar";  // the bar owns it on the session bus
+    static constexpr const char* signedOutNote = "com.ostrel.bar.signedOut";
+    static constexpr const char* barSignedInNote = "com.ostrel.bar.signedIn";
+    static constexpr std::chrono::seconds renewBefore{7200};
+    static constexpr std::size_t replyLimit = 1000000;
+
+    // Replaceable at start-up (tests, demo).
+    static std::function<std::string()> socketPath;
+    static std::function<platform::Defaults&()> defaults;
+    static std::function<std::optional<nlohmann::json>(const nlohmann::json& request)> ask;
+    static std::function<bool(const OTTrust::Caller& peer)> isBar;
+    static std::chrono::milliseconds exchangeTimeout;
+
+    // Sets the app's name and hooks; with `listen`, also hears the bar's
+    // sign-in and sign-out (the latter only from the bar's own bus name),
+    // renews every 1800 seconds on a thread of its own, and renews once now.
+    static void start(const std::string& app, Hooks hooks, bool listen = true);
+    static bool isStarted();
+    // Tests only: forget the hooks and stop listening.
+    static void stop();
+
+    static std::optional<BarAccount> barAccount();
+    static Outcome continueWithBar();
+    static std::optional<Outcome> renewIfNeeded(platform::TimePoint now);
+    static bool needsRenewal(platform::TimePoint now);
+    static void barSignedOut();
+
+    static std::string optOutKey(const std::string& app) { return "sso.optOut." + app; }
+    static bool isOptedOut();
+    static void setOptedOut(bool optedOut);
+    static void signedOutOfThisApp();
+
+    static std::optional<nlohmann::json> askSocket(const nlohmann::json& request, const std::string& path);
+    // The blocking exchange. A peer that is not the bar gets nothing written
+    // and gives the reply {"ok":false,"error":"notBar"}.
+    static std::optional<std::string> blockingAsk(const std::string& request, const std::string& path,
+                                                  const std::function<bool(const OTTrust::Caller&)>& isBar,
+                                                  std::chrono::milliseconds timeout);
+
+    // One token request; keeps the grant through the hooks when it is the newest.
+    static Outcome requestToken(bool interactive, platform::TimePoint now);
+    // Whether `token` is 20 to 512 ASCII letters, digits, "-" and "_".
+    static bool isTokenText(std::string_view token);
+};
+
+}  // namespace family

@@ -1,0 +1,48 @@
+#pragma once
+// Windows kept out of the screen columns that the family's other apps claim
+// (the arithmetic is family::OTRoom). A window handed to `keep` is followed:
+// when a column opens, closes or changes (the family's "com.ostrel.spaceChanged"
+// and "com.ostrel.bar.changed" notifications, or the desktop's screens), it is
+// moved or shrunk into the free part of its screen, and it grows back to the
+// frame the user last chose (its wish) when room returns. A move or resize by
+// the user becomes the new wish and is fitted 0.15 s later, unless the mouse
+// button is still down (a drag in progress). A full-screen window is left alone.
+//
+// The free part of a screen is OTRoomScreens'. GUI thread only.
+
+#include "family/core/Room.h"
+#include "ui/kit/OTRoomScreens.h"
+
+#include <QRect>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace family {
+
+struct OTRoomKeeper {
+    static void keep(QWidget* window, const std::optional<std::string>& own);
+    static void refit(QWidget* window);
+    static void remember(QWidget* window);
+    static void forget(QWidget* window);
+    static QRect zoomFrame(QWidget* window);
+    // Every followed window fitted again (a claim changed).
+    static void roomChanged();
+    static bool isFollowing(const QWidget* window);
+    static std::optional<QRect> wish(const QWidget* window);
+};
+
+// This app's own layer: its id "zoru" built in.
+struct AppRoom {
+    static void manage(QWidget* window) { OTRoomKeeper::keep(window, std::string(Room::ownID)); }
+    static void remember(QWidget* window) {
+        OTRoomKeeper::remember(window);
+        OTRoomKeeper::refit(window);
+    }
+    static QRect zoomFrame(QWidget* window) { return OTRoomKeeper::zoomFrame(window); }
+};
+
+}  // namespace family

@@ -1,0 +1,31 @@
+#pragma once
+// A settings list of the family's other apps, each with its icon and a
+// checkbox: on means the sibling may come in without asking once its
+// signature checks out; off puts it in the turned-off list. The rows and their
+// states are read once, when the list is built.
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+
+namespace family {
+
+class OTTrustedAppsList : public QWidget {
+public:
+    // `own`: the bundle identifier left out (the running app's).
+    explicit OTTrustedAppsList(const std::string& own = "com.ostrel.zoru", QWidget* parent = nullptr);
+
+    const std::vector<std::string>& ids() const { return ids_; }
+    QCheckBox* box(int row) const;
+    // A checkbox's change; rows outside the list change nothing.
+    void toggled(int row, bool on);
+
+private:
+    std::vector<std::string> ids_;
+    std::vector<QCheckBox*> boxes_;
+};
+
+}  // namespace family

@@ -1,0 +1,80 @@
+#include "tests/family/FamilyDoubles.h"
+
+#include "family/core/Account.h"
+#include "family/core/BarLink.h"
+#include "family/core/BarSSO.h"
+#include "family/core/Base64.h"
+#include "platform/Digest.h"
+#include "platform/Files.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace family_test {
+
+using family::OTTrust;
+
+ScopedFamilyStores::ScopedFamilyStores()
+    : folder_("oz-family-"),
+      standard_("com.ostrel.zoru", folder_.path()),
+      shared_("com.ostrel.shared", folder_.path()),
+      secrets_(platform::SecretStore::memory()) {
+    OTTrust::defaults = [this]() -> platform::Defaults& { return standard_; };
+    family::OstrelBarSSO::defaults = [this]() -> platform::Defaults& { return standard_; };
+    family::OstrelBarLink::shared = [this] { return &shared_; };
+    family::OstrelBarLink::postsNotifications = false;
+    family::OstrelBarLink::resetForTesting();
+    family::OstrelAccount::memoryStore = secrets_;
+}
+
+ScopedFamilyStores::~ScopedFamilyStores() {
+    family::OstrelBarSSO::stop();
+    OTTrust::defaults = [] () -> platform::Defaults& { return platform::Defaults::standard(); };
+    family::OstrelBarSSO::defaults = [] () -> platform::Defaults& { return platform::Defaults::standard(); };
+    family::OstrelBarLink::shared = [] { return &platform::Defaults::suite("com.ostrel.shared"); };
+    family::OstrelBarLink::postsNotifications = true;
+    family::OstrelAccount::memoryStore.reset();
+}
+
+namespace {
+std::function<bool(const OTTrust::Caller&)> savedIsBar;
+}
+
+ScopedPermissivePeer::ScopedPermissivePeer() {
+    savedIsBar = family::OstrelBarSSO::isBar;
+    family::OstrelBarSSO::isBar = [](const OTTrust::Caller&) { return true; };
+}
+
+ScopedPermissivePeer::~ScopedPermissivePeer() { family::OstrelBarSSO::isBar = savedIsBar; }
+
+TestMaker::TestMaker(platform::Defaults& standard) : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
+    if (!key_) throw std::runtime_error("no Ed25519 key");
+    unsigned char raw[32];
+    std::size_t size = sizeof raw;
+    EVP_PKEY_get_raw_public_key(key_, raw, &size);
+    (void)standard.set(OTTrust::makerKeyKey, family::base64::encode(raw, size));
+}
+
+TestMaker::~TestMaker() { EVP_PKEY_free(key_); }
+
+void TestMaker::sign(const std::string& program, const std::string& identifier, const std::string& team) const {
+    auto digest = platform::sha256FileHex(program);
+    if (!digest) throw std::runtime_error("cannot read " + program);
+    std::string message = OTTrust::signedMessage(identifier, team, *digest);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    std::vector<unsigned char> signature(64);
+    std::size_t length = signature.size();
+    EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key_);
+    EVP_DigestSign(context, signature.data(), &length, reinterpret_cast<const unsigned char*>(message.data()),
+                   message.size());
+    EVP_MD_CTX_free(context);
+    nlohmann::json file = {{"identifier", identifier},
+                           {"team", team},
+                           {"signature", family::base64::encode(signature.data(), length)}};
+    std::ofstream(program + OTTrust::signatureSuffix) << file.dump();
+}
+
+}  // namespace family_test

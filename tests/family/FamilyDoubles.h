@@ -1,0 +1,59 @@
+#pragma once
+// Test doubles of the family's outside parts: a defaults store of the test's
+// own for every family service, a permissive peer check (tests only), and a
+// maker key pair made by the test to sign programs with.
+
+#include "family/core/Trust.h"
+#include "platform/Defaults.h"
+#include "platform/SecretStore.h"
+#include "testing/TempDir.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <string>
+
+namespace family_test {
+
+// For the guard's life the family's services use stores inside a temporary
+// folder: the standard defaults (trust lists, opt-out, maker key), the shared
+// suite (status, account e-mail) and a memory secret store.
+class ScopedFamilyStores {
+public:
+    ScopedFamilyStores();
+    ~ScopedFamilyStores();
+    platform::Defaults& standard() { return standard_; }
+    platform::Defaults& shared() { return shared_; }
+    const std::shared_ptr<platform::SecretStore>& secrets() const { return secrets_; }
+    const testing_support::TempDir& folder() const { return folder_; }
+
+private:
+    testing_support::TempDir folder_;
+    platform::Defaults standard_;
+    platform::Defaults shared_;
+    std::shared_ptr<platform::SecretStore> secrets_;
+};
+
+// Every peer passes: the emulated bar runs inside the test program, which
+// carries no maker's signature. Installed for the guard's life only.
+class ScopedPermissivePeer {
+public:
+    ScopedPermissivePeer();
+    ~ScopedPermissivePeer();
+};
+
+// An Ed25519 key pair of the test's own, made the maker's key (the standard
+// defaults' "otTrustMakerKey") for as long as `stores` lives.
+class TestMaker {
+public:
+    explicit TestMaker(platform::Defaults& standard);
+    ~TestMaker();
+    // Writes "<program>.ostrel-signature" for the program file.
+    void sign(const std::string& program, const std::string& identifier,
+              const std::string& team = family::OTTrust::teamID) const;
+
+private:
+    EVP_PKEY* key_;
+};
+
+}  // namespace family_test

@@ -1,0 +1,220 @@
+// The account: the browser sign-in through the emulated web service and its
+// callback, the token's age, hand-overs from the bar, sign-out, and a store
+// that fails or is used from two threads at once.
+
+#include "family/core/Account.h"
+#include "family/core/BarLink.h"
+#include "platform/Notifications.h"
+#include "testing/AccountWebEmulator.h"
+#include "tests/family/FamilyDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using family::OstrelAccount;
+using family::OstrelBarLink;
+using testing_support::AccountWebEmulator;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AccountTest : public ::testing::Test {
+protected:
+    AccountTest() {
+        OstrelAccount::server = [this] { return web.address(); };
+        OstrelAccount::openLink = [this](const std::string& url) { opened.push_back(url); };
+    }
+    ~AccountTest() override {
+        OstrelAccount::server = [] { return std::string("https://ostrel.com"); };
+        OstrelAccount::openLink = [](const std::string&) {};
+    }
+
+    // Signs in the way a user does: the app opens the page, the page calls back.
+    bool signInThroughTheBrowser(platform::TimePoint at, platform::TimePoint callbackAt) {
+        OstrelAccount::signIn(at);
+        if (opened.empty()) return false;
+        auto callback = web.callbackFor(opened.back());
+        return callback && OstrelAccount::handle(*callback, callbackAt);
+    }
+    std::string stateOf(const std::string& page) { return page.substr(page.rfind("state=") + 6); }
+
+    family_test::ScopedFamilyStores stores;
+    AccountWebEmulator web;
+    std::vector<std::string> opened;
+    const platform::TimePoint t0 = platform::fromSecondsSince1970(1'800'000'000);
+};
+
+TEST_F(AccountTest, TheSignInLinkNamesAppReturnAndStateInOrder) {
+    EXPECT_EQ(OstrelAccount::signInLink("CODE"),
+              web.address() + "/account?app=zoru&return=ostrel-code%3A%2F%2Fsigned-in&state=CODE");
+    OstrelAccount::server = [] { return std::string("http://example.com"); };
+    EXPECT_EQ(OstrelAccount::signInLink("CODE"), std::nullopt) << "plain http leaves this computer";
+}
+
+TEST_F(AccountTest, ABrowserSignInStoresTheTokenAndSharesTheEmail) {
+    web.setSignIn("web-token-0123456789abcdef", "Grace@Example.com");
+    int changes = 0;
+    auto observer = platform::NotificationCenter::shared().observe(OstrelAccount::changed,
+                                                                    [&](const platform::Notification&) { ++changes; });
+    ASSERT_TRUE(signInThroughTheBrowser(t0, t0 + 10s));
+    platform::NotificationCenter::shared().remove(observer);
+    EXPECT_EQ(OstrelAccount::token(t0 + 10s), "web-token-0123456789abcdef");
+    EXPECT_EQ(OstrelAccount::email(t0 + 10s), "Grace@Example.com");
+    EXPECT_EQ(OstrelAccount::source(), std::nullopt);
+    EXPECT_EQ(stores.shared().string(OstrelBarLink::accountKey), "grace@example.com");
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(web.requests().size(), 1u);
+    EXPECT_EQ(web.requests()[0].query.at("return"), "ostrel-code://signed-in");
+}
+
+TEST_F(AccountTest, ACallbackIsTakenOnceAndOnlyWithin600Seconds) {
+    ASSERT_TRUE(signInThroughTheBrowser(t0, t0 + 599s));
+    auto callback = *web.callbackFor(opened.back());
+    EXPECT_FALSE(OstrelAccount::handle(callback, t0 + 599s)) << "the same callback again";
+    OstrelAccount::forget();
+    EXPECT_FALSE(signInThroughTheBrowser(t0, t0 + 600s));
+    EXPECT_FALSE(OstrelAccount::isSignedIn(t0 + 600s));
+}
+
+TEST_F(AccountTest, CallbacksThatAreRefused) {
+    struct Row {
+        const char* name;
+        std::string query;  // after "state=<code>"
+        std::string prefix = "ostrel-code://signed-in";
+    } rows[] = {
+        {"no token", ""},
+        {"an empty token", "&token="},
+        {"a token with a line break for a header", "&token=abcdefghij0123456789%0D%0AX-Evil%3A%201"},
+        {"a token too short", "&token=abc"},
+        {"a token with a space", "&token=abcdefghij%200123456789"},
+        {"a foreign host", "&token=abcdefghij0123456789", "ostrel-code://other"},
+        {"a foreign scheme", "&token=abcdefghij0123456789", "https://signed-in"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto code = OstrelBarLink::newSignInState(t0);
+        EXPECT_FALSE(OstrelAccount::handle(row.prefix + "?state=" + code + row.query, t0));
+        EXPECT_FALSE(OstrelAccount::isSignedIn(t0));
+    }
+    // A corrected callback with a state already spent is refused too.
+    auto code = OstrelBarLink::newSignInState(t0);
+    EXPECT_FALSE(OstrelAccount::handle("ostrel-code://signed-in?state=" + code, t0));
+    EXPECT_FALSE(OstrelAccount::handle("ostrel-code://signed-in?state=" + code + "&token=abcdefghij0123456789", t0));
+}
+
+TEST_F(AccountTest, ASignInWithoutAnEmailClearsTheOldSharedOne) {
+    web.setSignIn("first-token-0123456789", "old@example.com");
+    ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
+    web.setSignIn("second-token-0123456789", std::nullopt);
+    ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
+    EXPECT_EQ(OstrelAccount::email(t0), "");
+    EXPECT_EQ(stores.shared().string(OstrelBarLink::accountKey), std::nullopt)
+        << "the bar must not show the old account beside the new sign-in";
+}
+
+TEST_F(AccountTest, ATokenCountsFor60Days) {
+    ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
+    EXPECT_TRUE(OstrelAccount::isSignedIn(t0 + 5'184'000s));
+    EXPECT_FALSE(OstrelAccount::isSignedIn(t0 + 5'184'001s));
+    EXPECT_EQ(OstrelAccount::email(t0 + 5'184'001s), std::nullopt);
+    (void)stores.secrets()->remove(OstrelAccount::service, "since");
+    EXPECT_TRUE(OstrelAccount::isSignedIn(t0 + 5'184'001s * 10)) << "no date: never ages";
+}
+
+TEST_F(AccountTest, AHandOverFromTheBarIsMarkedAndABrowserSignInReplacesIt) {
+    family::OstrelBarSSO::Grant grant{"bar-token-0123456789", t0 + 3600s, "ada@example.com", std::nullopt};
+    ASSERT_TRUE(OstrelAccount::keepFromBar(grant, t0).ok());
+    auto hooks = OstrelAccount::barHooks();
+    EXPECT_TRUE(hooks.fromBar());
+    EXPECT_EQ(hooks.expires(), platform::fromSecondsSince1970(platform::secondsSince1970(t0 + 3600s)));
+    ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
+    EXPECT_FALSE(hooks.fromBar());
+    EXPECT_EQ(hooks.expires(), std::nullopt);
+}
+
+TEST_F(AccountTest, SignOutTellsTheServiceAndKeepsOtherSettings) {
+    ASSERT_TRUE(OstrelAccount::setSetting("syncDevice", "device-1").ok());
+    ASSERT_TRUE(signInThroughTheBrowser(t0, platform::Clock::now()));
+    OstrelAccount::signOut(platform::Clock::now());
+    auto seen = web.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].method, "POST");
+    EXPECT_EQ(seen[1].query.at("action"), "logout");
+    EXPECT_EQ(seen[1].authorization, "Bearer web-token-0123456789abcdef");
+    EXPECT_EQ(seen[1].contentType, "application/json");
+    EXPECT_EQ(seen[1].body, "{}");
+    EXPECT_FALSE(OstrelAccount::isSignedIn(platform::Clock::now()));
+    EXPECT_EQ(OstrelAccount::setting("syncDevice"), "device-1");
+    EXPECT_TRUE(stores.standard().boolean("sso.optOut."));
+
+    // Signed out already: nothing is sent, the opt-out stays.
+    OstrelAccount::signOut(platform::Clock::now());
+    EXPECT_EQ(web.requests().size(), 2u);
+}
+
+// A store whose writes fail, and which notices when two threads are in it.
+class TroubledStore : public platform::SecretStore {
+public:
+    explicit TroubledStore(std::shared_ptr<platform::SecretStore> inner) : inner_(std::move(inner)) {}
+    platform::Result<std::optional<std::string>> load(const std::string& s, const std::string& a) override {
+        Inside inside(*this);
+        return inner_->load(s, a);
+    }
+    platform::Status save(const std::string& s, const std::string& a, const std::string& v) override {
+        Inside inside(*this);
+        if (failSaves) return platform::fail("The keyring is locked.");
+        return inner_->save(s, a, v);
+    }
+    platform::Status remove(const std::string& s, const std::string& a) override {
+        Inside inside(*this);
+        return inner_->remove(s, a);
+    }
+    std::atomic<bool> failSaves{false};
+    std::atomic<bool> overlapped{false};
+
+private:
+    struct Inside {
+        explicit Inside(TroubledStore& store) : store(store) {
+            if (store.inside_.fetch_add(1) > 0) store.overlapped = true;
+            std::this_thread::yield();
+        }
+        ~Inside() { store.inside_.fetch_sub(1); }
+        TroubledStore& store;
+    };
+    std::shared_ptr<platform::SecretStore> inner_;
+    std::atomic<int> inside_{0};
+};
+
+TEST_F(AccountTest, AFailedWriteIsReportedAndLeavesNoHalfAccount) {
+    auto troubled = std::make_shared<TroubledStore>(stores.secrets());
+    OstrelAccount::memoryStore = troubled;
+    troubled->failSaves = true;
+    EXPECT_FALSE(signInThroughTheBrowser(t0, t0));
+    family::OstrelBarSSO::Grant grant{"bar-token-0123456789", t0, "ada@example.com", std::nullopt};
+    auto kept = OstrelAccount::keepFromBar(grant, t0);
+    ASSERT_FALSE(kept.ok());
+    EXPECT_EQ(kept.error().message, "The keyring is locked.");
+    EXPECT_FALSE(OstrelAccount::setSetting("syncDevice", "x").ok());
+    EXPECT_FALSE(OstrelAccount::isSignedIn(t0));
+}
+
+TEST_F(AccountTest, ForgettingOnAnotherThreadNeverInterleavesWithAHandOver) {
+    auto troubled = std::make_shared<TroubledStore>(stores.secrets());
+    OstrelAccount::memoryStore = troubled;
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        while (!done) OstrelAccount::forget();
+    });
+    for (int i = 0; i < 300; ++i) {
+        family::OstrelBarSSO::Grant grant{"bar-token-0123456789", t0, "ada@example.com", std::nullopt};
+        (void)OstrelAccount::keepFromBar(grant, t0);
+        (void)OstrelAccount::email(t0);
+    }
+    done = true;
+    other.join();
+    EXPECT_FALSE(troubled->overlapped);
+}
+
+}  // namespace

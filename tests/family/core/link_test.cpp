@@ -1,0 +1,119 @@
+// The status link: sign-in state codes, the shared account e-mail, status
+// entries and their throttle, and the menu-bar app's two requests.
+
+#include "family/core/BarLink.h"
+#include "family/core/Link.h"
+#include "tests/family/FamilyDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using family::OstrelBarLink;
+using State = OstrelBarLink::State;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LinkTest : public ::testing::Test {
+protected:
+    family_test::ScopedFamilyStores stores;
+    const platform::TimePoint t0 = platform::fromSecondsSince1970(1'800'000'000);
+};
+
+TEST_F(LinkTest, AStateCodeIs32UrlSafeCharacters) {
+    auto code = OstrelBarLink::newSignInState(t0);
+    EXPECT_EQ(code.size(), 32u);
+    EXPECT_EQ(code.find_first_of("+/="), std::string::npos);
+    EXPECT_NE(OstrelBarLink::newSignInState(t0), code);
+}
+
+TEST_F(LinkTest, ACodeLivesUnder600SecondsAndServesOnce) {
+    auto early = OstrelBarLink::newSignInState(t0);
+    auto late = OstrelBarLink::newSignInState(t0);
+    EXPECT_TRUE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + early, t0 + 599s));
+    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + early, t0 + 599s)) << "used up";
+    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + late, t0 + 600s)) << "too old";
+}
+
+TEST_F(LinkTest, OnlyTheFirstStateItemCounts) {
+    auto code = OstrelBarLink::newSignInState(t0);
+    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state=nope&state=" + code, t0));
+    EXPECT_TRUE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + code + "&state=nope", t0));
+    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in", t0));
+    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state", t0));
+}
+
+TEST_F(LinkTest, QueryItemsArePercentDecodedAndKeepTheirPlusSigns) {
+    auto link = family::Link::parse("ostrel-code://signed-in?email=a%2Bb+c%40example.com&flag&empty=");
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(link->scheme, "ostrel-code");
+    EXPECT_EQ(link->host, "signed-in");
+    EXPECT_EQ(link->item("email"), std::optional<std::string>("a+b+c@example.com"));
+    auto flag = link->item("flag");
+    ASSERT_TRUE(flag.has_value());
+    EXPECT_FALSE(flag->has_value()) << "an item without \"=\" has no value";
+    EXPECT_FALSE(link->item("missing").has_value());
+    EXPECT_EQ(link->item("empty"), std::optional<std::string>(""));
+    EXPECT_EQ(family::Link::parse("no scheme here"), std::nullopt);
+}
+
+TEST_F(LinkTest, QuietAndTheBarsRequests) {
+    EXPECT_TRUE(OstrelBarLink::isQuiet("ostrel-code://signed-in?state=x&quiet=1"));
+    EXPECT_FALSE(OstrelBarLink::isQuiet("ostrel-code://signed-in?quiet=true"));
+    EXPECT_EQ(OstrelBarLink::action("ostrel-code://check"), OstrelBarLink::Action::check);
+    EXPECT_EQ(OstrelBarLink::action("ostrel-code://backup?quiet=1"), OstrelBarLink::Action::backup);
+    EXPECT_EQ(OstrelBarLink::action("ostrel-code://Check"), std::nullopt);
+    EXPECT_EQ(OstrelBarLink::action("ostrel-code://other"), std::nullopt);
+    EXPECT_EQ(OstrelBarLink::action("https://check"), std::nullopt);
+}
+
+TEST_F(LinkTest, EntriesClampProgressAndLeaveOutWhatWasNotGiven) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> text;
+        std::optional<double> progress;
+        nlohmann::json expectedText, expectedProgress;  // null: left out
+    } rows[] = {
+        {"over one", std::string("Scanning"), 1.5, "Scanning", 1.0},
+        {"below zero", std::nullopt, -0.2, nullptr, 0.0},
+        {"not a number", std::nullopt, std::nan(""), nullptr, 0.0},
+        {"nothing given", std::nullopt, std::nullopt, nullptr, nullptr},
+        {"an empty text stays", std::string(), std::nullopt, "", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto entry = OstrelBarLink::entry(State::working, row.text, row.progress, t0);
+        EXPECT_EQ(entry["state"], "working");
+        EXPECT_EQ(entry["pid"], static_cast<long long>(::getpid()));
+        EXPECT_DOUBLE_EQ(entry["at"].get<double>(), 1'800'000'000.0);
+        EXPECT_EQ(entry.contains("text") ? entry["text"] : nlohmann::json(), row.expectedText);
+        EXPECT_EQ(entry.contains("progress") ? entry["progress"] : nlohmann::json(), row.expectedProgress);
+    }
+}
+
+TEST_F(LinkTest, ThrottledReportsOfOneStateWriteOnceASecond) {
+    OstrelBarLink::reportThrottled(State::working, std::string("one"), 0.1, t0);
+    OstrelBarLink::reportThrottled(State::working, std::string("two"), 0.2, t0 + 500ms);
+    EXPECT_EQ(stores.shared().object(OstrelBarLink::statusKey)->at("text"), "one");
+    OstrelBarLink::reportThrottled(State::idle, std::nullopt, std::nullopt, t0 + 600ms);
+    EXPECT_EQ(stores.shared().object(OstrelBarLink::statusKey)->at("state"), "idle");
+    OstrelBarLink::reportThrottled(State::working, std::string("three"), 0.3, t0 + 700ms);
+    EXPECT_EQ(stores.shared().object(OstrelBarLink::statusKey)->at("text"), "three");
+}
+
+TEST_F(LinkTest, TheSharedEmailIsLowerCaseAndGoesWithTheAccount) {
+    OstrelBarLink::signedIn("Ada.Lovelace@Example.COM");
+    EXPECT_EQ(stores.shared().string(OstrelBarLink::accountKey), "ada.lovelace@example.com");
+    OstrelBarLink::signedOut();
+    EXPECT_EQ(stores.shared().string(OstrelBarLink::accountKey), std::nullopt);
+}
+
+TEST_F(LinkTest, NoSharedSuiteWritesNothing) {
+    OstrelBarLink::shared = [] { return static_cast<platform::Defaults*>(nullptr); };
+    OstrelBarLink::signedIn("a@b.c");
+    OstrelBarLink::report(State::idle, std::nullopt, std::nullopt, t0);
+    EXPECT_EQ(stores.shared().snapshot(), nlohmann::json::object());
+}
+
+}  // namespace

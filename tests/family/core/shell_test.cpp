@@ -1,0 +1,49 @@
+// The family in the shell's hooks: a sign-in reply link through the shell's
+// own link handling, and the idle report at quit.
+
+#include "app/shell/AppLink.h"
+#include "app/shell/FamilyServices.h"
+#include "app/shell/Startup.h"
+#include "family/core/Account.h"
+#include "family/core/BarLink.h"
+#include "tests/family/FamilyDoubles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Target : shell::LinkTarget {
+    void showMainWindow() override {}
+    void vaultConnected() override {}
+    void startScan() override {}
+    void backUpUnpushed() override {}
+    void openSettings() override {}
+    void toast(const std::string& text, bool) override { toasts.push_back(text); }
+    std::vector<std::string> toasts;
+};
+
+TEST(FamilyInTheShell, ASignInReplyLinkSignsInAndQuittingReportsIdleOnce) {
+    family_test::ScopedFamilyStores stores;
+    shell::ShellServices services;
+    std::vector<std::string> opened;
+    shell::addFamily(services, {[&](const std::string& url) { opened.push_back(url); }, {}});
+    const auto now = platform::Clock::now();
+
+    services.signIn();
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string state = opened[0].substr(opened[0].rfind("state=") + 6);
+    Target target;
+    shell::openLink("ostrel-code://signed-in?state=" + state + "&token=abcdefghij0123456789&email=ada@example.com",
+                    services, target, now);
+    EXPECT_TRUE(services.signedIn());
+    EXPECT_EQ(services.accountEmail(), "ada@example.com");
+    EXPECT_EQ(target.toasts.size(), 1u);
+
+    services.reportToBar(shell::BarState::working, std::string("Scanning"), 0.5);
+    shell::Shutdown shutdown(services);
+    shutdown.willTerminate();
+    shutdown.willTerminate();
+    EXPECT_EQ(stores.shared().object(family::OstrelBarLink::statusKey)->at("state"), "idle");
+}
+
+}  // namespace
