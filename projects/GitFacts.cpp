@@ -1,8 +1,10 @@
 #include "projects/GitFacts.h"
 
 #include "platform/Files.h"
+#include "platform/GitRunner.h"
 #include "platform/Places.h"
 #include "projects/GitCheck.h"
+#include "projects/detail/CacheFile.h"
 #include "projects/detail/GitDirs.h"
 #include "projects/detail/Text.h"
 
@@ -10,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <map>
@@ -146,37 +150,9 @@ std::vector<std::string> commonSettingFiles() {
     }
     out.push_back(files::join(xdg, "git/ignore"));
     out.push_back(files::join(xdg, "git/attributes"));
+    // Another git may answer differently.
+    out.push_back(platform::git::program());
     return out;
-}
-
-std::string expanded(const std::string& path, const std::string& base) {
-    if (path.rfind("~/", 0) == 0) return files::join(platform::places::home(), path.substr(2));
-    if (!path.empty() && path[0] == '/') return path;
-    return files::join(base, path);
-}
-
-// The files the repository's settings came from, the files they include
-// (present or not) and the ignore and attribute files they name: one git
-// question, asked only when the answers are asked again.
-std::vector<std::string> settingFilesOf(const std::string& folder) {
-    const auto out = platform::git::read({"config", "-z", "--list", "--show-origin"}, folder);
-    const auto pieces = projects::detail::split(out.text, '\0');
-    std::set<std::string> found;
-    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
-        const std::string& origin = pieces[i];
-        if (origin.rfind("file:", 0) != 0) continue;
-        const std::string file = expanded(origin.substr(5), folder);
-        found.insert(file);
-        const std::string& entry = pieces[i + 1];
-        const std::size_t lineBreak = entry.find('\n');
-        const std::string key = entry.substr(0, lineBreak);
-        const std::string value = lineBreak == std::string::npos ? "" : entry.substr(lineBreak + 1);
-        const bool include = key == "include.path" || (key.rfind("includeif.", 0) == 0 && key.size() > 5 &&
-                                                        key.compare(key.size() - 5, 5, ".path") == 0);
-        if (include) found.insert(expanded(value, files::parent(file)));
-        if (key == "core.excludesfile" || key == "core.attributesfile") found.insert(expanded(value, folder));
-    }
-    return {found.begin(), found.end()};
 }
 
 std::uint64_t settingsPrint(const std::vector<std::string>& extra) {
@@ -186,52 +162,255 @@ std::uint64_t settingsPrint(const std::vector<std::string>& extra) {
     return print.value();
 }
 
-std::optional<std::uint64_t> repositoryPrintOf(const std::string& folder) {
-    const auto dirs = projects::detail::gitDirsOf(folder);
-    if (!dirs) return std::nullopt;
+std::uint64_t repositoryPrintOf(const std::string& folder, const projects::detail::GitDirs& dirs) {
     Print print;
     print.addFile(files::join(folder, ".git"));
-    walkFolder(dirs->gitDir, print, gitFolderRule);
-    if (dirs->commonDir != dirs->gitDir) walkFolder(dirs->commonDir, print, gitFolderRule);
+    walkFolder(dirs.gitDir, print, gitFolderRule);
+    if (dirs.commonDir != dirs.gitDir) walkFolder(dirs.commonDir, print, gitFolderRule);
     return print.value();
 }
 
-struct Prints {
-    std::uint64_t repository = 0, settings = 0, workTree = 0;
-    bool operator==(const Prints&) const = default;
-};
+std::optional<std::uint64_t> repositoryPrintOf(const std::string& folder) {
+    const auto dirs = projects::detail::gitDirsOf(folder);
+    if (!dirs) return std::nullopt;
+    return repositoryPrintOf(folder, *dirs);
+}
 
-struct Entry {
-    Prints prints;
+// One remembered answer with what it was asked under: the fingerprint, the
+// setting files that fingerprint covers, and the repository's part alone.
+template <class Value>
+struct Kept {
+    std::uint64_t print = 0;
+    std::uint64_t repository = 0;
     std::vector<std::string> settingFiles;
-    GitCheck::Answers answers;
+    Value value{};
 };
 
-struct Remembered {
-    std::uint64_t print = 0;
-    std::vector<std::string> newest;
-};
+// Everything remembered, kept in "GitFacts.json" between launches. The
+// format's number changes whenever an entry's meaning does; a file of
+// another number is not read at all.
+constexpr int format = 1;
+constexpr const char* fileName = "GitFacts.json";
 
-struct Missing {
-    std::uint64_t print = 0;
-    std::optional<int> answer;
+struct Store {
+    std::map<std::string, Kept<GitCheck::Answers>> reports;
+    std::map<std::string, Kept<int>> changes;           // a linked worktree's changes
+    std::map<std::string, Kept<std::string>> listings;  // git's list of a repository's worktrees
+    std::map<std::string, Kept<std::vector<std::string>>> newest;
+    std::map<std::string, Kept<std::optional<int>>> missing;  // key: folder, line feed, commits' hash
 };
 
 std::mutex lock;
-std::map<std::string, Entry> reports;
-std::map<std::string, Remembered> newestOf;
-std::map<std::pair<std::string, std::uint64_t>, Missing> missingIn;  // (folder, commits' hash)
+std::optional<Store> store;  // absent until the first lookup loads the file
 
-std::optional<Prints> printsOf(const std::string& folder, const std::vector<std::string>& settingFiles) {
-    const auto repository = repositoryPrintOf(folder);
-    if (!repository) return std::nullopt;
-    return Prints{*repository, settingsPrint(settingFiles), workTreePrint(folder)};
+// Each value written as JSON and read back; a value that does not read
+// back is dropped alone.
+using Json = nlohmann::json;
+
+Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+bool readOptionalText(const Json& json, std::optional<std::string>& out) {
+    if (json.is_null()) return true;
+    if (!json.is_string()) return false;
+    out = json.get<std::string>();
+    return true;
+}
+
+bool readTexts(const Json& json, std::vector<std::string>& out) {
+    if (!json.is_array()) return false;
+    for (const auto& item : json) {
+        if (!item.is_string()) return false;
+        out.push_back(item.get<std::string>());
+    }
+    return true;
+}
+
+bool readInt(const Json& json, int& out) {
+    if (!json.is_number_integer()) return false;
+    const auto value = json.get<std::int64_t>();
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+Json encode(const GitCheck::Answers& a) {
+    const GitReport& r = a.report;
+    Json large = Json::array();
+    for (const auto& file : r.largeFiles) large.push_back(Json::array({file.path, file.size}));
+    return {{"remote", optionalText(r.remote)},
+            {"remoteCount", r.remoteCount},
+            {"commitCount", r.commitCount},
+            {"unpushed", r.unpushed},
+            {"uncommitted", r.uncommitted},
+            {"branch", optionalText(r.branch)},
+            {"largeFiles", large},
+            {"lastCommit", r.lastCommit ? Json(static_cast<std::int64_t>(r.lastCommit->time_since_epoch().count()))
+                                        : Json(nullptr)},
+            {"rootCommit", optionalText(r.rootCommit)},
+            {"merged", a.mergedLines},
+            {"branchDates", a.branchDates},
+            {"remoteRoots", a.remoteRoots},
+            {"plainHistory", a.plainHistory}};
+}
+
+bool decode(const Json& json, GitCheck::Answers& a) {
+    GitReport& r = a.report;
+    if (!json.is_object()) return false;
+    for (const char* key : {"remote", "remoteCount", "commitCount", "unpushed", "uncommitted", "branch", "largeFiles",
+                            "lastCommit", "rootCommit", "merged", "branchDates", "remoteRoots", "plainHistory"})
+        if (!json.contains(key)) return false;
+    if (!readOptionalText(json["remote"], r.remote) || !readInt(json["remoteCount"], r.remoteCount) ||
+        !readInt(json["commitCount"], r.commitCount) || !readInt(json["unpushed"], r.unpushed) ||
+        !readInt(json["uncommitted"], r.uncommitted) || !readOptionalText(json["branch"], r.branch) ||
+        !readOptionalText(json["rootCommit"], r.rootCommit) || !readTexts(json["merged"], a.mergedLines) ||
+        !readTexts(json["remoteRoots"], a.remoteRoots) || !json["branchDates"].is_string() ||
+        !json["plainHistory"].is_boolean() || !json["largeFiles"].is_array())
+        return false;
+    a.branchDates = json["branchDates"].get<std::string>();
+    a.plainHistory = json["plainHistory"].get<bool>();
+    for (const auto& file : json["largeFiles"]) {
+        if (!file.is_array() || file.size() != 2 || !file[0].is_string() || !file[1].is_number_integer()) return false;
+        r.largeFiles.push_back({file[0].get<std::string>(), file[1].get<std::int64_t>()});
+    }
+    if (const auto& last = json["lastCommit"]; !last.is_null()) {
+        if (!last.is_number_integer()) return false;
+        r.lastCommit = platform::TimePoint(platform::TimePoint::duration(last.get<std::int64_t>()));
+    }
+    return true;
+}
+
+Json encode(int value) { return value; }
+bool decode(const Json& json, int& out) { return readInt(json, out); }
+Json encode(const std::string& text) { return text; }
+bool decode(const Json& json, std::string& out) {
+    if (!json.is_string()) return false;
+    out = json.get<std::string>();
+    return true;
+}
+Json encode(const std::vector<std::string>& texts) { return texts; }
+bool decode(const Json& json, std::vector<std::string>& out) { return readTexts(json, out); }
+Json encode(const std::optional<int>& value) { return value ? Json(*value) : Json(nullptr); }
+bool decode(const Json& json, std::optional<int>& out) {
+    if (json.is_null()) return true;
+    int value = 0;
+    if (!readInt(json, value)) return false;
+    out = value;
+    return true;
+}
+
+template <class Value>
+Json encodeAll(const std::map<std::string, Kept<Value>>& table) {
+    Json out = Json::object();
+    for (const auto& [key, kept] : table)
+        out[key] = {{"print", kept.print},
+                    {"repository", kept.repository},
+                    {"settings", kept.settingFiles},
+                    {"value", encode(kept.value)}};
+    return out;
+}
+
+template <class Value>
+void decodeAll(const Json& json, std::map<std::string, Kept<Value>>& table) {
+    if (!json.is_object()) return;
+    for (const auto& [key, item] : json.items()) {
+        if (!item.is_object()) continue;
+        const auto print = item.find("print"), repository = item.find("repository"), settings = item.find("settings"),
+                   value = item.find("value");
+        if (print == item.end() || repository == item.end() || settings == item.end() || value == item.end()) continue;
+        if (!print->is_number_unsigned() || !repository->is_number_unsigned()) continue;
+        Kept<Value> kept;
+        kept.print = print->template get<std::uint64_t>();
+        kept.repository = repository->template get<std::uint64_t>();
+        if (!readTexts(*settings, kept.settingFiles) || !decode(*value, kept.value)) continue;
+        table.emplace(key, std::move(kept));
+    }
+}
+
+Store loaded() {
+    Store loaded;
+    const auto json = projects::detail::readCacheObject(fileName);
+    if (!json || json->value("format", Json()) != Json(format)) return loaded;
+    const auto part = [&](const char* name) { return json->contains(name) ? (*json)[name] : Json(); };
+    decodeAll(part("reports"), loaded.reports);
+    decodeAll(part("changes"), loaded.changes);
+    decodeAll(part("listings"), loaded.listings);
+    decodeAll(part("newest"), loaded.newest);
+    decodeAll(part("missing"), loaded.missing);
+    return loaded;
+}
+
+template <class Value>
+std::optional<Kept<Value>> find(std::map<std::string, Kept<Value>> Store::*table, const std::string& key) {
+    std::lock_guard guard(lock);
+    if (!store) store = loaded();
+    const auto& map = (*store).*table;
+    const auto it = map.find(key);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+}
+
+template <class Value>
+void keep(std::map<std::string, Kept<Value>> Store::*table, const std::string& key, Kept<Value> kept) {
+    std::lock_guard guard(lock);
+    if (store) ((*store).*table)[key] = std::move(kept);
+}
+
+std::uint64_t mixed(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t h = a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    h ^= h >> 31;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 29;
+    return h;
+}
+
+// Everything a work tree's answers can depend on: its repository, the
+// settings (the given files and every repository's), and the work tree.
+struct Prints {
+    std::uint64_t all = 0, repository = 0;
+};
+
+Prints printsOf(const std::string& folder, const projects::detail::GitDirs& dirs,
+                const std::vector<std::string>& settingFiles) {
+    const std::uint64_t repository = repositoryPrintOf(folder, dirs);
+    return {mixed(mixed(repository, settingsPrint(settingFiles)), workTreePrint(folder)), repository};
 }
 
 std::uint64_t hashOf(const std::vector<std::string>& commits) {
     Print print;
     for (std::size_t i = 0; i < commits.size(); ++i) print.add(std::to_string(i) + " " + commits[i], nullptr);
     return print.value();
+}
+
+// A work tree's answer from memory while its prints hold, else asked:
+// `settings` names the setting files (one git child), `ask` the rest.
+template <class Value, class Settings, class Ask>
+Value workTreeAnswer(std::map<std::string, Kept<Value>> Store::*table, const std::string& key,
+                     const projects::detail::GitDirs& dirs, Settings settings, Ask ask) {
+    if (const auto known = find(table, key); known && printsOf(key, dirs, known->settingFiles).all == known->print)
+        return known->value;
+    // Fingerprints first, answers after: a change while git is being asked
+    // then shows as a difference next time instead of being missed.
+    const auto asked = settings(key);
+    Kept<Value> fresh;
+    fresh.settingFiles = asked.files;
+    const Prints prints = printsOf(key, dirs, fresh.settingFiles);
+    fresh.print = prints.all;
+    fresh.repository = prints.repository;
+    fresh.value = ask(key, asked);
+    keep(table, key, fresh);
+    return fresh.value;
+}
+
+// A repository's answer from memory while its own print holds, else asked.
+template <class Value, class Ask>
+Value repositoryAnswer(std::map<std::string, Kept<Value>> Store::*table, const std::string& key,
+                       std::uint64_t print, Ask ask) {
+    if (const auto known = find(table, key); known && known->repository == print) return known->value;
+    Kept<Value> fresh;
+    fresh.repository = print;
+    fresh.value = ask();
+    keep(table, key, fresh);
+    return fresh.value;
 }
 
 }  // namespace
@@ -246,61 +425,77 @@ std::uint64_t workTreePrint(const std::string& folder) {
 
 GitReport report(const std::string& folder, platform::TimePoint now) {
     const std::string key = files::standardize(folder);
-    if (!projects::detail::gitDirsOf(key)) return GitCheck::report(key, now);
-    std::optional<Entry> known;
-    {
-        std::lock_guard guard(lock);
-        if (auto it = reports.find(key); it != reports.end()) known = it->second;
-    }
-    if (known && printsOf(key, known->settingFiles) == known->prints) return GitCheck::judged(known->answers, now);
-    // Fingerprints first, answers after: a change while git is being asked
-    // then shows as a difference next time instead of being missed.
-    Entry fresh;
-    fresh.settingFiles = settingFilesOf(key);
-    const auto prints = printsOf(key, fresh.settingFiles);
-    fresh.answers = GitCheck::ask(key);
-    if (prints) {
-        fresh.prints = *prints;
-        std::lock_guard guard(lock);
-        reports[key] = fresh;
-    }
-    return GitCheck::judged(fresh.answers, now);
+    const auto dirs = projects::detail::gitDirsOf(key);
+    if (!dirs) return GitCheck::report(key, now);
+    const auto answers = workTreeAnswer(
+        &Store::reports, key, *dirs, [](const std::string& at) { return GitCheck::settings(at); },
+        [](const std::string& at, const GitCheck::Settings& settings) { return GitCheck::ask(at, settings); });
+    return GitCheck::judged(answers, now);
+}
+
+int changes(const std::string& folder) {
+    const std::string key = files::standardize(folder);
+    const auto count = [](const std::string& at) {
+        return static_cast<int>(platform::git::read({"status", "--porcelain"}, at).lines().size());
+    };
+    const auto dirs = projects::detail::gitDirsOf(key);
+    if (!dirs) return count(key);
+    return workTreeAnswer(
+        &Store::changes, key, *dirs, [](const std::string& at) { return GitCheck::settings(at); },
+        [&](const std::string& at, const GitCheck::Settings&) { return count(at); });
+}
+
+std::string worktreeListing(const std::string& folder) {
+    const std::string key = files::standardize(folder);
+    const auto list = [&] { return platform::git::read({"worktree", "list", "--porcelain"}, key).text; };
+    const auto print = repositoryPrintOf(key);
+    if (!print) return list();
+    return repositoryAnswer(&Store::listings, key, *print, list);
 }
 
 std::vector<std::string> newest(const std::string& folder) {
     const std::string key = files::standardize(folder);
     const auto print = repositoryPrintOf(key);
     if (!print) return GitCheck::newest(key);
-    {
-        std::lock_guard guard(lock);
-        if (auto it = newestOf.find(key); it != newestOf.end() && it->second.print == *print) return it->second.newest;
-    }
-    auto answer = GitCheck::newest(key);
-    std::lock_guard guard(lock);
-    newestOf[key] = Remembered{*print, answer};
-    return answer;
+    return repositoryAnswer(&Store::newest, key, *print, [&] { return GitCheck::newest(key); });
 }
 
 std::optional<int> commitsMissing(const std::vector<std::string>& commits, const std::string& folder) {
     const std::string key = files::standardize(folder);
     const auto print = repositoryPrintOf(key);
     if (!print) return GitCheck::commitsMissing(commits, key);
-    const auto at = std::make_pair(key, hashOf(commits));
-    {
-        std::lock_guard guard(lock);
-        if (auto it = missingIn.find(at); it != missingIn.end() && it->second.print == *print) return it->second.answer;
-    }
-    const auto answer = GitCheck::commitsMissing(commits, key);
+    return repositoryAnswer(&Store::missing, key + "\n" + std::to_string(hashOf(commits)), *print,
+                            [&] { return GitCheck::commitsMissing(commits, key); });
+}
+
+std::optional<History> history(const std::string& folder) {
+    const std::string key = files::standardize(folder);
+    const auto print = repositoryPrintOf(key);
+    const auto known = find(&Store::reports, key);
+    if (!print || !known || known->repository != *print) return std::nullopt;
+    History out;
+    out.plain = known->value.plainHistory;
+    out.remoteRoots = known->value.remoteRoots;
+    if (const auto& roots = known->value.report.rootCommit) out.roots = projects::detail::split(*roots, ',');
+    return out;
+}
+
+void save() {
     std::lock_guard guard(lock);
-    missingIn[at] = Missing{*print, answer};
-    return answer;
+    if (!store) return;
+    Json json = Json::object();
+    json["format"] = format;
+    json["reports"] = encodeAll(store->reports);
+    json["changes"] = encodeAll(store->changes);
+    json["listings"] = encodeAll(store->listings);
+    json["newest"] = encodeAll(store->newest);
+    json["missing"] = encodeAll(store->missing);
+    projects::detail::writeCacheObject(fileName, json);
 }
 
 void reset() {
     std::lock_guard guard(lock);
-    reports.clear();
-    newestOf.clear();
-    missingIn.clear();
+    store.reset();
 }
 
 }  // namespace GitFacts

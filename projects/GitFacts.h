@@ -1,5 +1,5 @@
 #pragma once
-// The scan's memory of git's answers. Asking git costs a child process per
+// The scan's memory of git's answers, kept between launches. Asking git costs a child process per
 // question; most repositories have not changed since the last scan. An answer
 // is reused only while a fingerprint of everything it can depend on is
 // unchanged, taken from the file system without starting git: the
@@ -31,7 +31,27 @@ std::vector<std::string> newest(const std::string& folder);
 // repository's refs and objects are unchanged.
 std::optional<int> commitsMissing(const std::vector<std::string>& commits, const std::string& folder);
 
-// Forgets everything remembered.
+// The number of changes "status --porcelain" lists in the work tree
+// `folder` (a linked worktree), from memory while nothing has changed.
+int changes(const std::string& folder);
+
+// The text of "worktree list --porcelain" in `folder`, from memory while
+// the repository is unchanged.
+std::string worktreeListing(const std::string& folder);
+
+// What the remembered report knows of a repository's history, while the
+// repository is unchanged; nothing when no report is remembered for it.
+struct History {
+    std::vector<std::string> roots;        // behind HEAD
+    std::vector<std::string> remoteRoots;  // behind the remote-tracking branches
+    bool plain = false;                    // the same ancestors in every copy
+};
+std::optional<History> history(const std::string& folder);
+
+// Writes "GitFacts.json" in the support folder when the memory was loaded
+// in this run, so that the next launch starts with it.
+void save();
+// Forgets the memory; the next lookup loads the file again.
 void reset();
 
 // The fingerprints, absent for a folder that is not a work tree of a
