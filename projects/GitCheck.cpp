@@ -133,9 +133,9 @@ struct Status {
     int changes = 0;
 };
 
-Status readStatus(const std::string& folder) {
-    const auto out =
-        platform::git::read({"status", "--porcelain=v2", "--branch", "--untracked-files=normal"}, folder);
+Status readStatus(const std::string& folder, const Settings& settings) {
+    const auto out = platform::git::readStatus({"status", "--porcelain=v2", "--branch", "--untracked-files=normal"},
+                                               folder, settings.filters);
     Status status;
     status.ok = out.ok();
     for (const auto& line : out.lines()) {
@@ -240,6 +240,8 @@ Settings settings(const std::string& folder) {
             remotes.insert(name);
             if (key.compare(lastDot, std::string::npos, ".url") == 0) settings.urls[name] = value;
         }
+        if (key.rfind("filter.", 0) == 0 && lastDot != std::string::npos && lastDot > 7)
+            settings.filters.insert(key.substr(7, lastDot - 7));
         if (key == "extensions.partialclone") settings.partialClone = true;
         if (origin.rfind("file:", 0) != 0) continue;
         const std::string file = expanded(origin.substr(5), folder);
@@ -254,9 +256,10 @@ Settings settings(const std::string& folder) {
 }
 
 Answers ask(const std::string& folder, const Settings& settings) {
-    const Status status = readStatus(folder);
+    if (!settings.ok) return oneByOne(folder);
+    const Status status = readStatus(folder, settings);
     const Refs refs = readRefs(folder);
-    if (!settings.ok || !status.ok || !refs.ok) return oneByOne(folder);
+    if (!status.ok || !refs.ok) return oneByOne(folder);
     projects::detail::HistoryGraph graph(status.head.value_or(""));
     platform::ProcessRequest walk = platform::git::request(
         platform::git::Mode::read, {"rev-list", "--all", "--no-commit-header", "--format=%H %ct %P"}, folder);

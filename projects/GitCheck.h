@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,7 @@ struct Settings {
     std::vector<std::string> files;           // sorted, each once
     std::vector<std::string> remotes;         // as "git remote" lists them
     std::map<std::string, std::string> urls;  // a remote's last address
+    std::set<std::string> filters;            // content filters' names, emptied for a status
     bool partialClone = false;
 };
 Settings settings(const std::string& folder);

@@ -435,14 +435,15 @@ GitReport report(const std::string& folder, platform::TimePoint now) {
 
 int changes(const std::string& folder) {
     const std::string key = files::standardize(folder);
-    const auto count = [](const std::string& at) {
-        return static_cast<int>(platform::git::read({"status", "--porcelain"}, at).lines().size());
-    };
+    const auto count = [](const platform::git::Output& status) { return static_cast<int>(status.lines().size()); };
     const auto dirs = projects::detail::gitDirsOf(key);
-    if (!dirs) return count(key);
+    if (!dirs) return count(platform::git::read({"status", "--porcelain"}, key));
     return workTreeAnswer(
         &Store::changes, key, *dirs, [](const std::string& at) { return GitCheck::settings(at); },
-        [&](const std::string& at, const GitCheck::Settings&) { return count(at); });
+        [&](const std::string& at, const GitCheck::Settings& settings) {
+            return count(settings.ok ? platform::git::readStatus({"status", "--porcelain"}, at, settings.filters)
+                                     : platform::git::read({"status", "--porcelain"}, at));
+        });
 }
 
 std::string worktreeListing(const std::string& folder) {
