@@ -249,7 +249,10 @@ int main(int argc, char** argv) {
     setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     platform::installServices(platform::Services::fromProcess());
     files::makeFolders(root).ok();
-    files::writeAtomically(home + "/.gitconfig", "[user]\n\tname = Bench\n\temail = bench@example.invalid\n[init]\n\tdefaultBranch = main\n").ok();
+    // Written once: a rewritten setting file rightly makes every remembered
+    // git answer be asked again.
+    if (!reuse)
+        files::writeAtomically(home + "/.gitconfig", "[user]\n\tname = Bench\n\temail = bench@example.invalid\n[init]\n\tdefaultBranch = main\n").ok();
 
     if (relaunch) return relaunched(root, home);
 

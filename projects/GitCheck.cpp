@@ -131,6 +131,7 @@ struct Status {
     std::optional<std::string> head;  // HEAD's commit; absent before the first
     bool detached = false;
     int changes = 0;
+    std::vector<std::string> untrackedFolders;
 };
 
 Status readStatus(const std::string& folder, const Settings& settings) {
@@ -141,6 +142,9 @@ Status readStatus(const std::string& folder, const Settings& settings) {
     for (const auto& line : out.lines()) {
         if (line.rfind("# ", 0) != 0) {
             ++status.changes;
+            // A quoted path is left out: it is only a shortcut.
+            if (line.size() > 3 && line.rfind("? ", 0) == 0 && line[2] != '"' && line.back() == '/')
+                status.untrackedFolders.push_back(line.substr(2, line.size() - 3));
         } else if (line.rfind("# branch.oid ", 0) == 0) {
             const std::string oid = line.substr(13);
             if (oid != "(initial)") status.head = oid;
@@ -297,6 +301,7 @@ Answers ask(const std::string& folder, const Settings& settings) {
         report.unpushed = unpushed > INT32_MAX ? 0 : static_cast<int>(unpushed);
     }
     report.uncommitted = status.changes;
+    answers.untrackedFolders = status.untrackedFolders;
     answers.remoteRoots = graph.roots(fromRemotes);
     answers.plainHistory = plainHistoryOf(folder, settings, refs);
     if (report.commitCount <= 0) return answers;

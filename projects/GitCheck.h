@@ -41,6 +41,8 @@ struct Answers {
     // No shallow, grafted, replaced or partial history: every copy of a
     // commit has the same ancestors here as anywhere else.
     bool plainHistory = false;
+    // The folders the status listed as untracked (relative, no final "/").
+    std::vector<std::string> untrackedFolders;
     bool operator==(const Answers&) const = default;
 };
 GitReport judged(const Answers& answers, platform::TimePoint now);

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -73,13 +75,16 @@ private:
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
-// What a walk leaves out: its answer for `relative` (the path below the
-// start), a folder already reported.
-enum class Enter { yes, no };
-using Rule = Enter (*)(std::string_view relative);
+// How a walk treats a folder below its start: entered whole, passed by
+// (a folder already reported), or entered lightly: a folder git lists as
+// untracked holds no tracked file, so the contents of its files cannot
+// change an answer; only which entries exist can (its folders' times tell),
+// and the ignore rules and nested repositories inside it.
+enum class Enter { yes, no, lightly };
+using Rule = std::function<Enter(std::string_view relative)>;
 
-// Adds every entry below `fd` (owned) to `print`, links not followed.
-void walk(int fd, std::string& relative, Print& print, Rule rule, int depth) {
+// Adds the entries below `fd` (owned) to `print`, links not followed.
+void walk(int fd, std::string& relative, Print& print, const Rule& rule, bool light, int depth) {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
@@ -91,12 +96,20 @@ void walk(int fd, std::string& relative, Print& print, Rule rule, int depth) {
         const std::size_t mark = relative.size();
         if (!relative.empty()) relative.push_back('/');
         relative.append(name);
-        struct stat info;
-        if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            print.add(relative, &info);
-            if (S_ISDIR(info.st_mode) && depth < 256 && rule(relative) == Enter::yes) {
-                const int child = ::openat(::dirfd(dir), name, folderFlags);
-                if (child >= 0) walk(child, relative, print, rule, depth + 1);
+        const bool whole = !light || std::strcmp(name, ".git") == 0 || std::strcmp(name, ".gitignore") == 0;
+        if (!whole && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) {
+            print.add(relative, nullptr);
+        } else {
+            struct stat info;
+            if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                print.add(relative, &info);
+                const Enter enter = !S_ISDIR(info.st_mode) || depth >= 256 ? Enter::no
+                                    : light                                ? (whole ? Enter::yes : Enter::lightly)
+                                                                           : rule(relative);
+                if (enter != Enter::no) {
+                    const int child = ::openat(::dirfd(dir), name, folderFlags);
+                    if (child >= 0) walk(child, relative, print, rule, enter == Enter::lightly || (light && !whole), depth + 1);
+                }
             }
         }
         relative.resize(mark);
@@ -104,13 +117,13 @@ void walk(int fd, std::string& relative, Print& print, Rule rule, int depth) {
     ::closedir(dir);
 }
 
-void walkFolder(const std::string& folder, Print& print, Rule rule) {
+void walkFolder(const std::string& folder, Print& print, const Rule& rule) {
     struct stat info;
     print.add("", ::stat(folder.c_str(), &info) == 0 ? &info : nullptr);
     const int fd = ::open(folder.c_str(), folderFlags);
     if (fd < 0) return;
     std::string relative;
-    walk(fd, relative, print, rule, 0);
+    walk(fd, relative, print, rule, false, 0);
 }
 
 // Objects never change once written; which exist shows in their folders'
@@ -120,9 +133,6 @@ Enter gitFolderRule(std::string_view relative) {
     if (relative.rfind("objects/", 0) == 0) return relative.rfind("objects/info", 0) == 0 ? Enter::yes : Enter::no;
     return Enter::yes;
 }
-
-// The work tree's own ".git" is the repository's, printed apart.
-Enter workTreeRule(std::string_view relative) { return relative == ".git" ? Enter::no : Enter::yes; }
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -250,20 +260,23 @@ Json encode(const GitCheck::Answers& a) {
             {"merged", a.mergedLines},
             {"branchDates", a.branchDates},
             {"remoteRoots", a.remoteRoots},
-            {"plainHistory", a.plainHistory}};
+            {"plainHistory", a.plainHistory},
+            {"untrackedFolders", a.untrackedFolders}};
 }
 
 bool decode(const Json& json, GitCheck::Answers& a) {
     GitReport& r = a.report;
     if (!json.is_object()) return false;
     for (const char* key : {"remote", "remoteCount", "commitCount", "unpushed", "uncommitted", "branch", "largeFiles",
-                            "lastCommit", "rootCommit", "merged", "branchDates", "remoteRoots", "plainHistory"})
+                            "lastCommit", "rootCommit", "merged", "branchDates", "remoteRoots", "plainHistory",
+                            "untrackedFolders"})
         if (!json.contains(key)) return false;
     if (!readOptionalText(json["remote"], r.remote) || !readInt(json["remoteCount"], r.remoteCount) ||
         !readInt(json["commitCount"], r.commitCount) || !readInt(json["unpushed"], r.unpushed) ||
         !readInt(json["uncommitted"], r.uncommitted) || !readOptionalText(json["branch"], r.branch) ||
         !readOptionalText(json["rootCommit"], r.rootCommit) || !readTexts(json["merged"], a.mergedLines) ||
-        !readTexts(json["remoteRoots"], a.remoteRoots) || !json["branchDates"].is_string() ||
+        !readTexts(json["remoteRoots"], a.remoteRoots) || !readTexts(json["untrackedFolders"], a.untrackedFolders) ||
+        !json["branchDates"].is_string() ||
         !json["plainHistory"].is_boolean() || !json["largeFiles"].is_array())
         return false;
     a.branchDates = json["branchDates"].get<std::string>();
@@ -298,14 +311,31 @@ bool decode(const Json& json, std::optional<int>& out) {
     return true;
 }
 
+// A checksum over an entry's key and fields, so that a file damaged in a
+// way that still reads as JSON drops the damaged entries instead of
+// answering from them.
+std::uint64_t checkOf(const std::string& key, std::uint64_t print, std::uint64_t repository, const Json& settings,
+                      const Json& value) {
+    const auto text = [](const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    Print check;
+    check.add(key + '\0' + std::to_string(print) + '\0' + std::to_string(repository) + '\0' + text(settings) +
+                  '\0' + text(value),
+              nullptr);
+    return check.value();
+}
+
 template <class Value>
 Json encodeAll(const std::map<std::string, Kept<Value>>& table) {
     Json out = Json::object();
-    for (const auto& [key, kept] : table)
+    for (const auto& [key, kept] : table) {
+        Json settings = kept.settingFiles, value = encode(kept.value);
+        const std::uint64_t check = checkOf(key, kept.print, kept.repository, settings, value);
         out[key] = {{"print", kept.print},
                     {"repository", kept.repository},
-                    {"settings", kept.settingFiles},
-                    {"value", encode(kept.value)}};
+                    {"settings", std::move(settings)},
+                    {"value", std::move(value)},
+                    {"check", check}};
+    }
     return out;
 }
 
@@ -315,12 +345,16 @@ void decodeAll(const Json& json, std::map<std::string, Kept<Value>>& table) {
     for (const auto& [key, item] : json.items()) {
         if (!item.is_object()) continue;
         const auto print = item.find("print"), repository = item.find("repository"), settings = item.find("settings"),
-                   value = item.find("value");
-        if (print == item.end() || repository == item.end() || settings == item.end() || value == item.end()) continue;
-        if (!print->is_number_unsigned() || !repository->is_number_unsigned()) continue;
+                   value = item.find("value"), check = item.find("check");
+        if (print == item.end() || repository == item.end() || settings == item.end() || value == item.end() ||
+            check == item.end())
+            continue;
+        if (!print->is_number_unsigned() || !repository->is_number_unsigned() || !check->is_number_unsigned()) continue;
         Kept<Value> kept;
         kept.print = print->template get<std::uint64_t>();
         kept.repository = repository->template get<std::uint64_t>();
+        if (check->template get<std::uint64_t>() != checkOf(key, kept.print, kept.repository, *settings, *value))
+            continue;
         if (!readTexts(*settings, kept.settingFiles) || !decode(*value, kept.value)) continue;
         table.emplace(key, std::move(kept));
     }
@@ -370,9 +404,15 @@ struct Prints {
 };
 
 Prints printsOf(const std::string& folder, const projects::detail::GitDirs& dirs,
-                const std::vector<std::string>& settingFiles) {
+                const std::vector<std::string>& settingFiles, const std::vector<std::string>& untracked = {}) {
     const std::uint64_t repository = repositoryPrintOf(folder, dirs);
-    return {mixed(mixed(repository, settingsPrint(settingFiles)), workTreePrint(folder)), repository};
+    return {mixed(mixed(repository, settingsPrint(settingFiles)), workTreePrint(folder, untracked)), repository};
+}
+
+const std::vector<std::string>& untrackedIn(const GitCheck::Answers& answers) { return answers.untrackedFolders; }
+const std::vector<std::string>& untrackedIn(int) {
+    static const std::vector<std::string> none;
+    return none;
 }
 
 std::uint64_t hashOf(const std::vector<std::string>& commits) {
@@ -386,7 +426,8 @@ std::uint64_t hashOf(const std::vector<std::string>& commits) {
 template <class Value, class Settings, class Ask>
 Value workTreeAnswer(std::map<std::string, Kept<Value>> Store::*table, const std::string& key,
                      const projects::detail::GitDirs& dirs, Settings settings, Ask ask) {
-    if (const auto known = find(table, key); known && printsOf(key, dirs, known->settingFiles).all == known->print)
+    if (const auto known = find(table, key);
+        known && printsOf(key, dirs, known->settingFiles, untrackedIn(known->value)).all == known->print)
         return known->value;
     // Fingerprints first, answers after: a change while git is being asked
     // then shows as a difference next time instead of being missed.
@@ -397,6 +438,12 @@ Value workTreeAnswer(std::map<std::string, Kept<Value>> Store::*table, const std
     fresh.print = prints.all;
     fresh.repository = prints.repository;
     fresh.value = ask(key, asked);
+    if (const auto& untracked = untrackedIn(fresh.value); !untracked.empty()) {
+        // The lighter print the untracked folders allow describes the tree
+        // the answers saw only when nothing changed while git was asked.
+        if (printsOf(key, dirs, fresh.settingFiles).all != prints.all) return fresh.value;
+        fresh.print = printsOf(key, dirs, fresh.settingFiles, untracked).all;
+    }
     keep(table, key, fresh);
     return fresh.value;
 }
@@ -417,9 +464,14 @@ Value repositoryAnswer(std::map<std::string, Kept<Value>> Store::*table, const s
 
 std::optional<std::uint64_t> repositoryPrint(const std::string& folder) { return repositoryPrintOf(folder); }
 
-std::uint64_t workTreePrint(const std::string& folder) {
+std::uint64_t workTreePrint(const std::string& folder, const std::vector<std::string>& untracked) {
+    const std::set<std::string_view> light(untracked.begin(), untracked.end());
     Print print;
-    walkFolder(folder, print, workTreeRule);
+    // The work tree's own ".git" is the repository's, printed apart.
+    walkFolder(folder, print, [&light](std::string_view relative) {
+        if (relative == ".git") return Enter::no;
+        return light.count(relative) ? Enter::lightly : Enter::yes;
+    });
     return print.value();
 }
 

@@ -57,8 +57,9 @@ void reset();
 // The fingerprints, absent for a folder that is not a work tree of a
 // repository (nothing is then remembered). The repository's: its git
 // folders without the objects' contents; the work tree's: every entry
-// below the folder but its ".git".
 std::optional<std::uint64_t> repositoryPrint(const std::string& folder);
-std::uint64_t workTreePrint(const std::string& folder);
+// below the folder but its ".git", the files inside `untracked` (folders
+// git lists as untracked, relative to the folder) by name only.
+std::uint64_t workTreePrint(const std::string& folder, const std::vector<std::string>& untracked = {});
 
 }  // namespace GitFacts
