@@ -97,19 +97,36 @@ void walk(int fd, std::string& relative, Print& print, const Rule& rule, bool li
         if (!relative.empty()) relative.push_back('/');
         relative.append(name);
         const bool whole = !light || std::strcmp(name, ".git") == 0 || std::strcmp(name, ".gitignore") == 0;
-        if (!whole && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) {
-            print.add(relative, nullptr);
-        } else {
-            struct stat info;
-            if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        const auto enterOf = [&](const struct stat& info) {
+            if (!S_ISDIR(info.st_mode) || depth >= 256) return Enter::no;
+            if (light) return whole ? Enter::yes : Enter::lightly;
+            return rule(relative);
+        };
+        struct stat info;
+        if (entry->d_type == DT_DIR) {
+            // A folder is opened and asked about through its own handle: one
+            // look-up of its name instead of two.
+            const int child = ::openat(::dirfd(dir), name, folderFlags);
+            if (child >= 0 && ::fstat(child, &info) == 0) {
                 print.add(relative, &info);
-                const Enter enter = !S_ISDIR(info.st_mode) || depth >= 256 ? Enter::no
-                                    : light                                ? (whole ? Enter::yes : Enter::lightly)
-                                                                           : rule(relative);
+                const Enter enter = enterOf(info);
                 if (enter != Enter::no) {
-                    const int child = ::openat(::dirfd(dir), name, folderFlags);
-                    if (child >= 0) walk(child, relative, print, rule, enter == Enter::lightly || (light && !whole), depth + 1);
+                    walk(child, relative, print, rule, enter == Enter::lightly, depth + 1);
+                } else {
+                    ::close(child);
                 }
+            } else {
+                if (child >= 0) ::close(child);
+                print.add(relative, nullptr);
+            }
+        } else if (!whole && entry->d_type != DT_UNKNOWN) {
+            print.add(relative, nullptr);
+        } else if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            print.add(relative, &info);
+            const Enter enter = enterOf(info);
+            if (enter != Enter::no) {
+                const int child = ::openat(::dirfd(dir), name, folderFlags);
+                if (child >= 0) walk(child, relative, print, rule, enter == Enter::lightly, depth + 1);
             }
         }
         relative.resize(mark);
@@ -129,8 +146,11 @@ void walkFolder(const std::string& folder, Print& print, const Rule& rule) {
 // Objects never change once written; which exist shows in their folders'
 // times (a new loose object or pack touches its folder), so their contents
 // need not be listed. "objects/info" (alternates) is read whole.
+// Hooks never run for a question (the git runner points them away), so the
+// samples in "hooks" need not be read either.
 Enter gitFolderRule(std::string_view relative) {
     if (relative.rfind("objects/", 0) == 0) return relative.rfind("objects/info", 0) == 0 ? Enter::yes : Enter::no;
+    if (relative == "hooks") return Enter::no;
     return Enter::yes;
 }
 
@@ -522,10 +542,8 @@ std::optional<int> commitsMissing(const std::vector<std::string>& commits, const
 }
 
 std::optional<History> history(const std::string& folder) {
-    const std::string key = files::standardize(folder);
-    const auto print = repositoryPrintOf(key);
-    const auto known = find(&Store::reports, key);
-    if (!print || !known || known->repository != *print) return std::nullopt;
+    const auto known = find(&Store::reports, files::standardize(folder));
+    if (!known) return std::nullopt;
     History out;
     out.plain = known->value.plainHistory;
     out.remoteRoots = known->value.remoteRoots;

@@ -39,8 +39,9 @@ int changes(const std::string& folder);
 // the repository is unchanged.
 std::string worktreeListing(const std::string& folder);
 
-// What the remembered report knows of a repository's history, while the
-// repository is unchanged; nothing when no report is remembered for it.
+// What the last report() of a repository learnt of its history, so that
+// questions about the state that report showed need not walk the repository
+// again; nothing when no report is remembered for it.
 struct History {
     std::vector<std::string> roots;        // behind HEAD
     std::vector<std::string> remoteRoots;  // behind the remote-tracking branches
