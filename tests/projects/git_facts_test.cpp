@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -100,6 +101,15 @@ TEST_F(GitFactsTest, NeverStaleWhateverChanges) {
         {"a tracked file edited back", [&] { write("a.txt", "aaaa"); }},
         {"an untracked file", [&] { write("new.txt", "n"); }},
         {"an untracked file deep down", [&] { write("deep/er/still/x.txt", "x"); }},
+        {"an ignore file inside the untracked folder", [&] { write("deep/er/.gitignore", "#\n"); }},
+        // Rewritten where it is: no folder's time moves, yet "deep/" is no
+        // longer untracked once everything in it is ignored.
+        {"that ignore file rewritten to ignore all", [&] { std::ofstream(repo + "/deep/er/.gitignore") << "*\n"; }},
+        {"a file deep in the untracked folder removed", [&] {
+             std::ofstream(repo + "/deep/er/.gitignore") << "#\n";
+             std::filesystem::remove(repo + "/deep/er/still/x.txt");
+         }},
+        {"and written again", [&] { write("deep/er/still/x.txt", "x"); }},
         {"a file in an ignored folder", [&] { write("ignored/x.txt", "x"); }},
         {"the ignore rules", [&] { write(".gitignore", "ignored/\ndeep/\n"); }},
         {"the user's global ignore file", [&] { write("../.config/git/ignore", "new.txt\n"); }},
