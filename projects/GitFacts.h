@@ -1,14 +1,17 @@
 #pragma once
-// The scan's memory of git's answers, kept between launches. Asking git costs a child process per
-// question; most repositories have not changed since the last scan. An answer
-// is reused only while a fingerprint of everything it can depend on is
+// The scan's memory of git's answers, kept between launches in the support
+// folder. Asking git costs child processes; most repositories have not
+// changed since the last scan, or since the app last ran. An answer is
+// reused only while a fingerprint of everything it can depend on is
 // unchanged, taken from the file system without starting git: the
 // repository's own folders (HEAD, index, refs, packed refs, config, the
-// object folders), the user's and the system's git settings and the files
-// they include, and every file and folder of the work tree. Anything that
-// could change an answer (a commit, a checkout, a ref or a setting, an
-// edited, added or deleted file) changes the fingerprint; stale branches are
-// judged against the present moment on every call.
+// object folders), the git program, the user's and the system's git
+// settings and the files they include, and every file and folder of the
+// work tree (inside folders git lists as untracked, which entries exist and
+// their ignore rules). Anything that could change an answer (a commit, a
+// checkout, a fetch, a ref or a setting, an edited, added or deleted file)
+// changes the fingerprint; stale branches are judged against the present
+// moment on every call.
 
 #include "platform/Ids.h"
 #include "projects/Project.h"

@@ -22,10 +22,9 @@ public:
     // The last line, when the output did not end with a line feed.
     void finish();
 
-    // More commits than `limit` were read: too large to hold, so nothing
-    // is known.
+    // More commits than it holds were read (half a million): nothing is
+    // known, and the questions are better asked one by one.
     bool full() const { return full_; }
-    void limit(std::size_t commits) { limit_ = commits; }
 
     std::size_t commits() const { return listed_; }
     // The time the head's line gave, as git printed it.
@@ -52,7 +51,7 @@ private:
     std::vector<std::vector<std::uint32_t>> parents_;
     std::vector<char> listed_by_;
     std::size_t listed_ = 0;
-    std::size_t limit_ = 500'000;
+    static constexpr std::size_t limit_ = 500'000;
     bool full_ = false;
     std::optional<std::string> headTime_;
 };

@@ -2,6 +2,7 @@
 
 #include "projects/GitCheck.h"
 #include "projects/Scan.h"
+#include "projects/SizeCache.h"
 
 #include "GitTestRepo.h"
 #include "platform/Files.h"
@@ -421,6 +422,29 @@ TEST_F(GitFactsTest, BackedUpByARemoteBranchOverAnUnrelatedHistory) {
     ASSERT_EQ(found.url, candidate);
     EXPECT_EQ(found.backedUpVia, std::optional<std::string>("holder"));
     EXPECT_EQ(found.notSyncedVia, 0);
+}
+
+// The first scan after a restart asks git nothing when nothing changed:
+// the reports, the linked worktree's listing and changes, and the
+// backed-up check all come from the kept file, and equal the last scan's.
+TEST_F(GitFactsTest, ScanAfterARestartAsksGitNothingWhenNothingChanged) {
+    const std::string shop = initRepo(home / "Projects/shop");
+    commitFile(shop, "a.txt", "a");
+    git(shop, {"worktree", "add", "-q", "-b", "side", home / "Projects/shop-side"});
+    testing_support::run({"git", "clone", "-q", shop, home / "Projects/shop copy"});
+    const Scan::Options options{.roots = {home / "Projects"}, .toolCaches = false, .home = home.path()};
+    const auto first = Scan::run(options);
+    ASSERT_EQ(first.projects.size(), 3u);
+    EXPECT_EQ(first.projects[0].backedUpVia, std::optional<std::string>("shop copy"));
+
+    GitFacts::reset();
+    LargeFileCache::reset();
+    SizeCache::reset();
+    CountingRunner counting;
+    platform::git::ScopedRunnerForTesting seam(counting);
+    const auto again = Scan::run(options);
+    EXPECT_EQ(counting.count.load(), 0);
+    EXPECT_EQ(again.projects, first.projects);
 }
 
 }  // namespace
