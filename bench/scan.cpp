@@ -214,12 +214,26 @@ void compareWalks(const std::string& root) {
     }
 }
 
+// The first scan of a new process, with the caches the last one kept: what a
+// user waits for after starting the app. Prints "relaunch <seconds>
+// <git children>" for the process that started it.
+int relaunched(const std::string& root, const std::string& home) {
+    CountingRunner counting;
+    platform::git::ScopedRunnerForTesting countGit(counting);
+    Scan::Outcome outcome;
+    const double time = seconds([&] { outcome = Scan::run({.roots = {root}, .home = home}); });
+    std::printf("relaunch %.6f %ld %zu\n", time, counting.count.load(), outcome.projects.size());
+    return 0;
+}
+
 }  // namespace
 
 // With a folder argument the tree is built there once and kept, so repeated
-// runs (and profilers) can skip the build.
+// runs (and profilers) can skip the build. A second argument "--relaunch"
+// makes the process the one started after a restart.
 int main(int argc, char** argv) {
     const bool keep = argc > 1;
+    const bool relaunch = argc > 2 && std::string(argv[2]) == "--relaunch";
     auto made = keep ? platform::Result<std::string>(std::string(argv[1])) : files::makeTempFolder("oz-bench-scan-");
     if (!made) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
@@ -235,7 +249,12 @@ int main(int argc, char** argv) {
     setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     platform::installServices(platform::Services::fromProcess());
     files::makeFolders(root).ok();
-    files::writeAtomically(home + "/.gitconfig", "[user]\n\tname = Bench\n\temail = bench@example.invalid\n[init]\n\tdefaultBranch = main\n").ok();
+    // Written once: a rewritten setting file rightly makes every remembered
+    // git answer be asked again.
+    if (!reuse)
+        files::writeAtomically(home + "/.gitconfig", "[user]\n\tname = Bench\n\temail = bench@example.invalid\n[init]\n\tdefaultBranch = main\n").ok();
+
+    if (relaunch) return relaunched(root, home);
 
     Tree tree;
     const int projects = 320;
@@ -260,7 +279,8 @@ int main(int argc, char** argv) {
     }
 
     // A reused tree keeps the caches of the last run: start cold all the same.
-    run({"rm", "-f", platform::places::supportFolder() + "/Sizes.json", platform::places::supportFolder() + "/LargeFiles.json"});
+    run({"rm", "-f", platform::places::supportFolder() + "/Sizes.json", platform::places::supportFolder() + "/LargeFiles.json",
+         platform::places::supportFolder() + "/GitFacts.json"});
     CountingRunner counting;
     platform::git::ScopedRunnerForTesting countGit(counting);
     long before = peakKilobytes();
@@ -312,8 +332,35 @@ int main(int argc, char** argv) {
     std::printf("remembered git answers that differ from git asked afresh: %ld\n", differ);
     std::printf("peak resident memory: %ld KiB before the scans, %ld KiB after the cold scan, %ld KiB after the warm ones\n",
                 before, afterCold, peakKilobytes());
-    std::printf("summary: warm_s=%.3f floor_s=%.3f git_children_warm=%ld repositories=%ld\n", warmTime, floorTime,
-                warmGit, repositories);
+
+    // After a restart: a new process with the caches this one kept, several
+    // times, the median reported.
+    std::vector<double> relaunchTimes;
+    long relaunchGit = -1;
+    for (int round = 0; round < 5; ++round) {
+        platform::ProcessRequest again;
+        again.executable = "/proc/self/exe";
+        again.arguments = {base, "--relaunch"};
+        again.captureError = false;
+        const auto out = platform::runProcess(again);
+        double time = 0;
+        long children = -1;
+        std::size_t found = 0;
+        if (std::sscanf(out.output.c_str(), "relaunch %lf %ld %zu", &time, &children, &found) != 3 ||
+            found != warm.projects.size()) {
+            std::fprintf(stderr, "the relaunched scan failed: %s\n", out.output.c_str());
+            return 1;
+        }
+        relaunchTimes.push_back(time);
+        relaunchGit = std::max(relaunchGit, children);
+    }
+    const double relaunchTime = median(relaunchTimes);
+    std::printf("scan after a restart: %.3f s median of %zu, %ld git children at most; relaunch / warm %.2f\n",
+                relaunchTime, relaunchTimes.size(), relaunchGit, relaunchTime / warmTime);
+    std::printf("summary: warm_s=%.3f floor_s=%.3f git_children_warm=%ld repositories=%ld relaunch_s=%.3f "
+                "git_children_relaunch=%ld cold_children_per_repo=%.1f\n",
+                warmTime, floorTime, warmGit, repositories, relaunchTime, relaunchGit,
+                repositories ? double(coldGit) / repositories : 0.0);
 
     if (!keep) run({"rm", "-rf", "--", base});  // far quicker than a careful walk for 300,000 files
     return 0;

@@ -70,23 +70,20 @@ std::optional<std::set<std::string>> filterNames(const std::string& folder) {
 // filter the configuration defines is emptied (git then compares the file
 // as it is) through GIT_CONFIG_COUNT, which takes any name as it stands;
 // submodules are compared by their commits only.
-bool makeStatusSafe(ProcessRequest& r, const std::vector<std::string>& arguments, const std::string& folder) {
-    const auto names = filterNames(folder);
-    if (!names) return false;
+void makeStatusSafe(ProcessRequest& r, const std::vector<std::string>& arguments, const std::set<std::string>& names) {
     int count = 0;
     const auto set = [&](const std::string& key, const std::string& value) {
         r.environment["GIT_CONFIG_KEY_" + std::to_string(count)] = key;
         r.environment["GIT_CONFIG_VALUE_" + std::to_string(count)] = value;
         ++count;
     };
-    for (const auto& name : *names) {
+    for (const auto& name : names) {
         for (const char* part : {"clean", "smudge", "process"}) set("filter." + name + "." + part, "");
         set("filter." + name + ".required", "false");
     }
     r.environment["GIT_CONFIG_COUNT"] = std::to_string(count);
     const auto asked = r.arguments.end() - static_cast<std::ptrdiff_t>(arguments.size());
     r.arguments.insert(asked + 1, "--ignore-submodules=dirty");
-    return true;
 }
 
 bool asksStatus(const std::vector<std::string>& args) { return !args.empty() && args.front() == "status"; }
@@ -148,10 +145,9 @@ ScopedRunnerForTesting::ScopedRunnerForTesting(ProcessRunner& runner)
 
 std::vector<std::string> Output::lines() const { return text::split(text, '\n'); }
 
-Output read(const std::vector<std::string>& args, const std::string& folder, const std::optional<std::string>& input,
-            double timeout, std::stop_token stop) {
-    ProcessRequest r = request(Mode::read, args, folder, std::move(stop));
-    if (asksStatus(args) && !makeStatusSafe(r, args, folder)) return Output(-1, "");
+namespace {
+
+Output answered(ProcessRequest& r, const std::optional<std::string>& input, double timeout) {
     // The child layer always gives a pipe that is closed after the input, so
     // an absent input reads as an immediate end of input, like the null device.
     if (input) r.input = *input;
@@ -159,6 +155,27 @@ Output read(const std::vector<std::string>& args, const std::string& folder, con
     const ProcessOutput out = runner().run(r);
     const int status = out.timedOut || out.stopped ? (out.status == 0 ? -1 : out.status) : out.status;
     return Output(status, std::string(text::trimUnicode(text::repairUTF8(out.output))));
+}
+
+}  // namespace
+
+Output read(const std::vector<std::string>& args, const std::string& folder, const std::optional<std::string>& input,
+            double timeout, std::stop_token stop) {
+    ProcessRequest r = request(Mode::read, args, folder, std::move(stop));
+    if (asksStatus(args)) {
+        const auto names = filterNames(folder);
+        if (!names) return Output(-1, "");
+        makeStatusSafe(r, args, *names);
+    }
+    return answered(r, input, timeout);
+}
+
+Output readStatus(const std::vector<std::string>& args, const std::string& folder,
+                  const std::set<std::string>& filters) {
+    if (!asksStatus(args)) return Output(-1, "");
+    ProcessRequest r = request(Mode::read, args, folder);
+    makeStatusSafe(r, args, filters);
+    return answered(r, std::nullopt, 60);
 }
 
 }  // namespace platform::git

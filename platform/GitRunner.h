@@ -28,6 +28,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -100,5 +101,13 @@ struct Output {
 Output read(const std::vector<std::string>& args, const std::string& folder,
             const std::optional<std::string>& input = std::nullopt, double timeout = 60,
             std::stop_token stop = {});
+
+// read() of a "status" (anything else is refused) whose configuration's
+// content filters the caller already knows: the names of its
+// "filter.<name>.*" settings, as read with the rest of the configuration.
+// They are emptied as read() empties them, without the child that would
+// list them first.
+Output readStatus(const std::vector<std::string>& args, const std::string& folder,
+                  const std::set<std::string>& filters);
 
 }  // namespace platform::git

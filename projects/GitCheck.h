@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,37 @@ struct Answers {
     GitReport report;
     std::vector<std::string> mergedLines;  // branches merged into HEAD, as git named them
     std::string branchDates;               // "<branch>\t<commit time>" lines
+    // The root commits behind the remote-tracking branches, sorted; known
+    // only from the history ask() reads whole.
+    std::vector<std::string> remoteRoots;
+    // No shallow, grafted, replaced or partial history: every copy of a
+    // commit has the same ancestors here as anywhere else.
+    bool plainHistory = false;
+    // The folders the status listed as untracked (relative, no final "/").
+    std::vector<std::string> untrackedFolders;
     bool operator==(const Answers&) const = default;
 };
-Answers ask(const std::string& folder);
 GitReport judged(const Answers& answers, platform::TimePoint now);
+
+// The repository's settings as one git child lists them: the files they
+// came from, with the files those include or name for ignore and attribute
+// rules (present or not), and the remotes with their addresses.
+struct Settings {
+    bool ok = false;                          // git answered
+    std::vector<std::string> files;           // sorted, each once
+    std::vector<std::string> remotes;         // as "git remote" lists them
+    std::map<std::string, std::string> urls;  // a remote's last address
+    std::set<std::string> filters;            // content filters' names, emptied for a status
+    bool partialClone = false;
+};
+Settings settings(const std::string& folder);
+
+// What report() learns, from as few git children as git allows: the status
+// with its branch, one listing of every ref, one walk of the history, and
+// the large files (a quick look first, the full walk only when there are
+// some). The answers are those of report()'s one question after the other,
+// which this falls back to wherever a shortcut would not be exact.
+Answers ask(const std::string& folder, const Settings& settings);
 
 // The short form of a remote address that the app shows: host and path, with
 // no scheme, user name, password, port, query, fragment or trailing ".git".

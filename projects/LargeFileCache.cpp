@@ -36,10 +36,36 @@ std::optional<GitReport::LargeFile> largeBlob(std::string_view line) {
     return GitReport::LargeFile{platform::text::repairUTF8(line), *bytes};
 }
 
+// Whether the history holds no blob of the large size: git's own filter
+// leaves such blobs out of a walk of every object and names each it left
+// out with a "~", so one child without the sizes' lookup tells. A walk that
+// fails says nothing.
+bool surelyNoLargeBlob(const std::string& folder) {
+    platform::ProcessRequest lister = platform::git::request(
+        platform::git::Mode::read,
+        {"rev-list", "--objects", "--all", "--no-object-names", "--filter=blob:limit=" + std::to_string(largeFile),
+         "--filter-print-omitted"},
+        folder);
+    lister.timeout = std::chrono::milliseconds(0);
+    bool omitted = false;
+    bool lineStart = true;
+    auto look = [&](std::string_view chunk) {
+        for (const char c : chunk) {
+            if (lineStart && c == '~') omitted = true;
+            lineStart = c == '\n';
+        }
+    };
+    lister.onOutput = look;
+    const platform::ProcessOutput out = platform::git::runner().run(lister);
+    if (!out.output.empty()) look(out.output);
+    return out.succeeded() && !omitted;
+}
+
 }  // namespace
 
 std::vector<GitReport::LargeFile> largeFiles(const std::string& folder, int limit) {
     using platform::git::Mode;
+    if (surelyNoLargeBlob(folder)) return {};
     platform::ProcessRequest lister = platform::git::request(Mode::read, {"rev-list", "--objects", "--all"}, folder);
     platform::ProcessRequest sizer = platform::git::request(
         Mode::read, {"cat-file", "--batch-check=%(objecttype) %(objectsize) %(rest)"}, folder);
@@ -120,20 +146,27 @@ void store(const std::string& key, Entry entry) {
 
 }  // namespace
 
-std::optional<std::uint64_t> fingerprint(const std::string& repository) {
-    const auto out = platform::git::read({"for-each-ref", "--format=%(objectname) %(refname)"}, repository);
-    if (!out.ok()) return std::nullopt;
+std::uint64_t fingerprintOf(std::string_view refs) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char byte : out.text) {
+    for (unsigned char byte : refs) {
         hash ^= byte;
         hash *= 0x100000001b3ULL;
     }
     return hash;
 }
 
+std::optional<std::uint64_t> fingerprint(const std::string& repository) {
+    const auto out = platform::git::read({"for-each-ref", "--format=%(objectname) %(refname)"}, repository);
+    if (!out.ok()) return std::nullopt;
+    return fingerprintOf(out.text);
+}
+
 std::vector<GitReport::LargeFile> files(const std::string& repository) {
+    return files(repository, fingerprint(repository));
+}
+
+std::vector<GitReport::LargeFile> files(const std::string& repository, std::optional<std::uint64_t> refs) {
     const std::string key = platform::files::standardize(repository);
-    const auto refs = fingerprint(repository);
     if (!refs) return GitCheck::largeFiles(repository, kept);
     if (const auto entry = lookup(key);
         entry && entry->refs == *refs && entry->files.size() == entry->sizes.size()) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace LargeFileCache {
@@ -22,9 +23,14 @@ struct Entry {
 // The cached answer of GitCheck::largeFiles (at most 5, largest first); walks
 // the history again only when the references moved.
 std::vector<GitReport::LargeFile> files(const std::string& repository);
+// The same with the references' fingerprint already taken (absent: git
+// failed to list them, so nothing is remembered).
+std::vector<GitReport::LargeFile> files(const std::string& repository, std::optional<std::uint64_t> refs);
 
 // 64-bit FNV-1a of git's "objectname refname" list; absent when git fails.
 std::optional<std::uint64_t> fingerprint(const std::string& repository);
+// The same of that list's text, read by another git child.
+std::uint64_t fingerprintOf(std::string_view refs);
 
 // Writes "LargeFiles.json" when the entries were loaded in this run.
 void save();

@@ -13,6 +13,7 @@
 #include "projects/ToolCaches.h"
 #include "projects/Worktrees.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace Scan {
@@ -65,15 +66,31 @@ struct Holder {
     int missing = 0;
 };
 
+// Whether the holder's remote-tracking branches cannot hold any of the
+// candidate's commits: every commit descends from roots of its own, the same
+// in every copy of a plain history, so a holder whose remote-tracking
+// branches share no root with the candidate's HEAD holds none of its commits.
+bool surelyUnrelated(const std::optional<GitFacts::History>& candidate,
+                     const std::optional<GitFacts::History>& holder) {
+    if (!candidate || !holder || !candidate->plain || !holder->plain) return false;
+    for (const auto& root : candidate->roots)
+        if (std::binary_search(holder->remoteRoots.begin(), holder->remoteRoots.end(), root)) return false;
+    return true;
+}
+
 // The first holder, in list order, whose remote-tracking branches hold the
 // candidate's newest commits.
-std::optional<Holder> holderOf(const Project& candidate, const std::vector<const Project*>& holders) {
+std::optional<Holder> holderOf(const Project& candidate, const std::vector<const Project*>& holders,
+                               const std::vector<std::optional<GitFacts::History>>& histories) {
+    const auto history = GitFacts::history(candidate.url);
+    std::vector<const Project*> possible;
+    for (std::size_t h = 0; h < holders.size(); ++h)
+        if (holders[h]->url != candidate.url && !surelyUnrelated(history, histories[h])) possible.push_back(holders[h]);
+    if (possible.empty()) return std::nullopt;
     auto newest = GitFacts::newest(candidate.url);
     if (newest.empty()) return std::nullopt;
-    for (const Project* holder : holders) {
-        if (holder->url == candidate.url) continue;
+    for (const Project* holder : possible)
         if (auto missing = GitFacts::commitsMissing(newest, holder->url)) return Holder{holder->name(), *missing};
-    }
     return std::nullopt;
 }
 
@@ -112,6 +129,7 @@ Outcome run(const Options& options, std::stop_token stop) {
     if (stop.stop_requested()) return stopped(std::move(result));
     SizeCache::save();
     LargeFileCache::save();
+    GitFacts::save();
     return result;
 }
 
@@ -123,8 +141,11 @@ void markBackedUpElsewhere(std::vector<Project>& projects) {
         if (git && git->hasRemote()) holders.push_back(&projects[i]);
         if (projects[i].hasGit && git && !git->hasRemote() && git->commitCount > 0) candidates.push_back(i);
     }
+    if (candidates.empty()) return;
+    const auto histories = platform::parallelMap<std::optional<GitFacts::History>>(
+        holders.size(), [&](std::size_t h) { return GitFacts::history(holders[h]->url); });
     auto found = platform::parallelMap<std::optional<Holder>>(
-        candidates.size(), [&](std::size_t c) { return holderOf(projects[candidates[c]], holders); });
+        candidates.size(), [&](std::size_t c) { return holderOf(projects[candidates[c]], holders, histories); });
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         if (!found[c]) continue;
         projects[candidates[c]].backedUpVia = found[c]->name;

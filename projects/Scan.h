@@ -69,7 +69,7 @@ struct Options {
 
 // Finds (depth 5) and reads every project under the roots, relates copies,
 // measures the derived-data folder and the tool caches when asked, then saves
-// the size and large-file caches. `stop` is asked between folders and between
+// the size and large-file caches and the git facts. `stop` is asked between folders and between
 // the steps: once it is requested, the folders not yet begun are skipped and
 // the result comes back stopped, with no cache saved.
 Outcome run(const Options& options, std::stop_token stop = {});

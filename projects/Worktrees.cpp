@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/ThreadPool.h"
 #include "projects/GitCheck.h"
+#include "projects/GitFacts.h"
 #include "projects/SizeCache.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ Clutter spare(const Listed& entry, const std::optional<std::string>& relative) {
 
 std::vector<int> changeCounts(const std::vector<Listed>& entries) {
     return platform::parallelMap<int>(entries.size(), [&](std::size_t i) {
-        return static_cast<int>(platform::git::read({"status", "--porcelain"}, entries[i].url).lines().size());
+        return GitFacts::changes(entries[i].url);
     });
 }
 
@@ -131,7 +132,7 @@ bool mayHaveLinkedWorktrees(const std::string& project) {
 
 std::vector<Listed> listed(const std::string& folder) {
     Listing listing;
-    for (const auto& line : splitLines(platform::git::read({"worktree", "list", "--porcelain"}, folder).text))
+    for (const auto& line : splitLines(GitFacts::worktreeListing(folder)))
         listing.line(line);
     return std::move(listing).result();
 }

@@ -156,6 +156,34 @@ TEST(GitRunner, CommandLineBeginsWithSafetyThenFolder) {
     EXPECT_EQ(r.timeout, std::chrono::milliseconds(60'000));
 }
 
+// A status whose filters the caller already read gets the very request the
+// runner makes after listing them itself, without that child; anything but
+// a status is refused.
+TEST(GitRunner, StatusWithKnownFiltersIsMadeSafeTheSameWay) {
+    RecordingRunner fake;
+    fake.answer.status = 0;
+    fake.answer.output = std::string("filter.lfs.clean\0filter.my.tool.process\0", 40);
+    platform::git::ScopedRunnerForTesting seam(fake);
+    (void)platform::git::read({"status", "--porcelain"}, "/some/repo");
+    ASSERT_EQ(fake.requests.size(), 2u);
+    const platform::ProcessRequest listed = fake.requests[1];
+
+    fake.requests.clear();
+    (void)platform::git::readStatus({"status", "--porcelain"}, "/some/repo", {"lfs", "my.tool"});
+    ASSERT_EQ(fake.requests.size(), 1u);
+    const auto& known = fake.requests[0];
+    EXPECT_EQ(known.arguments, listed.arguments);
+    EXPECT_EQ(known.environment, listed.environment);
+    EXPECT_EQ(known.environment.at("GIT_CONFIG_COUNT"), "8");
+    EXPECT_EQ(known.timeout, listed.timeout);
+    EXPECT_NE(std::find(known.arguments.begin(), known.arguments.end(), "--ignore-submodules=dirty"),
+              known.arguments.end());
+
+    fake.requests.clear();
+    EXPECT_FALSE(platform::git::readStatus({"log", "-1"}, "/some/repo", {}).ok());
+    EXPECT_TRUE(fake.requests.empty());
+}
+
 TEST(GitRunner, TextIsTrimmedAndLinesDropEmptyPieces) {
     struct Case {
         std::string raw;
