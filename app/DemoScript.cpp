@@ -7,6 +7,7 @@
 
 #include "language/L.h"
 #include "ui/kit/OT.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/Treemap.h"
 #include "git/GitActions.h"
 #include "projects/Advice.h"
@@ -117,7 +118,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.4, section(Sidebar::Section::storage)},
         {2.5, shoot("storage")},
         {0.4, section(Sidebar::Section::overview)},
-        {0.6, [this] { shot("treemap", main_.treemap()); }},
+        {0.6, [this] { shot("treemap", main_.dashboard()->treemap()); }},
         // The sample GitHub repositories that are not on this computer.
         {0.4, [m] {
              m->showSection(Sidebar::Section::github);

@@ -9,6 +9,7 @@
 #include "ui/window/MainWindowController.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/views/RowList.h"
+#include "ui/views/TopBar.h"
 
 #include "testing/TempDir.h"
 #include "ui/kit/OTMotion.h"
@@ -125,10 +126,10 @@ int main(int argc, char** argv) {
     const double grabMs = ms(t);
 
     t.restart();
-    main.searchField()->setText(QStringLiteral("project-1"));
+    main.topBar()->searchField()->setText(QStringLiteral("project-1"));
     drawn(main.window(), main.rowList()->viewport());
     const double filterMs = ms(t);
-    main.searchField()->clear();
+    main.topBar()->searchField()->clear();
     QApplication::processEvents();
 
     double scrollMs = 0;

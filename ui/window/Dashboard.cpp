@@ -1,5 +1,6 @@
 // The dashboard's figures, recomputed from the scan result on every change
-// and handed to their views.
+// and handed to the views that show them: the dashboard, the top bar, the
+// sidebar and the list's footer.
 
 #include "ui/window/MainWindowController.h"
 
@@ -8,14 +9,10 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Places.h"
-#include "ui/kit/OTButton.h"
 #include "ui/views/Airy.h"
-#include "ui/views/Treemap.h"
+#include "ui/views/DashboardView.h"
+#include "ui/views/TopBar.h"
 #include "ui/window/state/Summary.h"
-
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -60,33 +57,12 @@ void MainWindowController::refreshSummary(bool animated) {
     const Summary::Shown s = Summary::compute(in);
 
     if (onSummary) onSummary(s.free, s.onlyHere);
-    freedStat_->set(s.freed, animated);
-    freedLine_->setValues(s.history);
-    freedLine_->setVisible(!s.sparklineHidden);
-    freedStat_->parentWidget()->setVisible(!s.freedCardHidden);
-    dockerBar_->show(s.docker.title, s.docker.detail, s.docker.button);
-    dockerBar_->setVisible(s.docker.visible);
-    heroNumber_->set(static_cast<double>(s.free), animated);
-    treemap_->show(s.tiles, animated);
-    heroOf_->setText(qs(L::digits(s.heroOf)));
-    heroDetail_->setText(qs(s.heroDetail));
-    heroDetail_->setToolTip(heroDetail_->text());
-    // A wrapped sentence keeps every line: the row's height follows the text.
-    heroDetail_->setMinimumHeight(heroDetail_->heightForWidth(std::max(320, heroDetail_->width())));
-    freeButton_->setTitle(qs(s.freeTitle));
-    freeButton_->setEnabled(s.freeEnabled);
-    backUpButton_->setEnabled(s.backUpEnabled);
-    rebuildStat_->set(s.rebuild, animated);
-    notPushedStat_->set(s.notPushed, animated);
-    noRemoteStat_->set(s.noRemote, animated);
-    duplicateStat_->set(s.duplicates, animated);
+    dashboard_->show(s, animated);
+    topBar_->show(s);
     sidebar_->disk()->show(s.free);
     if (s.attentionProject) attentionProject = s.attentionProject;
-    attention_->show(s.attention.title, s.attention.detail, s.attention.button);
-    attention_->setVisible(s.attention.visible);
     sidebar_->setCounts(s.counts);
     sidebar_->setFolders(ProjectList::folderCounts(result.projects, platform::places::home()), folderFilter);
-    searchField_->setPlaceholderText(qs(L::digits(s.searchPlaceholder)));
     footer_->setText(qs(L::digits(s.footer)));
 }
 

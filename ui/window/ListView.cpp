@@ -8,8 +8,10 @@
 #include "platform/Places.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Airy.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
+#include "ui/views/TopBar.h"
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/state/FreeUpModel.h"
 
@@ -99,7 +101,7 @@ void MainWindowController::refreshList(bool animated) {
     }
     rowList_->setItems(listed_, std::move(make), std::move(entrance), std::move(refill));
     const auto empty = ProjectList::emptyState(!listed_.empty(), section, result.projects.empty(),
-                                               searchField_->text().toStdString(), searchText);
+                                               topBar_->searchField()->text().toStdString(), searchText);
     emptyHolder_->setVisible(empty.has_value());
     rowList_->setVisible(!empty.has_value());
     if (empty) {
@@ -110,7 +112,7 @@ void MainWindowController::refreshList(bool animated) {
 }
 
 void MainWindowController::searchChanged() {
-    searchText = ProjectList::searchKey(searchField_->text().toStdString());
+    searchText = ProjectList::searchKey(topBar_->searchField()->text().toStdString());
     refreshList(false);
 }
 
@@ -119,7 +121,7 @@ void MainWindowController::showSection(Sidebar::Section s) {
     if (const auto f = ProjectList::filterOf(s)) filter = *f;
     folderFilter.reset();
     sidebar_->select(s);
-    hero_->setVisible(s == Sidebar::Section::overview);
+    dashboard_->setHeadlineVisible(s == Sidebar::Section::overview);
     refreshSummary(false);
     refreshList(false);
     if (s == Sidebar::Section::storage) loadStorage();

@@ -7,6 +7,7 @@
 #include "ui/detail/Modal.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Tips.h"
+#include "ui/views/TopBar.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -21,7 +22,6 @@
 namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
-QString tr2(std::string_view en, std::string_view ar) { return text(L::t(en, ar)); }
 
 // Where the window's frame is kept between runs (in the app's defaults store,
 // so demo runs keep theirs apart).
@@ -126,58 +126,24 @@ void MainWindowController::build() {
 }
 
 void MainWindowController::buildTopBar(QVBoxLayout* column) {
-    using namespace OTSymbol::literals;
-    auto* header = new OTAppHeader(text(std::string(AppConfig::appName)));
-    header->setToolTip(text(std::string(AppConfig::appName)));
-
-    auto* search = new OTField(tr2("Search projects", "ابحث في المشاريع"));
-    search->setToolTip(tr2("Search projects by name", "ابحث في المشاريع بالاسم"));
-    search->setClearButtonEnabled(true);
-    search->setFont(OTType::body());
-    search->setFixedWidth(220);
-    searchField_ = search;
-
-    addFolderButton_ = new OTIconButton(u"folder.badge.plus"_sym, tr2("Add a folder to look in", "أضف مجلدًا للبحث فيه"), 30);
-    rescanButton_ = new OTIconButton(u"arrow.clockwise"_sym, tr2("Look for projects again", "ابحث عن المشاريع مجددًا"), 30);
-    undoButton_ = new OTIconButton(u"arrow.uturn.backward"_sym, tr2("Undo", "تراجع"), 30);
-    for (OTIconButton* b : {addFolderButton_, rescanButton_, undoButton_}) b->setToolTip(b->accessibleName());
-    connect(addFolderButton_, &QAbstractButton::clicked, this, &MainWindowController::addFolderPressed);
-    connect(rescanButton_, &QAbstractButton::clicked, this, &MainWindowController::rescanPressed);
-    connect(undoButton_, &QAbstractButton::clicked, this, &MainWindowController::undoPressed);
-    // The three icon buttons sit closer together than the rest of the row.
-    auto* icons = new QWidget;
-    auto* iconRow = new QHBoxLayout(icons);
-    iconRow->setContentsMargins(0, 0, 0, 0);
-    iconRow->setSpacing(static_cast<int>(OTSpace::xs));
-    for (OTIconButton* b : {addFolderButton_, rescanButton_, undoButton_}) iconRow->addWidget(b);
-
-    auto* hairline = new OTDivider(true);
-    hairline->setFixedHeight(18);
-
-    backUpButton_ = new OTButton(tr2("Back up Git history", "انسخ سجل Git احتياطيًا"), OTButton::Kind::quiet,
-                                 OTButton::Size::regular, u"archivebox"_sym);
-    backUpButton_->setToolTip(tr2("Save every branch and tag of each repository as a checked bundle",
-                                  "احفظ كل فرع ووسم من كل مستودع في حزمة مفحوصة"));
-    freeButton_ = new OTButton(tr2("Free up", "أفرغ"), OTButton::Kind::primary, OTButton::Size::regular,
-                               u"sparkles"_sym);
-    freeButton_->setToolTip(tr2("Move every rebuildable folder to the Trash, with Undo",
-                                "انقل كل مجلد يمكن بناؤه مجددًا إلى سلة المهملات، مع التراجع"));
-    connect(backUpButton_, &QAbstractButton::clicked, this, &MainWindowController::backUpAllPressed);
-    connect(freeButton_, &QAbstractButton::clicked, this, &MainWindowController::freeAllPressed);
-
-    // The desktop draws the window's own buttons in its title bar, above.
-    auto* strip = new OTToolbar({header}, {search, icons, hairline, backUpButton_, freeButton_}, false);
-    // The window moves by this bar (the strip moves it too) and by the
-    // desktop's title bar, never by its background.
-    auto* bar = new DragBar(OT::panel());
-    bar->setObjectName(QStringLiteral("topBar"));
-    auto* inBar = new QVBoxLayout(bar);
-    inBar->setContentsMargins(0, 0, 0, 0);
-    inBar->addWidget(strip);
-    column->addWidget(bar);
+    topBar_ = new TopBar;
+    QPointer<MainWindowController> self(this);
+    topBar_->onAddFolder = [self] {
+        if (self) self->addFolderPressed();
+    };
+    topBar_->onRescan = [self] {
+        if (self) self->rescanPressed();
+    };
+    topBar_->onUndo = [self] {
+        if (self) self->undoPressed();
+    };
+    topBar_->onBackUp = [self] {
+        if (self) self->backUpAllPressed();
+    };
+    topBar_->onFree = [self] {
+        if (self) self->freeAllPressed();
+    };
+    column->addWidget(topBar_);
 }
 
-void MainWindowController::focusSearch() {
-    searchField_->setFocus(Qt::ShortcutFocusReason);
-    searchField_->selectAll();
-}
+void MainWindowController::focusSearch() { topBar_->focusSearch(); }

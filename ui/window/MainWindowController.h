@@ -42,8 +42,7 @@
 #include <string>
 #include <vector>
 
-class AttentionBar;
-class CountingLabel;
+class DashboardView;
 class DetailPanel;
 class DialogBody;
 class GitHubRow;
@@ -53,15 +52,10 @@ class RowList;
 class QStackedWidget;
 class ScanPage;
 class SidebarView;
-class Sparkline;
-class StatView;
 class StorageView;
+class TopBar;
 class TrashReviewView;
-class Treemap;
-class QLineEdit;
 class QMenuBar;
-class OTButton;
-class OTIconButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -263,21 +257,18 @@ public:
     int trashCount();
 
     // The views, for the demo pictures and the window's tests.
+    TopBar* topBar() const { return topBar_; }
+    DashboardView* dashboard() const { return dashboard_; }
     SidebarView* sidebar() const { return sidebar_; }
     DetailPanel* detail() const { return detail_; }
-    Treemap* treemap() const { return treemap_; }
     StorageView* storageView() const { return storageView_; }
     TrashReviewView* trashView() const { return trashView_; }
-    CountingLabel* heroNumber() const { return heroNumber_; }
     // The rows made now: those in or near view.
     std::map<std::string, ProjectRow*> rows() const;
     std::map<std::string, GitHubRow*> repoRows() const;
     RowList* rowList() const { return rowList_; }
     // The listed projects in list order (GitHub repositories not included).
     std::vector<Project> listedProjects() const;
-    QLineEdit* searchField() const { return searchField_; }
-    std::vector<StatView*> statViews() const;
-    QString heroOfText() const;
     QString emptyTitle() const;
     std::vector<std::string> listedIDs() const;  // the rows in list order
     bool scanningShown() const;
@@ -311,12 +302,7 @@ private:
     QWidget* window_ = nullptr;
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;
-    QLineEdit* searchField_ = nullptr;
-    OTIconButton* addFolderButton_ = nullptr;
-    OTIconButton* rescanButton_ = nullptr;
-    OTIconButton* undoButton_ = nullptr;
-    OTButton* backUpButton_ = nullptr;
-    OTButton* freeButton_ = nullptr;
+    TopBar* topBar_ = nullptr;
     QWidget* content_ = nullptr;
 
     QPointer<Modal> modal_;
@@ -344,21 +330,8 @@ private:
     QStackedWidget* pages_ = nullptr;      // scanning page or dashboard
     QStackedWidget* places_ = nullptr;     // list, storage or Trash
     ScanPage* scanPage_ = nullptr;
-    CountingLabel* heroNumber_ = nullptr;
-    InkLabel* heroOf_ = nullptr;
-    InkLabel* heroDetail_ = nullptr;
+    DashboardView* dashboard_ = nullptr;
     InkLabel* footer_ = nullptr;
-    InkLabel* hoverLine_ = nullptr;
-    Treemap* treemap_ = nullptr;
-    StatView* rebuildStat_ = nullptr;
-    StatView* notPushedStat_ = nullptr;
-    StatView* noRemoteStat_ = nullptr;
-    StatView* duplicateStat_ = nullptr;
-    StatView* freedStat_ = nullptr;
-    Sparkline* freedLine_ = nullptr;
-    AttentionBar* attention_ = nullptr;
-    AttentionBar* dockerBar_ = nullptr;
-    QWidget* hero_ = nullptr;
     RowList* rowList_ = nullptr;
     QWidget* emptyHolder_ = nullptr;
     InkLabel* emptyTitle_ = nullptr;

@@ -16,6 +16,7 @@
 #include "ui/kit/OTTurns.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/views/Tips.h"
+#include "ui/views/TopBar.h"
 #include "ui/window/Background.h"
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/state/ScanCycle.h"
@@ -76,8 +77,7 @@ void MainWindowController::startScan() {
     if (isScanning) return;
     isScanning = true;
     const auto started = std::chrono::steady_clock::now();
-    rescanButton_->setToolTip(qs(ScanCycle::looking()));
-    rescanButton_->setEnabled(false);
+    topBar_->setScanning(true, ScanCycle::looking());
     const bool demo = demoDerivedData.has_value();
     const std::vector<std::string> roots =
         demoRoots ? *demoRoots : ScanCycle::roots(AppConfig::usualFolders(), AppConfig::homeProjects(), extraFolders());
@@ -162,8 +162,7 @@ void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<cons
 
 void MainWindowController::scanApplied() {
     isScanning = false;
-    rescanButton_->setToolTip(qs(ScanCycle::lookAgain()));
-    rescanButton_->setEnabled(true);
+    topBar_->setScanning(false, ScanCycle::lookAgain());
     if (reportToBar) reportToBar(std::nullopt);
     refreshUndo();
     measureLater();
@@ -189,8 +188,7 @@ void MainWindowController::scanApplied() {
 // and scans again when it is shown again (at once when it already is).
 void MainWindowController::scanStopped() {
     isScanning = false;
-    rescanButton_->setToolTip(qs(ScanCycle::lookAgain()));
-    rescanButton_->setEnabled(true);
+    topBar_->setScanning(false, ScanCycle::lookAgain());
     if (reportToBar) reportToBar(std::nullopt);
     if (lastLooked) showScanning(false);
     if (window_->isVisible()) startScan();

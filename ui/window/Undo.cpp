@@ -7,6 +7,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
+#include "ui/views/TopBar.h"
 #include "ui/window/Background.h"
 #include "ui/window/state/ActionWords.h"
 
@@ -22,7 +23,7 @@ void MainWindowController::undoPressed() {
 
 void MainWindowController::undoLastBatch() {
     undoing_ = true;
-    undoButton_->setEnabled(false);
+    topBar_->setUndo(false);
     struct Undone {
         std::optional<TrashBatch> batch;
         Journal::UndoOutcome result;
@@ -56,6 +57,6 @@ void MainWindowController::undoLastBatch() {
 
 void MainWindowController::refreshUndo() {
     const auto last = Journal::lastUndoable();
-    undoButton_->setEnabled(last.has_value() && !undoing_);
-    undoButton_->setToolTip(qs(Words::undoTooltip(last ? std::optional<std::string>(last->title) : std::nullopt)));
+    topBar_->setUndo(last.has_value() && !undoing_,
+                     Words::undoTooltip(last ? std::optional<std::string>(last->title) : std::nullopt));
 }

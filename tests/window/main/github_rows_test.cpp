@@ -16,6 +16,7 @@
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
 #include "ui/views/TagFlow.h"
+#include "ui/views/TopBar.h"
 #include "ui/detail/Dialog.h"
 #include "ui/detail/Modal.h"
 #include "ui/kit/OTButton.h"
@@ -103,7 +104,7 @@ TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
     const auto* old = main.repoRows().at("github:northwind/legacy-billing");
     EXPECT_EQ(old->accessibleName(), u"northwind/legacy-billing, on GitHub, not on this Mac. 3 branches to tidy."_s);
     // Searching narrows the GitHub rows too.
-    main.searchField()->setText(u"market"_s);
+    main.topBar()->searchField()->setText(u"market"_s);
     EXPECT_EQ(repoKeys(main), std::vector<std::string>{"github:northwind/marketing-site"});
 }
 

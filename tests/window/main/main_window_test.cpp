@@ -20,7 +20,9 @@
 #include "ui/kit/OTTurns.h"
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/Treemap.h"
+#include "ui/views/TopBar.h"
 #include "ui/detail/Dialog.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/detail/Modal.h"
@@ -108,11 +110,11 @@ TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
     ASSERT_EQ(main.result.projects.size(), 9u);
     ASSERT_EQ(all.size(), 10u);  // the projects and the Xcode build data
     // The headline: the bytes that can be freed, and what they are part of.
-    EXPECT_DOUBLE_EQ(main.heroNumber()->value(), static_cast<double>(main.result.clutterSize()));
+    EXPECT_DOUBLE_EQ(main.dashboard()->heroNumber()->value(), static_cast<double>(main.result.clutterSize()));
     EXPECT_GT(main.result.clutterSize(), 10'000'000'000);
-    EXPECT_TRUE(main.heroOfText().contains(u" in 10 projects. "_s)) << main.heroOfText().toStdString();
+    EXPECT_TRUE(main.dashboard()->heroOfText().contains(u" in 10 projects. "_s)) << main.dashboard()->heroOfText().toStdString();
     // Stat cards: rebuildable folders, not pushed, no remote, duplicates.
-    auto stats = main.statViews();
+    auto stats = main.dashboard()->statViews();
     int clutterFolders = 0;
     for (const auto& p : all) clutterFolders += static_cast<int>(p.clutter.size());
     EXPECT_EQ(stats[0]->value(), clutterFolders);
@@ -128,8 +130,8 @@ TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
         previous = c;
     }
     EXPECT_EQ(main.listedIDs().front(), main.selectedID);  // the first row is selected
-    EXPECT_FALSE(main.treemap()->items().empty());
-    EXPECT_EQ(main.treemap()->items().size(), 7u);  // six largest and the rest folded
+    EXPECT_FALSE(main.dashboard()->treemap()->items().empty());
+    EXPECT_EQ(main.dashboard()->treemap()->items().size(), 7u);  // six largest and the rest folded
 }
 
 // Settings sync learns the project folders of every scan the window applies,
@@ -170,19 +172,19 @@ TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
     EXPECT_NE(std::find(pushedNames.begin(), pushedNames.end(), "storefront-web"), pushedNames.end());
 
     main.setFilter(std::nullopt);
-    main.searchField()->setText(u"  STORE "_s);  // blanks and case aside
+    main.topBar()->searchField()->setText(u"  STORE "_s);  // blanks and case aside
     const auto found = names(main);
     ASSERT_FALSE(found.empty());
     for (const auto& n : found) EXPECT_NE(n.find("store"), std::string::npos) << n;
     EXPECT_LT(found.size(), 10u);
 
-    main.searchField()->setText(u"zzz"_s);
+    main.topBar()->searchField()->setText(u"zzz"_s);
     EXPECT_TRUE(main.listedIDs().empty());
     EXPECT_TRUE(main.emptyTitle().startsWith(u"No matches"_s)) << main.emptyTitle().toStdString();
     EXPECT_TRUE(main.emptyTitle().contains(u"\u201Czzz\u201D"_s));
     EXPECT_EQ(main.selectedID, std::nullopt);
 
-    main.searchField()->clear();
+    main.topBar()->searchField()->clear();
     main.showSection(Sidebar::Section::storage);
     EXPECT_TRUE(main.listedIDs().empty());
     EXPECT_TRUE(main.emptyTitle().isEmpty());  // a page, not an empty list
