@@ -11,8 +11,8 @@
 #include "ui/views/Treemap.h"
 #include "git/GitActions.h"
 #include "projects/Advice.h"
-#include "ui/detail/Modal.h"
-#include "ui/detail/TrashReviewView.h"
+#include "ui/dialogs/Modal.h"
+#include "ui/dialogs/TrashReviewView.h"
 
 #include <QApplication>
 #include <QTimer>

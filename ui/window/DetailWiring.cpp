@@ -6,7 +6,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "ui/detail/DetailPanel.h"
-#include "ui/detail/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/window/DialogBody.h"
 
 #include "language/L.h"

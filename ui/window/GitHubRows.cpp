@@ -5,7 +5,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "language/L.h"
-#include "ui/detail/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Airy.h"
 #include "ui/views/TagFlow.h"

@@ -7,7 +7,7 @@
 
 #include "language/L.h"
 #include "ui/kit/OTType.h"
-#include "ui/detail/TrashReviewView.h"
+#include "ui/dialogs/TrashReviewView.h"
 #include "ui/views/Airy.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/ProjectRow.h"

@@ -4,7 +4,7 @@
 #include "language/AppConfig.h"
 #include "platform/Notifications.h"
 #include "language/L.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"

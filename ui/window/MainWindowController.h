@@ -25,7 +25,7 @@
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
 #include "ui/window/state/Summary.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/window/state/DialogFlow.h"
 
 #include <QObject>

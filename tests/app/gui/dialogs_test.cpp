@@ -1,6 +1,6 @@
 #include "language/L.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/window/DialogBody.h"

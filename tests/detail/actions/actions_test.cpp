@@ -11,8 +11,8 @@
 #include "git/GitActions.h"
 #include "projects/Advice.h"
 #include "testing/TempDir.h"
-#include "ui/detail/FreeUpList.h"
-#include "ui/detail/TrashReviewView.h"
+#include "ui/dialogs/FreeUpList.h"
+#include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OTButton.h"
 
 #include <QCheckBox>

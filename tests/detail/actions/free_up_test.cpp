@@ -6,7 +6,7 @@
 
 #include "cleanup/Journal.h"
 #include "projects/Bytes.h"
-#include "ui/detail/FreeUpList.h"
+#include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
 #include "ui/window/state/FreeUpModel.h"
 

@@ -17,8 +17,8 @@
 #include "ui/views/RowList.h"
 #include "ui/views/TagFlow.h"
 #include "ui/views/TopBar.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 
 #include <gtest/gtest.h>
