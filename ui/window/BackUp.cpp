@@ -36,10 +36,7 @@ void MainWindowController::backUpProjects(const std::vector<std::string>& projec
 void MainWindowController::backUpUnpushed() {
     const bool applied = !result.projects.empty() || !result.roots.empty();
     if (isScanning || !applied) {
-        QPointer<MainWindowController> self(this);
-        afterScan_.push_back([self] {
-            if (self) self->backUpUnpushed();
-        });
+        afterScan_.add([this] { backUpUnpushed(); });
         if (!isScanning) startScan();
         return;
     }

@@ -8,6 +8,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
+#include "ui/window/Background.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -76,12 +77,7 @@ MainWindowController::MainWindowController() {
     // GitHub posts from whichever thread ended its work; the load starts here.
     QPointer<MainWindowController> self(this);
     gitHubWatch_ = platform::NotificationCenter::shared().observe(GitHub::changed, [self](const platform::Notification&) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                if (self) self->loadGitHub();
-            },
-            Qt::QueuedConnection);
+        Background::post(self.data(), [self] { self->loadGitHub(); });
     });
 }
 

@@ -24,6 +24,7 @@
 #include "ui/views/rules/StorageFacts.h"
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
+#include "ui/window/state/ScanCycle.h"
 #include "ui/window/state/Summary.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/window/state/DialogFlow.h"
@@ -278,7 +279,6 @@ private:
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void refreshContent();                   // after a scan is applied
-    void runAfterScan();
     void undoLastBatch();  // the journal's last batch back (after the busy check)
     bool isDemo() const { return demoDerivedData.has_value(); }
     Project* projectAt(const std::string& path);
@@ -310,7 +310,7 @@ private:
     std::map<DialogFlow::Id, QPointer<Modal>> modals_;
     std::map<DialogFlow::Id, std::function<void()>> primaries_;
     DialogFlow::Id nextDialog_ = 1;
-    std::vector<std::function<void()>> afterScan_;
+    ScanCycle::AfterScan afterScan_;
     std::stop_source stopSource_;
     // A scan was stopped by the window closing: showing it again scans anew.
     bool scanStopped_ = false;
@@ -321,6 +321,7 @@ private:
     void scanApplied();  // the last part of applying a result
     bool holdDetail_ = false;  // the pane waits while a result goes in
     void readReport(const Project& project);
+    void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane
     void rowAction(const std::string& key, const Project& project);

@@ -34,7 +34,7 @@ constexpr const char* foldersKey = "extraFolders";
 
 }
 
-std::vector<std::string> MainWindowController::extraFolders() const {
+const std::vector<std::string> MainWindowController::extraFolders() const {
     return Preferences::defaults().stringArray(foldersKey).value_or(std::vector<std::string>{});
 }
 
@@ -46,10 +46,7 @@ void MainWindowController::setExtraFolders(const std::vector<std::string>& folde
 void MainWindowController::addFolders(const std::vector<std::string>& chosen) {
     setExtraFolders(ScanCycle::added(extraFolders(), chosen));
     if (isScanning) {
-        QPointer<MainWindowController> self(this);
-        afterScan_.push_back([self] {
-            if (self) self->startScan();
-        });
+        afterScan_.add([this] { startScan(); });
     } else {
         startScan();
     }
@@ -116,16 +113,15 @@ void MainWindowController::startScan() {
                 out.catalog = std::make_shared<const ProjectList::Catalog>(ProjectList::catalog(out.result, caches, naturalLess));
             return out;
         },
-        [self, started](Scanned scanned) {
-            if (!self) return;
+        [this, started](Scanned scanned) {
             if (scanned.result.wasStopped()) {
-                self->scanStopped();
+                scanStopped();
                 return;
             }
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             auto held = std::make_shared<Scanned>(std::move(scanned));
-            QTimer::singleShot(ScanCycle::applyDelay(elapsed), self.data(), [self, held] {
-                if (self) self->applyScan(std::move(held->result), std::move(held->catalog));
+            QTimer::singleShot(ScanCycle::applyDelay(elapsed), this, [this, held] {
+                applyScan(std::move(held->result), std::move(held->catalog));
             });
         });
 }
@@ -181,7 +177,7 @@ void MainWindowController::scanApplied() {
     }
     // A copy: the hook may replace itself (demo mode's one-time hook).
     if (auto hook = onScanned) hook();
-    runAfterScan();
+    afterScan_.runAll();
 }
 
 // Nothing of a stopped scan is shown: the window keeps what it showed before
@@ -197,12 +193,6 @@ void MainWindowController::scanStopped() {
 
 void MainWindowController::showScanning(bool scanning) {
     pages_->setCurrentIndex(scanning ? 0 : 1);
-}
-
-void MainWindowController::runAfterScan() {
-    auto waiting = std::move(afterScan_);
-    afterScan_.clear();
-    for (auto& callback : waiting) callback();
 }
 
 void MainWindowController::rescanPressed() { startScan(); }

@@ -42,17 +42,15 @@ void MainWindowController::readReport(const Project& project) {
     // The other projects are copied on the worker, from the catalog as it is
     // now: with hundreds of them, the copy held the GUI thread.
     catalog();
-    QPointer<MainWindowController> self(this);
     Background::run(
         this,
         [project, catalog = catalog_] {
             return ImpactReport::make(project, ProjectList::projects(*catalog), platform::Clock::now());
         },
-        [self, id = project.id()](ImpactReport::Outcome report) {
-            if (!self) return;
-            self->reading.erase(id);
-            self->reports[id] = std::move(report);
-            if (self->selectedID == id) self->showDetail();
-            if (self->selectedID == id && self->onReport) self->onReport(id);
+        [this, id = project.id()](ImpactReport::Outcome report) {
+            reading.erase(id);
+            reports[id] = std::move(report);
+            if (selectedID == id) showDetail();
+            if (selectedID == id && onReport) onReport(id);
         });
 }

@@ -25,36 +25,32 @@ using namespace Qt::Literals::StringLiterals;
 void MainWindowController::loadTrash() {
     if (!trashItems) trashView_->showChecking();
     const std::string home = platform::places::home();
-    QPointer<MainWindowController> self(this);
     Background::run(
         this, [home] { return TrashReview::audit(home); },
-        [self](std::vector<TrashItem> items) {
-            if (!self) return;
-            self->trashItems = items;
-            self->trashView_->show(items);
+        [this](std::vector<TrashItem> items) {
+            trashItems = items;
+            trashView_->show(items);
         });
 }
 
 void MainWindowController::putBack(const TrashItem& item) {
-    QPointer<MainWindowController> self(this);
     const auto entry = item.entry;
     const std::string name = item.name();
     Background::run(
         this, [entry] { return Journal::putBack(entry); },
-        [self, entry, name](bool back) {
-            if (!self) return;
+        [this, entry, name](bool back) {
             if (back) {
                 Toast::show(L::format("Put {name} back where it was.", "أُعيد {name} إلى مكانه.", {{"name", L::name(name)}}),
-                            "arrow.uturn.backward.circle.fill", self->window());
-                self->reread({entry.original}, false);
+                            "arrow.uturn.backward.circle.fill", window());
+                reread({entry.original}, false);
             } else {
                 Toast::warn(L::format("{name} couldn't go back: something new is in its place.",
                                       "تعذّرت إعادة {name}: شيء جديد حلّ مكانه.", {{"name", L::name(name)}}),
-                            self->window());
+                            window());
             }
-            self->refreshUndo();
-            self->loadTrash();
-            self->refreshSummary(false);
+            refreshUndo();
+            loadTrash();
+            refreshSummary(false);
         });
 }
 

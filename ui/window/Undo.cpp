@@ -28,7 +28,6 @@ void MainWindowController::undoLastBatch() {
         std::optional<TrashBatch> batch;
         Journal::UndoOutcome result;
     };
-    QPointer<MainWindowController> self(this);
     Background::run(
         this,
         [] {
@@ -37,21 +36,20 @@ void MainWindowController::undoLastBatch() {
             if (out.batch) out.result = Journal::undo(*out.batch);
             return out;
         },
-        [self](Undone undone) {
-            if (!self) return;
-            self->undoing_ = false;
+        [this](Undone undone) {
+            undoing_ = false;
             if (!undone.batch) {
-                self->refreshUndo();
+                refreshUndo();
                 return;
             }
             const std::string message = Words::undoMessage(undone.result);
-            if (undone.result.restored < 1) Toast::warn(message, self->window());
-            else Toast::show(message, "arrow.uturn.backward.circle.fill", self->window());
-            self->refreshUndo();
+            if (undone.result.restored < 1) Toast::warn(message, window());
+            else Toast::show(message, "arrow.uturn.backward.circle.fill", window());
+            refreshUndo();
             std::vector<std::string> folders;
             for (const auto& e : undone.batch->entries) folders.push_back(e.original);
-            self->reread(folders, false);
-            if (self->trashItems) self->loadTrash();
+            reread(folders, false);
+            if (trashItems) loadTrash();
         });
 }
 
