@@ -34,7 +34,7 @@ constexpr const char* foldersKey = "extraFolders";
 
 }
 
-const std::vector<std::string> MainWindowController::extraFolders() const {
+std::vector<std::string> MainWindowController::extraFolders() const {
     return Preferences::defaults().stringArray(foldersKey).value_or(std::vector<std::string>{});
 }
 
