@@ -133,7 +133,9 @@ void AppDelegate::buildMenu() {
 }
 
 void AppDelegate::makeAndShowMainWindow() {
-    main_ = std::make_unique<MainWindowController>();
+    // Demo or real is decided here, once, by the sources the window gets.
+    if (flags_.demo) demo_ = std::make_unique<DemoScript>(flags_);
+    main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources() : WindowSources::system());
     main_->setMenuBar(menuBar_);
     main_->onWindowClosed = [this] {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
@@ -161,13 +163,12 @@ std::optional<std::int64_t> AppDelegate::currentClutterSize() {
 }
 
 bool AppDelegate::runDemoIfAsked() {
-    if (!flags_.demo) return false;
-    demo_ = std::make_unique<DemoScript>(flags_, *main_);
+    if (!demo_) return false;
     demo_->openSettings = [this]() -> QWidget* {
         openSettings();
         return settings_ ? settings_->window() : nullptr;
     };
-    demo_->run();
+    demo_->run(*main_);
     return true;
 }
 

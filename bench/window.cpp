@@ -83,11 +83,12 @@ int main(int argc, char** argv) {
     const int projects = 300;
     generate(root, projects);
 
-    MainWindowController main;
+    WindowSources sources = WindowSources::system();
+    sources.roots = [root] { return std::vector<std::string>{root}; };
+    sources.derivedData = [derived = home.path() + "/DerivedData"] { return derived; };
+    MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
     main.window()->show();
-    main.demoRoots = std::vector<std::string>{root};
-    main.demoDerivedData = home.path() + "/DerivedData";
     // The window's first frame is drawn before the scan starts: it is not the scan's.
     settle(300);
 

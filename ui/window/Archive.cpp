@@ -44,7 +44,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
     const Project project = *found;
     auto form = std::make_shared<ArchiveForm>();
     std::vector<Destination> extra;
-    if (demoDestination) extra.push_back(Destination::forFolder(*demoDestination, std::string("Archives")));
+    if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Archives")));
     form->picker = new DestinationPicker(extra);
     form->secrets = new QCheckBox(qs(L::t("Include secret files such as .env", "ضمّن الملفات السرية مثل .env")));
     form->trash = new QCheckBox(qs(L::t("Move the original to the Trash once the archive is checked",

@@ -57,7 +57,7 @@ void MainWindowController::backUpUnpushed() {
 void MainWindowController::openBackUp(const std::vector<Project>& projects) {
     if (projects.empty()) return;
     std::vector<Destination> extra;
-    if (demoDestination) extra.push_back(Destination::forFolder(*demoDestination, std::string("Backups")));
+    if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Backups")));
     auto* picker = new DestinationPicker(extra);
     // Projects without a remote first; the backup itself keeps the given order.
     std::vector<Project> shown = projects;

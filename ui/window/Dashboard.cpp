@@ -44,7 +44,7 @@ void MainWindowController::refreshSummary(bool animated) {
     in.section = section;
     in.folderFilter = folderFilter;
     in.measuring = measuring;
-    in.demo = demoDerivedData.has_value();
+    in.demo = !sources_.keepsRecords;
     if (!in.demo) {
         for (const auto& point : SpaceHistory::load()) in.history.push_back(point.safeToFree);
         in.freedEverywhere = AppDefaults::freed();

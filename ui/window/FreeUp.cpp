@@ -33,8 +33,6 @@ OTButton* button(const std::string& title, OTButton::Kind kind, const QString& s
     return new OTButton(qs(title), kind, OTButton::Size::regular, symbol);
 }
 
-std::string worktreeReasonInDemo() { return L::t("Saved on GitHub, branch checked", "محفوظ على GitHub، والفرع مفحوص"); }
-
 }  // namespace
 
 // What the in-use check hands back: the open files and each folder's reason.
@@ -87,21 +85,19 @@ void MainWindowController::confirmFreeUp(const std::vector<Clutter>& clutter, co
                                         "كل ما يستخدمه برنامج الآن يبقى في مكانه."),
                                    560, u"magnifyingglass"_s);
     form.start = 0.5;
-    const bool demo = isDemo();
-    platform::ProcessRunner* runner = processRunner ? processRunner : platform::services().processes.get();
+    const auto openFiles = sources_.openFiles;
+    const auto reason = sources_.reason;
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     QPointer<MainWindowController> self(this);
     runBusy<std::shared_ptr<Checked>>(
         modal, body, form,
-        [clutter, demo, runner](const Say&) {
+        [clutter, openFiles, reason](const Say&) {
             auto checked = std::make_shared<Checked>();
-            // The demo's folders are the sandbox's own: nothing can hold them.
-            if (!demo) checked->usage = Cleaner::usage(*runner);
+            if (openFiles) checked->usage = openFiles();
             for (const auto& c : clutter) {
                 if (checked->reasons.count(c.url)) continue;  // the first one's reason stays
-                checked->reasons[c.url] =
-                    demo && c.kind == Clutter::Kind::worktree ? worktreeReasonInDemo() : Cleaner::reason(c);
+                checked->reasons[c.url] = reason ? reason(c) : Cleaner::reason(c);
             }
             return checked;
         },

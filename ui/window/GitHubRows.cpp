@@ -16,8 +16,8 @@
 #include <QHBoxLayout>
 
 void MainWindowController::loadGitHub() {
-    if (demoGitHubRepos) {
-        gitHubRepos = *demoGitHubRepos;
+    if (sources_.gitHubRepos) {
+        gitHubRepos = *sources_.gitHubRepos;
         refreshList(false);
         refreshSummary(false);
         return;

@@ -54,7 +54,9 @@ protected:
 
 }  // namespace
 
-MainWindowController::MainWindowController() {
+MainWindowController::MainWindowController(WindowSources sources) : sources_(std::move(sources)) {
+    // Busy until the sources are made: nothing is scanned meanwhile.
+    isScanning = sources_.preparing;
     auto* window = new ZoruWindow;
     window->closed = [this] {
         stopWork();

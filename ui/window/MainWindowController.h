@@ -25,6 +25,7 @@
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
 #include "ui/window/state/ScanCycle.h"
+#include "ui/window/state/WindowSources.h"
 #include "ui/window/state/Summary.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/window/state/DialogFlow.h"
@@ -63,7 +64,9 @@ class QWidget;
 class MainWindowController : public QObject {
     Q_OBJECT
 public:
-    MainWindowController();
+    // `sources` says where the window's facts come from (this computer's, or
+    // demo mode's sandbox); the window never asks which.
+    explicit MainWindowController(WindowSources sources);
     ~MainWindowController() override;
 
     QWidget* window() const { return window_; }
@@ -76,20 +79,6 @@ public:
     bool isScanning = false;
     std::optional<std::string> selectedID;
 
-    // --- Demo overrides: set only by demo mode's start-up ---
-    std::optional<std::vector<std::string>> demoRoots;
-    std::optional<std::string> demoDerivedData;
-    std::optional<std::string> demoDestination;
-    std::optional<Docker::Leftovers> demoDocker;
-    // A fixed GitHub list shown instead of the account's; GitHub is not asked.
-    std::optional<std::vector<GitHub::Repo>> demoGitHubRepos;
-
-    // Starts the outside programs of the actions (lsof); null: the system's.
-    // Tests put a runner of their own here.
-    platform::ProcessRunner* processRunner = nullptr;
-    // Reads each found folder during a scan; empty: the scan's own. Tests put
-    // a slower one here.
-    Scan::Reader scanReader;
     // The newest archive or git-history backup folder saved.
     std::optional<std::string> lastSaved;
     // The Trash place's items, as last audited (none: not audited yet).
@@ -155,6 +144,8 @@ public:
 
     // --- Actions (by area) ---
     void startScan();
+    // Sources that were still being made are ready: the first scan starts.
+    void sourcesReady();
     void rescanPressed();
     void addFolderPressed();
     void focusSearch();
@@ -280,7 +271,6 @@ private:
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void refreshContent();                   // after a scan is applied
     void undoLastBatch();  // the journal's last batch back (after the busy check)
-    bool isDemo() const { return demoDerivedData.has_value(); }
     Project* projectAt(const std::string& path);
     struct Checked;
     void showFreeUp(std::vector<Clutter> clutter, std::string title, std::shared_ptr<Checked> checked,
@@ -299,6 +289,7 @@ private:
     void dialogClosed(DialogFlow::Id id);
     std::optional<DialogFlow::Id> idOf(const Modal* modal) const;
 
+    WindowSources sources_;
     QWidget* window_ = nullptr;
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;

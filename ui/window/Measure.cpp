@@ -67,7 +67,7 @@ void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::st
             if (last) {
                 measuring = false;
                 SizeCache::save();
-                if (!demoDerivedData) {
+                if (sources_.keepsRecords) {
                     SpaceHistory::record(result.clutterSize());
                     ZoruSync::changed();
                 }
@@ -89,7 +89,7 @@ void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::st
 }
 
 void MainWindowController::reread(const std::vector<std::string>& folders, bool gitChanged) {
-    const std::string derived = demoDerivedData ? *demoDerivedData : AppConfig::derivedData();
+    const std::string derived = sources_.derivedData();
     const auto old = result.projects;
     const std::string home = platform::places::home();
     Background::run(

@@ -29,17 +29,12 @@
 #include <chrono>
 #include <functional>
 
-namespace {
-constexpr const char* foldersKey = "extraFolders";
-
-}
-
 std::vector<std::string> MainWindowController::extraFolders() const {
-    return Preferences::defaults().stringArray(foldersKey).value_or(std::vector<std::string>{});
+    return Preferences::defaults().stringArray(extraFoldersKey).value_or(std::vector<std::string>{});
 }
 
 void MainWindowController::setExtraFolders(const std::vector<std::string>& folders) {
-    Preferences::defaults().set(foldersKey, folders);
+    Preferences::defaults().set(extraFoldersKey, folders);
     ZoruSync::changed();
 }
 
@@ -75,17 +70,16 @@ void MainWindowController::startScan() {
     isScanning = true;
     const auto started = std::chrono::steady_clock::now();
     topBar_->setScanning(true, ScanCycle::looking());
-    const bool demo = demoDerivedData.has_value();
-    const std::vector<std::string> roots =
-        demoRoots ? *demoRoots : ScanCycle::roots(AppConfig::usualFolders(), AppConfig::homeProjects(), extraFolders());
-    const std::string derived = demoDerivedData ? *demoDerivedData : AppConfig::derivedData();
+    const std::vector<std::string> roots = sources_.roots();
+    const std::string derived = sources_.derivedData();
+    const bool toolCaches = sources_.toolCaches;
     const auto start = ScanCycle::starting(roots);
     scanFraction = start.fraction;
     scanPage_->show(start.count, start.name, scanFraction);
     showScanning(true);
     if (reportToBar) reportToBar(ScanCycle::looking());
     QPointer<MainWindowController> self(this);
-    const Scan::Reader read = scanReader;
+    const Scan::Reader read = sources_.scanReader;
     const std::stop_token stop = stopToken();
     Scan::StepCallback step = [self](const Scan::Step& s) {
         Background::post(self.data(), [self, s] {
@@ -105,9 +99,9 @@ void MainWindowController::startScan() {
     };
     Background::run(
         this,
-        [roots, derived, demo, step, read, stop, caches] {
+        [roots, derived, toolCaches, step, read, stop, caches] {
             Scanned out;
-            out.result = Scan::run({.roots = roots, .derivedData = derived, .toolCaches = !demo, .step = step, .read = read},
+            out.result = Scan::run({.roots = roots, .derivedData = derived, .toolCaches = toolCaches, .step = step, .read = read},
                                    stop);
             if (!out.result.wasStopped())
                 out.catalog = std::make_shared<const ProjectList::Catalog>(ProjectList::catalog(out.result, caches, naturalLess));
@@ -164,7 +158,7 @@ void MainWindowController::scanApplied() {
     measureLater();
     loadDocker();
     loadGitHub();
-    if (!demoDerivedData) {
+    if (sources_.keepsRecords) {
         Preferences::setLastScan(platform::Clock::now());
         if (!measuring) {
             SpaceHistory::record(result.clutterSize());
@@ -196,6 +190,13 @@ void MainWindowController::showScanning(bool scanning) {
 }
 
 void MainWindowController::rescanPressed() { startScan(); }
+
+void MainWindowController::sourcesReady() {
+    if (!sources_.preparing) return;
+    sources_.preparing = false;
+    isScanning = false;
+    startScan();
+}
 
 void MainWindowController::load(Scan::Outcome scanned) {
     result = std::move(scanned);

@@ -128,7 +128,6 @@ void MainWindowController::dockerPressed() {
     QPointer<DialogBody> weakBody(body);
     setDialogPrimary(modal, [self, weakModal, weakBody, before] {
         if (!self || !weakModal || !weakBody) return;
-        const bool demo = self->demoDocker.has_value();
         BusyForm form;
         form.heading = Dialog::heading(L::t("Clearing Docker's leftovers", "جارٍ مسح بقايا Docker"),
                                        L::t("Docker is doing this itself. It can take a minute.", "يقوم Docker بهذا بنفسه. قد يستغرق دقيقة."),
@@ -140,21 +139,19 @@ void MainWindowController::dockerPressed() {
         };
         self->runBusy<Cleared>(
             weakModal, weakBody, form,
-            [demo](const Say&) {
-                if (demo) return Cleared{true, Docker::Leftovers{0, 0}};
+            [clear = self->sources_.clearDocker, leftovers = self->sources_.docker](const Say&) {
                 Cleared out;
-                out.cleared = Docker::clear();
-                out.after = Docker::leftovers();
+                out.cleared = clear();
+                out.after = leftovers({});
                 return out;
             },
-            [self, weakModal, before, demo](Cleared outcome) {
+            [self, weakModal, before](Cleared outcome) {
                 if (!self) return;
                 if (weakModal) weakModal->closeModal();
                 if (outcome.cleared) {
                     const std::int64_t freed = Words::dockerFreedBytes(
                         before.total(), outcome.after ? std::optional<std::int64_t>(outcome.after->total()) : std::nullopt);
                     AppDefaults::noteFreed(freed);
-                    if (demo) self->demoDocker = outcome.after;
                     Toast::show(Words::dockerFreed(freed), "checkmark.circle.fill", self->window());
                 } else {
                     Toast::warn(L::t("Docker didn't answer. Open Docker and try again.", "لم يستجب Docker. افتح Docker وحاول مجددًا."),

@@ -40,7 +40,7 @@ DialogBody* bodyWith(std::vector<QWidget*> views) {
 class Dialogs : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
-    MainWindowController main;
+    MainWindowController main{WindowSources::system()};
     void SetUp() override { main.showWindow(); }
     void pressEscape(Modal* modal) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -4,6 +4,7 @@
 // what the test writes into the fake's answer.
 
 #include "ui/window/MainWindowController.h"
+#include "tests/window/SandboxSources.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -87,13 +88,17 @@ protected:
     }
     void writeAnswer(const std::string& text) { std::ofstream(answer, std::ios::trunc) << text; }
 
-    // The sandbox scanned as the window scans it. `demo`: demo mode's own
-    // overrides too (no lsof, fixed worktree reasons).
-    void scan(MainWindowController& main, bool demo) {
+    // The window's sources on the sandbox, lsof answering through the test's
+    // runner. `demo`: demo mode's own too (no lsof, no records).
+    WindowSources sources(bool demo) {
+        WindowSources s = testing_support::sandboxSources(*sandbox, demo);
+        if (!demo) s.openFiles = [this] { return Cleaner::usage(runner); };
+        return s;
+    }
+
+    // The sandbox scanned as the window scans it.
+    void scan(MainWindowController& main) {
         main.window()->resize(1320, 860);
-        main.demoRoots = sandbox->roots();
-        if (demo) main.demoDerivedData = sandbox->derivedData();
-        main.processRunner = &runner;
         bool scanned = false;
         main.onScanned = [&] { scanned = true; };
         main.startScan();

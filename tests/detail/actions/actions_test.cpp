@@ -47,9 +47,10 @@ platform::ProcessOutput runTool(const std::string& tool, const std::vector<std::
 }
 
 TEST_F(Actions, ArchivesAProjectIntoTheDestinationAndTheZipHoldsItsFiles) {
-    MainWindowController main;
-    main.demoDestination = sandbox->saved();
-    scan(main, true);
+    WindowSources s = sources(true);
+    s.savedFolder = sandbox->saved();
+    MainWindowController main(std::move(s));
+    scan(main);
     const Project* notes = named(main, "ml-notebooks");
     ASSERT_NE(notes, nullptr);
     main.archiveProject(notes->url);
@@ -69,9 +70,10 @@ TEST_F(Actions, ArchivesAProjectIntoTheDestinationAndTheZipHoldsItsFiles) {
 }
 
 TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
-    MainWindowController main;
-    main.demoDestination = sandbox->saved();
-    scan(main, true);
+    WindowSources s = sources(true);
+    s.savedFolder = sandbox->saved();
+    MainWindowController main(std::move(s));
+    scan(main);
     const Project* chosen = nullptr;
     for (const auto& p : main.result.projects)
         if (!p.hasLocalOnlyWork() && !Archiver::contents(p.url, false).secrets.empty()) chosen = &p;
@@ -94,9 +96,10 @@ TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
 }
 
 TEST_F(Actions, BacksUpOneProjectsHistoryAsABundleGitAccepts) {
-    MainWindowController main;
-    main.demoDestination = sandbox->saved();
-    scan(main, true);
+    WindowSources s = sources(true);
+    s.savedFolder = sandbox->saved();
+    MainWindowController main(std::move(s));
+    scan(main);
     const Project* shop = named(main, "storefront-web");
     ASSERT_NE(shop, nullptr);
     main.backUpProjects({shop->url});
@@ -115,8 +118,8 @@ TEST_F(Actions, BacksUpOneProjectsHistoryAsABundleGitAccepts) {
 }
 
 TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     const Project* shop = named(main, "storefront-web");
     ASSERT_NE(shop, nullptr);
     const Project project = *shop;
@@ -147,8 +150,8 @@ TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
 }
 
 TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     const Project& first = main.result.projects.front();
     main.freeUpProject(first.url);
     ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
@@ -175,8 +178,8 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
 }
 
 TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     const auto many = std::find_if(main.result.projects.begin(), main.result.projects.end(),
                                    [](const Project& p) { return p.clutter.size() >= 2; });
     ASSERT_NE(many, main.result.projects.end());
@@ -214,8 +217,8 @@ TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
 }
 
 TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     TrashItem outside;
     outside.entry = {home.path() + "/gone", home.dir().mkdir("Documents/kept"), 5000};
     outside.safe = true;
@@ -228,10 +231,11 @@ TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {
 }
 
 TEST_F(Actions, ClearsDockersLeftoversInTheDemoWithoutRunningDocker) {
-    MainWindowController main;
-    main.demoDocker = Docker::Leftovers{1'830'000'000, 640'000'000};
-    scan(main, true);
-    main.docker = main.demoDocker;
+    WindowSources s = sources(true);
+    testing_support::fixedDocker(s, Docker::Leftovers{1'830'000'000, 640'000'000});
+    MainWindowController main(std::move(s));
+    scan(main);
+    ASSERT_TRUE(waitFor([&] { return main.docker.has_value(); }));
     main.dockerPressed();
     ASSERT_TRUE(waitForTitle(main, "Clear Docker's leftovers?"));
     EXPECT_EQ(buttonNamed(main, u"docker.run"_s)->text(), u"Clear 2.47 GB"_s);
@@ -261,8 +265,8 @@ private:
 };
 
 TEST_F(Actions, AMoveThatStopsPartWaySaysWhatMovedAndTheWindowFollows) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     const Project* withClutter = nullptr;
     for (const auto& p : main.result.projects)
         if (p.clutter.size() >= 2) withClutter = &p;

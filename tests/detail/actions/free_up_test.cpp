@@ -26,8 +26,8 @@ std::int64_t onDisk(const std::vector<std::string>& folders) {
 }
 
 TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
-    MainWindowController main;
-    scan(main, false);
+    MainWindowController main(sources(false));
+    scan(main);
     std::vector<Clutter> offered;
     for (const auto& entry : main.everything())
         for (const auto& c : entry.clutter) offered.push_back(c);
@@ -92,8 +92,8 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
 }
 
 TEST_F(FreeUpRoad, FoldersAllInUseAreKeptAndNothingMoves) {
-    MainWindowController main;
-    scan(main, false);
+    MainWindowController main(sources(false));
+    scan(main);
     const Project* withClutter = nullptr;
     for (const auto& p : main.result.projects)
         if (p.clutter.size() >= 2) withClutter = &p;
@@ -120,8 +120,8 @@ TEST_F(FreeUpRoad, FoldersAllInUseAreKeptAndNothingMoves) {
 }
 
 TEST_F(FreeUpRoad, DemoModeRunsNoLsofAndAProjectsRequestIsTitledByIt) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     const Project& first = main.result.projects.front();
     ASSERT_FALSE(first.clutter.empty());
     main.freeUpProject(first.url);

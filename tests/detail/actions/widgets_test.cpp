@@ -156,7 +156,7 @@ TEST(WhySafe, ThePanesLinkShowsExactlyFourRowsAndGotItCloses) {
     Still still;
     L::ScopedLanguageForTesting en(false);
     testing_support::FakeHome home;
-    MainWindowController main;
+    MainWindowController main{WindowSources::system()};
     main.window()->resize(1320, 860);
     ASSERT_TRUE(main.detail()->onWhySafe);
     main.detail()->onWhySafe();

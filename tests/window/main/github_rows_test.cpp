@@ -93,9 +93,10 @@ protected:
 };
 
 TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
-    MainWindowController main;
+    WindowSources sources = WindowSources::system();
+    sources.gitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
+    MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
-    main.demoGitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
     main.loadGitHub();
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:northwind/legacy-billing", "github:northwind/marketing-site"}));
     EXPECT_TRUE(github.requests().empty());
@@ -109,7 +110,7 @@ TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
 }
 
 TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     cloneHere(main);
     main.loadGitHub();
@@ -124,7 +125,7 @@ TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
 }
 
 TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     main.loadGitHub();
     ASSERT_TRUE(waitFor([&] { return repoKeys(main).size() == 3; }));
@@ -139,7 +140,7 @@ TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
 }
 
 TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     github.delayPath("/user/installations", std::chrono::milliseconds(600));
     main.loadGitHub();  // sees all three
@@ -154,7 +155,7 @@ TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
 
 TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
     GitHub::setMemoryStore(std::map<std::string, std::string>{});
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.loadGitHub();
     settle(300);
     EXPECT_TRUE(repoKeys(main).empty());
@@ -162,7 +163,7 @@ TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
 }
 
 TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     main.showWindow();
     std::vector<GitHub::Repo> chosen;
@@ -198,10 +199,11 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
 TEST_F(GitHubRows, ArabicRowsAreAsTallAsTheListPlacesThem) {
     L::ScopedLanguageForTesting arabic{true};
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    MainWindowController main;
+    WindowSources sources = WindowSources::system();
+    sources.gitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
+    MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
     main.window()->show();
-    main.demoGitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
     main.loadGitHub();
     main.sidebar()->select(Sidebar::Section::github);
     ASSERT_TRUE(waitFor([&] { return main.repoRows().size() == 2; }));

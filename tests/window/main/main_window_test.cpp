@@ -3,6 +3,7 @@
 // known projects.
 
 #include "ui/window/MainWindowController.h"
+#include "tests/window/SandboxSources.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -67,11 +68,15 @@ protected:
         if (sandbox) (void)platform::files::removeTree(sandbox->base());
     }
 
-    // Scans the sandbox with a controller set up as demo mode sets it up.
+    // The sources as demo mode sets them up.
+    WindowSources demoSources() const {
+        WindowSources s = testing_support::sandboxSources(*sandbox, true);
+        testing_support::fixedDocker(s, Docker::Leftovers{1'830'000'000, 640'000'000});
+        return s;
+    }
+
+    // Scans the sandbox with a controller made on demoSources().
     void scan(MainWindowController& main) {
-        main.demoRoots = sandbox->roots();
-        main.demoDerivedData = sandbox->derivedData();
-        main.demoDocker = Docker::Leftovers{1'830'000'000, 640'000'000};
         bool scanned = false;
         main.onScanned = [&] { scanned = true; };
         main.startScan();
@@ -103,7 +108,7 @@ protected:
 };
 
 TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
-    MainWindowController main;
+    MainWindowController main(demoSources());
     main.window()->resize(1320, 860);
     scan(main);
     const auto all = main.everything();
@@ -140,12 +145,11 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
     std::vector<std::vector<std::string>> noted;
     ZoruSync::setNoteProjectsHook([&](const std::vector<std::string>& folders) { noted.push_back(folders); });
     {
-        MainWindowController demo;
+        MainWindowController demo(demoSources());
         scan(demo);
     }
     EXPECT_TRUE(noted.empty());
-    MainWindowController main;
-    main.demoRoots = sandbox->roots();
+    MainWindowController main(testing_support::sandboxSources(*sandbox, false));
     bool scanned = false;
     main.onScanned = [&] { scanned = true; };
     main.startScan();
@@ -162,7 +166,7 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
 }
 
 TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
-    MainWindowController main;
+    MainWindowController main(demoSources());
     main.window()->resize(1320, 860);
     scan(main);
     main.setFilter(ProjectList::Filter::notPushed);
@@ -191,7 +195,7 @@ TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
 }
 
 TEST_F(MainWindowOnTheDemo, TheTopBarIsADragBarInThePanelColourAroundTheKitsStrip) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     OT::setLook(main.window(), OT::Look::light);
     main.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.window()));
@@ -211,7 +215,7 @@ TEST_F(MainWindowOnTheDemo, TheTopBarIsADragBarInThePanelColourAroundTheKitsStri
 }
 
 TEST_F(MainWindowOnTheDemo, SelectingAProjectGivesEveryButtonOfTheDetailPaneATooltipAtOnce) {
-    MainWindowController main;
+    MainWindowController main(demoSources());
     main.showWindow();
     scan(main);
     ASSERT_FALSE(main.listedProjects().empty());
@@ -224,7 +228,7 @@ TEST_F(MainWindowOnTheDemo, SelectingAProjectGivesEveryButtonOfTheDetailPaneAToo
 }
 
 TEST_F(MainWindowOnTheDemo, ADialogStandsOnGlassAndItsButtonsSayTheirTitlesAtOnce) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.showWindow();
     auto* move = new OTButton(u"Move to Trash…"_s, OTButton::Kind::primary);
     auto* body = new DialogBody;
@@ -248,16 +252,12 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
     ASSERT_TRUE(platform::files::writeAtomically(sizes, "{}").ok());
     SizeCache::reset();
 
-    MainWindowController main;
-    main.demoRoots = sandbox->roots();
-    main.demoDerivedData = sandbox->derivedData();
-    main.demoDocker = Docker::Leftovers{0, 0};
-    int scans = 0;
-    main.onScanned = [&] { ++scans; };
+    WindowSources sources = testing_support::sandboxSources(*sandbox, true);
+    testing_support::fixedDocker(sources, Docker::Leftovers{0, 0});
     // The reads wait for the window to close, so the stop lands mid-scan;
     // each one measures first, so the size cache has something to save.
     std::atomic<bool> reading{false}, closed{false};
-    main.scanReader = [&](const std::string& folder) {
+    sources.scanReader = [&](const std::string& folder) {
         reading = true;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!closed && std::chrono::steady_clock::now() < giveUp)
@@ -265,6 +265,9 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
         (void)SizeCache::size(folder);
         return Scan::readOne(folder, platform::Clock::now());
     };
+    MainWindowController main(std::move(sources));
+    int scans = 0;
+    main.onScanned = [&] { ++scans; };
     main.showWindow();
     main.startScan();
     auto waitFor = [](const std::function<bool()>& done) {

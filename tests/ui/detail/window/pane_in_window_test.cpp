@@ -3,6 +3,7 @@
 // selected.
 
 #include "ui/window/MainWindowController.h"
+#include "tests/window/SandboxSources.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -48,8 +49,6 @@ protected:
     }
 
     void scan(MainWindowController& main) {
-        main.demoRoots = sandbox->roots();
-        main.demoDerivedData = sandbox->derivedData();
         bool scanned = false;
         main.onScanned = [&] { scanned = true; };
         main.startScan();
@@ -63,7 +62,7 @@ protected:
 };
 
 TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
-    MainWindowController main;
+    MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.window()->resize(1320, 860);
     main.window()->show();
     scan(main);
@@ -98,7 +97,7 @@ TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
 namespace {
 
 TEST_F(PaneInTheWindow, ThePanesFreeButtonOpensTheFreeUpDialogForTheChosenFolders) {
-    MainWindowController main;
+    MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.window()->resize(1320, 860);
     main.window()->show();
     scan(main);
