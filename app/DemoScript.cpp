@@ -109,11 +109,11 @@ void DemoScript::sandboxReady() {
     say("window: " + std::to_string(main_->window()->winId()));
     say("DEMO projects in " + sandbox_->base());
     // Only the first finished scan starts the tour; a rescan does not.
-    main_->onScanned = [this] {
+    main_->setOnScanned([this] {
         DemoScript* self = this;  // the hook is gone after the next line
-        self->main_->onScanned = nullptr;
+        self->main_->setOnScanned(nullptr);
         self->firstScanDone();
-    };
+    });
     main_->sourcesReady();
 }
 
@@ -124,7 +124,7 @@ void DemoScript::firstScanDone() {
 }
 
 const Project* DemoScript::named(const std::string& name) const {
-    for (const auto& p : main_->result.projects)
+    for (const auto& p : main_->model().result().projects)
         if (p.name() == name) return &p;
     return nullptr;
 }
@@ -220,7 +220,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.2, closeDialog},
         {0.4, [m] { m->undoPressed(); }, noDialog},
         {0.6, shoot("undo")},
-        {0.4, section(Sidebar::Section::trash), [m] { return m->trashItems.has_value(); }},
+        {0.4, section(Sidebar::Section::trash), [m] { return m->trashItems().has_value(); }},
         {1.0, shoot("trash")},
         {0.4, [m] { m->trashView()->deletePressed(); }, settled},
         {1.0, shoot("delete-for-good")},

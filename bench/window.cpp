@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         gap.restart();
     });
     bool scanned = false;
-    main.onScanned = [&] { scanned = true; };
+    main.setOnScanned([&] { scanned = true; });
     probe.start();
     main.startScan();
     while (!scanned) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -182,6 +182,6 @@ int main(int argc, char** argv) {
     std::printf("selecting a project: longest GUI stall %.1f ms (median of the clicks), %.1f ms (worst), report's page whole within %.1f ms\n",
                 selectMedian, selectWorst, selectWhole);
     std::printf("summary: list_ms=%.1f filter_ms=%.1f longest_stall_ms=%.1f projects=%d select_ms=%.1f\n", listMs,
-                filterMs, scanLongest, static_cast<int>(main.result.projects.size()), selectMedian);
+                filterMs, scanLongest, static_cast<int>(main.model().result().projects.size()), selectMedian);
     return 0;
 }

@@ -148,7 +148,7 @@ void MainWindowController::runArchive(const Project& project, const Destination&
             if (archived && archived->trashed) self->applyTrashed(*archived->trashed);
             if (archived) {
                 self->refreshUndo();
-                self->lastSaved = archived->zip;
+                self->lastSaved_ = archived->zip;
             }
             if (!weakModal || !weakBody) return;
             QPointer<Modal> m(weakModal);
@@ -185,7 +185,7 @@ void MainWindowController::showSaved(const std::string& title, const std::string
 }
 
 void MainWindowController::revealLastArchive() {
-    if (!lastSaved) return;
+    if (!lastSaved_) return;
     // A zip is a file: the folder that holds it is shown.
-    if (!revealFolder(*lastSaved)) (void)revealFolder(platform::files::parent(*lastSaved));
+    if (!revealFolder(*lastSaved_)) (void)revealFolder(platform::files::parent(*lastSaved_));
 }

@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 void MainWindowController::backUpAllPressed() {
     std::vector<Project> picked;
-    for (const auto& p : result.projects)
+    for (const auto& p : model_.result().projects)
         if (p.hasGit) picked.push_back(p);
     openBackUp(picked);
 }
@@ -34,14 +34,14 @@ void MainWindowController::backUpProjects(const std::vector<std::string>& projec
 }
 
 void MainWindowController::backUpUnpushed() {
-    const bool applied = !result.projects.empty() || !result.roots.empty();
-    if (isScanning || !applied) {
+    const bool applied = !model_.result().projects.empty() || !model_.result().roots.empty();
+    if (isScanning_ || !applied) {
         afterScan_.add([this] { backUpUnpushed(); });
-        if (!isScanning) startScan();
+        if (!isScanning_) startScan();
         return;
     }
     std::vector<Project> picked;
-    for (const auto& p : result.projects) {
+    for (const auto& p : model_.result().projects) {
         if (!p.hasGit) continue;
         const bool noRemoteWithCommits = p.git && !p.git->hasRemote() && p.git->commitCount >= 1;
         if (p.unpushed() > 0 || noRemoteWithCommits) picked.push_back(p);
@@ -121,7 +121,7 @@ void MainWindowController::runBackUp(std::vector<Project> projects, const Destin
                 if (weakModal) weakModal->closeModal();
                 return;
             }
-            if (saved) self->lastSaved = saved->folder;
+            if (saved) self->lastSaved_ = saved->folder;
             if (!weakModal || !weakBody) return;
             if (!saved) {
                 weakBody->set({Dialog::heading(L::t("Not backed up", "لم يُنسخ احتياطيًا"), saved.error().message, 560,

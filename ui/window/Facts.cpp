@@ -9,8 +9,8 @@
 #include "ui/window/Background.h"
 
 void MainWindowController::loadStorage() {
-    const auto projects = result.projects;
-    const std::int64_t unused = docker ? docker->total() : 0;
+    const auto projects = model_.result().projects;
+    const std::int64_t unused = model_.docker() ? model_.docker()->total() : 0;
     const auto fixed = sources_.storageFigures;
     const std::string home = platform::places::home();
     Background::run(
@@ -50,7 +50,7 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
         },
         [this, facts = std::move(facts)](Numbers n) mutable {
             if (!n.account && n.repos == 0) return;
-            if (section != Sidebar::Section::storage) return;
+            if (model_.section() != Sidebar::Section::storage) return;
             facts.gitHub = n.account;
             facts.gitHubRepos = n.repos;
             facts.gitHubSize = n.bytes;
@@ -65,7 +65,7 @@ void MainWindowController::loadDocker() {
         [this, stop](std::optional<Docker::Leftovers> answer) {
             // Cut off, the answer says nothing: the figures known stay.
             if (!answer && stop.stop_requested()) return;
-            docker = answer;
+            model_.setDocker(answer);
             refreshSummary(false);
         });
 }

@@ -41,9 +41,9 @@ struct MainWindowController::Checked {
     std::map<std::string, std::string> reasons;
 };
 
-Project* MainWindowController::projectAt(const std::string& path) {
+const Project* MainWindowController::projectAt(const std::string& path) const {
     const std::string key = platform::files::standardize(path);
-    for (auto& p : result.projects)
+    for (const auto& p : model_.result().projects)
         if (p.url == path || platform::files::standardize(p.url) == key) return &p;
     return nullptr;
 }
@@ -254,8 +254,8 @@ void MainWindowController::showFreed(const Journal::Partial& moved, std::size_t 
 }
 
 void MainWindowController::applyTrashed(const TrashBatch& batch) {
-    Trashed::apply(result, reports, batch);
-    catalogStale_ = true;
+    model_.applyTrashed(batch);
+    readDiskFigures();
     refreshSummary(true);
     refreshList(true);
     refreshUndo();

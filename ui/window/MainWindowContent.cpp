@@ -131,7 +131,7 @@ void MainWindowController::refreshContent() {
 }
 
 QString MainWindowController::emptyTitle() const { return emptyHolder_->isHidden() ? QString() : emptyTitle_->text(); }
-std::vector<std::string> MainWindowController::listedIDs() const { return listed_; }
+std::vector<std::string> MainWindowController::listedIDs() const { return model_.listed().keys; }
 
 std::map<std::string, ProjectRow*> MainWindowController::rows() const {
     std::map<std::string, ProjectRow*> out;

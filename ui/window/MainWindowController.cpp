@@ -3,12 +3,14 @@
 #include "git/GitHub.h"
 #include "language/AppConfig.h"
 #include "platform/Notifications.h"
+#include "platform/Places.h"
 #include "language/L.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/window/Background.h"
+#include "ui/window/NaturalOrder.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -54,13 +56,14 @@ protected:
 
 }  // namespace
 
-MainWindowController::MainWindowController(WindowSources sources) : sources_(std::move(sources)) {
+MainWindowController::MainWindowController(WindowSources sources)
+    : sources_(std::move(sources)), model_(platform::places::cacheHome(), naturalLess) {
     // Busy until the sources are made: nothing is scanned meanwhile.
-    isScanning = sources_.preparing;
+    isScanning_ = sources_.preparing;
     auto* window = new ZoruWindow;
     window->closed = [this] {
         stopWork();
-        if (onWindowClosed) onWindowClosed();
+        if (onWindowClosed_) onWindowClosed_();
     };
     window_ = window;
     window_->setWindowTitle(text(std::string(AppConfig::appName)));
@@ -73,6 +76,7 @@ MainWindowController::MainWindowController(WindowSources sources) : sources_(std
         }
     }
     build();
+    readDiskFigures();
     // The icon buttons, icons and dots say their names as tooltips, also in
     // rows, pages and dialogs made later.
     Tips::watch(window_);
@@ -96,7 +100,7 @@ void MainWindowController::showWindow() {
     if (scanStopped_) {
         scanStopped_ = false;
         startScan();
-    } else if (!isScanning) {
+    } else if (!isScanning_) {
         measureLater();  // sizes left unmeasured when the window closed
     }
 }
@@ -108,7 +112,7 @@ void MainWindowController::stopWork() {
 
 void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuBar(menuBar); }
 
-bool MainWindowController::isBusy() const { return isScanning || modal_ != nullptr; }
+bool MainWindowController::isBusy() const { return isScanning_ || modal_ != nullptr; }
 
 void MainWindowController::build() {
     OTWindow::style(window_);

@@ -25,6 +25,7 @@
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
 #include "ui/window/state/ScanCycle.h"
+#include "ui/window/state/WindowModel.h"
 #include "ui/window/state/WindowSources.h"
 #include "ui/window/state/Summary.h"
 #include "ui/dialogs/Modal.h"
@@ -74,25 +75,26 @@ public:
     // The menu bar sits at the top of the window's own layout.
     void setMenuBar(QMenuBar* menuBar);
 
-    // --- State ---
-    Scan::Outcome result;
-    bool isScanning = false;
-    std::optional<std::string> selectedID;
-
+    // --- State: what the window shows, changed only by its actions ---
+    const WindowModel& model() const { return model_; }
+    // A scan runs (or the sources are still being made).
+    bool isScanning() const { return isScanning_; }
     // The newest archive or git-history backup folder saved.
-    std::optional<std::string> lastSaved;
+    const std::optional<std::string>& lastSaved() const { return lastSaved_; }
     // The Trash place's items, as last audited (none: not audited yet).
-    std::optional<std::vector<TrashItem>> trashItems;
+    const std::optional<std::vector<TrashItem>>& trashItems() const { return trashItems_; }
 
     // --- Hooks set by others ---
-    std::function<void()> onScanned;                        // after every applied scan
-    std::function<void(std::int64_t, int)> onSummary;       // safe to free, only on this computer
-    std::function<void(const std::string&)> onReport;       // a project's impact report is ready
+    void setOnScanned(std::function<void()> hook) { onScanned_ = std::move(hook); }  // after every applied scan
+    // Safe to free, and how many projects have work only on this computer.
+    void setOnSummary(std::function<void(std::int64_t, int)> hook) { onSummary_ = std::move(hook); }
+    // A project's impact report is ready.
+    void setOnReport(std::function<void(const std::string&)> hook) { onReport_ = std::move(hook); }
     // Tells the family's menu-bar app that this app is working (a text) or
     // idle (nothing). Empty while there is no menu-bar link.
-    std::function<void(std::optional<std::string>)> reportToBar;
+    void setReportToBar(std::function<void(std::optional<std::string>)> hook) { reportToBar_ = std::move(hook); }
     // The window was closed by the user (the shell decides whether to quit).
-    std::function<void()> onWindowClosed;
+    void setOnWindowClosed(std::function<void()> hook) { onWindowClosed_ = std::move(hook); }
 
     // A scan is running or a dialog is shown.
     bool isBusy() const;
@@ -183,8 +185,6 @@ public:
     void confirmDeleteForGood(const std::vector<TrashItem>& items);
     // Shows the newest archive or backup folder in the file manager.
     void revealLastArchive();
-    // The window's state after folders went to the Trash as one batch.
-    void applyTrashed(const TrashBatch& batch);
     // The Trash place: audits the journal's items off the GUI thread.
     void loadTrash();
     // Puts one item of the Trash place back where it came from.
@@ -194,41 +194,9 @@ public:
 
     // --- Scan cycle, dashboard, list and facts ---
     using Filter = ProjectList::Filter;
-    Filter filter = Filter::all;
-    Sidebar::Section section = Sidebar::Section::overview;
-    std::optional<std::string> folderFilter;
-    std::string searchText;  // trimmed and lower-cased
-    std::optional<platform::TimePoint> lastLooked;
-    double scanFraction = 0;
-    bool measuring = false;
-    std::vector<GitHub::Repo> gitHubRepos;
-    // Shared with the loads' workers, which may outlive the window.
-    std::shared_ptr<GitHubList::Loads> gitHubLoads = std::make_shared<GitHubList::Loads>();
-    std::optional<Docker::Leftovers> docker;
-    std::map<std::string, ImpactReport::Outcome> reports;
-    std::set<std::string> reading;
-    std::optional<std::string> attentionProject;
-    std::optional<std::vector<std::string>> vaultProjects;
-
-    // The user's added project folders ("extraFolders"), in stored order.
-    std::vector<std::string> extraFolders() const;
-    void setExtraFolders(const std::vector<std::string>& folders);
-    void addFolders(const std::vector<std::string>& chosen);
     // The projects, then the Xcode build data and the download caches entries:
     // the catalog's, as a copy (an action may replace the catalog meanwhile).
-    std::vector<Project> everything();
-    void refreshSummary(bool animated);
-    // The list from the catalog: made again first when the result changed
-    // since it was made (catalogStale_), else only what is asked of it.
-    void refreshList(bool animated);
-    void refreshAll(bool animated);
-    void refreshUndo();
-    void measureLater();
-    void reread(const std::vector<std::string>& folders, bool gitChanged);
-    void loadStorage();
-    // The storage page again with the GitHub account's numbers, while it shows.
-    void addGitHubFacts(StorageFacts facts);
-    void loadDocker();
+    std::vector<Project> everything() const;
     // (Re)loads the GitHub rows on a worker: after every applied scan and
     // whenever the GitHub sign-in changes. The rows change only when a
     // complete answer of the newest load arrives (or the sign-in is gone).
@@ -243,10 +211,8 @@ public:
     void setFilter(std::optional<Filter> filter);
     void showSection(Sidebar::Section section);
     void showFolder(const std::string& path);
-    void searchChanged();
+    // A result made elsewhere (a benchmark, a test), shown at once.
     void load(Scan::Outcome scanned);
-    std::string projectName(const Clutter& clutter) const;
-    int trashCount();
 
     // The views, for the demo pictures and the window's tests.
     TopBar* topBar() const { return topBar_; }
@@ -266,12 +232,34 @@ public:
     bool scanningShown() const;
 
 private:
+    // The user's added project folders ("extraFolders"), in stored order.
+    std::vector<std::string> extraFolders() const;
+    void setExtraFolders(const std::vector<std::string>& folders);
+    void addFolders(const std::vector<std::string>& chosen);
+    void refreshSummary(bool animated);
+    // The list of the model's query, picked from the model's catalog.
+    void refreshList(bool animated);
+    void refreshAll(bool animated);
+    void refreshUndo();
+    void measureLater();
+    void reread(const std::vector<std::string>& folders, bool gitChanged);
+    void loadStorage();
+    // The storage page again with the GitHub account's numbers, while it shows.
+    void addGitHubFacts(StorageFacts facts);
+    void loadDocker();
+    // The space history and the Trash count, read on a worker; the summary
+    // is shown again when they changed.
+    void readDiskFigures();
+    void searchChanged();
+    std::string projectName(const Clutter& clutter) const;
+    // The window's state after folders went to the Trash as one batch.
+    void applyTrashed(const TrashBatch& batch);
     void build();
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void refreshContent();                   // after a scan is applied
     void undoLastBatch();  // the journal's last batch back (after the busy check)
-    Project* projectAt(const std::string& path);
+    const Project* projectAt(const std::string& path) const;
     struct Checked;
     void showFreeUp(std::vector<Clutter> clutter, std::string title, std::shared_ptr<Checked> checked,
                     DialogBody* body, Modal* modal);
@@ -329,21 +317,18 @@ private:
     InkLabel* emptyTitle_ = nullptr;
     StorageView* storageView_ = nullptr;
     TrashReviewView* trashView_ = nullptr;
-    std::vector<std::string> listed_;
-    // The list's entries made from the result (everything(), with what the
-    // list sorts and searches by); made again when asked for while stale.
-    std::shared_ptr<const ProjectList::Catalog> catalog_ = std::make_shared<ProjectList::Catalog>();
-    // The result changed since catalog_ was made (sizes merged in while
-    // measuring, between two refreshes): catalog() makes it again.
-    bool catalogStale_ = false;
-    const ProjectList::Catalog& catalog();
-    // The listed projects, as indices into the catalog the list was made
-    // from, in list order (a new result's catalog_ arrives before its list).
-    std::vector<std::size_t> listedRows_;
-    std::shared_ptr<const ProjectList::Catalog> listedCatalog_ = catalog_;
-    double scanStarted_ = 0;
+    WindowModel model_;
+    bool isScanning_ = false;
+    std::optional<std::string> lastSaved_;
+    std::optional<std::vector<TrashItem>> trashItems_;
+    std::function<void()> onScanned_;
+    std::function<void(std::int64_t, int)> onSummary_;
+    std::function<void(const std::string&)> onReport_;
+    std::function<void(std::optional<std::string>)> reportToBar_;
+    std::function<void()> onWindowClosed_;
+    // Shared with the loads' workers, which may outlive the window.
+    std::shared_ptr<GitHubList::Loads> gitHubLoads_ = std::make_shared<GitHubList::Loads>();
     platform::TimePoint lastMeasureShown_{};
-    std::optional<Summary::TrashCounted> trashCounted_;
     std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
 };
 

@@ -17,10 +17,10 @@
 
 
 void MainWindowController::measureLater() {
-    if (measuring) return;
-    auto folders = Measuring::foldersToMeasure(result);
+    if (model_.measuring()) return;
+    auto folders = Measuring::foldersToMeasure(model_.result());
     if (folders.empty()) return;
-    measuring = true;
+    model_.setMeasuring(true);
     refreshSummary(false);
     // One token for the whole round: a window closed between two batches
     // stops the rest.
@@ -55,21 +55,23 @@ void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::st
             return batch;
         },
         [this, folders, from, stop](Batch batch) {
-            for (std::size_t k = 0; k < batch.sizes.size(); ++k) Measuring::mergeSize(result, (*folders)[from + k], batch.sizes[k]);
-            catalogStale_ = true;
+            std::vector<std::pair<std::string, std::int64_t>> sizes;
+            for (std::size_t k = 0; k < batch.sizes.size(); ++k) sizes.emplace_back((*folders)[from + k], batch.sizes[k]);
+            model_.mergeSizes(sizes);
             if (batch.stopped) {
-                measuring = false;
+                model_.setMeasuring(false);
                 if (window_->isVisible()) measureLater();
                 return;
             }
             const std::size_t next = from + batch.sizes.size();
             const bool last = next >= folders->size();
             if (last) {
-                measuring = false;
+                model_.setMeasuring(false);
                 SizeCache::save();
                 if (sources_.keepsRecords) {
-                    SpaceHistory::record(result.clutterSize());
+                    SpaceHistory::record(model_.result().clutterSize());
                     ZoruSync::changed();
+                    readDiskFigures();
                 }
                 measureLater();
             } else {
@@ -90,14 +92,12 @@ void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::st
 
 void MainWindowController::reread(const std::vector<std::string>& folders, bool gitChanged) {
     const std::string derived = sources_.derivedData();
-    const auto old = result.projects;
+    const auto old = model_.result().projects;
     const std::string home = platform::places::home();
     Background::run(
         this, [folders, gitChanged, old, derived, home] { return Measuring::reread(folders, gitChanged, old, derived, home, platform::Clock::now()); },
         [this](Measuring::Reread fresh) {
-            Measuring::merge(result, fresh);
-            catalogStale_ = true;
-            for (const auto& p : fresh.projects) reports.erase(p.id());
+            model_.merge(fresh);
             refreshSummary(true);
             refreshList(true);
             refreshUndo();

@@ -40,7 +40,7 @@ void MainWindowController::setExtraFolders(const std::vector<std::string>& folde
 
 void MainWindowController::addFolders(const std::vector<std::string>& chosen) {
     setExtraFolders(ScanCycle::added(extraFolders(), chosen));
-    if (isScanning) {
+    if (isScanning_) {
         afterScan_.add([this] { startScan(); });
     } else {
         startScan();
@@ -66,18 +66,17 @@ void MainWindowController::addFolderPressed() {
 }
 
 void MainWindowController::startScan() {
-    if (isScanning) return;
-    isScanning = true;
+    if (isScanning_) return;
+    isScanning_ = true;
     const auto started = std::chrono::steady_clock::now();
     topBar_->setScanning(true, ScanCycle::looking());
     const std::vector<std::string> roots = sources_.roots();
     const std::string derived = sources_.derivedData();
     const bool toolCaches = sources_.toolCaches;
     const auto start = ScanCycle::starting(roots);
-    scanFraction = start.fraction;
-    scanPage_->show(start.count, start.name, scanFraction);
+    scanPage_->show(start.count, start.name, start.fraction);
     showScanning(true);
-    if (reportToBar) reportToBar(ScanCycle::looking());
+    if (reportToBar_) reportToBar_(ScanCycle::looking());
     QPointer<MainWindowController> self(this);
     const Scan::Reader read = sources_.scanReader;
     const std::stop_token stop = stopToken();
@@ -85,9 +84,8 @@ void MainWindowController::startScan() {
         Background::post(self.data(), [self, s] {
             if (!self) return;
             const auto shown = ScanCycle::progress(s);
-            self->scanFraction = shown.fraction;
             self->scanPage_->show(shown.count, shown.name, shown.fraction);
-            if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar) self->reportToBar(ScanCycle::checking(r->of));
+            if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar_) self->reportToBar_(ScanCycle::checking(r->of));
         });
     };
     const std::string caches = cachesFolder();
@@ -127,13 +125,7 @@ void MainWindowController::startScan() {
 // dashboard is uncovered (so the dashboard is laid out once, at its final
 // width), then the rest. The scan counts as running until the last part is in.
 void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog) {
-    lastLooked = platform::Clock::now();
-    scanFraction = 1;
-    result = std::move(scanned);
-    catalog_ = std::move(catalog);
-    catalogStale_ = false;
-    vaultProjects.reset();
-    reports.clear();
+    model_.applyScan(std::move(scanned), std::move(catalog), platform::Clock::now());
     holdDetail_ = true;
     // The catalog came made with the result: neither step makes it again.
     const std::function<void()> steps[] = {
@@ -151,36 +143,37 @@ void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<cons
 }
 
 void MainWindowController::scanApplied() {
-    isScanning = false;
+    isScanning_ = false;
     topBar_->setScanning(false, ScanCycle::lookAgain());
-    if (reportToBar) reportToBar(std::nullopt);
+    if (reportToBar_) reportToBar_(std::nullopt);
     refreshUndo();
     measureLater();
     loadDocker();
     loadGitHub();
     if (sources_.keepsRecords) {
         Preferences::setLastScan(platform::Clock::now());
-        if (!measuring) {
-            SpaceHistory::record(result.clutterSize());
+        if (!model_.measuring()) {
+            SpaceHistory::record(model_.result().clutterSize());
             ZoruSync::changed();
         }
         std::vector<std::string> folders;
-        folders.reserve(result.projects.size());
-        for (const auto& p : result.projects) folders.push_back(p.url);
+        folders.reserve(model_.result().projects.size());
+        for (const auto& p : model_.result().projects) folders.push_back(p.url);
         ZoruSync::noteProjects(folders);
     }
+    readDiskFigures();
     // A copy: the hook may replace itself (demo mode's one-time hook).
-    if (auto hook = onScanned) hook();
+    if (auto hook = onScanned_) hook();
     afterScan_.runAll();
 }
 
 // Nothing of a stopped scan is shown: the window keeps what it showed before
 // and scans again when it is shown again (at once when it already is).
 void MainWindowController::scanStopped() {
-    isScanning = false;
+    isScanning_ = false;
     topBar_->setScanning(false, ScanCycle::lookAgain());
-    if (reportToBar) reportToBar(std::nullopt);
-    if (lastLooked) showScanning(false);
+    if (reportToBar_) reportToBar_(std::nullopt);
+    if (model_.lastLooked()) showScanning(false);
     if (window_->isVisible()) startScan();
     else scanStopped_ = true;
 }
@@ -194,13 +187,12 @@ void MainWindowController::rescanPressed() { startScan(); }
 void MainWindowController::sourcesReady() {
     if (!sources_.preparing) return;
     sources_.preparing = false;
-    isScanning = false;
+    isScanning_ = false;
     startScan();
 }
 
 void MainWindowController::load(Scan::Outcome scanned) {
-    result = std::move(scanned);
-    catalogStale_ = true;
+    model_.load(std::move(scanned));
     refreshSummary(false);
     refreshList(false);
     refreshUndo();

@@ -23,12 +23,12 @@
 using namespace Qt::Literals::StringLiterals;
 
 void MainWindowController::loadTrash() {
-    if (!trashItems) trashView_->showChecking();
+    if (!trashItems_) trashView_->showChecking();
     const std::string home = platform::places::home();
     Background::run(
         this, [home] { return TrashReview::audit(home); },
         [this](std::vector<TrashItem> items) {
-            trashItems = items;
+            trashItems_ = items;
             trashView_->show(items);
         });
 }
@@ -50,7 +50,7 @@ void MainWindowController::putBack(const TrashItem& item) {
             }
             refreshUndo();
             loadTrash();
-            refreshSummary(false);
+            readDiskFigures();
         });
 }
 
@@ -102,7 +102,7 @@ void MainWindowController::confirmDeleteForGood(const std::vector<TrashItem>& it
                 else Toast::show(message, "checkmark.circle.fill", self->window());
                 self->refreshUndo();
                 self->loadTrash();
-                self->refreshSummary(false);
+                self->readDiskFigures();
             });
     });
     connect(remove, &OTButton::clicked, this, [self] {
@@ -111,8 +111,8 @@ void MainWindowController::confirmDeleteForGood(const std::vector<TrashItem>& it
 }
 
 void MainWindowController::dockerPressed() {
-    if (!docker) return;
-    const Docker::Leftovers before = *docker;
+    if (!model_.docker()) return;
+    const Docker::Leftovers before = *model_.docker();
     auto* clear = new OTButton(qs(Words::dockerButton(before.total())), OTButton::Kind::primary);
     clear->setObjectName(u"docker.run"_s);
     auto* body = new DialogBody;
@@ -157,7 +157,7 @@ void MainWindowController::dockerPressed() {
                     Toast::warn(L::t("Docker didn't answer. Open Docker and try again.", "لم يستجب Docker. افتح Docker وحاول مجددًا."),
                                 self->window());
                 }
-                self->docker = outcome.after;
+                self->model_.setDocker(outcome.after);
                 self->refreshSummary(true);
             });
     });

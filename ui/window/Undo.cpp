@@ -49,7 +49,8 @@ void MainWindowController::undoLastBatch() {
             std::vector<std::string> folders;
             for (const auto& e : undone.batch->entries) folders.push_back(e.original);
             reread(folders, false);
-            if (trashItems) loadTrash();
+            readDiskFigures();
+            if (trashItems_) loadTrash();
         });
 }
 

@@ -100,13 +100,13 @@ protected:
     void scan(MainWindowController& main) {
         main.window()->resize(1320, 860);
         bool scanned = false;
-        main.onScanned = [&] { scanned = true; };
+        main.setOnScanned([&] { scanned = true; });
         main.startScan();
         ASSERT_TRUE(waitFor([&] { return scanned; }));
-        main.onScanned = nullptr;
+        main.setOnScanned(nullptr);
         // Folders the scan left unmeasured are measured next, and the views
         // take each merged size a turn later; wait for both.
-        ASSERT_TRUE(waitFor([&] { return !main.measuring && OTTurns::waiting() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return !main.model().measuring() && OTTurns::waiting() == 0; }));
     }
 
     static bool waitFor(const std::function<bool()>& done, int ms = 120'000) {

@@ -116,8 +116,8 @@ TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
     main.loadGitHub();
     ASSERT_TRUE(waitFor([&] { return !repoKeys(main).empty(); }));
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:octo/alpha", "github:octo/beta"}));
-    ASSERT_EQ(main.gitHubRepos.size(), 2u);
-    EXPECT_EQ(main.gitHubRepos[0].branches.size(), 3u);
+    ASSERT_EQ(main.model().gitHubRepos().size(), 2u);
+    EXPECT_EQ(main.model().gitHubRepos()[0].branches.size(), 3u);
     // The list makes its rows in idle moments after the keys are set.
     ASSERT_TRUE(waitFor([&] { return main.repoRows().count("github:octo/alpha") == 1; }));
     EXPECT_TRUE(main.repoRows().at("github:octo/alpha")->accessibleName().endsWith(u"2 branches to tidy."_s));
@@ -136,7 +136,7 @@ TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
     ASSERT_TRUE(waitFor([&] { return repoKeys(main).empty(); }, 3'000));
     settle(1'500);  // the slow answer of the signed-in load arrives meanwhile
     EXPECT_TRUE(repoKeys(main).empty());
-    EXPECT_TRUE(main.gitHubRepos.empty());
+    EXPECT_TRUE(main.model().gitHubRepos().empty());
 }
 
 TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
@@ -182,7 +182,7 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), u"Done"_s), buttons.end());
     main.pressDialogPrimary();
     ASSERT_TRUE(waitFor([&] { return !main.modal(); }, 3'000));
-    EXPECT_EQ(main.section, Sidebar::Section::github);
+    EXPECT_EQ(main.model().section(), Sidebar::Section::github);
 
     main.showGitHubChosen({chosen[0]}, 0);
     ASSERT_TRUE(main.modal());

@@ -78,7 +78,7 @@ protected:
     // Scans the sandbox with a controller made on demoSources().
     void scan(MainWindowController& main) {
         bool scanned = false;
-        main.onScanned = [&] { scanned = true; };
+        main.setOnScanned([&] { scanned = true; });
         main.startScan();
         EXPECT_TRUE(main.scanningShown());
         QElapsedTimer t;
@@ -90,9 +90,9 @@ protected:
         // Folders the scan left unmeasured are measured after it, and each
         // merged size reaches the views a turn later: the figures are
         // compared once both have settled.
-        while ((main.measuring || OTTurns::waiting() > 0) && t.elapsed() < 120'000)
+        while ((main.model().measuring() || OTTurns::waiting() > 0) && t.elapsed() < 120'000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_FALSE(main.measuring);
+        ASSERT_FALSE(main.model().measuring());
     }
 
     std::vector<std::string> names(const MainWindowController& main) {
@@ -112,18 +112,18 @@ TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
     main.window()->resize(1320, 860);
     scan(main);
     const auto all = main.everything();
-    ASSERT_EQ(main.result.projects.size(), 9u);
+    ASSERT_EQ(main.model().result().projects.size(), 9u);
     ASSERT_EQ(all.size(), 10u);  // the projects and the Xcode build data
     // The headline: the bytes that can be freed, and what they are part of.
-    EXPECT_DOUBLE_EQ(main.dashboard()->heroNumber()->value(), static_cast<double>(main.result.clutterSize()));
-    EXPECT_GT(main.result.clutterSize(), 10'000'000'000);
+    EXPECT_DOUBLE_EQ(main.dashboard()->heroNumber()->value(), static_cast<double>(main.model().result().clutterSize()));
+    EXPECT_GT(main.model().result().clutterSize(), 10'000'000'000);
     EXPECT_TRUE(main.dashboard()->heroOfText().contains(u" in 10 projects. "_s)) << main.dashboard()->heroOfText().toStdString();
     // Stat cards: rebuildable folders, not pushed, no remote, duplicates.
     auto stats = main.dashboard()->statViews();
     int clutterFolders = 0;
     for (const auto& p : all) clutterFolders += static_cast<int>(p.clutter.size());
     EXPECT_EQ(stats[0]->value(), clutterFolders);
-    const auto notPushed = std::count_if(main.result.projects.begin(), main.result.projects.end(), [](const Project& p) { return p.notSaved() > 0; });
+    const auto notPushed = std::count_if(main.model().result().projects.begin(), main.model().result().projects.end(), [](const Project& p) { return p.notSaved() > 0; });
     EXPECT_EQ(stats[1]->value(), static_cast<double>(notPushed));
     EXPECT_GT(notPushed, 0);
     // One row per entry, most to free first.
@@ -134,7 +134,7 @@ TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
         EXPECT_LE(c, previous);
         previous = c;
     }
-    EXPECT_EQ(main.listedIDs().front(), main.selectedID);  // the first row is selected
+    EXPECT_EQ(main.listedIDs().front(), main.model().selected());  // the first row is selected
     EXPECT_FALSE(main.dashboard()->treemap()->items().empty());
     EXPECT_EQ(main.dashboard()->treemap()->items().size(), 7u);  // six largest and the rest folded
 }
@@ -151,7 +151,7 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
     EXPECT_TRUE(noted.empty());
     MainWindowController main(testing_support::sandboxSources(*sandbox, false));
     bool scanned = false;
-    main.onScanned = [&] { scanned = true; };
+    main.setOnScanned([&] { scanned = true; });
     main.startScan();
     QElapsedTimer t;
     t.start();
@@ -160,7 +160,7 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
     ASSERT_TRUE(scanned);
     ASSERT_EQ(noted.size(), 1u);
     std::vector<std::string> expected;
-    for (const auto& p : main.result.projects) expected.push_back(p.url);
+    for (const auto& p : main.model().result().projects) expected.push_back(p.url);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(noted[0], expected);
 }
@@ -186,7 +186,7 @@ TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
     EXPECT_TRUE(main.listedIDs().empty());
     EXPECT_TRUE(main.emptyTitle().startsWith(u"No matches"_s)) << main.emptyTitle().toStdString();
     EXPECT_TRUE(main.emptyTitle().contains(u"\u201Czzz\u201D"_s));
-    EXPECT_EQ(main.selectedID, std::nullopt);
+    EXPECT_EQ(main.model().selected(), std::nullopt);
 
     main.topBar()->searchField()->clear();
     main.showSection(Sidebar::Section::storage);
@@ -267,7 +267,7 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
     };
     MainWindowController main(std::move(sources));
     int scans = 0;
-    main.onScanned = [&] { ++scans; };
+    main.setOnScanned([&] { ++scans; });
     main.showWindow();
     main.startScan();
     auto waitFor = [](const std::function<bool()>& done) {
@@ -280,19 +280,19 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
 
     main.window()->close();
     closed = true;
-    ASSERT_TRUE(waitFor([&] { return !main.isScanning; }));
+    ASSERT_TRUE(waitFor([&] { return !main.isScanning(); }));
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
 
     EXPECT_EQ(scans, 0);
-    EXPECT_TRUE(main.result.projects.empty());
-    EXPECT_FALSE(main.lastLooked.has_value());
+    EXPECT_TRUE(main.model().result().projects.empty());
+    EXPECT_FALSE(main.model().lastLooked().has_value());
     EXPECT_EQ(platform::files::readFile(sizes).valueOr(""), "{}");
 
     main.showWindow();
-    EXPECT_TRUE(main.isScanning);
+    EXPECT_TRUE(main.isScanning());
     ASSERT_TRUE(waitFor([&] { return scans == 1; }));
-    EXPECT_EQ(main.result.projects.size(), 9u);
+    EXPECT_EQ(main.model().result().projects.size(), 9u);
     EXPECT_NE(platform::files::readFile(sizes).valueOr("{}"), "{}");
 }
 

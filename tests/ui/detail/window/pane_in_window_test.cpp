@@ -50,7 +50,7 @@ protected:
 
     void scan(MainWindowController& main) {
         bool scanned = false;
-        main.onScanned = [&] { scanned = true; };
+        main.setOnScanned([&] { scanned = true; });
         main.startScan();
         ASSERT_TRUE(waitFor([&] { return scanned; }));
     }
@@ -74,7 +74,7 @@ TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
     EXPECT_EQ(pane->project()->name(), "storefront-web");
     EXPECT_TRUE(pane->isVisible());
     // The report is read on a worker; the page gets its plan when it arrives.
-    ASSERT_TRUE(waitFor([&] { return main.reports.count(pane->project()->id()) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return main.model().reports().count(pane->project()->id()) > 0; }));
     QApplication::processEvents();
     EXPECT_TRUE(pane->report.has_value());
     EXPECT_FALSE(pane->planSteps().empty());
