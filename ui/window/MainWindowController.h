@@ -1,11 +1,13 @@
 #pragma once
-// The app's one main window and the owner of everything it shows: the scan
-// result, the dashboard, the one dialog at a time and the hooks the app shell
-// listens through. Every user action, from any menu, link or button, ends in
-// one of its methods. Confined to the GUI thread; slow work runs on the
-// thread pool and comes back through Background::run (Background.h). Long
-// work takes the window's stop token: closing the window asks it to stop,
-// and a stopped result is dropped rather than shown.
+// The app's one main window: it wires the model (WindowModel, what the window
+// shows), the views that own their widgets (TopBar, DashboardView, the
+// sidebar, the list, the detail pane), the one dialog at a time and the hooks
+// the app shell listens through, with the sources app/ hands in (this
+// computer's or demo mode's). Every user action, from any menu, link or
+// button, ends in one of its methods. Confined to the GUI thread; slow work
+// runs on the thread pool and comes back through Background::run
+// (Background.h). Long work takes the window's stop token: closing the window
+// asks it to stop, and a stopped result is dropped rather than shown.
 //
 // The class is spread over files by topic: this frame (window, top bar,
 // dialogs, busy work) and one file per area of the window (scan cycle,
