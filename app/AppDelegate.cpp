@@ -133,16 +133,18 @@ void AppDelegate::buildMenu() {
 }
 
 void AppDelegate::makeAndShowMainWindow() {
-    main_ = std::make_unique<MainWindowController>();
+    // Demo or real is decided here, once, by the sources the window gets.
+    if (flags_.demo) demo_ = std::make_unique<DemoScript>(flags_);
+    main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources() : WindowSources::system());
     main_->setMenuBar(menuBar_);
-    main_->onWindowClosed = [this] {
+    main_->setOnWindowClosed([this] {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
-    };
+    });
     if (services_.reportToBar)
-        main_->reportToBar = [this](std::optional<std::string> text) {
+        main_->setReportToBar([this](std::optional<std::string> text) {
             services_.reportToBar(text ? shell::BarState::working : shell::BarState::idle, std::move(text),
                                   std::nullopt);
-        };
+        });
     main_->showWindow();
 }
 
@@ -152,22 +154,21 @@ void AppDelegate::activate() {
     main_->window()->activateWindow();
 }
 
-void AppDelegate::setOnSummary(std::function<void(std::int64_t, int)> hook) { main_->onSummary = std::move(hook); }
-void AppDelegate::setOnScanned(std::function<void()> hook) { main_->onScanned = std::move(hook); }
+void AppDelegate::setOnSummary(std::function<void(std::int64_t, int)> hook) { main_->setOnSummary(std::move(hook)); }
+void AppDelegate::setOnScanned(std::function<void()> hook) { main_->setOnScanned(std::move(hook)); }
 
 std::optional<std::int64_t> AppDelegate::currentClutterSize() {
     if (!main_) return std::nullopt;
-    return main_->result.clutterSize();
+    return main_->model().result().clutterSize();
 }
 
 bool AppDelegate::runDemoIfAsked() {
-    if (!flags_.demo) return false;
-    demo_ = std::make_unique<DemoScript>(flags_, *main_);
+    if (!demo_) return false;
     demo_->openSettings = [this]() -> QWidget* {
         openSettings();
         return settings_ ? settings_->window() : nullptr;
     };
-    demo_->run();
+    demo_->run(*main_);
     return true;
 }
 

@@ -7,11 +7,13 @@
 
 #include "language/L.h"
 #include "ui/kit/OT.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/Treemap.h"
+#include "cleanup/Cleaner.h"
 #include "git/GitActions.h"
 #include "projects/Advice.h"
-#include "ui/detail/Modal.h"
-#include "ui/detail/TrashReviewView.h"
+#include "ui/dialogs/Modal.h"
+#include "ui/dialogs/TrashReviewView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -19,6 +21,8 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -27,31 +31,74 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+// Docker's leftovers as the demo tells them: asked and cleared on workers.
+class DemoDocker {
+public:
+    std::optional<Docker::Leftovers> leftovers() {
+        std::lock_guard lock(mutex_);
+        return leftovers_;
+    }
+    bool clear() {
+        std::lock_guard lock(mutex_);
+        leftovers_ = Docker::Leftovers{0, 0};
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    Docker::Leftovers leftovers_{1'830'000'000, 640'000'000};
+};
+
 }  // namespace
 
-DemoScript::DemoScript(shell::LaunchFlags flags, MainWindowController& main)
-    : flags_(std::move(flags)), main_(main) {}
+DemoScript::DemoScript(shell::LaunchFlags flags) : flags_(std::move(flags)) {}
 
 DemoScript::~DemoScript() {
     if (sandbox_) (void)platform::files::removeTree(sandbox_->base());
 }
 
-void DemoScript::run() {
-    if (flags_.shots) (void)platform::files::makeFolders(*flags_.shots);
-
+WindowSources DemoScript::sources() {
+    WindowSources s;
+    s.preparing = true;  // until the sandbox is built
+    s.roots = [] { return std::vector<std::string>{}; };
+    s.derivedData = [] { return std::string(); };
     auto base = DemoProjects::makeBase();
     if (!base) {
         say("DEMO failed: " + base.error().message);
-        return;
+        return s;
     }
     sandbox_ = *base;
+    const DemoProjects& sandbox = *sandbox_;
+    s.roots = [roots = sandbox.roots()] { return roots; };
+    s.derivedData = [derived = sandbox.derivedData()] { return derived; };
+    s.toolCaches = false;
+    s.keepsRecords = false;
+    // Docker's sample leftovers, gone once cleared.
+    auto docker = std::make_shared<DemoDocker>();
+    s.docker = [docker](std::stop_token) { return docker->leftovers(); };
+    s.clearDocker = [docker] { return docker->clear(); };
+    // The sandbox's folders are its own: no program holds them, and its
+    // worktrees are all pushed.
+    s.reason = [](const Clutter& c) {
+        if (c.kind == Clutter::Kind::worktree) return L::t("Saved on GitHub, branch checked", "محفوظ على GitHub، والفرع مفحوص");
+        return Cleaner::reason(c);
+    };
+    s.savedFolder = sandbox.saved();
+    s.gitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
+    s.storageFigures = [](StorageFacts& facts) {
+        facts.gitHub = GitHub::Account{"northwind", std::string("free")};
+        facts.gitHubRepos = 5;
+        facts.gitHubSize = 1'240'000'000;
+        facts.docker = 17'200'000'000;
+    };
+    return s;
+}
+
+void DemoScript::run(MainWindowController& main) {
+    main_ = &main;
+    if (flags_.shots) (void)platform::files::makeFolders(*flags_.shots);
+    if (!sandbox_) return;
     shell::enterDemo(*sandbox_);
-    main_.demoRoots = sandbox_->roots();
-    main_.demoDerivedData = sandbox_->derivedData();
-    main_.demoDocker = Docker::Leftovers{1830000000, 640000000};
-    main_.demoDestination = sandbox_->saved();
-    main_.demoGitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
-    main_.isScanning = true;  // busy until the sandbox is there and scanned
 
     DemoProjects sandbox = *sandbox_;
     Background::run(
@@ -59,16 +106,15 @@ void DemoScript::run() {
 }
 
 void DemoScript::sandboxReady() {
-    say("window: " + std::to_string(main_.window()->winId()));
+    say("window: " + std::to_string(main_->window()->winId()));
     say("DEMO projects in " + sandbox_->base());
     // Only the first finished scan starts the tour; a rescan does not.
-    main_.onScanned = [this] {
+    main_->setOnScanned([this] {
         DemoScript* self = this;  // the hook is gone after the next line
-        self->main_.onScanned = nullptr;
+        self->main_->setOnScanned(nullptr);
         self->firstScanDone();
-    };
-    main_.isScanning = false;
-    main_.startScan();
+    });
+    main_->sourcesReady();
 }
 
 void DemoScript::firstScanDone() {
@@ -78,15 +124,15 @@ void DemoScript::firstScanDone() {
 }
 
 const Project* DemoScript::named(const std::string& name) const {
-    for (const auto& p : main_.result.projects)
+    for (const auto& p : main_->model().result().projects)
         if (p.name() == name) return &p;
     return nullptr;
 }
 
 std::vector<DemoScript::Step> DemoScript::tour() {
-    MainWindowController* m = &main_;
+    MainWindowController* m = main_;
     auto select = [this](const std::string& name) {
-        return [this, name] { main_.selectNamed(name); };
+        return [this, name] { main_->selectNamed(name); };
     };
     auto section = [m](Sidebar::Section s) {
         return [m, s] { m->showSection(s); };
@@ -117,7 +163,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.4, section(Sidebar::Section::storage)},
         {2.5, shoot("storage")},
         {0.4, section(Sidebar::Section::overview)},
-        {0.6, [this] { shot("treemap", main_.treemap()); }},
+        {0.6, [this] { shot("treemap", main_->dashboard()->treemap()); }},
         // The sample GitHub repositories that are not on this computer.
         {0.4, [m] {
              m->showSection(Sidebar::Section::github);
@@ -174,7 +220,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.2, closeDialog},
         {0.4, [m] { m->undoPressed(); }, noDialog},
         {0.6, shoot("undo")},
-        {0.4, section(Sidebar::Section::trash), [m] { return m->trashItems.has_value(); }},
+        {0.4, section(Sidebar::Section::trash), [m] { return m->trashItems().has_value(); }},
         {1.0, shoot("trash")},
         {0.4, [m] { m->trashView()->deletePressed(); }, settled},
         {1.0, shoot("delete-for-good")},
@@ -197,7 +243,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
          }},
         {0.2, [this] {
              if (settings_) settings_->close();
-             say("window: " + std::to_string(main_.window()->winId()));
+             say("window: " + std::to_string(main_->window()->winId()));
          }},
     };
 }
@@ -231,7 +277,7 @@ void DemoScript::shot(const std::string& name, QWidget* target) {
     if (!flags_.shots) return;
     ++count_;
     const std::string number = (count_ < 10 ? "0" : "") + std::to_string(count_);
-    QWidget* what = target ? target : main_.window();
+    QWidget* what = target ? target : main_->window();
     for (OT::Look look : {OT::Look::light, OT::Look::dark}) {
         OT::apply(look);
         QApplication::processEvents();

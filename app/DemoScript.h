@@ -1,16 +1,19 @@
 #pragma once
 
-// Demo mode's start-up: builds the sandbox, turns every store that would touch
+// Demo mode's start-up: places the sandbox and makes the main window's sources
+// from it (the sandbox's folders and fixed answers for Docker, GitHub and the
+// storage page), then builds the sandbox, turns every store that would touch
 // the user's data towards it (support folder, Trash, defaults, shown home),
-// gives the main window its demo overrides, tells a screenshot tool on
-// standard output which window to watch, and starts the first scan. With a
-// shots folder the end of that scan starts the tour.
+// tells a screenshot tool on standard output which window to watch, and
+// starts the first scan. With a shots folder the end of that scan starts the
+// tour.
 //
 // The sandbox is built on the thread pool while the window stays responsive;
 // the first scan starts when it is ready. It is removed when the app quits.
 
 #include "app/shell/DemoProjects.h"
 #include "app/shell/LaunchFlags.h"
+#include "ui/window/state/WindowSources.h"
 
 #include <QObject>
 
@@ -28,10 +31,13 @@ class QWidget;
 class DemoScript : public QObject {
     Q_OBJECT
 public:
-    DemoScript(shell::LaunchFlags flags, MainWindowController& main);
+    explicit DemoScript(shell::LaunchFlags flags);
     ~DemoScript() override;
 
-    void run();
+    // The main window's sources: the sandbox's, still being made until run()
+    // has built it. Without a sandbox they stay so, and nothing is scanned.
+    WindowSources sources();
+    void run(MainWindowController& main);
     // Opens the app's Settings window and gives it back (the delegate owns it).
     std::function<QWidget*()> openSettings;
 
@@ -59,7 +65,7 @@ private:
     const Project* named(const std::string& name) const;
 
     shell::LaunchFlags flags_;
-    MainWindowController& main_;
+    MainWindowController* main_ = nullptr;
     std::optional<DemoProjects> sandbox_;
     std::vector<Step> steps_;
     int count_ = 0;

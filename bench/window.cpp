@@ -9,6 +9,7 @@
 #include "ui/window/MainWindowController.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/views/RowList.h"
+#include "ui/views/TopBar.h"
 
 #include "testing/TempDir.h"
 #include "ui/kit/OTMotion.h"
@@ -82,11 +83,12 @@ int main(int argc, char** argv) {
     const int projects = 300;
     generate(root, projects);
 
-    MainWindowController main;
+    WindowSources sources = WindowSources::system();
+    sources.roots = [root] { return std::vector<std::string>{root}; };
+    sources.derivedData = [derived = home.path() + "/DerivedData"] { return derived; };
+    MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
     main.window()->show();
-    main.demoRoots = std::vector<std::string>{root};
-    main.demoDerivedData = home.path() + "/DerivedData";
     // The window's first frame is drawn before the scan starts: it is not the scan's.
     settle(300);
 
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
         gap.restart();
     });
     bool scanned = false;
-    main.onScanned = [&] { scanned = true; };
+    main.setOnScanned([&] { scanned = true; });
     probe.start();
     main.startScan();
     while (!scanned) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -125,10 +127,10 @@ int main(int argc, char** argv) {
     const double grabMs = ms(t);
 
     t.restart();
-    main.searchField()->setText(QStringLiteral("project-1"));
+    main.topBar()->searchField()->setText(QStringLiteral("project-1"));
     drawn(main.window(), main.rowList()->viewport());
     const double filterMs = ms(t);
-    main.searchField()->clear();
+    main.topBar()->searchField()->clear();
     QApplication::processEvents();
 
     double scrollMs = 0;
@@ -180,6 +182,6 @@ int main(int argc, char** argv) {
     std::printf("selecting a project: longest GUI stall %.1f ms (median of the clicks), %.1f ms (worst), report's page whole within %.1f ms\n",
                 selectMedian, selectWorst, selectWhole);
     std::printf("summary: list_ms=%.1f filter_ms=%.1f longest_stall_ms=%.1f projects=%d select_ms=%.1f\n", listMs,
-                filterMs, scanLongest, static_cast<int>(main.result.projects.size()), selectMedian);
+                filterMs, scanLongest, static_cast<int>(main.model().result().projects.size()), selectMedian);
     return 0;
 }

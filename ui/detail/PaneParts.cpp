@@ -1,7 +1,7 @@
 #include "ui/detail/PaneParts.h"
 
 #include "language/L.h"
-#include "ui/detail/FreeUpList.h"
+#include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/Kit.h"
 
 #include <QHBoxLayout>

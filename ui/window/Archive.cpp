@@ -6,9 +6,9 @@
 #include "cleanup/Archiver.h"
 #include "language/L.h"
 #include "platform/Files.h"
-#include "ui/detail/DestinationPicker.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/DestinationPicker.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
@@ -44,7 +44,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
     const Project project = *found;
     auto form = std::make_shared<ArchiveForm>();
     std::vector<Destination> extra;
-    if (demoDestination) extra.push_back(Destination::forFolder(*demoDestination, std::string("Archives")));
+    if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Archives")));
     form->picker = new DestinationPicker(extra);
     form->secrets = new QCheckBox(qs(L::t("Include secret files such as .env", "ضمّن الملفات السرية مثل .env")));
     form->trash = new QCheckBox(qs(L::t("Move the original to the Trash once the archive is checked",
@@ -148,7 +148,7 @@ void MainWindowController::runArchive(const Project& project, const Destination&
             if (archived && archived->trashed) self->applyTrashed(*archived->trashed);
             if (archived) {
                 self->refreshUndo();
-                self->lastSaved = archived->zip;
+                self->lastSaved_ = archived->zip;
             }
             if (!weakModal || !weakBody) return;
             QPointer<Modal> m(weakModal);
@@ -185,7 +185,7 @@ void MainWindowController::showSaved(const std::string& title, const std::string
 }
 
 void MainWindowController::revealLastArchive() {
-    if (!lastSaved) return;
+    if (!lastSaved_) return;
     // A zip is a file: the folder that holds it is shown.
-    if (!revealFolder(*lastSaved)) (void)revealFolder(platform::files::parent(*lastSaved));
+    if (!revealFolder(*lastSaved_)) (void)revealFolder(platform::files::parent(*lastSaved_));
 }

@@ -6,9 +6,9 @@
 #include "git/GitBackup.h"
 #include "language/L.h"
 #include "platform/Files.h"
-#include "ui/detail/DestinationPicker.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/DestinationPicker.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 void MainWindowController::backUpAllPressed() {
     std::vector<Project> picked;
-    for (const auto& p : result.projects)
+    for (const auto& p : model_.result().projects)
         if (p.hasGit) picked.push_back(p);
     openBackUp(picked);
 }
@@ -34,17 +34,14 @@ void MainWindowController::backUpProjects(const std::vector<std::string>& projec
 }
 
 void MainWindowController::backUpUnpushed() {
-    const bool applied = !result.projects.empty() || !result.roots.empty();
-    if (isScanning || !applied) {
-        QPointer<MainWindowController> self(this);
-        afterScan_.push_back([self] {
-            if (self) self->backUpUnpushed();
-        });
-        if (!isScanning) startScan();
+    const bool applied = !model_.result().projects.empty() || !model_.result().roots.empty();
+    if (isScanning_ || !applied) {
+        afterScan_.add([this] { backUpUnpushed(); });
+        if (!isScanning_) startScan();
         return;
     }
     std::vector<Project> picked;
-    for (const auto& p : result.projects) {
+    for (const auto& p : model_.result().projects) {
         if (!p.hasGit) continue;
         const bool noRemoteWithCommits = p.git && !p.git->hasRemote() && p.git->commitCount >= 1;
         if (p.unpushed() > 0 || noRemoteWithCommits) picked.push_back(p);
@@ -60,7 +57,7 @@ void MainWindowController::backUpUnpushed() {
 void MainWindowController::openBackUp(const std::vector<Project>& projects) {
     if (projects.empty()) return;
     std::vector<Destination> extra;
-    if (demoDestination) extra.push_back(Destination::forFolder(*demoDestination, std::string("Backups")));
+    if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Backups")));
     auto* picker = new DestinationPicker(extra);
     // Projects without a remote first; the backup itself keeps the given order.
     std::vector<Project> shown = projects;
@@ -124,7 +121,7 @@ void MainWindowController::runBackUp(std::vector<Project> projects, const Destin
                 if (weakModal) weakModal->closeModal();
                 return;
             }
-            if (saved) self->lastSaved = saved->folder;
+            if (saved) self->lastSaved_ = saved->folder;
             if (!weakModal || !weakBody) return;
             if (!saved) {
                 weakBody->set({Dialog::heading(L::t("Not backed up", "لم يُنسخ احتياطيًا"), saved.error().message, 560,

@@ -1,7 +1,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "language/L.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/window/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/state/DialogRules.h"
@@ -49,7 +49,7 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
         views.push_back(status);
     }
     body->set(views);
-    if (form.bar && reportToBar) reportToBar(form.bar);
+    if (form.bar && reportToBar_) reportToBar_(form.bar);
 
     QPointer<WorkOrb> weakOrb(orb);
     QPointer<QLabel> weakStatus(status);
@@ -70,7 +70,7 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
             weakModal->setBusy(false);
             if (auto id = idOf(weakModal)) dialogs_.setBusy(*id, false);
         }
-        if (toldBar && reportToBar) reportToBar(std::nullopt);
+        if (toldBar && reportToBar_) reportToBar_(std::nullopt);
     };
     return busy;
 }

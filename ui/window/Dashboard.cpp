@@ -1,5 +1,6 @@
 // The dashboard's figures, recomputed from the scan result on every change
-// and handed to their views.
+// and handed to the views that show them: the dashboard, the top bar, the
+// sidebar and the list's footer.
 
 #include "ui/window/MainWindowController.h"
 
@@ -8,85 +9,58 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Places.h"
-#include "ui/kit/OTButton.h"
 #include "ui/views/Airy.h"
-#include "ui/views/Treemap.h"
+#include "ui/views/DashboardView.h"
+#include "ui/views/TopBar.h"
+#include "ui/window/Background.h"
 #include "ui/window/state/Summary.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
-
-#include <sys/stat.h>
-
-namespace {
-
-std::optional<platform::TimePoint> modified(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return platform::TimePoint(std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec));
-}
-
-}  // namespace
-
-int MainWindowController::trashCount() {
-    const auto stamp = modified(Journal::file());
-    const auto now = platform::Clock::now();
-    if (Summary::trashCountFresh(trashCounted_, stamp, now)) return trashCounted_->count;
-    const int count = static_cast<int>(Journal::stillInTrash().size());
-    trashCounted_ = Summary::TrashCounted{now, stamp, count};
-    return count;
+void MainWindowController::readDiskFigures() {
+    const bool history = sources_.keepsRecords;
+    Background::run(
+        this,
+        [history] {
+            WindowModel::DiskFigures figures;
+            if (history)
+                for (const auto& point : SpaceHistory::load()) figures.history.push_back(point.safeToFree);
+            figures.trashCount = static_cast<int>(Journal::stillInTrash().size());
+            return figures;
+        },
+        [this](WindowModel::DiskFigures figures) {
+            const auto before = model_.version();
+            model_.setDisk(std::move(figures));
+            if (model_.version() != before) refreshSummary(false);
+        });
 }
 
 void MainWindowController::refreshSummary(bool animated) {
-    const std::vector<Project>& all = catalog().entries;
+    const auto catalog = model_.catalog();
     Summary::Input in;
-    in.result = &result;
-    in.everything = &all;
-    in.gitHubRepos = static_cast<int>(gitHubRepos.size());
-    in.section = section;
-    in.folderFilter = folderFilter;
-    in.measuring = measuring;
-    in.demo = demoDerivedData.has_value();
+    in.result = &model_.result();
+    in.everything = &catalog->entries;
+    in.gitHubRepos = static_cast<int>(model_.gitHubRepos().size());
+    in.section = model_.section();
+    in.folderFilter = model_.folderFilter();
+    in.measuring = model_.measuring();
+    in.demo = !sources_.keepsRecords;
     if (!in.demo) {
-        for (const auto& point : SpaceHistory::load()) in.history.push_back(point.safeToFree);
+        in.history = model_.disk().history;
         in.freedEverywhere = AppDefaults::freed();
     }
     in.freedHere = AppDefaults::freed();
-    in.docker = docker;
-    in.lastLooked = lastLooked;
+    in.docker = model_.docker();
+    in.lastLooked = model_.lastLooked();
     in.now = platform::Clock::now();
-    in.trashCount = trashCount();
+    in.trashCount = model_.disk().trashCount;
     const Summary::Shown s = Summary::compute(in);
 
-    if (onSummary) onSummary(s.free, s.onlyHere);
-    freedStat_->set(s.freed, animated);
-    freedLine_->setValues(s.history);
-    freedLine_->setVisible(!s.sparklineHidden);
-    freedStat_->parentWidget()->setVisible(!s.freedCardHidden);
-    dockerBar_->show(s.docker.title, s.docker.detail, s.docker.button);
-    dockerBar_->setVisible(s.docker.visible);
-    heroNumber_->set(static_cast<double>(s.free), animated);
-    treemap_->show(s.tiles, animated);
-    heroOf_->setText(qs(L::digits(s.heroOf)));
-    heroDetail_->setText(qs(s.heroDetail));
-    heroDetail_->setToolTip(heroDetail_->text());
-    // A wrapped sentence keeps every line: the row's height follows the text.
-    heroDetail_->setMinimumHeight(heroDetail_->heightForWidth(std::max(320, heroDetail_->width())));
-    freeButton_->setTitle(qs(s.freeTitle));
-    freeButton_->setEnabled(s.freeEnabled);
-    backUpButton_->setEnabled(s.backUpEnabled);
-    rebuildStat_->set(s.rebuild, animated);
-    notPushedStat_->set(s.notPushed, animated);
-    noRemoteStat_->set(s.noRemote, animated);
-    duplicateStat_->set(s.duplicates, animated);
+    if (onSummary_) onSummary_(s.free, s.onlyHere);
+    dashboard_->show(s, animated);
+    topBar_->show(s);
     sidebar_->disk()->show(s.free);
-    if (s.attentionProject) attentionProject = s.attentionProject;
-    attention_->show(s.attention.title, s.attention.detail, s.attention.button);
-    attention_->setVisible(s.attention.visible);
+    if (s.attentionProject) model_.setAttentionProject(s.attentionProject);
     sidebar_->setCounts(s.counts);
-    sidebar_->setFolders(ProjectList::folderCounts(result.projects, platform::places::home()), folderFilter);
-    searchField_->setPlaceholderText(qs(L::digits(s.searchPlaceholder)));
+    sidebar_->setFolders(ProjectList::folderCounts(model_.result().projects, platform::places::home()), model_.folderFilter());
     footer_->setText(qs(L::digits(s.footer)));
 }
 

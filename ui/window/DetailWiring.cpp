@@ -6,7 +6,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "ui/detail/DetailPanel.h"
-#include "ui/detail/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/window/DialogBody.h"
 
 #include "language/L.h"
@@ -76,13 +76,14 @@ void MainWindowController::whySafePressed() {
 void MainWindowController::showDetail() {
     if (!detail_ || holdDetail_) return;
     std::optional<Project> shown;
-    if (selectedID && selectedID->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
-        for (const auto& p : result.projects)
-            if (p.id() == *selectedID) shown = p;
+    const auto& selected = model_.selected();
+    if (selected && selected->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
+        for (const auto& p : model_.result().projects)
+            if (p.id() == *selected) shown = p;
         // The two shared-folder entries are in the list's entries only.
         if (!shown)
             for (const auto& p : everything())
-                if (p.id() == *selectedID) shown = p;
+                if (p.id() == *selected) shown = p;
     }
     if (!shown) {
         detail_->report.reset();
@@ -90,8 +91,8 @@ void MainWindowController::showDetail() {
         detail_->hide();
         return;
     }
-    const auto found = reports.find(shown->id());
-    auto report = found == reports.end() ? std::nullopt : std::optional<ImpactReport::Outcome>(found->second);
+    const auto found = model_.reports().find(shown->id());
+    auto report = found == model_.reports().end() ? std::nullopt : std::optional<ImpactReport::Outcome>(found->second);
     // The list refreshes on every keystroke of the search; a page with the
     // same facts and report stays as it is.
     if (!detail_->isHidden() && detail_->project() == shown && detail_->report == report) return;

@@ -1,6 +1,6 @@
 #include "ui/window/DialogBody.h"
 
-#include "ui/detail/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/views/Tips.h"
 #include "ui/window/state/DialogRules.h"
 

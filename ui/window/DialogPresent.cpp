@@ -1,7 +1,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "language/L.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/state/DialogRules.h"
 

@@ -9,26 +9,21 @@
 #include "ui/window/Background.h"
 
 void MainWindowController::loadStorage() {
-    const auto projects = result.projects;
-    const std::int64_t unused = docker ? docker->total() : 0;
-    const bool demo = demoDerivedData.has_value();
+    const auto projects = model_.result().projects;
+    const std::int64_t unused = model_.docker() ? model_.docker()->total() : 0;
+    const auto fixed = sources_.storageFigures;
     const std::string home = platform::places::home();
     Background::run(
         this,
-        [projects, unused, demo, home] {
+        [projects, unused, fixed, home] {
             StorageFacts facts = StorageFacts::local(projects, home);
             facts.dockerUnused = unused;
-            if (demo) {
-                facts.gitHub = GitHub::Account{"northwind", std::string("free")};
-                facts.gitHubRepos = 5;
-                facts.gitHubSize = 1'240'000'000;
-                facts.docker = 17'200'000'000;
-            }
+            if (fixed) fixed(facts);
             return facts;
         },
-        [this, demo](StorageFacts facts) {
+        [this, asksGitHub = !fixed](StorageFacts facts) {
             storageView_->show(facts);
-            if (!demo) addGitHubFacts(std::move(facts));
+            if (asksGitHub) addGitHubFacts(std::move(facts));
         });
 }
 
@@ -55,7 +50,7 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
         },
         [this, facts = std::move(facts)](Numbers n) mutable {
             if (!n.account && n.repos == 0) return;
-            if (section != Sidebar::Section::storage) return;
+            if (model_.section() != Sidebar::Section::storage) return;
             facts.gitHub = n.account;
             facts.gitHubRepos = n.repos;
             facts.gitHubSize = n.bytes;
@@ -64,18 +59,13 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
 }
 
 void MainWindowController::loadDocker() {
-    if (demoDocker) {
-        docker = demoDocker;
-        refreshSummary(false);
-        return;
-    }
     const std::stop_token stop = stopToken();
     Background::run(
-        this, [stop] { return Docker::leftovers(stop); },
+        this, [stop, leftovers = sources_.docker] { return leftovers(stop); },
         [this, stop](std::optional<Docker::Leftovers> answer) {
             // Cut off, the answer says nothing: the figures known stay.
             if (!answer && stop.stop_requested()) return;
-            docker = answer;
+            model_.setDocker(answer);
             refreshSummary(false);
         });
 }

@@ -10,9 +10,9 @@
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "projects/Bytes.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/FreeUpList.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/FreeUpList.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTType.h"
 #include "ui/views/Airy.h"
@@ -33,8 +33,6 @@ OTButton* button(const std::string& title, OTButton::Kind kind, const QString& s
     return new OTButton(qs(title), kind, OTButton::Size::regular, symbol);
 }
 
-std::string worktreeReasonInDemo() { return L::t("Saved on GitHub, branch checked", "محفوظ على GitHub، والفرع مفحوص"); }
-
 }  // namespace
 
 // What the in-use check hands back: the open files and each folder's reason.
@@ -43,9 +41,9 @@ struct MainWindowController::Checked {
     std::map<std::string, std::string> reasons;
 };
 
-Project* MainWindowController::projectAt(const std::string& path) {
+const Project* MainWindowController::projectAt(const std::string& path) const {
     const std::string key = platform::files::standardize(path);
-    for (auto& p : result.projects)
+    for (const auto& p : model_.result().projects)
         if (p.url == path || platform::files::standardize(p.url) == key) return &p;
     return nullptr;
 }
@@ -87,21 +85,19 @@ void MainWindowController::confirmFreeUp(const std::vector<Clutter>& clutter, co
                                         "كل ما يستخدمه برنامج الآن يبقى في مكانه."),
                                    560, u"magnifyingglass"_s);
     form.start = 0.5;
-    const bool demo = isDemo();
-    platform::ProcessRunner* runner = processRunner ? processRunner : platform::services().processes.get();
+    const auto openFiles = sources_.openFiles;
+    const auto reason = sources_.reason;
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     QPointer<MainWindowController> self(this);
     runBusy<std::shared_ptr<Checked>>(
         modal, body, form,
-        [clutter, demo, runner](const Say&) {
+        [clutter, openFiles, reason](const Say&) {
             auto checked = std::make_shared<Checked>();
-            // The demo's folders are the sandbox's own: nothing can hold them.
-            if (!demo) checked->usage = Cleaner::usage(*runner);
+            if (openFiles) checked->usage = openFiles();
             for (const auto& c : clutter) {
                 if (checked->reasons.count(c.url)) continue;  // the first one's reason stays
-                checked->reasons[c.url] =
-                    demo && c.kind == Clutter::Kind::worktree ? worktreeReasonInDemo() : Cleaner::reason(c);
+                checked->reasons[c.url] = reason ? reason(c) : Cleaner::reason(c);
             }
             return checked;
         },
@@ -258,8 +254,8 @@ void MainWindowController::showFreed(const Journal::Partial& moved, std::size_t 
 }
 
 void MainWindowController::applyTrashed(const TrashBatch& batch) {
-    Trashed::apply(result, reports, batch);
-    catalogStale_ = true;
+    model_.applyTrashed(batch);
+    readDiskFigures();
     refreshSummary(true);
     refreshList(true);
     refreshUndo();

@@ -5,7 +5,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "language/L.h"
-#include "ui/detail/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Airy.h"
 #include "ui/views/TagFlow.h"
@@ -16,37 +16,36 @@
 #include <QHBoxLayout>
 
 void MainWindowController::loadGitHub() {
-    if (demoGitHubRepos) {
-        gitHubRepos = *demoGitHubRepos;
+    if (sources_.gitHubRepos) {
+        model_.setGitHubRepos(*sources_.gitHubRepos);
         refreshList(false);
         refreshSummary(false);
         return;
     }
-    const std::int64_t load = gitHubLoads->start();
+    const std::int64_t load = gitHubLoads_->start();
     // Whether GitHub is connected is asked on the worker too: the secret
     // store is a round trip the GUI thread does not wait for. The projects
     // are copied there as well, from the catalog as it is now: with hundreds
     // of them, the copy held the GUI thread.
-    catalog();
-    auto loads = gitHubLoads;
+    auto loads = gitHubLoads_;
     QPointer<MainWindowController> self(this);
     const std::stop_token stop = stopToken();
     Background::run(
         this,
-        [catalog = catalog_, loads, load, stop] {
+        [catalog = model_.catalog(), loads, load, stop] {
             return GitHubList::load(ProjectList::projects(*catalog), *loads, load, stop);
         },
         [self, load](GitHubList::Answer answer) {
-            if (!self || !self->gitHubLoads->isCurrent(load)) return;
+            if (!self || !self->gitHubLoads_->isCurrent(load)) return;
             if (!answer.connected) {
-                if (self->gitHubRepos.empty()) return;
-                self->gitHubRepos.clear();
+                if (self->model_.gitHubRepos().empty()) return;
+                self->model_.setGitHubRepos({});
                 self->refreshList(false);
                 self->refreshSummary(false);
                 return;
             }
             if (!answer.repos) return;
-            self->gitHubRepos = std::move(*answer.repos);
+            self->model_.setGitHubRepos(std::move(*answer.repos));
             self->refreshList(true);
             self->refreshSummary(false);
         });

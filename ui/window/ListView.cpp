@@ -8,8 +8,10 @@
 #include "platform/Places.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Airy.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
+#include "ui/views/TopBar.h"
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/state/FreeUpModel.h"
 
@@ -22,43 +24,24 @@ std::string MainWindowController::cachesFolder() const {
     return platform::places::cacheHome();
 }
 
-std::vector<Project> MainWindowController::everything() { return catalog().entries; }
+std::vector<Project> MainWindowController::everything() const { return model_.catalog()->entries; }
 
-std::string MainWindowController::projectName(const Clutter& clutter) const { return ProjectList::projectName(clutter, result.projects); }
-
-std::vector<Project> MainWindowController::listedProjects() const {
-    std::vector<Project> out;
-    out.reserve(listedRows_.size());
-    for (std::size_t i : listedRows_) out.push_back(listedCatalog_->entries[i]);
-    return out;
+std::string MainWindowController::projectName(const Clutter& clutter) const {
+    return ProjectList::projectName(clutter, model_.result().projects);
 }
 
-const ProjectList::Catalog& MainWindowController::catalog() {
-    if (catalogStale_) {
-        catalog_ = std::make_shared<const ProjectList::Catalog>(ProjectList::catalog(result, cachesFolder(), naturalLess));
-        catalogStale_ = false;
-    }
-    return *catalog_;
-}
+std::vector<Project> MainWindowController::listedProjects() const { return model_.listedProjects(); }
 
 void MainWindowController::refreshList(bool animated) {
-    ProjectList::Query query{filter, section, folderFilter, searchText};
-    auto shown = ProjectList::shownIndices(catalog(), query);
-    const auto repos = ProjectList::shownRepos(gitHubRepos, query);
-    const std::int64_t largest = ProjectList::largestClutter(*catalog_, shown);
-
-    listed_.clear();
-    listed_.reserve(shown.size() + repos.size());
-    for (std::size_t i : shown) listed_.push_back(catalog_->entries[i].id());
-    for (const auto& r : repos) listed_.push_back(ProjectList::gitHubKeyPrefix + r.fullName);
-    listedRows_ = shown;
-    listedCatalog_ = catalog_;
+    const WindowModel::Listed& listed = model_.list();
+    const auto catalog = listed.catalog;
+    const std::int64_t largest = ProjectList::largestClutter(*catalog, listed.rows);
     QPointer<MainWindowController> self(this);
     // Rows are made as they come into view; `make` runs later too, so it
     // holds its own copies rather than this refresh's locals.
-    auto rows = std::make_shared<std::vector<std::size_t>>(std::move(shown));
-    auto repoList = std::make_shared<std::vector<GitHub::Repo>>(repos);
-    RowList::Make make = [self, catalog = catalog_, rows, repoList, largest](std::size_t i) -> ListRow* {
+    auto rows = std::make_shared<std::vector<std::size_t>>(listed.rows);
+    auto repoList = std::make_shared<std::vector<GitHub::Repo>>(listed.repos);
+    RowList::Make make = [self, catalog, rows, repoList, largest](std::size_t i) -> ListRow* {
         ListRow* made = nullptr;
         if (i < rows->size()) {
             auto* row = new ProjectRow(catalog->entries[(*rows)[i]], largest);
@@ -76,15 +59,15 @@ void MainWindowController::refreshList(bool animated) {
             };
             made = row;
         }
-        if (self) made->setSelected(self->selectedID && *self->selectedID == self->listed_[i]);
+        if (self) made->setSelected(self->model_.isSelected(self->model_.listed().keys[i]));
         return made;
     };
     // A row made for a project shows any other project of this refresh.
-    RowList::Refill refill = [self, catalog = catalog_, rows, largest](ListRow* made, std::size_t i) {
+    RowList::Refill refill = [self, catalog, rows, largest](ListRow* made, std::size_t i) {
         auto* row = dynamic_cast<ProjectRow*>(made);
         if (!row || i >= rows->size()) return false;
         row->fill(catalog->entries[(*rows)[i]], largest);
-        if (self) row->setSelected(self->selectedID && *self->selectedID == self->listed_[i]);
+        if (self) row->setSelected(self->model_.isSelected(self->model_.listed().keys[i]));
         return true;
     };
     RowList::Entrance entrance;
@@ -97,29 +80,28 @@ void MainWindowController::refreshList(bool animated) {
             OTMotion::stagger({row}, 8, std::max(0.0, due - OTMotion::now()));
         };
     }
-    rowList_->setItems(listed_, std::move(make), std::move(entrance), std::move(refill));
-    const auto empty = ProjectList::emptyState(!listed_.empty(), section, result.projects.empty(),
-                                               searchField_->text().toStdString(), searchText);
+    rowList_->setItems(listed.keys, std::move(make), std::move(entrance), std::move(refill));
+    const Sidebar::Section section = model_.section();
+    const auto empty = ProjectList::emptyState(!listed.keys.empty(), section, model_.result().projects.empty(),
+                                               topBar_->searchField()->text().toStdString(), model_.searchKey());
     emptyHolder_->setVisible(empty.has_value());
     rowList_->setVisible(!empty.has_value());
     if (empty) {
         emptyTitle_->setText(qs(empty->title) + QStringLiteral("\n") + qs(L::digits(empty->message)));
     }
     places_->setCurrentIndex(section == Sidebar::Section::storage ? 1 : section == Sidebar::Section::trash ? 2 : 0);
-    select(ProjectList::reselect(listed_, selectedID));
+    select(ProjectList::reselect(listed.keys, model_.selected()));
 }
 
 void MainWindowController::searchChanged() {
-    searchText = ProjectList::searchKey(searchField_->text().toStdString());
+    model_.setSearch(topBar_->searchField()->text().toStdString());
     refreshList(false);
 }
 
 void MainWindowController::showSection(Sidebar::Section s) {
-    section = s;
-    if (const auto f = ProjectList::filterOf(s)) filter = *f;
-    folderFilter.reset();
+    model_.showSection(s);
     sidebar_->select(s);
-    hero_->setVisible(s == Sidebar::Section::overview);
+    dashboard_->setHeadlineVisible(s == Sidebar::Section::overview);
     refreshSummary(false);
     refreshList(false);
     if (s == Sidebar::Section::storage) loadStorage();
@@ -128,9 +110,7 @@ void MainWindowController::showSection(Sidebar::Section s) {
 }
 
 void MainWindowController::showFolder(const std::string& path) {
-    section = Sidebar::Section::overview;
-    filter = Filter::all;
-    folderFilter = path;
+    model_.showFolder(path);
     sidebar_->selectFolder(path);
     refreshSummary(false);
     refreshList(false);

@@ -3,10 +3,14 @@
 #include "git/GitHub.h"
 #include "language/AppConfig.h"
 #include "platform/Notifications.h"
+#include "platform/Places.h"
 #include "language/L.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Tips.h"
+#include "ui/views/TopBar.h"
+#include "ui/window/Background.h"
+#include "ui/window/NaturalOrder.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -21,7 +25,6 @@
 namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
-QString tr2(std::string_view en, std::string_view ar) { return text(L::t(en, ar)); }
 
 // Where the window's frame is kept between runs (in the app's defaults store,
 // so demo runs keep theirs apart).
@@ -53,11 +56,14 @@ protected:
 
 }  // namespace
 
-MainWindowController::MainWindowController() {
+MainWindowController::MainWindowController(WindowSources sources)
+    : sources_(std::move(sources)), model_(platform::places::cacheHome(), naturalLess) {
+    // Busy until the sources are made: nothing is scanned meanwhile.
+    isScanning_ = sources_.preparing;
     auto* window = new ZoruWindow;
     window->closed = [this] {
         stopWork();
-        if (onWindowClosed) onWindowClosed();
+        if (onWindowClosed_) onWindowClosed_();
     };
     window_ = window;
     window_->setWindowTitle(text(std::string(AppConfig::appName)));
@@ -70,18 +76,14 @@ MainWindowController::MainWindowController() {
         }
     }
     build();
+    readDiskFigures();
     // The icon buttons, icons and dots say their names as tooltips, also in
     // rows, pages and dialogs made later.
     Tips::watch(window_);
     // GitHub posts from whichever thread ended its work; the load starts here.
     QPointer<MainWindowController> self(this);
     gitHubWatch_ = platform::NotificationCenter::shared().observe(GitHub::changed, [self](const platform::Notification&) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                if (self) self->loadGitHub();
-            },
-            Qt::QueuedConnection);
+        Background::post(self.data(), [self] { self->loadGitHub(); });
     });
 }
 
@@ -98,7 +100,7 @@ void MainWindowController::showWindow() {
     if (scanStopped_) {
         scanStopped_ = false;
         startScan();
-    } else if (!isScanning) {
+    } else if (!isScanning_) {
         measureLater();  // sizes left unmeasured when the window closed
     }
 }
@@ -110,7 +112,7 @@ void MainWindowController::stopWork() {
 
 void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuBar(menuBar); }
 
-bool MainWindowController::isBusy() const { return isScanning || modal_ != nullptr; }
+bool MainWindowController::isBusy() const { return isScanning_ || modal_ != nullptr; }
 
 void MainWindowController::build() {
     OTWindow::style(window_);
@@ -126,58 +128,24 @@ void MainWindowController::build() {
 }
 
 void MainWindowController::buildTopBar(QVBoxLayout* column) {
-    using namespace OTSymbol::literals;
-    auto* header = new OTAppHeader(text(std::string(AppConfig::appName)));
-    header->setToolTip(text(std::string(AppConfig::appName)));
-
-    auto* search = new OTField(tr2("Search projects", "ابحث في المشاريع"));
-    search->setToolTip(tr2("Search projects by name", "ابحث في المشاريع بالاسم"));
-    search->setClearButtonEnabled(true);
-    search->setFont(OTType::body());
-    search->setFixedWidth(220);
-    searchField_ = search;
-
-    addFolderButton_ = new OTIconButton(u"folder.badge.plus"_sym, tr2("Add a folder to look in", "أضف مجلدًا للبحث فيه"), 30);
-    rescanButton_ = new OTIconButton(u"arrow.clockwise"_sym, tr2("Look for projects again", "ابحث عن المشاريع مجددًا"), 30);
-    undoButton_ = new OTIconButton(u"arrow.uturn.backward"_sym, tr2("Undo", "تراجع"), 30);
-    for (OTIconButton* b : {addFolderButton_, rescanButton_, undoButton_}) b->setToolTip(b->accessibleName());
-    connect(addFolderButton_, &QAbstractButton::clicked, this, &MainWindowController::addFolderPressed);
-    connect(rescanButton_, &QAbstractButton::clicked, this, &MainWindowController::rescanPressed);
-    connect(undoButton_, &QAbstractButton::clicked, this, &MainWindowController::undoPressed);
-    // The three icon buttons sit closer together than the rest of the row.
-    auto* icons = new QWidget;
-    auto* iconRow = new QHBoxLayout(icons);
-    iconRow->setContentsMargins(0, 0, 0, 0);
-    iconRow->setSpacing(static_cast<int>(OTSpace::xs));
-    for (OTIconButton* b : {addFolderButton_, rescanButton_, undoButton_}) iconRow->addWidget(b);
-
-    auto* hairline = new OTDivider(true);
-    hairline->setFixedHeight(18);
-
-    backUpButton_ = new OTButton(tr2("Back up Git history", "انسخ سجل Git احتياطيًا"), OTButton::Kind::quiet,
-                                 OTButton::Size::regular, u"archivebox"_sym);
-    backUpButton_->setToolTip(tr2("Save every branch and tag of each repository as a checked bundle",
-                                  "احفظ كل فرع ووسم من كل مستودع في حزمة مفحوصة"));
-    freeButton_ = new OTButton(tr2("Free up", "أفرغ"), OTButton::Kind::primary, OTButton::Size::regular,
-                               u"sparkles"_sym);
-    freeButton_->setToolTip(tr2("Move every rebuildable folder to the Trash, with Undo",
-                                "انقل كل مجلد يمكن بناؤه مجددًا إلى سلة المهملات، مع التراجع"));
-    connect(backUpButton_, &QAbstractButton::clicked, this, &MainWindowController::backUpAllPressed);
-    connect(freeButton_, &QAbstractButton::clicked, this, &MainWindowController::freeAllPressed);
-
-    // The desktop draws the window's own buttons in its title bar, above.
-    auto* strip = new OTToolbar({header}, {search, icons, hairline, backUpButton_, freeButton_}, false);
-    // The window moves by this bar (the strip moves it too) and by the
-    // desktop's title bar, never by its background.
-    auto* bar = new DragBar(OT::panel());
-    bar->setObjectName(QStringLiteral("topBar"));
-    auto* inBar = new QVBoxLayout(bar);
-    inBar->setContentsMargins(0, 0, 0, 0);
-    inBar->addWidget(strip);
-    column->addWidget(bar);
+    topBar_ = new TopBar;
+    QPointer<MainWindowController> self(this);
+    topBar_->onAddFolder = [self] {
+        if (self) self->addFolderPressed();
+    };
+    topBar_->onRescan = [self] {
+        if (self) self->rescanPressed();
+    };
+    topBar_->onUndo = [self] {
+        if (self) self->undoPressed();
+    };
+    topBar_->onBackUp = [self] {
+        if (self) self->backUpAllPressed();
+    };
+    topBar_->onFree = [self] {
+        if (self) self->freeAllPressed();
+    };
+    column->addWidget(topBar_);
 }
 
-void MainWindowController::focusSearch() {
-    searchField_->setFocus(Qt::ShortcutFocusReason);
-    searchField_->selectAll();
-}
+void MainWindowController::focusSearch() { topBar_->focusSearch(); }

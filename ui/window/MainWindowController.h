@@ -1,11 +1,13 @@
 #pragma once
-// The app's one main window and the owner of everything it shows: the scan
-// result, the dashboard, the one dialog at a time and the hooks the app shell
-// listens through. Every user action, from any menu, link or button, ends in
-// one of its methods. Confined to the GUI thread; slow work runs on the
-// thread pool and comes back through Background::run (Background.h). Long
-// work takes the window's stop token: closing the window asks it to stop,
-// and a stopped result is dropped rather than shown.
+// The app's one main window: it wires the model (WindowModel, what the window
+// shows), the views that own their widgets (TopBar, DashboardView, the
+// sidebar, the list, the detail pane), the one dialog at a time and the hooks
+// the app shell listens through, with the sources app/ hands in (this
+// computer's or demo mode's). Every user action, from any menu, link or
+// button, ends in one of its methods. Confined to the GUI thread; slow work
+// runs on the thread pool and comes back through Background::run
+// (Background.h). Long work takes the window's stop token: closing the window
+// asks it to stop, and a stopped result is dropped rather than shown.
 //
 // The class is spread over files by topic: this frame (window, top bar,
 // dialogs, busy work) and one file per area of the window (scan cycle,
@@ -24,8 +26,11 @@
 #include "ui/views/rules/StorageFacts.h"
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
+#include "ui/window/state/ScanCycle.h"
+#include "ui/window/state/WindowModel.h"
+#include "ui/window/state/WindowSources.h"
 #include "ui/window/state/Summary.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/window/state/DialogFlow.h"
 
 #include <QObject>
@@ -42,8 +47,7 @@
 #include <string>
 #include <vector>
 
-class AttentionBar;
-class CountingLabel;
+class DashboardView;
 class DetailPanel;
 class DialogBody;
 class GitHubRow;
@@ -53,22 +57,19 @@ class RowList;
 class QStackedWidget;
 class ScanPage;
 class SidebarView;
-class Sparkline;
-class StatView;
 class StorageView;
+class TopBar;
 class TrashReviewView;
-class Treemap;
-class QLineEdit;
 class QMenuBar;
-class OTButton;
-class OTIconButton;
 class QVBoxLayout;
 class QWidget;
 
 class MainWindowController : public QObject {
     Q_OBJECT
 public:
-    MainWindowController();
+    // `sources` says where the window's facts come from (this computer's, or
+    // demo mode's sandbox); the window never asks which.
+    explicit MainWindowController(WindowSources sources);
     ~MainWindowController() override;
 
     QWidget* window() const { return window_; }
@@ -76,39 +77,26 @@ public:
     // The menu bar sits at the top of the window's own layout.
     void setMenuBar(QMenuBar* menuBar);
 
-    // --- State ---
-    Scan::Outcome result;
-    bool isScanning = false;
-    std::optional<std::string> selectedID;
-
-    // --- Demo overrides: set only by demo mode's start-up ---
-    std::optional<std::vector<std::string>> demoRoots;
-    std::optional<std::string> demoDerivedData;
-    std::optional<std::string> demoDestination;
-    std::optional<Docker::Leftovers> demoDocker;
-    // A fixed GitHub list shown instead of the account's; GitHub is not asked.
-    std::optional<std::vector<GitHub::Repo>> demoGitHubRepos;
-
-    // Starts the outside programs of the actions (lsof); null: the system's.
-    // Tests put a runner of their own here.
-    platform::ProcessRunner* processRunner = nullptr;
-    // Reads each found folder during a scan; empty: the scan's own. Tests put
-    // a slower one here.
-    Scan::Reader scanReader;
+    // --- State: what the window shows, changed only by its actions ---
+    const WindowModel& model() const { return model_; }
+    // A scan runs (or the sources are still being made).
+    bool isScanning() const { return isScanning_; }
     // The newest archive or git-history backup folder saved.
-    std::optional<std::string> lastSaved;
+    const std::optional<std::string>& lastSaved() const { return lastSaved_; }
     // The Trash place's items, as last audited (none: not audited yet).
-    std::optional<std::vector<TrashItem>> trashItems;
+    const std::optional<std::vector<TrashItem>>& trashItems() const { return trashItems_; }
 
     // --- Hooks set by others ---
-    std::function<void()> onScanned;                        // after every applied scan
-    std::function<void(std::int64_t, int)> onSummary;       // safe to free, only on this computer
-    std::function<void(const std::string&)> onReport;       // a project's impact report is ready
+    void setOnScanned(std::function<void()> hook) { onScanned_ = std::move(hook); }  // after every applied scan
+    // Safe to free, and how many projects have work only on this computer.
+    void setOnSummary(std::function<void(std::int64_t, int)> hook) { onSummary_ = std::move(hook); }
+    // A project's impact report is ready.
+    void setOnReport(std::function<void(const std::string&)> hook) { onReport_ = std::move(hook); }
     // Tells the family's menu-bar app that this app is working (a text) or
     // idle (nothing). Empty while there is no menu-bar link.
-    std::function<void(std::optional<std::string>)> reportToBar;
+    void setReportToBar(std::function<void(std::optional<std::string>)> hook) { reportToBar_ = std::move(hook); }
     // The window was closed by the user (the shell decides whether to quit).
-    std::function<void()> onWindowClosed;
+    void setOnWindowClosed(std::function<void()> hook) { onWindowClosed_ = std::move(hook); }
 
     // A scan is running or a dialog is shown.
     bool isBusy() const;
@@ -160,6 +148,8 @@ public:
 
     // --- Actions (by area) ---
     void startScan();
+    // Sources that were still being made are ready: the first scan starts.
+    void sourcesReady();
     void rescanPressed();
     void addFolderPressed();
     void focusSearch();
@@ -197,8 +187,6 @@ public:
     void confirmDeleteForGood(const std::vector<TrashItem>& items);
     // Shows the newest archive or backup folder in the file manager.
     void revealLastArchive();
-    // The window's state after folders went to the Trash as one batch.
-    void applyTrashed(const TrashBatch& batch);
     // The Trash place: audits the journal's items off the GUI thread.
     void loadTrash();
     // Puts one item of the Trash place back where it came from.
@@ -208,41 +196,9 @@ public:
 
     // --- Scan cycle, dashboard, list and facts ---
     using Filter = ProjectList::Filter;
-    Filter filter = Filter::all;
-    Sidebar::Section section = Sidebar::Section::overview;
-    std::optional<std::string> folderFilter;
-    std::string searchText;  // trimmed and lower-cased
-    std::optional<platform::TimePoint> lastLooked;
-    double scanFraction = 0;
-    bool measuring = false;
-    std::vector<GitHub::Repo> gitHubRepos;
-    // Shared with the loads' workers, which may outlive the window.
-    std::shared_ptr<GitHubList::Loads> gitHubLoads = std::make_shared<GitHubList::Loads>();
-    std::optional<Docker::Leftovers> docker;
-    std::map<std::string, ImpactReport::Outcome> reports;
-    std::set<std::string> reading;
-    std::optional<std::string> attentionProject;
-    std::optional<std::vector<std::string>> vaultProjects;
-
-    // The user's added project folders ("extraFolders"), in stored order.
-    std::vector<std::string> extraFolders() const;
-    void setExtraFolders(const std::vector<std::string>& folders);
-    void addFolders(const std::vector<std::string>& chosen);
     // The projects, then the Xcode build data and the download caches entries:
     // the catalog's, as a copy (an action may replace the catalog meanwhile).
-    std::vector<Project> everything();
-    void refreshSummary(bool animated);
-    // The list from the catalog: made again first when the result changed
-    // since it was made (catalogStale_), else only what is asked of it.
-    void refreshList(bool animated);
-    void refreshAll(bool animated);
-    void refreshUndo();
-    void measureLater();
-    void reread(const std::vector<std::string>& folders, bool gitChanged);
-    void loadStorage();
-    // The storage page again with the GitHub account's numbers, while it shows.
-    void addGitHubFacts(StorageFacts facts);
-    void loadDocker();
+    std::vector<Project> everything() const;
     // (Re)loads the GitHub rows on a worker: after every applied scan and
     // whenever the GitHub sign-in changes. The rows change only when a
     // complete answer of the newest load arrives (or the sign-in is gone).
@@ -257,40 +213,55 @@ public:
     void setFilter(std::optional<Filter> filter);
     void showSection(Sidebar::Section section);
     void showFolder(const std::string& path);
-    void searchChanged();
+    // A result made elsewhere (a benchmark, a test), shown at once.
     void load(Scan::Outcome scanned);
-    std::string projectName(const Clutter& clutter) const;
-    int trashCount();
 
     // The views, for the demo pictures and the window's tests.
+    TopBar* topBar() const { return topBar_; }
+    DashboardView* dashboard() const { return dashboard_; }
     SidebarView* sidebar() const { return sidebar_; }
     DetailPanel* detail() const { return detail_; }
-    Treemap* treemap() const { return treemap_; }
     StorageView* storageView() const { return storageView_; }
     TrashReviewView* trashView() const { return trashView_; }
-    CountingLabel* heroNumber() const { return heroNumber_; }
     // The rows made now: those in or near view.
     std::map<std::string, ProjectRow*> rows() const;
     std::map<std::string, GitHubRow*> repoRows() const;
     RowList* rowList() const { return rowList_; }
     // The listed projects in list order (GitHub repositories not included).
     std::vector<Project> listedProjects() const;
-    QLineEdit* searchField() const { return searchField_; }
-    std::vector<StatView*> statViews() const;
-    QString heroOfText() const;
     QString emptyTitle() const;
     std::vector<std::string> listedIDs() const;  // the rows in list order
     bool scanningShown() const;
 
 private:
+    // The user's added project folders ("extraFolders"), in stored order.
+    std::vector<std::string> extraFolders() const;
+    void setExtraFolders(const std::vector<std::string>& folders);
+    void addFolders(const std::vector<std::string>& chosen);
+    void refreshSummary(bool animated);
+    // The list of the model's query, picked from the model's catalog.
+    void refreshList(bool animated);
+    void refreshAll(bool animated);
+    void refreshUndo();
+    void measureLater();
+    void reread(const std::vector<std::string>& folders, bool gitChanged);
+    void loadStorage();
+    // The storage page again with the GitHub account's numbers, while it shows.
+    void addGitHubFacts(StorageFacts facts);
+    void loadDocker();
+    // The space history and the Trash count, read on a worker; the summary
+    // is shown again when they changed.
+    void readDiskFigures();
+    void searchChanged();
+    std::string projectName(const Clutter& clutter) const;
+    // The window's state after folders went to the Trash as one batch.
+    void applyTrashed(const TrashBatch& batch);
     void build();
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void refreshContent();                   // after a scan is applied
-    void runAfterScan();
     void undoLastBatch();  // the journal's last batch back (after the busy check)
-    bool isDemo() const { return demoDerivedData.has_value(); }
-    Project* projectAt(const std::string& path);
+    const Project* projectAt(const std::string& path) const;
     struct Checked;
     void showFreeUp(std::vector<Clutter> clutter, std::string title, std::shared_ptr<Checked> checked,
                     DialogBody* body, Modal* modal);
@@ -308,15 +279,11 @@ private:
     void dialogClosed(DialogFlow::Id id);
     std::optional<DialogFlow::Id> idOf(const Modal* modal) const;
 
+    WindowSources sources_;
     QWidget* window_ = nullptr;
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;
-    QLineEdit* searchField_ = nullptr;
-    OTIconButton* addFolderButton_ = nullptr;
-    OTIconButton* rescanButton_ = nullptr;
-    OTIconButton* undoButton_ = nullptr;
-    OTButton* backUpButton_ = nullptr;
-    OTButton* freeButton_ = nullptr;
+    TopBar* topBar_ = nullptr;
     QWidget* content_ = nullptr;
 
     QPointer<Modal> modal_;
@@ -324,7 +291,7 @@ private:
     std::map<DialogFlow::Id, QPointer<Modal>> modals_;
     std::map<DialogFlow::Id, std::function<void()>> primaries_;
     DialogFlow::Id nextDialog_ = 1;
-    std::vector<std::function<void()>> afterScan_;
+    ScanCycle::AfterScan afterScan_;
     std::stop_source stopSource_;
     // A scan was stopped by the window closing: showing it again scans anew.
     bool scanStopped_ = false;
@@ -335,6 +302,7 @@ private:
     void scanApplied();  // the last part of applying a result
     bool holdDetail_ = false;  // the pane waits while a result goes in
     void readReport(const Project& project);
+    void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane
     void rowAction(const std::string& key, const Project& project);
@@ -344,41 +312,25 @@ private:
     QStackedWidget* pages_ = nullptr;      // scanning page or dashboard
     QStackedWidget* places_ = nullptr;     // list, storage or Trash
     ScanPage* scanPage_ = nullptr;
-    CountingLabel* heroNumber_ = nullptr;
-    InkLabel* heroOf_ = nullptr;
-    InkLabel* heroDetail_ = nullptr;
+    DashboardView* dashboard_ = nullptr;
     InkLabel* footer_ = nullptr;
-    InkLabel* hoverLine_ = nullptr;
-    Treemap* treemap_ = nullptr;
-    StatView* rebuildStat_ = nullptr;
-    StatView* notPushedStat_ = nullptr;
-    StatView* noRemoteStat_ = nullptr;
-    StatView* duplicateStat_ = nullptr;
-    StatView* freedStat_ = nullptr;
-    Sparkline* freedLine_ = nullptr;
-    AttentionBar* attention_ = nullptr;
-    AttentionBar* dockerBar_ = nullptr;
-    QWidget* hero_ = nullptr;
     RowList* rowList_ = nullptr;
     QWidget* emptyHolder_ = nullptr;
     InkLabel* emptyTitle_ = nullptr;
     StorageView* storageView_ = nullptr;
     TrashReviewView* trashView_ = nullptr;
-    std::vector<std::string> listed_;
-    // The list's entries made from the result (everything(), with what the
-    // list sorts and searches by); made again when asked for while stale.
-    std::shared_ptr<const ProjectList::Catalog> catalog_ = std::make_shared<ProjectList::Catalog>();
-    // The result changed since catalog_ was made (sizes merged in while
-    // measuring, between two refreshes): catalog() makes it again.
-    bool catalogStale_ = false;
-    const ProjectList::Catalog& catalog();
-    // The listed projects, as indices into the catalog the list was made
-    // from, in list order (a new result's catalog_ arrives before its list).
-    std::vector<std::size_t> listedRows_;
-    std::shared_ptr<const ProjectList::Catalog> listedCatalog_ = catalog_;
-    double scanStarted_ = 0;
+    WindowModel model_;
+    bool isScanning_ = false;
+    std::optional<std::string> lastSaved_;
+    std::optional<std::vector<TrashItem>> trashItems_;
+    std::function<void()> onScanned_;
+    std::function<void(std::int64_t, int)> onSummary_;
+    std::function<void(const std::string&)> onReport_;
+    std::function<void(std::optional<std::string>)> reportToBar_;
+    std::function<void()> onWindowClosed_;
+    // Shared with the loads' workers, which may outlive the window.
+    std::shared_ptr<GitHubList::Loads> gitHubLoads_ = std::make_shared<GitHubList::Loads>();
     platform::TimePoint lastMeasureShown_{};
-    std::optional<Summary::TrashCounted> trashCounted_;
     std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
 };
 

@@ -1,5 +1,5 @@
 // Keeping the result current between scans: sizes of the folders the scan
-// left unmeasured, one after another on the thread pool, and re-reading the
+// left unmeasured, in batches on the thread pool, and re-reading the
 // projects an action changed. Both merge on the GUI thread.
 
 #include "ui/window/MainWindowController.h"
@@ -12,74 +12,95 @@
 #include "ui/window/Background.h"
 #include "ui/window/state/Measuring.h"
 
-#include <QThreadPool>
+#include <chrono>
+#include <memory>
+
 
 void MainWindowController::measureLater() {
-    if (measuring) return;
-    const auto folders = Measuring::foldersToMeasure(result);
+    if (model_.measuring()) return;
+    auto folders = Measuring::foldersToMeasure(model_.result());
     if (folders.empty()) return;
-    measuring = true;
+    model_.setMeasuring(true);
     refreshSummary(false);
-    QPointer<MainWindowController> self(this);
-    const std::stop_token stop = stopToken();
-    QThreadPool::globalInstance()->start([self, folders, stop] {
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            // Stopped: what was measured is merged already; the rest waits
-            // for the window to be shown again, and the cache file is not
-            // written from here.
-            if (stop.stop_requested()) {
-                Background::post(self.data(), [self] {
-                    self->measuring = false;
-                    if (self->window_->isVisible()) self->measureLater();
-                });
+    // One token for the whole round: a window closed between two batches
+    // stops the rest.
+    measureNext(std::make_shared<const std::vector<std::string>>(std::move(folders)), 0, stopToken());
+}
+
+// On workers, one batch after another: each batch measures folders for up
+// to the refresh interval, so the figures grow on screen while it goes on,
+// and is merged on the GUI thread before the next one starts.
+void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from,
+                                       std::stop_token stop) {
+    struct Batch {
+        std::vector<std::int64_t> sizes;  // of folders from `from` on
+        bool stopped = false;
+    };
+    Background::run(
+        this,
+        [folders, from, stop] {
+            Batch batch;
+            const auto started = std::chrono::steady_clock::now();
+            for (std::size_t i = from; i < folders->size(); ++i) {
+                // Stopped: what was measured is merged; the rest waits for the
+                // window to be shown again, and the cache file is not written
+                // from here.
+                if (stop.stop_requested()) {
+                    batch.stopped = true;
+                    break;
+                }
+                batch.sizes.push_back(SizeCache::size((*folders)[i]));
+                if (std::chrono::steady_clock::now() - started >= Measuring::refreshEvery) break;
+            }
+            return batch;
+        },
+        [this, folders, from, stop](Batch batch) {
+            std::vector<std::pair<std::string, std::int64_t>> sizes;
+            for (std::size_t k = 0; k < batch.sizes.size(); ++k) sizes.emplace_back((*folders)[from + k], batch.sizes[k]);
+            model_.mergeSizes(sizes);
+            if (batch.stopped) {
+                model_.setMeasuring(false);
+                if (window_->isVisible()) measureLater();
                 return;
             }
-            const std::int64_t size = SizeCache::size(folders[i]);
-            const bool last = i + 1 == folders.size();
-            const std::string folder = folders[i];
-            Background::post(self.data(), [self, folder, size, last] {
-                if (!self) return;
-                Measuring::mergeSize(self->result, folder, size);
-                self->catalogStale_ = true;
-                const auto now = platform::Clock::now();
-                if (last) {
-                    self->measuring = false;
-                    SizeCache::save();
-                    if (!self->demoDerivedData) {
-                        SpaceHistory::record(self->result.clutterSize());
-                        ZoruSync::changed();
-                    }
-                    self->measureLater();
+            const std::size_t next = from + batch.sizes.size();
+            const bool last = next >= folders->size();
+            if (last) {
+                model_.setMeasuring(false);
+                SizeCache::save();
+                if (sources_.keepsRecords) {
+                    SpaceHistory::record(model_.result().clutterSize());
+                    ZoruSync::changed();
+                    readDiskFigures();
                 }
-                if (Measuring::refreshes(last, self->lastMeasureShown_, now)) {
-                    self->lastMeasureShown_ = now;
-                    // On a turn of its own, as the window's other long pieces.
-                    OTTurns::later(self.data(), [self] {
-                        self->refreshSummary(false);
-                        self->refreshList(false);
-                        self->refreshUndo();
-                    });
-                }
-            });
-        }
-    });
+                measureLater();
+            } else {
+                measureNext(folders, next, stop);
+            }
+            const auto now = platform::Clock::now();
+            if (Measuring::refreshes(last, lastMeasureShown_, now)) {
+                lastMeasureShown_ = now;
+                // On a turn of its own, as the window's other long pieces.
+                OTTurns::later(this, [this] {
+                    refreshSummary(false);
+                    refreshList(false);
+                    refreshUndo();
+                });
+            }
+        });
 }
 
 void MainWindowController::reread(const std::vector<std::string>& folders, bool gitChanged) {
-    const std::string derived = demoDerivedData ? *demoDerivedData : AppConfig::derivedData();
-    const auto old = result.projects;
+    const std::string derived = sources_.derivedData();
+    const auto old = model_.result().projects;
     const std::string home = platform::places::home();
-    QPointer<MainWindowController> self(this);
     Background::run(
         this, [folders, gitChanged, old, derived, home] { return Measuring::reread(folders, gitChanged, old, derived, home, platform::Clock::now()); },
-        [self](Measuring::Reread fresh) {
-            if (!self) return;
-            Measuring::merge(self->result, fresh);
-            self->catalogStale_ = true;
-            for (const auto& p : fresh.projects) self->reports.erase(p.id());
-            self->refreshSummary(true);
-            self->refreshList(true);
-            self->refreshUndo();
-            self->measureLater();
+        [this](Measuring::Reread fresh) {
+            model_.merge(fresh);
+            refreshSummary(true);
+            refreshList(true);
+            refreshUndo();
+            measureLater();
         });
 }

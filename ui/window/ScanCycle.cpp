@@ -16,6 +16,7 @@
 #include "ui/kit/OTTurns.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/views/Tips.h"
+#include "ui/views/TopBar.h"
 #include "ui/window/Background.h"
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/state/ScanCycle.h"
@@ -28,27 +29,19 @@
 #include <chrono>
 #include <functional>
 
-namespace {
-constexpr const char* foldersKey = "extraFolders";
-
-}
-
 std::vector<std::string> MainWindowController::extraFolders() const {
-    return Preferences::defaults().stringArray(foldersKey).value_or(std::vector<std::string>{});
+    return Preferences::defaults().stringArray(extraFoldersKey).value_or(std::vector<std::string>{});
 }
 
 void MainWindowController::setExtraFolders(const std::vector<std::string>& folders) {
-    Preferences::defaults().set(foldersKey, folders);
+    Preferences::defaults().set(extraFoldersKey, folders);
     ZoruSync::changed();
 }
 
 void MainWindowController::addFolders(const std::vector<std::string>& chosen) {
     setExtraFolders(ScanCycle::added(extraFolders(), chosen));
-    if (isScanning) {
-        QPointer<MainWindowController> self(this);
-        afterScan_.push_back([self] {
-            if (self) self->startScan();
-        });
+    if (isScanning_) {
+        afterScan_.add([this] { startScan(); });
     } else {
         startScan();
     }
@@ -73,30 +66,26 @@ void MainWindowController::addFolderPressed() {
 }
 
 void MainWindowController::startScan() {
-    if (isScanning) return;
-    isScanning = true;
+    if (isScanning_) return;
+    isScanning_ = true;
     const auto started = std::chrono::steady_clock::now();
-    rescanButton_->setToolTip(qs(ScanCycle::looking()));
-    rescanButton_->setEnabled(false);
-    const bool demo = demoDerivedData.has_value();
-    const std::vector<std::string> roots =
-        demoRoots ? *demoRoots : ScanCycle::roots(AppConfig::usualFolders(), AppConfig::homeProjects(), extraFolders());
-    const std::string derived = demoDerivedData ? *demoDerivedData : AppConfig::derivedData();
+    topBar_->setScanning(true, ScanCycle::looking());
+    const std::vector<std::string> roots = sources_.roots();
+    const std::string derived = sources_.derivedData();
+    const bool toolCaches = sources_.toolCaches;
     const auto start = ScanCycle::starting(roots);
-    scanFraction = start.fraction;
-    scanPage_->show(start.count, start.name, scanFraction);
+    scanPage_->show(start.count, start.name, start.fraction);
     showScanning(true);
-    if (reportToBar) reportToBar(ScanCycle::looking());
+    if (reportToBar_) reportToBar_(ScanCycle::looking());
     QPointer<MainWindowController> self(this);
-    const Scan::Reader read = scanReader;
+    const Scan::Reader read = sources_.scanReader;
     const std::stop_token stop = stopToken();
     Scan::StepCallback step = [self](const Scan::Step& s) {
         Background::post(self.data(), [self, s] {
             if (!self) return;
             const auto shown = ScanCycle::progress(s);
-            self->scanFraction = shown.fraction;
             self->scanPage_->show(shown.count, shown.name, shown.fraction);
-            if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar) self->reportToBar(ScanCycle::checking(r->of));
+            if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar_) self->reportToBar_(ScanCycle::checking(r->of));
         });
     };
     const std::string caches = cachesFolder();
@@ -108,24 +97,23 @@ void MainWindowController::startScan() {
     };
     Background::run(
         this,
-        [roots, derived, demo, step, read, stop, caches] {
+        [roots, derived, toolCaches, step, read, stop, caches] {
             Scanned out;
-            out.result = Scan::run({.roots = roots, .derivedData = derived, .toolCaches = !demo, .step = step, .read = read},
+            out.result = Scan::run({.roots = roots, .derivedData = derived, .toolCaches = toolCaches, .step = step, .read = read},
                                    stop);
             if (!out.result.wasStopped())
                 out.catalog = std::make_shared<const ProjectList::Catalog>(ProjectList::catalog(out.result, caches, naturalLess));
             return out;
         },
-        [self, started](Scanned scanned) {
-            if (!self) return;
+        [this, started](Scanned scanned) {
             if (scanned.result.wasStopped()) {
-                self->scanStopped();
+                scanStopped();
                 return;
             }
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             auto held = std::make_shared<Scanned>(std::move(scanned));
-            QTimer::singleShot(ScanCycle::applyDelay(elapsed), self.data(), [self, held] {
-                if (self) self->applyScan(std::move(held->result), std::move(held->catalog));
+            QTimer::singleShot(ScanCycle::applyDelay(elapsed), this, [this, held] {
+                applyScan(std::move(held->result), std::move(held->catalog));
             });
         });
 }
@@ -137,13 +125,7 @@ void MainWindowController::startScan() {
 // dashboard is uncovered (so the dashboard is laid out once, at its final
 // width), then the rest. The scan counts as running until the last part is in.
 void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog) {
-    lastLooked = platform::Clock::now();
-    scanFraction = 1;
-    result = std::move(scanned);
-    catalog_ = std::move(catalog);
-    catalogStale_ = false;
-    vaultProjects.reset();
-    reports.clear();
+    model_.applyScan(std::move(scanned), std::move(catalog), platform::Clock::now());
     holdDetail_ = true;
     // The catalog came made with the result: neither step makes it again.
     const std::function<void()> steps[] = {
@@ -161,38 +143,37 @@ void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<cons
 }
 
 void MainWindowController::scanApplied() {
-    isScanning = false;
-    rescanButton_->setToolTip(qs(ScanCycle::lookAgain()));
-    rescanButton_->setEnabled(true);
-    if (reportToBar) reportToBar(std::nullopt);
+    isScanning_ = false;
+    topBar_->setScanning(false, ScanCycle::lookAgain());
+    if (reportToBar_) reportToBar_(std::nullopt);
     refreshUndo();
     measureLater();
     loadDocker();
     loadGitHub();
-    if (!demoDerivedData) {
+    if (sources_.keepsRecords) {
         Preferences::setLastScan(platform::Clock::now());
-        if (!measuring) {
-            SpaceHistory::record(result.clutterSize());
+        if (!model_.measuring()) {
+            SpaceHistory::record(model_.result().clutterSize());
             ZoruSync::changed();
         }
         std::vector<std::string> folders;
-        folders.reserve(result.projects.size());
-        for (const auto& p : result.projects) folders.push_back(p.url);
+        folders.reserve(model_.result().projects.size());
+        for (const auto& p : model_.result().projects) folders.push_back(p.url);
         ZoruSync::noteProjects(folders);
     }
+    readDiskFigures();
     // A copy: the hook may replace itself (demo mode's one-time hook).
-    if (auto hook = onScanned) hook();
-    runAfterScan();
+    if (auto hook = onScanned_) hook();
+    afterScan_.runAll();
 }
 
 // Nothing of a stopped scan is shown: the window keeps what it showed before
 // and scans again when it is shown again (at once when it already is).
 void MainWindowController::scanStopped() {
-    isScanning = false;
-    rescanButton_->setToolTip(qs(ScanCycle::lookAgain()));
-    rescanButton_->setEnabled(true);
-    if (reportToBar) reportToBar(std::nullopt);
-    if (lastLooked) showScanning(false);
+    isScanning_ = false;
+    topBar_->setScanning(false, ScanCycle::lookAgain());
+    if (reportToBar_) reportToBar_(std::nullopt);
+    if (model_.lastLooked()) showScanning(false);
     if (window_->isVisible()) startScan();
     else scanStopped_ = true;
 }
@@ -201,17 +182,17 @@ void MainWindowController::showScanning(bool scanning) {
     pages_->setCurrentIndex(scanning ? 0 : 1);
 }
 
-void MainWindowController::runAfterScan() {
-    auto waiting = std::move(afterScan_);
-    afterScan_.clear();
-    for (auto& callback : waiting) callback();
-}
-
 void MainWindowController::rescanPressed() { startScan(); }
 
+void MainWindowController::sourcesReady() {
+    if (!sources_.preparing) return;
+    sources_.preparing = false;
+    isScanning_ = false;
+    startScan();
+}
+
 void MainWindowController::load(Scan::Outcome scanned) {
-    result = std::move(scanned);
-    catalogStale_ = true;
+    model_.load(std::move(scanned));
     refreshSummary(false);
     refreshList(false);
     refreshUndo();

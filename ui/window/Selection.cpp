@@ -12,15 +12,16 @@
 #include <algorithm>
 
 void MainWindowController::select(const std::optional<std::string>& key) {
-    selectedID = key;
+    model_.select(key);
     for (auto& [id, row] : rowList_->made()) row->setSelected(key && id == *key);
     if (key) rowList_->reveal(*key);
     showDetail();
     if (!key || key->rfind(ProjectList::gitHubKeyPrefix, 0) == 0) return;
     // The two shared-folder entries are never reported on, so the scan's
     // projects are enough (and copying every project per click is not).
-    const auto found = std::find_if(result.projects.begin(), result.projects.end(), [&](const Project& p) { return p.id() == *key; });
-    if (found != result.projects.end() && !found->isXcodeCache && !reports.count(found->id())) readReport(*found);
+    const auto& projects = model_.result().projects;
+    const auto found = std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id() == *key; });
+    if (found != projects.end() && !found->isXcodeCache) readReport(*found);
     // At once, rather than on the window's next refill: the pane was just rebuilt.
     if (detail_) Tips::fill(detail_);
 }
@@ -29,30 +30,26 @@ void MainWindowController::selectNamed(const std::string& name) {
     const auto all = everything();
     const auto it = std::find_if(all.begin(), all.end(), [&](const Project& p) { return p.name() == name; });
     if (it == all.end()) return;
-    if (!ProjectList::belongs(*it, filter)) showSection(Sidebar::Section::overview);
+    if (!ProjectList::belongs(*it, model_.filter())) showSection(Sidebar::Section::overview);
     select(it->id());
 }
 
 void MainWindowController::attentionPressed() {
-    if (attentionProject) select(*attentionProject);
+    if (model_.attentionProject()) select(*model_.attentionProject());
 }
 
 void MainWindowController::readReport(const Project& project) {
-    if (!reading.insert(project.id()).second) return;
+    if (!model_.startReport(project.id())) return;
     // The other projects are copied on the worker, from the catalog as it is
     // now: with hundreds of them, the copy held the GUI thread.
-    catalog();
-    QPointer<MainWindowController> self(this);
     Background::run(
         this,
-        [project, catalog = catalog_] {
+        [project, catalog = model_.catalog()] {
             return ImpactReport::make(project, ProjectList::projects(*catalog), platform::Clock::now());
         },
-        [self, id = project.id()](ImpactReport::Outcome report) {
-            if (!self) return;
-            self->reading.erase(id);
-            self->reports[id] = std::move(report);
-            if (self->selectedID == id) self->showDetail();
-            if (self->selectedID == id && self->onReport) self->onReport(id);
+        [this, id = project.id()](ImpactReport::Outcome report) {
+            model_.setReport(id, std::move(report));
+            if (model_.isSelected(id)) showDetail();
+            if (model_.isSelected(id) && onReport_) onReport_(id);
         });
 }

@@ -8,9 +8,9 @@
 #include "cleanup/TrashReview.h"
 #include "language/L.h"
 #include "platform/Places.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/Modal.h"
-#include "ui/detail/TrashReviewView.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
+#include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
@@ -23,38 +23,34 @@
 using namespace Qt::Literals::StringLiterals;
 
 void MainWindowController::loadTrash() {
-    if (!trashItems) trashView_->showChecking();
+    if (!trashItems_) trashView_->showChecking();
     const std::string home = platform::places::home();
-    QPointer<MainWindowController> self(this);
     Background::run(
         this, [home] { return TrashReview::audit(home); },
-        [self](std::vector<TrashItem> items) {
-            if (!self) return;
-            self->trashItems = items;
-            self->trashView_->show(items);
+        [this](std::vector<TrashItem> items) {
+            trashItems_ = items;
+            trashView_->show(items);
         });
 }
 
 void MainWindowController::putBack(const TrashItem& item) {
-    QPointer<MainWindowController> self(this);
     const auto entry = item.entry;
     const std::string name = item.name();
     Background::run(
         this, [entry] { return Journal::putBack(entry); },
-        [self, entry, name](bool back) {
-            if (!self) return;
+        [this, entry, name](bool back) {
             if (back) {
                 Toast::show(L::format("Put {name} back where it was.", "أُعيد {name} إلى مكانه.", {{"name", L::name(name)}}),
-                            "arrow.uturn.backward.circle.fill", self->window());
-                self->reread({entry.original}, false);
+                            "arrow.uturn.backward.circle.fill", window());
+                reread({entry.original}, false);
             } else {
                 Toast::warn(L::format("{name} couldn't go back: something new is in its place.",
                                       "تعذّرت إعادة {name}: شيء جديد حلّ مكانه.", {{"name", L::name(name)}}),
-                            self->window());
+                            window());
             }
-            self->refreshUndo();
-            self->loadTrash();
-            self->refreshSummary(false);
+            refreshUndo();
+            loadTrash();
+            readDiskFigures();
         });
 }
 
@@ -106,7 +102,7 @@ void MainWindowController::confirmDeleteForGood(const std::vector<TrashItem>& it
                 else Toast::show(message, "checkmark.circle.fill", self->window());
                 self->refreshUndo();
                 self->loadTrash();
-                self->refreshSummary(false);
+                self->readDiskFigures();
             });
     });
     connect(remove, &OTButton::clicked, this, [self] {
@@ -115,8 +111,8 @@ void MainWindowController::confirmDeleteForGood(const std::vector<TrashItem>& it
 }
 
 void MainWindowController::dockerPressed() {
-    if (!docker) return;
-    const Docker::Leftovers before = *docker;
+    if (!model_.docker()) return;
+    const Docker::Leftovers before = *model_.docker();
     auto* clear = new OTButton(qs(Words::dockerButton(before.total())), OTButton::Kind::primary);
     clear->setObjectName(u"docker.run"_s);
     auto* body = new DialogBody;
@@ -132,7 +128,6 @@ void MainWindowController::dockerPressed() {
     QPointer<DialogBody> weakBody(body);
     setDialogPrimary(modal, [self, weakModal, weakBody, before] {
         if (!self || !weakModal || !weakBody) return;
-        const bool demo = self->demoDocker.has_value();
         BusyForm form;
         form.heading = Dialog::heading(L::t("Clearing Docker's leftovers", "جارٍ مسح بقايا Docker"),
                                        L::t("Docker is doing this itself. It can take a minute.", "يقوم Docker بهذا بنفسه. قد يستغرق دقيقة."),
@@ -144,27 +139,25 @@ void MainWindowController::dockerPressed() {
         };
         self->runBusy<Cleared>(
             weakModal, weakBody, form,
-            [demo](const Say&) {
-                if (demo) return Cleared{true, Docker::Leftovers{0, 0}};
+            [clear = self->sources_.clearDocker, leftovers = self->sources_.docker](const Say&) {
                 Cleared out;
-                out.cleared = Docker::clear();
-                out.after = Docker::leftovers();
+                out.cleared = clear();
+                out.after = leftovers({});
                 return out;
             },
-            [self, weakModal, before, demo](Cleared outcome) {
+            [self, weakModal, before](Cleared outcome) {
                 if (!self) return;
                 if (weakModal) weakModal->closeModal();
                 if (outcome.cleared) {
                     const std::int64_t freed = Words::dockerFreedBytes(
                         before.total(), outcome.after ? std::optional<std::int64_t>(outcome.after->total()) : std::nullopt);
                     AppDefaults::noteFreed(freed);
-                    if (demo) self->demoDocker = outcome.after;
                     Toast::show(Words::dockerFreed(freed), "checkmark.circle.fill", self->window());
                 } else {
                     Toast::warn(L::t("Docker didn't answer. Open Docker and try again.", "لم يستجب Docker. افتح Docker وحاول مجددًا."),
                                 self->window());
                 }
-                self->docker = outcome.after;
+                self->model_.setDocker(outcome.after);
                 self->refreshSummary(true);
             });
     });

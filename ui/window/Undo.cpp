@@ -7,6 +7,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
+#include "ui/views/TopBar.h"
 #include "ui/window/Background.h"
 #include "ui/window/state/ActionWords.h"
 
@@ -22,12 +23,11 @@ void MainWindowController::undoPressed() {
 
 void MainWindowController::undoLastBatch() {
     undoing_ = true;
-    undoButton_->setEnabled(false);
+    topBar_->setUndo(false);
     struct Undone {
         std::optional<TrashBatch> batch;
         Journal::UndoOutcome result;
     };
-    QPointer<MainWindowController> self(this);
     Background::run(
         this,
         [] {
@@ -36,26 +36,26 @@ void MainWindowController::undoLastBatch() {
             if (out.batch) out.result = Journal::undo(*out.batch);
             return out;
         },
-        [self](Undone undone) {
-            if (!self) return;
-            self->undoing_ = false;
+        [this](Undone undone) {
+            undoing_ = false;
             if (!undone.batch) {
-                self->refreshUndo();
+                refreshUndo();
                 return;
             }
             const std::string message = Words::undoMessage(undone.result);
-            if (undone.result.restored < 1) Toast::warn(message, self->window());
-            else Toast::show(message, "arrow.uturn.backward.circle.fill", self->window());
-            self->refreshUndo();
+            if (undone.result.restored < 1) Toast::warn(message, window());
+            else Toast::show(message, "arrow.uturn.backward.circle.fill", window());
+            refreshUndo();
             std::vector<std::string> folders;
             for (const auto& e : undone.batch->entries) folders.push_back(e.original);
-            self->reread(folders, false);
-            if (self->trashItems) self->loadTrash();
+            reread(folders, false);
+            readDiskFigures();
+            if (trashItems_) loadTrash();
         });
 }
 
 void MainWindowController::refreshUndo() {
     const auto last = Journal::lastUndoable();
-    undoButton_->setEnabled(last.has_value() && !undoing_);
-    undoButton_->setToolTip(qs(Words::undoTooltip(last ? std::optional<std::string>(last->title) : std::nullopt)));
+    topBar_->setUndo(last.has_value() && !undoing_,
+                     Words::undoTooltip(last ? std::optional<std::string>(last->title) : std::nullopt));
 }

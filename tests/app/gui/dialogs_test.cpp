@@ -1,6 +1,6 @@
 #include "language/L.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/window/DialogBody.h"
@@ -40,7 +40,7 @@ DialogBody* bodyWith(std::vector<QWidget*> views) {
 class Dialogs : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
-    MainWindowController main;
+    MainWindowController main{WindowSources::system()};
     void SetUp() override { main.showWindow(); }
     void pressEscape(Modal* modal) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

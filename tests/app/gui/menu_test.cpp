@@ -36,7 +36,7 @@ protected:
         delegate.start();
         QElapsedTimer timer;
         timer.start();
-        while (delegate.main()->isScanning && timer.elapsed() < 10000) QApplication::processEvents();
+        while (delegate.main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
     }
     QWidget* window() { return delegate.main()->window(); }
     void press(const QKeySequence& keys) { QTest::keySequence(window(), keys); }
@@ -64,9 +64,9 @@ TEST_F(Menus, EachItemCarriesItsShortcut) {
 }
 
 TEST_F(Menus, ScanAgainStartsAScan) {
-    ASSERT_FALSE(delegate.main()->isScanning);
+    ASSERT_FALSE(delegate.main()->isScanning());
     press(QKeySequence(QStringLiteral("Ctrl+R")));
-    EXPECT_TRUE(delegate.main()->isScanning);
+    EXPECT_TRUE(delegate.main()->isScanning());
 }
 
 TEST_F(Menus, FindFocusesTheSearchAndUndoTakesBackTypingFirst) {

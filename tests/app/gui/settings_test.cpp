@@ -32,7 +32,7 @@ protected:
         delegate.start();
         QElapsedTimer timer;
         timer.start();
-        while (delegate.main()->isScanning && timer.elapsed() < 10000) QApplication::processEvents();
+        while (delegate.main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
     }
     void TearDown() override {
         L::setChoice("auto");

@@ -4,6 +4,7 @@
 // what the test writes into the fake's answer.
 
 #include "ui/window/MainWindowController.h"
+#include "tests/window/SandboxSources.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -13,8 +14,8 @@
 #include "platform/Process.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTTurns.h"
 #include "ui/views/Toast.h"
@@ -87,21 +88,25 @@ protected:
     }
     void writeAnswer(const std::string& text) { std::ofstream(answer, std::ios::trunc) << text; }
 
-    // The sandbox scanned as the window scans it. `demo`: demo mode's own
-    // overrides too (no lsof, fixed worktree reasons).
-    void scan(MainWindowController& main, bool demo) {
+    // The window's sources on the sandbox, lsof answering through the test's
+    // runner. `demo`: demo mode's own too (no lsof, no records).
+    WindowSources sources(bool demo) {
+        WindowSources s = testing_support::sandboxSources(*sandbox, demo);
+        if (!demo) s.openFiles = [this] { return Cleaner::usage(runner); };
+        return s;
+    }
+
+    // The sandbox scanned as the window scans it.
+    void scan(MainWindowController& main) {
         main.window()->resize(1320, 860);
-        main.demoRoots = sandbox->roots();
-        if (demo) main.demoDerivedData = sandbox->derivedData();
-        main.processRunner = &runner;
         bool scanned = false;
-        main.onScanned = [&] { scanned = true; };
+        main.setOnScanned([&] { scanned = true; });
         main.startScan();
         ASSERT_TRUE(waitFor([&] { return scanned; }));
-        main.onScanned = nullptr;
+        main.setOnScanned(nullptr);
         // Folders the scan left unmeasured are measured next, and the views
         // take each merged size a turn later; wait for both.
-        ASSERT_TRUE(waitFor([&] { return !main.measuring && OTTurns::waiting() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return !main.model().measuring() && OTTurns::waiting() == 0; }));
     }
 
     static bool waitFor(const std::function<bool()>& done, int ms = 120'000) {

@@ -11,8 +11,8 @@
 #include "git/GitActions.h"
 #include "projects/Advice.h"
 #include "testing/TempDir.h"
-#include "ui/detail/FreeUpList.h"
-#include "ui/detail/TrashReviewView.h"
+#include "ui/dialogs/FreeUpList.h"
+#include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OTButton.h"
 
 #include <QCheckBox>
@@ -28,7 +28,7 @@ namespace {
 using Actions = OnTheDemo;
 
 const Project* named(MainWindowController& main, const std::string& name) {
-    for (const auto& p : main.result.projects)
+    for (const auto& p : main.model().result().projects)
         if (p.name() == name) return &p;
     return nullptr;
 }
@@ -47,17 +47,18 @@ platform::ProcessOutput runTool(const std::string& tool, const std::vector<std::
 }
 
 TEST_F(Actions, ArchivesAProjectIntoTheDestinationAndTheZipHoldsItsFiles) {
-    MainWindowController main;
-    main.demoDestination = sandbox->saved();
-    scan(main, true);
+    WindowSources s = sources(true);
+    s.savedFolder = sandbox->saved();
+    MainWindowController main(std::move(s));
+    scan(main);
     const Project* notes = named(main, "ml-notebooks");
     ASSERT_NE(notes, nullptr);
     main.archiveProject(notes->url);
     ASSERT_TRUE(waitForTitle(main, "Archive ml-notebooks")) << titleOf(main);
     main.pressDialogPrimary();
     ASSERT_TRUE(waitForTitle(main, "Archived and checked")) << titleOf(main);
-    ASSERT_TRUE(main.lastSaved.has_value());
-    const std::string zip = *main.lastSaved;
+    ASSERT_TRUE(main.lastSaved().has_value());
+    const std::string zip = *main.lastSaved();
     EXPECT_EQ(platform::files::parent(zip), sandbox->saved());
     EXPECT_NE(detailOf(main).find(" files match the original. Saved to Archives as "), std::string::npos) << detailOf(main);
     const auto listing = runTool("unzip", {"-Z1", zip});
@@ -72,9 +73,10 @@ TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
     // A pushed project with nothing uncommitted, whose one secret file git
     // ignores: the archive leaves it out, so the Trash would hold its only copy.
     std::ofstream(sandbox->home() + "/Developer/pathfinder-rs/.env.local") << "MAPS_KEY=sample\n";
-    MainWindowController main;
-    main.demoDestination = sandbox->saved();
-    scan(main, true);
+    WindowSources s = sources(true);
+    s.savedFolder = sandbox->saved();
+    MainWindowController main(std::move(s));
+    scan(main);
     const Project* chosen = named(main, "pathfinder-rs");
     ASSERT_NE(chosen, nullptr);
     ASSERT_FALSE(chosen->hasLocalOnlyWork());
@@ -97,9 +99,10 @@ TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
 }
 
 TEST_F(Actions, BacksUpOneProjectsHistoryAsABundleGitAccepts) {
-    MainWindowController main;
-    main.demoDestination = sandbox->saved();
-    scan(main, true);
+    WindowSources s = sources(true);
+    s.savedFolder = sandbox->saved();
+    MainWindowController main(std::move(s));
+    scan(main);
     const Project* shop = named(main, "storefront-web");
     ASSERT_NE(shop, nullptr);
     main.backUpProjects({shop->url});
@@ -107,19 +110,19 @@ TEST_F(Actions, BacksUpOneProjectsHistoryAsABundleGitAccepts) {
     main.pressDialogPrimary();
     ASSERT_TRUE(waitForTitle(main, "History backed up")) << titleOf(main) << detailOf(main);
     EXPECT_EQ(detailOf(main).rfind("1 bundle saved to Backups in Git history ", 0), 0u) << detailOf(main);
-    ASSERT_TRUE(main.lastSaved.has_value());
-    const std::string bundle = *main.lastSaved + "/storefront-web.bundle";
+    ASSERT_TRUE(main.lastSaved().has_value());
+    const std::string bundle = *main.lastSaved() + "/storefront-web.bundle";
     ASSERT_TRUE(platform::files::exists(bundle)) << bundle;
     // git checks a bundle only from inside a repository; an empty one holds nothing it could lean on.
-    const std::string empty = *main.lastSaved + "/verify";
-    ASSERT_EQ(runTool("git", {"init", "-q", empty}, *main.lastSaved).status, 0);
+    const std::string empty = *main.lastSaved() + "/verify";
+    ASSERT_EQ(runTool("git", {"init", "-q", empty}, *main.lastSaved()).status, 0);
     EXPECT_EQ(runTool("git", {"bundle", "verify", bundle}, empty).status, 0);
-    EXPECT_TRUE(platform::files::exists(*main.lastSaved + "/How to restore.txt"));
+    EXPECT_TRUE(platform::files::exists(*main.lastSaved() + "/How to restore.txt"));
 }
 
 TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     const Project* shop = named(main, "storefront-web");
     ASSERT_NE(shop, nullptr);
     const Project project = *shop;
@@ -150,9 +153,9 @@ TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
 }
 
 TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
-    MainWindowController main;
-    scan(main, true);
-    const Project& first = main.result.projects.front();
+    MainWindowController main(sources(true));
+    scan(main);
+    const Project& first = main.model().result().projects.front();
     main.freeUpProject(first.url);
     ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
     main.pressDialogPrimary();
@@ -161,7 +164,7 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     const auto batch = *Journal::lastUndoable();
 
     main.showSection(Sidebar::Section::trash);
-    ASSERT_TRUE(waitFor([&] { return main.trashItems.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));
     auto* view = main.trashView();
     ASSERT_EQ(view->items().size(), batch.entries.size());
     ASSERT_FALSE(view->chosen().empty());
@@ -174,26 +177,26 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     EXPECT_TRUE(Toast::shownText().startsWith(u"Deleted "_s)) << Toast::shownText().toStdString();
     EXPECT_FALSE(Toast::shownText().startsWith(u"Deleted Zero KB"_s));
     for (const auto& item : chosen) EXPECT_FALSE(platform::files::exists(item.entry.inTrash)) << item.entry.inTrash;
-    ASSERT_TRUE(waitFor([&] { return main.trashItems && main.trashItems->size() == batch.entries.size() - chosen.size(); }));
+    ASSERT_TRUE(waitFor([&] { return main.trashItems() && main.trashItems()->size() == batch.entries.size() - chosen.size(); }));
 }
 
 TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
-    MainWindowController main;
-    scan(main, true);
-    const auto many = std::find_if(main.result.projects.begin(), main.result.projects.end(),
+    MainWindowController main(sources(true));
+    scan(main);
+    const auto many = std::find_if(main.model().result().projects.begin(), main.model().result().projects.end(),
                                    [](const Project& p) { return p.clutter.size() >= 2; });
-    ASSERT_NE(many, main.result.projects.end());
+    ASSERT_NE(many, main.model().result().projects.end());
     main.freeUpProject(many->url);
     ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
     main.pressDialogPrimary();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
     main.modal()->closeModal();
     main.showSection(Sidebar::Section::trash);
-    ASSERT_TRUE(waitFor([&] { return main.trashItems.has_value(); }));
-    ASSERT_GE(main.trashItems->size(), 2u);
-    const std::size_t before = main.trashItems->size();
-    const TrashItem back = (*main.trashItems)[0];
-    const TrashItem blocked = (*main.trashItems)[1];
+    ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));
+    ASSERT_GE(main.trashItems()->size(), 2u);
+    const std::size_t before = main.trashItems()->size();
+    const TrashItem back = (*main.trashItems())[0];
+    const TrashItem blocked = (*main.trashItems())[1];
     Toast::setOffScreen(false);
 
     main.putBack(back);
@@ -201,7 +204,7 @@ TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
     EXPECT_EQ(Toast::shownText().toStdString(), "Put " + back.name() + " back where it was.");
     EXPECT_TRUE(platform::files::exists(back.entry.original));
     EXPECT_FALSE(platform::files::exists(back.entry.inTrash));
-    ASSERT_TRUE(waitFor([&] { return main.trashItems && main.trashItems->size() == before - 1; }));
+    ASSERT_TRUE(waitFor([&] { return main.trashItems() && main.trashItems()->size() == before - 1; }));
 
     // Something new in the other one's place: nothing moves, and it stays listed.
     const std::string newcomer = blocked.entry.original + "/new.txt";
@@ -213,12 +216,12 @@ TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
     EXPECT_TRUE(platform::files::exists(blocked.entry.inTrash));
     EXPECT_TRUE(platform::files::exists(newcomer));
     QApplication::processEvents();
-    ASSERT_TRUE(waitFor([&] { return main.trashItems && main.trashItems->size() == before - 1; }));
+    ASSERT_TRUE(waitFor([&] { return main.trashItems() && main.trashItems()->size() == before - 1; }));
 }
 
 TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     TrashItem outside;
     outside.entry = {home.path() + "/gone", home.dir().mkdir("Documents/kept"), 5000};
     outside.safe = true;
@@ -231,10 +234,11 @@ TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {
 }
 
 TEST_F(Actions, ClearsDockersLeftoversInTheDemoWithoutRunningDocker) {
-    MainWindowController main;
-    main.demoDocker = Docker::Leftovers{1'830'000'000, 640'000'000};
-    scan(main, true);
-    main.docker = main.demoDocker;
+    WindowSources s = sources(true);
+    testing_support::fixedDocker(s, Docker::Leftovers{1'830'000'000, 640'000'000});
+    MainWindowController main(std::move(s));
+    scan(main);
+    ASSERT_TRUE(waitFor([&] { return main.model().docker().has_value(); }));
     main.dockerPressed();
     ASSERT_TRUE(waitForTitle(main, "Clear Docker's leftovers?"));
     EXPECT_EQ(buttonNamed(main, u"docker.run"_s)->text(), u"Clear 2.47 GB"_s);
@@ -244,8 +248,8 @@ TEST_F(Actions, ClearsDockersLeftoversInTheDemoWithoutRunningDocker) {
     ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_EQ(Toast::shownText(), u"Docker freed 2.47 GB."_s);
     EXPECT_EQ(AppDefaults::freed() - freedBefore, 2'470'000'000);
-    ASSERT_TRUE(main.docker.has_value());
-    EXPECT_EQ(main.docker->total(), 0);
+    ASSERT_TRUE(main.model().docker().has_value());
+    EXPECT_EQ(main.model().docker()->total(), 0);
 }
 
 // Moves the first `allowed` items into a folder, then refuses.
@@ -264,10 +268,10 @@ private:
 };
 
 TEST_F(Actions, AMoveThatStopsPartWaySaysWhatMovedAndTheWindowFollows) {
-    MainWindowController main;
-    scan(main, true);
+    MainWindowController main(sources(true));
+    scan(main);
     const Project* withClutter = nullptr;
-    for (const auto& p : main.result.projects)
+    for (const auto& p : main.model().result().projects)
         if (p.clutter.size() >= 2) withClutter = &p;
     ASSERT_NE(withClutter, nullptr);
     const std::string path = withClutter->url;

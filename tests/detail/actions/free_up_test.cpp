@@ -6,7 +6,7 @@
 
 #include "cleanup/Journal.h"
 #include "projects/Bytes.h"
-#include "ui/detail/FreeUpList.h"
+#include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
 #include "ui/window/state/FreeUpModel.h"
 
@@ -26,13 +26,13 @@ std::int64_t onDisk(const std::vector<std::string>& folders) {
 }
 
 TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
-    MainWindowController main;
-    scan(main, false);
+    MainWindowController main(sources(false));
+    scan(main);
     std::vector<Clutter> offered;
     for (const auto& entry : main.everything())
         for (const auto& c : entry.clutter) offered.push_back(c);
     ASSERT_GE(offered.size(), 3u);
-    const std::int64_t before = main.result.clutterSize();
+    const std::int64_t before = main.model().result().clutterSize();
     std::vector<std::string> paths;
     for (const auto& c : offered) paths.push_back(c.url);
     const std::int64_t bytesOnDisk = onDisk(paths);
@@ -68,7 +68,7 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     EXPECT_EQ(batches[0].title, "Free up space");
     EXPECT_EQ(batches[0].entries.size(), items.size());
     for (const auto& p : paths) EXPECT_FALSE(platform::files::exists(p)) << p;
-    EXPECT_EQ(main.result.clutterSize(), 0);
+    EXPECT_EQ(main.model().result().clutterSize(), 0);
     for (const auto& entry : main.everything()) EXPECT_TRUE(entry.clutter.empty()) << entry.url;
     EXPECT_EQ(AppDefaults::freed(), batches[0].size());
     // The Undo button offers this batch by its title.
@@ -85,17 +85,17 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     for (const auto& p : paths) EXPECT_TRUE(platform::files::exists(p)) << p;
     EXPECT_EQ(onDisk(paths), bytesOnDisk);
     // The window reads the folders again and measures them: the sizes come back.
-    ASSERT_TRUE(waitFor([&] { return main.result.clutterSize() == before; }, 120'000))
-        << main.result.clutterSize() << " vs " << before;
+    ASSERT_TRUE(waitFor([&] { return main.model().result().clutterSize() == before; }, 120'000))
+        << main.model().result().clutterSize() << " vs " << before;
     EXPECT_FALSE(Journal::lastUndoable().has_value());
     EXPECT_TRUE(Journal::load()[0].undone);
 }
 
 TEST_F(FreeUpRoad, FoldersAllInUseAreKeptAndNothingMoves) {
-    MainWindowController main;
-    scan(main, false);
+    MainWindowController main(sources(false));
+    scan(main);
     const Project* withClutter = nullptr;
-    for (const auto& p : main.result.projects)
+    for (const auto& p : main.model().result().projects)
         if (p.clutter.size() >= 2) withClutter = &p;
     ASSERT_NE(withClutter, nullptr);
     std::vector<std::string> folders;
@@ -120,9 +120,9 @@ TEST_F(FreeUpRoad, FoldersAllInUseAreKeptAndNothingMoves) {
 }
 
 TEST_F(FreeUpRoad, DemoModeRunsNoLsofAndAProjectsRequestIsTitledByIt) {
-    MainWindowController main;
-    scan(main, true);
-    const Project& first = main.result.projects.front();
+    MainWindowController main(sources(true));
+    scan(main);
+    const Project& first = main.model().result().projects.front();
     ASSERT_FALSE(first.clutter.empty());
     main.freeUpProject(first.url);
     ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));

@@ -6,15 +6,15 @@
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "testing/TempDir.h"
-#include "ui/detail/DestinationPicker.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/FreeUpList.h"
-#include "ui/detail/TrashReviewView.h"
+#include "ui/dialogs/DestinationPicker.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/FreeUpList.h"
+#include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/window/state/DestinationChoice.h"
 #include "ui/detail/DetailPanel.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/window/MainWindowController.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ TEST(WhySafe, ThePanesLinkShowsExactlyFourRowsAndGotItCloses) {
     Still still;
     L::ScopedLanguageForTesting en(false);
     testing_support::FakeHome home;
-    MainWindowController main;
+    MainWindowController main{WindowSources::system()};
     main.window()->resize(1320, 860);
     ASSERT_TRUE(main.detail()->onWhySafe);
     main.detail()->onWhySafe();

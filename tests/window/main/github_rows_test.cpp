@@ -16,8 +16,9 @@
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
 #include "ui/views/TagFlow.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/Modal.h"
+#include "ui/views/TopBar.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +93,10 @@ protected:
 };
 
 TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
-    MainWindowController main;
+    WindowSources sources = WindowSources::system();
+    sources.gitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
+    MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
-    main.demoGitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
     main.loadGitHub();
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:northwind/legacy-billing", "github:northwind/marketing-site"}));
     EXPECT_TRUE(github.requests().empty());
@@ -103,19 +105,19 @@ TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
     const auto* old = main.repoRows().at("github:northwind/legacy-billing");
     EXPECT_EQ(old->accessibleName(), u"northwind/legacy-billing, on GitHub, not on this Mac. 3 branches to tidy."_s);
     // Searching narrows the GitHub rows too.
-    main.searchField()->setText(u"market"_s);
+    main.topBar()->searchField()->setText(u"market"_s);
     EXPECT_EQ(repoKeys(main), std::vector<std::string>{"github:northwind/marketing-site"});
 }
 
 TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     cloneHere(main);
     main.loadGitHub();
     ASSERT_TRUE(waitFor([&] { return !repoKeys(main).empty(); }));
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:octo/alpha", "github:octo/beta"}));
-    ASSERT_EQ(main.gitHubRepos.size(), 2u);
-    EXPECT_EQ(main.gitHubRepos[0].branches.size(), 3u);
+    ASSERT_EQ(main.model().gitHubRepos().size(), 2u);
+    EXPECT_EQ(main.model().gitHubRepos()[0].branches.size(), 3u);
     // The list makes its rows in idle moments after the keys are set.
     ASSERT_TRUE(waitFor([&] { return main.repoRows().count("github:octo/alpha") == 1; }));
     EXPECT_TRUE(main.repoRows().at("github:octo/alpha")->accessibleName().endsWith(u"2 branches to tidy."_s));
@@ -123,7 +125,7 @@ TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
 }
 
 TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     main.loadGitHub();
     ASSERT_TRUE(waitFor([&] { return repoKeys(main).size() == 3; }));
@@ -134,11 +136,11 @@ TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
     ASSERT_TRUE(waitFor([&] { return repoKeys(main).empty(); }, 3'000));
     settle(1'500);  // the slow answer of the signed-in load arrives meanwhile
     EXPECT_TRUE(repoKeys(main).empty());
-    EXPECT_TRUE(main.gitHubRepos.empty());
+    EXPECT_TRUE(main.model().gitHubRepos().empty());
 }
 
 TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     github.delayPath("/user/installations", std::chrono::milliseconds(600));
     main.loadGitHub();  // sees all three
@@ -153,7 +155,7 @@ TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
 
 TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
     GitHub::setMemoryStore(std::map<std::string, std::string>{});
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.loadGitHub();
     settle(300);
     EXPECT_TRUE(repoKeys(main).empty());
@@ -161,7 +163,7 @@ TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
 }
 
 TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     main.showWindow();
     std::vector<GitHub::Repo> chosen;
@@ -180,7 +182,7 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), u"Done"_s), buttons.end());
     main.pressDialogPrimary();
     ASSERT_TRUE(waitFor([&] { return !main.modal(); }, 3'000));
-    EXPECT_EQ(main.section, Sidebar::Section::github);
+    EXPECT_EQ(main.model().section(), Sidebar::Section::github);
 
     main.showGitHubChosen({chosen[0]}, 0);
     ASSERT_TRUE(main.modal());
@@ -197,10 +199,11 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
 TEST_F(GitHubRows, ArabicRowsAreAsTallAsTheListPlacesThem) {
     L::ScopedLanguageForTesting arabic{true};
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    MainWindowController main;
+    WindowSources sources = WindowSources::system();
+    sources.gitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
+    MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
     main.window()->show();
-    main.demoGitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
     main.loadGitHub();
     main.sidebar()->select(Sidebar::Section::github);
     ASSERT_TRUE(waitFor([&] { return main.repoRows().size() == 2; }));

@@ -3,6 +3,7 @@
 // known projects.
 
 #include "ui/window/MainWindowController.h"
+#include "tests/window/SandboxSources.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -20,10 +21,12 @@
 #include "ui/kit/OTTurns.h"
 #include "ui/views/Airy.h"
 #include "ui/views/ProjectRow.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/Treemap.h"
-#include "ui/detail/Dialog.h"
+#include "ui/views/TopBar.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/detail/DetailPanel.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMainMenu.h"
 #include "ui/views/Glass.h"
@@ -65,13 +68,17 @@ protected:
         if (sandbox) (void)platform::files::removeTree(sandbox->base());
     }
 
-    // Scans the sandbox with a controller set up as demo mode sets it up.
+    // The sources as demo mode sets them up.
+    WindowSources demoSources() const {
+        WindowSources s = testing_support::sandboxSources(*sandbox, true);
+        testing_support::fixedDocker(s, Docker::Leftovers{1'830'000'000, 640'000'000});
+        return s;
+    }
+
+    // Scans the sandbox with a controller made on demoSources().
     void scan(MainWindowController& main) {
-        main.demoRoots = sandbox->roots();
-        main.demoDerivedData = sandbox->derivedData();
-        main.demoDocker = Docker::Leftovers{1'830'000'000, 640'000'000};
         bool scanned = false;
-        main.onScanned = [&] { scanned = true; };
+        main.setOnScanned([&] { scanned = true; });
         main.startScan();
         EXPECT_TRUE(main.scanningShown());
         QElapsedTimer t;
@@ -83,9 +90,9 @@ protected:
         // Folders the scan left unmeasured are measured after it, and each
         // merged size reaches the views a turn later: the figures are
         // compared once both have settled.
-        while ((main.measuring || OTTurns::waiting() > 0) && t.elapsed() < 120'000)
+        while ((main.model().measuring() || OTTurns::waiting() > 0) && t.elapsed() < 120'000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_FALSE(main.measuring);
+        ASSERT_FALSE(main.model().measuring());
     }
 
     std::vector<std::string> names(const MainWindowController& main) {
@@ -101,22 +108,22 @@ protected:
 };
 
 TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
-    MainWindowController main;
+    MainWindowController main(demoSources());
     main.window()->resize(1320, 860);
     scan(main);
     const auto all = main.everything();
-    ASSERT_EQ(main.result.projects.size(), 9u);
+    ASSERT_EQ(main.model().result().projects.size(), 9u);
     ASSERT_EQ(all.size(), 10u);  // the projects and the Xcode build data
     // The headline: the bytes that can be freed, and what they are part of.
-    EXPECT_DOUBLE_EQ(main.heroNumber()->value(), static_cast<double>(main.result.clutterSize()));
-    EXPECT_GT(main.result.clutterSize(), 10'000'000'000);
-    EXPECT_TRUE(main.heroOfText().contains(u" in 10 projects. "_s)) << main.heroOfText().toStdString();
+    EXPECT_DOUBLE_EQ(main.dashboard()->heroNumber()->value(), static_cast<double>(main.model().result().clutterSize()));
+    EXPECT_GT(main.model().result().clutterSize(), 10'000'000'000);
+    EXPECT_TRUE(main.dashboard()->heroOfText().contains(u" in 10 projects. "_s)) << main.dashboard()->heroOfText().toStdString();
     // Stat cards: rebuildable folders, not pushed, no remote, duplicates.
-    auto stats = main.statViews();
+    auto stats = main.dashboard()->statViews();
     int clutterFolders = 0;
     for (const auto& p : all) clutterFolders += static_cast<int>(p.clutter.size());
     EXPECT_EQ(stats[0]->value(), clutterFolders);
-    const auto notPushed = std::count_if(main.result.projects.begin(), main.result.projects.end(), [](const Project& p) { return p.notSaved() > 0; });
+    const auto notPushed = std::count_if(main.model().result().projects.begin(), main.model().result().projects.end(), [](const Project& p) { return p.notSaved() > 0; });
     EXPECT_EQ(stats[1]->value(), static_cast<double>(notPushed));
     EXPECT_GT(notPushed, 0);
     // One row per entry, most to free first.
@@ -127,9 +134,9 @@ TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
         EXPECT_LE(c, previous);
         previous = c;
     }
-    EXPECT_EQ(main.listedIDs().front(), main.selectedID);  // the first row is selected
-    EXPECT_FALSE(main.treemap()->items().empty());
-    EXPECT_EQ(main.treemap()->items().size(), 7u);  // six largest and the rest folded
+    EXPECT_EQ(main.listedIDs().front(), main.model().selected());  // the first row is selected
+    EXPECT_FALSE(main.dashboard()->treemap()->items().empty());
+    EXPECT_EQ(main.dashboard()->treemap()->items().size(), 7u);  // six largest and the rest folded
 }
 
 // Settings sync learns the project folders of every scan the window applies,
@@ -138,14 +145,13 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
     std::vector<std::vector<std::string>> noted;
     ZoruSync::setNoteProjectsHook([&](const std::vector<std::string>& folders) { noted.push_back(folders); });
     {
-        MainWindowController demo;
+        MainWindowController demo(demoSources());
         scan(demo);
     }
     EXPECT_TRUE(noted.empty());
-    MainWindowController main;
-    main.demoRoots = sandbox->roots();
+    MainWindowController main(testing_support::sandboxSources(*sandbox, false));
     bool scanned = false;
-    main.onScanned = [&] { scanned = true; };
+    main.setOnScanned([&] { scanned = true; });
     main.startScan();
     QElapsedTimer t;
     t.start();
@@ -154,13 +160,13 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
     ASSERT_TRUE(scanned);
     ASSERT_EQ(noted.size(), 1u);
     std::vector<std::string> expected;
-    for (const auto& p : main.result.projects) expected.push_back(p.url);
+    for (const auto& p : main.model().result().projects) expected.push_back(p.url);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(noted[0], expected);
 }
 
 TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
-    MainWindowController main;
+    MainWindowController main(demoSources());
     main.window()->resize(1320, 860);
     scan(main);
     main.setFilter(ProjectList::Filter::notPushed);
@@ -170,26 +176,26 @@ TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
     EXPECT_NE(std::find(pushedNames.begin(), pushedNames.end(), "storefront-web"), pushedNames.end());
 
     main.setFilter(std::nullopt);
-    main.searchField()->setText(u"  STORE "_s);  // blanks and case aside
+    main.topBar()->searchField()->setText(u"  STORE "_s);  // blanks and case aside
     const auto found = names(main);
     ASSERT_FALSE(found.empty());
     for (const auto& n : found) EXPECT_NE(n.find("store"), std::string::npos) << n;
     EXPECT_LT(found.size(), 10u);
 
-    main.searchField()->setText(u"zzz"_s);
+    main.topBar()->searchField()->setText(u"zzz"_s);
     EXPECT_TRUE(main.listedIDs().empty());
     EXPECT_TRUE(main.emptyTitle().startsWith(u"No matches"_s)) << main.emptyTitle().toStdString();
     EXPECT_TRUE(main.emptyTitle().contains(u"\u201Czzz\u201D"_s));
-    EXPECT_EQ(main.selectedID, std::nullopt);
+    EXPECT_EQ(main.model().selected(), std::nullopt);
 
-    main.searchField()->clear();
+    main.topBar()->searchField()->clear();
     main.showSection(Sidebar::Section::storage);
     EXPECT_TRUE(main.listedIDs().empty());
     EXPECT_TRUE(main.emptyTitle().isEmpty());  // a page, not an empty list
 }
 
 TEST_F(MainWindowOnTheDemo, TheTopBarIsADragBarInThePanelColourAroundTheKitsStrip) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     OT::setLook(main.window(), OT::Look::light);
     main.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.window()));
@@ -209,7 +215,7 @@ TEST_F(MainWindowOnTheDemo, TheTopBarIsADragBarInThePanelColourAroundTheKitsStri
 }
 
 TEST_F(MainWindowOnTheDemo, SelectingAProjectGivesEveryButtonOfTheDetailPaneATooltipAtOnce) {
-    MainWindowController main;
+    MainWindowController main(demoSources());
     main.showWindow();
     scan(main);
     ASSERT_FALSE(main.listedProjects().empty());
@@ -222,7 +228,7 @@ TEST_F(MainWindowOnTheDemo, SelectingAProjectGivesEveryButtonOfTheDetailPaneAToo
 }
 
 TEST_F(MainWindowOnTheDemo, ADialogStandsOnGlassAndItsButtonsSayTheirTitlesAtOnce) {
-    MainWindowController main;
+    MainWindowController main(WindowSources::system());
     main.showWindow();
     auto* move = new OTButton(u"Move to Trash…"_s, OTButton::Kind::primary);
     auto* body = new DialogBody;
@@ -246,16 +252,12 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
     ASSERT_TRUE(platform::files::writeAtomically(sizes, "{}").ok());
     SizeCache::reset();
 
-    MainWindowController main;
-    main.demoRoots = sandbox->roots();
-    main.demoDerivedData = sandbox->derivedData();
-    main.demoDocker = Docker::Leftovers{0, 0};
-    int scans = 0;
-    main.onScanned = [&] { ++scans; };
+    WindowSources sources = testing_support::sandboxSources(*sandbox, true);
+    testing_support::fixedDocker(sources, Docker::Leftovers{0, 0});
     // The reads wait for the window to close, so the stop lands mid-scan;
     // each one measures first, so the size cache has something to save.
     std::atomic<bool> reading{false}, closed{false};
-    main.scanReader = [&](const std::string& folder) {
+    sources.scanReader = [&](const std::string& folder) {
         reading = true;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!closed && std::chrono::steady_clock::now() < giveUp)
@@ -263,6 +265,9 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
         (void)SizeCache::size(folder);
         return Scan::readOne(folder, platform::Clock::now());
     };
+    MainWindowController main(std::move(sources));
+    int scans = 0;
+    main.setOnScanned([&] { ++scans; });
     main.showWindow();
     main.startScan();
     auto waitFor = [](const std::function<bool()>& done) {
@@ -275,19 +280,19 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
 
     main.window()->close();
     closed = true;
-    ASSERT_TRUE(waitFor([&] { return !main.isScanning; }));
+    ASSERT_TRUE(waitFor([&] { return !main.isScanning(); }));
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
 
     EXPECT_EQ(scans, 0);
-    EXPECT_TRUE(main.result.projects.empty());
-    EXPECT_FALSE(main.lastLooked.has_value());
+    EXPECT_TRUE(main.model().result().projects.empty());
+    EXPECT_FALSE(main.model().lastLooked().has_value());
     EXPECT_EQ(platform::files::readFile(sizes).valueOr(""), "{}");
 
     main.showWindow();
-    EXPECT_TRUE(main.isScanning);
+    EXPECT_TRUE(main.isScanning());
     ASSERT_TRUE(waitFor([&] { return scans == 1; }));
-    EXPECT_EQ(main.result.projects.size(), 9u);
+    EXPECT_EQ(main.model().result().projects.size(), 9u);
     EXPECT_NE(platform::files::readFile(sizes).valueOr("{}"), "{}");
 }
 

@@ -3,6 +3,7 @@
 // selected.
 
 #include "ui/window/MainWindowController.h"
+#include "tests/window/SandboxSources.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -48,10 +49,8 @@ protected:
     }
 
     void scan(MainWindowController& main) {
-        main.demoRoots = sandbox->roots();
-        main.demoDerivedData = sandbox->derivedData();
         bool scanned = false;
-        main.onScanned = [&] { scanned = true; };
+        main.setOnScanned([&] { scanned = true; });
         main.startScan();
         ASSERT_TRUE(waitFor([&] { return scanned; }));
     }
@@ -63,7 +62,7 @@ protected:
 };
 
 TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
-    MainWindowController main;
+    MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.window()->resize(1320, 860);
     main.window()->show();
     scan(main);
@@ -75,7 +74,7 @@ TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
     EXPECT_EQ(pane->project()->name(), "storefront-web");
     EXPECT_TRUE(pane->isVisible());
     // The report is read on a worker; the page gets its plan when it arrives.
-    ASSERT_TRUE(waitFor([&] { return main.reports.count(pane->project()->id()) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return main.model().reports().count(pane->project()->id()) > 0; }));
     QApplication::processEvents();
     EXPECT_TRUE(pane->report.has_value());
     EXPECT_FALSE(pane->planSteps().empty());
@@ -98,7 +97,7 @@ TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
 namespace {
 
 TEST_F(PaneInTheWindow, ThePanesFreeButtonOpensTheFreeUpDialogForTheChosenFolders) {
-    MainWindowController main;
+    MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.window()->resize(1320, 860);
     main.window()->show();
     scan(main);

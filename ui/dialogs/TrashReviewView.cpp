@@ -1,9 +1,9 @@
-#include "ui/detail/TrashReviewView.h"
+#include "ui/dialogs/TrashReviewView.h"
 
 #include "language/L.h"
 #include "projects/Bytes.h"
-#include "ui/detail/Dialog.h"
-#include "ui/detail/FreeUpList.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSurfaces.h"

@@ -1,4 +1,4 @@
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 
 #include "ui/kit/Kit.h"
 #include "ui/views/Glass.h"

@@ -1,4 +1,4 @@
-#include "ui/detail/DestinationPicker.h"
+#include "ui/dialogs/DestinationPicker.h"
 
 #include "language/AppConfig.h"
 #include "language/L.h"

@@ -1,7 +1,7 @@
-#include "ui/detail/FreeUpList.h"
+#include "ui/dialogs/FreeUpList.h"
 
 #include "language/L.h"
-#include "ui/detail/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"

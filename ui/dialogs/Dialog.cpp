@@ -1,7 +1,7 @@
-#include "ui/detail/Dialog.h"
+#include "ui/dialogs/Dialog.h"
 
 #include "language/L.h"
-#include "ui/detail/Modal.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSurfaces.h"

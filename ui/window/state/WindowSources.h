@@ -1,0 +1,64 @@
+#pragma once
+// Where the main window's facts come from, decided once by app/ and handed to
+// the window when it is made: this computer's, or demo mode's sandbox with its
+// fixed answers (and tests' own). The window never asks which it has. The
+// functions run on workers unless said otherwise.
+
+#include "cleanup/Cleaner.h"
+#include "cleanup/Docker.h"
+#include "git/GitHubRepo.h"
+#include "projects/Scan.h"
+#include "ui/views/rules/StorageFacts.h"
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// The user's added project folders, in stored order, under this key of the
+// preferences.
+inline constexpr const char* extraFoldersKey = "extraFolders";
+
+struct WindowSources {
+    // The folders a scan looks in, asked on the GUI thread at every scan (the
+    // user's added folders change).
+    std::function<std::vector<std::string>()> roots;
+    // Xcode's shared build folder, asked on the GUI thread when it is read.
+    std::function<std::string()> derivedData;
+    // The download and tool caches are looked for too.
+    bool toolCaches = true;
+    // Reads each found folder during a scan; empty: the scan's own.
+    Scan::Reader scanReader;
+    // Scans and measuring leave their marks: the space history, the last
+    // scan's date and the projects noted for settings sync.
+    bool keepsRecords = true;
+
+    // Docker's unused images and build cache (none: unknown) and clearing
+    // them (true: cleared).
+    std::function<std::optional<Docker::Leftovers>(std::stop_token)> docker;
+    std::function<bool()> clearDocker;
+
+    // Which programs have files open, for the free-up check; empty: nothing
+    // holds the folders.
+    std::function<std::vector<Cleaner::Usage>()> openFiles;
+    // Why a clutter folder is safe to move, as the free-up list says it.
+    std::function<std::string(const Clutter&)> reason;
+
+    // A folder offered as a place for archives and back-ups, besides the
+    // usual ones.
+    std::optional<std::string> savedFolder;
+    // A fixed GitHub list; none: the account's, asked of GitHub.
+    std::optional<std::vector<GitHub::Repo>> gitHubRepos;
+    // Fixed GitHub and Docker figures of the storage page; empty: the
+    // account's, asked of GitHub.
+    std::function<void(StorageFacts&)> storageFigures;
+
+    // The sources are still being made: the window counts as busy and scans
+    // nothing until it is told they are ready.
+    bool preparing = false;
+
+    // This computer's: the usual folders and the user's added ones, the
+    // system's Docker, lsof and GitHub account.
+    static WindowSources system();
+};
