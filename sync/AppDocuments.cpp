@@ -288,7 +288,9 @@ std::vector<GitProject> AppDocuments::missing(const SyncBody::List& items) const
 
 void AppDocuments::keep(const std::string& name, const SyncBody& body) {
     mirrors_.insert_or_assign(name, body);
-    if (state_) state_->set(body.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "mirror." + name);
+    if (!state_) return;
+    // Text that is not UTF-8 is repaired rather than lose the whole mirror.
+    state_->set(body.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "mirror." + name);
 }
 
 void AppDocuments::loadMirrors() {
@@ -305,7 +307,8 @@ void AppDocuments::loadMirrors() {
         for (const auto& [path, item] : *folders->asList())
             if (!item.deleted && !SyncPaths::exists(path, home_)) missingFolders_.push_back(path);
     }
-    if (const SyncBody* list = mirror("gitProjects"); list && list->asList()) missingProjects_ = missing(*list->asList());
+    if (const SyncBody* list = mirror("gitProjects"); list && list->asList())
+        missingProjects_ = missing(*list->asList());
     if (const SyncBody* freed = mirror("bytesFreed"); freed && freed->asCounters())
         freedElsewhere_ = othersTotal(*freed->asCounters(), device_);
 }

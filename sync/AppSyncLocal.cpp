@@ -10,7 +10,8 @@ std::map<std::string, SyncJSON> LocalAppSyncState::preferences() const {
     std::map<std::string, SyncJSON> values = {{Preferences::menuBarKey, Preferences::showsInMenuBar()},
                                               {Preferences::checkWeeklyKey, Preferences::checksWeekly()}};
     if (auto appearance = Preferences::defaults().string(appearanceKey)) values.emplace(appearanceKey, *appearance);
-    if (auto destination = AppDefaults::lastDestination()) values.emplace(AppDefaults::lastDestinationKey, *destination);
+    if (auto destination = AppDefaults::lastDestination())
+        values.emplace(AppDefaults::lastDestinationKey, *destination);
     return values;
 }
 
