@@ -1,0 +1,51 @@
+#include "sync/AppSyncLocal.h"
+
+#include "cleanup/Preferences.h"
+#include "cleanup/SpaceHistory.h"
+#include "language/AppConfig.h"
+#include "platform/Defaults.h"
+#include "testing/Seams.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Applied documents land in the stores the app reads, and read back the same.
+TEST(LocalAppSyncState, AppliedDocumentsLandWhereTheAppReadsThem) {
+    testing_support::FakeHome home;
+    testing_support::TempDir dir;
+    platform::Defaults store{"com.ostrel.zoru", dir.path()};
+    testing_support::ScopedDefaults inPlace(store);
+    const std::string code = home.dir().mkdir("code");
+    ZoruSync::LocalAppSyncState app;
+    int applied = 0;
+    app.onPreferencesApplied = [&] { ++applied; };
+    ZoruSync::AppDocuments docs(app, nullptr, home.path(), "me");
+
+    docs.apply("preferences", SyncBody::stampedSettings({{"menuBar", false}, {"appearance", "dark"},
+                                                         {"lastDestination", "~/code"}},
+                                                        VaultDate{5}, "other"));
+    docs.apply("extraFolders",
+               SyncBody::list({{"~/code", SyncItem(SyncJSON(SyncJSON::Object{{"path", "~/code"}}), VaultDate{5}, "o")}}));
+    docs.apply("history", SyncBody::appendOnly({{"2026-12-01", SyncStamped(SyncJSON(SyncJSON::Object{
+                                                                                {"day", "2026-12-01"},
+                                                                                {"safeToFree", 4096}}),
+                                                                            VaultDate{5}, "o")}},
+                                               60));
+
+    EXPECT_FALSE(Preferences::showsInMenuBar());
+    EXPECT_TRUE(Preferences::checksWeekly());
+    EXPECT_EQ(store.string("appearance"), "dark");
+    EXPECT_EQ(AppDefaults::lastDestination(), code);
+    EXPECT_EQ(app.extraFolders(), std::vector<std::string>{code});
+    EXPECT_EQ(SpaceHistory::load(), (std::vector<SpaceHistory::Point>{{"2026-12-01", 4096}}));
+    EXPECT_EQ(applied, 1);
+
+    auto prefs = docs.read("preferences");
+    ASSERT_TRUE(prefs && prefs->asSettings());
+    EXPECT_EQ(prefs->asSettings()->at("lastDestination").value, SyncJSON("~/code"));
+    EXPECT_EQ(prefs->asSettings()->at("menuBar").stamp, VaultDate{5}) << "unchanged since applied";
+}
+
+}  // namespace
