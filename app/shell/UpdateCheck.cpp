@@ -20,17 +20,19 @@ std::string label(const std::string& version, const std::string& build) {
 
 std::string menuTitle() { return L::t("Check for Updates…", "ابحث عن تحديثات…"); }
 
+std::string okTitle() { return L::t("OK", "حسنًا"); }
+
 Alert couldNotCheck() {
     return {L::t("Couldn't check for updates", "تعذّر البحث عن تحديثات"),
             L::t("Check your internet and try again.", "تحقّق من الإنترنت وحاول مرة أخرى."),
-            {L::t("OK", "حسنًا")}};
+            {okTitle()}};
 }
 
 Alert upToDate(const AppVersion& app) {
     return {L::t("You're up to date", "لديك أحدث نسخة"),
             L::format("{app} {version} is the latest version.", "{app} {version} هي أحدث نسخة.",
                       {{"app", L::name(app.name)}, {"version", L::name(app.version)}}),
-            {L::t("OK", "حسنًا")}};
+            {okTitle()}};
 }
 
 Alert offer(const Feed& feed, const AppVersion& app) {

@@ -40,6 +40,7 @@ struct Alert {
 };
 
 std::string menuTitle();  // "Check for Updates…"
+std::string okTitle();    // the one button of an alert that only tells
 Alert couldNotCheck();
 Alert upToDate(const AppVersion& app);
 // The offer: "Update Now" then "Later". When the versions are the same, the

@@ -1,0 +1,33 @@
+#pragma once
+// Notifications on the desktop through org.freedesktop.Notifications on the
+// session bus. A notice with the same id as an earlier one replaces it (the
+// weekly check keeps one notice, never a pile). Without the service the tray
+// icon's own balloon shows it, when there is a tray. GUI thread only.
+
+#include "app/shell/MenuBarModel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <string>
+
+#include <QSystemTrayIcon>
+
+class DesktopNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopNotifier(QObject* parent = nullptr);
+
+    // The tray whose balloon stands in when the desktop has no service.
+    void setFallback(QSystemTrayIcon* tray) { fallback_ = tray; }
+    void post(const shell::WeeklyNotice& notice);
+
+signals:
+    // The desktop's id of a posted notice, or 0 when the balloon showed it.
+    void posted(const QString& id, uint desktopID);
+
+private:
+    QPointer<QSystemTrayIcon> fallback_;
+    std::map<std::string, uint> desktopIDs_;
+};
