@@ -11,18 +11,18 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {}
+DesktopNotifier::DesktopNotifier(QObject* parent, QString service) : QObject(parent), service_(std::move(service)) {}
 
 void DesktopNotifier::post(const shell::WeeklyNotice& notice) {
     QString id = QString::fromStdString(notice.id);
     QString title = QString::fromStdString(notice.title);
     QString body = QString::fromStdString(notice.body);
-    auto message = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+    auto message = QDBusMessage::createMethodCall(service_, kPath, kInterface, QStringLiteral("Notify"));
     auto known = desktopIDs_.find(notice.id);
     uint replaces = known == desktopIDs_.end() ? 0 : known->second;
     message << QString::fromUtf8(AppConfig::appName.data(), static_cast<qsizetype>(AppConfig::appName.size()))

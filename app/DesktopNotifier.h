@@ -17,7 +17,10 @@
 class DesktopNotifier : public QObject {
     Q_OBJECT
 public:
-    explicit DesktopNotifier(QObject* parent = nullptr);
+    // `service`: the bus name of the desktop's notification service; tests
+    // name a fake of their own, so tests running side by side never meet.
+    explicit DesktopNotifier(QObject* parent = nullptr,
+                             QString service = QStringLiteral("org.freedesktop.Notifications"));
 
     // The tray whose balloon stands in when the desktop has no service.
     void setFallback(QSystemTrayIcon* tray) { fallback_ = tray; }
@@ -28,6 +31,7 @@ signals:
     void posted(const QString& id, uint desktopID);
 
 private:
+    QString service_;
     QPointer<QSystemTrayIcon> fallback_;
     std::map<std::string, uint> desktopIDs_;
 };
