@@ -1,18 +1,14 @@
 #include "app/UpdateController.h"
 
 #include "language/AppConfig.h"
+#include "ui/kit/OTAlert.h"
 #include "ui/window/Background.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMessageBox>
+#include <QDialog>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -20,63 +16,43 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-int messageBox(const update::Alert& alert) {
-    QMessageBox box;
-    box.setWindowTitle(q(std::string(AppConfig::appName)));
-    box.setText(q(alert.title));
-    box.setInformativeText(q(alert.text));
-    std::vector<QPushButton*> buttons;
-    for (const auto& title : alert.buttons) {
-        buttons.push_back(box.addButton(q(title), buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
-    }
-    if (!buttons.empty()) box.setDefaultButton(buttons.front());
-    box.exec();
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-QDialog* makeProgressWindow() {
-    auto* window = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(q(std::string(AppConfig::appName)));
-    window->setFixedSize(340, 96);
-    auto* row = new QHBoxLayout(window);
-    row->setContentsMargins(20, 16, 20, 16);
-    row->setSpacing(12);
-    auto* spinner = new QProgressBar(window);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(28);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    auto* title = new QLabel(q(update::installingTitle()), window);
-    QFont bold = title->font();
-    bold.setPixelSize(13);
-    bold.setBold(true);
-    title->setFont(bold);
-    auto* text = new QLabel(q(update::installingText()), window);
-    text->setWordWrap(true);
-    QFont small = text->font();
-    small.setPixelSize(12);
-    text->setFont(small);
-    text->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(title);
-    column->addWidget(text);
-    row->addWidget(spinner, 0, Qt::AlignVCenter);
-    row->addLayout(column, 1);
-    return window;
+int alertBox(const update::Alert& alert) {
+    auto box = UpdateController::makeAlertBox(alert);
+    int answer = box->exec();
+    return answer >= OTAlert::firstButton && answer < OTAlert::firstButton + box->buttonCount()
+               ? answer - OTAlert::firstButton
+               : -1;
 }
 
 }  // namespace
+
+std::unique_ptr<OTAlert::Dialog> UpdateController::makeAlertBox(const update::Alert& alert) {
+    auto box = std::make_unique<OTAlert::Dialog>(q(alert.title), q(alert.text), OTAlert::Style::informational);
+    box->setWindowTitle(q(std::string(AppConfig::appName)));
+    for (const auto& title : alert.buttons) box->addButton(q(title));
+    return box;
+}
+
+QDialog* UpdateController::makeProgressWindow() {
+    auto* window = new OTAlert::Dialog(q(update::installingTitle()), q(update::installingText()),
+                                       OTAlert::Style::informational);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(q(std::string(AppConfig::appName)));
+    window->setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* busy = new QProgressBar(window);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedHeight(6);
+    window->setAccessory(busy);
+    return window;
+}
 
 UpdateController::UpdateController(platform::Defaults& standard, update::AppVersion app, update::Installation where,
                                    QObject* parent)
     : QObject(parent),
       checks_(standard, std::move(app), [] { return platform::Clock::now(); }),
       where_(std::move(where)) {
-    showAlert = messageBox;
+    showAlert = alertBox;
     relaunch = [](const std::string& executable, const std::vector<std::string>& arguments) {
         (void)update::relaunch(executable, arguments);
     };

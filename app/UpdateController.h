@@ -12,12 +12,17 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QDialog>
 class QTimer;
+
+namespace OTAlert {
+class Dialog;
+}
 
 class UpdateController : public QObject {
     Q_OBJECT
@@ -40,6 +45,12 @@ public:
     std::function<void(const std::string& executable, const std::vector<std::string>& arguments)> relaunch;
 
     QDialog* progressWindow() const { return progress_; }
+
+    // The alert as shown (the kit's, its first button the affirmative one),
+    // and the progress window while an update installs (deleted
+    // when closed).
+    static std::unique_ptr<OTAlert::Dialog> makeAlertBox(const update::Alert& alert);
+    static QDialog* makeProgressWindow();
 
 signals:
     // A check ended (after its alert, if any); an installation ended with a

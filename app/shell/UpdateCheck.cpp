@@ -30,7 +30,7 @@ Alert couldNotCheck() {
 
 Alert upToDate(const AppVersion& app) {
     return {L::t("You're up to date", "لديك أحدث نسخة"),
-            L::format("{app} {version} is the latest version.", "{app} {version} هي أحدث نسخة.",
+            L::format("{app} {version} is the latest version.", "الإصدار {version} من {app} هو أحدث نسخة.",
                       {{"app", L::name(app.name)}, {"version", L::name(app.version)}}),
             {okTitle()}};
 }
@@ -43,7 +43,7 @@ Alert offer(const Feed& feed, const AppVersion& app) {
         currentLabel = label(app.version, app.build);
     }
     Alert alert;
-    alert.title = L::format("{app} {version} is ready", "{app} {version} جاهز",
+    alert.title = L::format("{app} {version} is ready", "الإصدار {version} من {app} جاهز",
                             {{"app", L::name(app.name)}, {"version", L::name(newLabel)}});
     alert.text = feed.notes ? *feed.notes
                             : L::format("A newer version is available. You have {version}.",
