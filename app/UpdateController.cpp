@@ -1,0 +1,138 @@
+#include "app/UpdateController.h"
+
+#include "language/AppConfig.h"
+#include "ui/kit/OTAlert.h"
+#include "ui/window/Background.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QDialog>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+int alertBox(const update::Alert& alert) {
+    auto box = UpdateController::makeAlertBox(alert);
+    int answer = box->exec();
+    return answer >= OTAlert::firstButton && answer < OTAlert::firstButton + box->buttonCount()
+               ? answer - OTAlert::firstButton
+               : -1;
+}
+
+}  // namespace
+
+std::unique_ptr<OTAlert::Dialog> UpdateController::makeAlertBox(const update::Alert& alert) {
+    auto box = std::make_unique<OTAlert::Dialog>(q(alert.title), q(alert.text), OTAlert::Style::informational);
+    box->setWindowTitle(q(std::string(AppConfig::appName)));
+    for (const auto& title : alert.buttons) box->addButton(q(title));
+    return box;
+}
+
+QDialog* UpdateController::makeProgressWindow() {
+    auto* window = new OTAlert::Dialog(q(update::installingTitle()), q(update::installingText()),
+                                       OTAlert::Style::informational);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(q(std::string(AppConfig::appName)));
+    window->setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* busy = new QProgressBar(window);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedHeight(6);
+    window->setAccessory(busy);
+    return window;
+}
+
+UpdateController::UpdateController(platform::Defaults& standard, update::AppVersion app, update::Installation where,
+                                   QObject* parent)
+    : QObject(parent),
+      checks_(standard, std::move(app), [] { return platform::Clock::now(); }),
+      where_(std::move(where)) {
+    showAlert = alertBox;
+    relaunch = [](const std::string& executable, const std::vector<std::string>& arguments) {
+        (void)update::relaunch(executable, arguments);
+    };
+}
+
+UpdateController::~UpdateController() {
+    if (progress_) progress_->close();
+}
+
+void UpdateController::start() {
+    check(false);
+    if (timer_) return;
+    timer_ = new QTimer(this);
+    timer_->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(update::checkInterval));
+    connect(timer_, &QTimer::timeout, this, [this] { check(false); });
+    timer_->start();
+}
+
+int UpdateController::alert(const update::Alert& alert) {
+    return showAlert ? showAlert(alert) : -1;
+}
+
+void UpdateController::check(bool saying) {
+    auto url = checks_.begin(saying);
+    if (!url) return;
+    Background::run(
+        this, [url = *url] { return update::fetchFeed(url); },
+        [this, saying](std::optional<update::Feed> feed) {
+            auto outcome = checks_.finish(feed, saying);
+            if (outcome.answer == update::UpdateChecks::Answer::offer) {
+                offer(*outcome.alert, *outcome.feed, saying);
+            } else if (outcome.alert) {
+                alert(*outcome.alert);
+            }
+            checks_.end();
+            emit checkEnded();
+        });
+}
+
+void UpdateController::offer(const update::Alert& offered, const update::Feed& feed, bool asked) {
+    // A silent check does not put an alert over another program: it waits
+    // until the user comes back, and offers the first feed it found.
+    if (!asked && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        if (waitingForActive_) return;
+        waitingForActive_ = true;
+        auto* connection = new QMetaObject::Connection;
+        *connection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                              [this, offered, feed, connection](Qt::ApplicationState state) {
+                                  if (state != Qt::ApplicationActive) return;
+                                  disconnect(*connection);
+                                  delete connection;
+                                  waitingForActive_ = false;
+                                  offer(offered, feed, false);
+                              });
+        return;
+    }
+    if (alert(offered) != 0) return;
+    install(feed);
+}
+
+void UpdateController::install(const update::Feed& feed) {
+    checks_.setInstalling(true);
+    progress_ = makeProgressWindow();
+    progress_->show();
+    progress_->raise();
+    Background::run(
+        this, [feed, where = where_] { return update::downloadAndInstall(feed, where); },
+        [this](std::optional<update::Failure> failure) {
+            if (progress_) progress_->close();
+            checks_.setInstalling(false);
+            if (!failure) {
+                if (beforeRelaunch) beforeRelaunch();
+                std::vector<std::string> arguments;
+                const QStringList given = QCoreApplication::arguments();
+                for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
+                relaunch(where_.installFolder + "/bin/" + where_.program, arguments);
+                return;
+            }
+            std::string text = update::failureText(*failure);
+            alert({update::failureTitle(), text, {update::okTitle()}});
+            emit installFailed(q(text));
+        });
+}

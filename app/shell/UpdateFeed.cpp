@@ -1,0 +1,171 @@
+#include "app/shell/UpdateFeed.h"
+
+#include "language/AppConfig.h"
+#include "platform/Defaults.h"
+#include "platform/Digest.h"
+#include "vault/crypto/VaultCrypto.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace update {
+
+namespace {
+
+// The family's one signing key; the same placeholder the vault app's peer
+// check trusts until the maker puts in the real one.
+constexpr std::string_view kBuiltInMakerKey = "1lDrIrCXkPd0gsZPEZ3eazC60LazQsbCOVUC1JfBAMU=";
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kSignatureSize = 64;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Absent or null: none. Text: the text. Anything else: the document is bad.
+bool optionalText(const nlohmann::json& object, const char* key, std::optional<std::string>& out) {
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return true;
+    if (!found->is_string()) return false;
+    out = found->get<std::string>();
+    return true;
+}
+
+std::optional<std::string> buildText(const nlohmann::json& object) {
+    auto found = object.find("build");
+    if (found == object.end()) return std::nullopt;
+    if (found->is_number_integer()) return found->dump();
+    if (found->is_string()) return found->get<std::string>();
+    return std::nullopt;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+std::optional<Feed> decodeFeed(std::string_view document) {
+    auto json = nlohmann::json::parse(document, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    auto version = json.find("version");
+    auto sha256 = json.find("sha256");
+    if (version == json.end() || !version->is_string()) return std::nullopt;
+    if (sha256 == json.end() || !sha256->is_string()) return std::nullopt;
+    Feed feed;
+    feed.version = version->get<std::string>();
+    feed.sha256 = sha256->get<std::string>();
+    feed.build = buildText(json);
+    if (!optionalText(json, "url", feed.url) || !optionalText(json, "notes", feed.notes) ||
+        !optionalText(json, "signature", feed.signature)) {
+        return std::nullopt;
+    }
+    return feed;
+}
+
+int compareNumeric(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            while (i < a.size() && a[i] == '0' && i + 1 < a.size() && isDigit(a[i + 1])) ++i;
+            while (j < b.size() && b[j] == '0' && j + 1 < b.size() && isDigit(b[j + 1])) ++j;
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && isDigit(a[endA])) ++endA;
+            while (endB < b.size() && isDigit(b[endB])) ++endB;
+            // Without leading zeros, a longer run is a larger number.
+            if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
+            int order = a.substr(i, endA - i).compare(b.substr(j, endB - j));
+            if (order != 0) return order < 0 ? -1 : 1;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i == a.size() && j == b.size()) return 0;
+    return i == a.size() ? -1 : 1;
+}
+
+bool isNewer(std::string_view version, const std::optional<std::string>& build,
+             std::string_view thanVersion, std::string_view thanBuild) {
+    int order = compareNumeric(version, thanVersion);
+    if (order != 0) return order > 0;
+    return compareNumeric(build.value_or("0"), thanBuild) > 0;
+}
+
+bool isLocal(std::string_view url) {
+    constexpr std::string_view scheme = "http://";
+    if (url.substr(0, scheme.size()) != scheme) return false;
+    std::string_view rest = url.substr(scheme.size());
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // "http://127.0.0.1@elsewhere/" goes to elsewhere.
+    if (authority.find('@') != std::string_view::npos) return false;
+    std::string_view host = authority;
+    std::string_view port;
+    if (!authority.empty() && authority.front() == '[') {
+        auto close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(0, close + 1);
+        port = authority.substr(close + 1);
+    } else if (auto colon = authority.find(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon);
+    }
+    if (!port.empty()) {
+        if (port.front() != ':' || port.size() < 2) return false;
+        if (!std::all_of(port.begin() + 1, port.end(), isDigit)) return false;
+    }
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+std::string feedURL(const std::optional<std::string>& override, std::string_view website) {
+    if (override && isLocal(*override)) return *override;
+    std::string url(website);
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url + "/updates/" + std::string(feedID) + ".json";
+}
+
+std::string feedURL(const platform::Defaults& standard) {
+    return feedURL(standard.string(feedOverrideKey), AppConfig::website(standard));
+}
+
+bool matches(std::string_view data, std::string_view sha256) {
+    return platform::sha256Hex(data) == lower(sha256);
+}
+
+std::string builtInMakerKey() {
+    auto key = VaultCrypto::base64Decode(kBuiltInMakerKey);
+    return key ? std::string(key->begin(), key->end()) : std::string();
+}
+
+std::string makerKey(const platform::Defaults& standard) {
+    if (auto text = standard.string(makerKeyKey)) {
+        auto key = VaultCrypto::base64Decode(*text);
+        if (key && key->size() == kKeySize) return std::string(key->begin(), key->end());
+    }
+    return builtInMakerKey();
+}
+
+bool isSigned(std::string_view archive, std::string_view signature, std::string_view publicKey) {
+    auto raw = VaultCrypto::base64Decode(signature);
+    if (!raw || raw->size() != kSignatureSize || publicKey.size() != kKeySize) return false;
+    platform::Sha256 digestState;
+    digestState.update(archive);
+    auto digest = digestState.finish();
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size()),
+        EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!key || !context) return false;
+    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+    return EVP_DigestVerify(context.get(), raw->data(), raw->size(), digest.data(), digest.size()) == 1;
+}
+
+}  // namespace update

@@ -1,0 +1,81 @@
+#pragma once
+// Installing an offered update: download the feed's archive, prove it (its
+// SHA-256 against the feed, then the maker's Ed25519 signature), unpack it
+// with `unzip` in a private 0700 staging folder, put the new install folder
+// in place of the running one, and start the new program in this process
+// (exec). The install folder on disk changes only after both proofs have
+// passed and the unpacked tree has been checked; every failure leaves the
+// running version as it was and removes the staging folder, and so does a
+// successful install.
+//
+// An install folder is the folder holding bin/<program> (the install prefix
+// of a self-contained install, such as /opt/ostrel-zoru). A prefix shared
+// with other programs (/usr, /usr/local) is never replaced: its top level
+// holds more than bin, lib, libexec and share, or its bin holds programs
+// that are not the family's.
+//
+// Everything here blocks; the app runs it off the GUI thread.
+
+#include "app/shell/UpdateFeed.h"
+#include "platform/Process.h"
+#include "platform/Result.h"
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace update {
+
+// What went wrong, one kind per failure sentence of the dialog.
+enum class FailureKind { download, mismatch, replace, notSigned };
+
+struct Failure {
+    FailureKind kind = FailureKind::download;
+    std::string detail;  // the system's reason, for `replace`
+};
+
+// The sentence shown under "The update didn't install".
+std::string failureText(const Failure& failure);
+std::string failureTitle();
+
+struct Installation {
+    std::string installFolder;
+    std::string program = "ostrel-zoru";   // bin/<program> marks the install folder
+    std::string makerKey;                  // 32 raw bytes
+    platform::ProcessRunner* runner = &platform::systemRunner();  // runs unzip
+};
+
+// The archive's bytes. Only https addresses, or local ones (isLocal), are
+// fetched; an answer other than 200, no answer, or more than `limit` bytes
+// is a download failure.
+inline constexpr std::uint64_t archiveLimit = std::uint64_t{1} << 30;
+platform::Result<std::string> download(const Feed& feed, std::stop_token stop = {},
+                                       std::uint64_t limit = archiveLimit);
+// Installs a downloaded archive; nothing when the new version is in place.
+std::optional<Failure> install(const Feed& feed, std::string_view archive, const Installation& where);
+// Both, in order.
+std::optional<Failure> downloadAndInstall(const Feed& feed, const Installation& where, std::stop_token stop = {});
+
+// Nothing when every entry of the zip archive is a plain file or folder
+// whose name stays inside the folder it is unpacked into (no "..", no
+// leading "/", no "\\"); else the failure: an archive that does not read
+// as a zip is not the maker's (notSigned), an unsafe entry is refused with
+// its name (replace). Read from the central directory, which unzip follows.
+std::optional<Failure> unsafeEntry(std::string_view zip);
+
+// The install folder of a program at `executable` (<folder>/bin/<program>),
+// and whether it is the app's own to replace (see above).
+std::string installFolderOf(const std::string& executable);
+bool isOwnInstallFolder(const std::string& folder, const std::string& program);
+
+// Starts the program at `executable` in this process with the arguments
+// (argv[0] is the executable itself). Returns only when exec failed, with
+// its errno; descriptors opened without close-on-exec stay open in the new
+// program, so the caller closes what the new instance must own (its single
+// instance socket) first.
+int relaunch(const std::string& executable, const std::vector<std::string>& arguments);
+
+}  // namespace update
