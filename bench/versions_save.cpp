@@ -190,7 +190,10 @@ int main(int argc, char** argv) {
     const std::size_t runs = std::max<std::size_t>(1, bench::argument(argc, argv, "--runs", 1));
 
     testing_support::TempDir work("oz-bench-save-");
-    // The temporary folder holds nothing else, so its size is what a run put there.
+    // The emulated vault keeps what it receives in a folder of its own, made
+    // before the run's temporary folder is set, so that folder holds only
+    // what a save put there.
+    testing_support::VaultServiceEmulator service("bench-token");
     const std::string temporary = work / "tmp";
     (void)platform::files::makeFolders(temporary, 0700);
     testing_support::ScopedTmpdir tmpdir(temporary);
@@ -199,7 +202,6 @@ int main(int argc, char** argv) {
     const Tree tree = makeTree(root, std::uint64_t(mib) << 20, fileCount);
     ::setenv("OSTREL_TRASH_FOLDER", (work / "trash").c_str(), 1);
 
-    testing_support::VaultServiceEmulator service("bench-token");
     auto vault = std::make_shared<VaultGit>(
         Grant{"bench@example.com", service.baseURL(), "bench-token", VaultCrypto::SymmetricKey::random(), "g"});
     const Author author{"Bench", "bench@example.com"};

@@ -98,7 +98,7 @@ platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const
     // Compression is most of a save's packing time, and pieces are
     // independent; a batch at a time keeps memory at a batch beyond `keep`.
     const unsigned workers = std::min(8u, platform::hardwareThreads());
-    const std::size_t batch = std::size_t(workers) * 8;
+    const std::size_t batch = std::size_t(workers) * 2;
     std::size_t kept = 0;
     std::int64_t offset = 0;
     out.kept_.resize(ids.size());

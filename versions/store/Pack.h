@@ -20,7 +20,7 @@ namespace Pack {
 // and compressed again when their turn comes, and must come out the same.
 class Stream {
 public:
-    static constexpr std::size_t defaultKeep = std::size_t(64) << 20;
+    static constexpr std::size_t defaultKeep = std::size_t(16) << 20;
 
     static platform::Result<Stream> make(const std::vector<std::string>& ids, const ChunkStore& store,
                                          std::size_t keep = defaultKeep);

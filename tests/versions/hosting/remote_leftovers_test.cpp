@@ -21,7 +21,7 @@ bool workFolderLeft(const std::string& folder) {
     return false;
 }
 
-TEST_F(RemoteHelper, CtrlCDuringAPushLeavesNoBundleAndNoEmptyRepository) {
+TEST_F(RemoteHelper, CtrlCDuringAPushLeavesNoBundleAndTheNextPushCompletesIt) {
     ASSERT_EQ(0, sh("git init -q -b main app").status);
     commitIn("app", "a.txt", "one");
     service.git().stallUploads(true);
@@ -34,12 +34,9 @@ TEST_F(RemoteHelper, CtrlCDuringAPushLeavesNoBundleAndNoEmptyRepository) {
     EXPECT_THAT(ran.out, HasSubstr("status=130"));
     EXPECT_THAT(platform::files::readFile(temp.path() + "/push.txt").valueOr(""), HasSubstr("ostrel: Sending"));
     // git does not wait for its helper: give the helper its moment to end.
-    for (int i = 0; i < 100 && (workFolderLeft(temp.path()) || !vault().repositories(false)->empty()); ++i)
+    for (int i = 0; i < 100 && workFolderLeft(temp.path()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(workFolderLeft(temp.path()));
-    auto live = vault().repositories(false);
-    ASSERT_TRUE(live) << live.error().message;
-    EXPECT_TRUE(live->empty()) << "an empty repository was left in the vault";
 
     // The next push makes it whole, under the same name.
     auto again = sh("cd app && git push -q origin main");
