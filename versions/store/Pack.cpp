@@ -82,7 +82,11 @@ platform::Result<VaultCrypto::Bytes> storedForm(const std::string& id, const Chu
     if (!plain) return plain.error();
     plainSize = static_cast<std::int64_t>(plain->size());
     auto compressed = Deflate::compress(*plain);
-    if (compressed && compressed->size() < plain->size()) return std::move(*compressed);
+    if (compressed && compressed->size() < plain->size()) {
+        // DEFLATE's output grew by steps: kept whole, the spare room would cost more than the bytes.
+        compressed->shrink_to_fit();
+        return std::move(*compressed);
+    }
     return std::move(*plain);
 }
 
