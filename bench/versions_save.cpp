@@ -1,7 +1,9 @@
 // Saving a folder as versions against the loopback vault, beside
 // `tar | gzip` and `git add -A && git commit` of the same tree in the same
 // run: the first save, then a save after changing 1 % of the files, with the
-// bytes uploaded and the peak memory.
+// bytes uploaded and the peak memory; then a clone into a new folder beside
+// `git clone --no-local`, an export beside `git bundle create --all`, and the
+// most the temporary folder held during the first save.
 //
 //   bench_versions_save [--mib N] [--files N] [--runs N]   (defaults 1024, 10000, 1)
 //
@@ -16,6 +18,7 @@
 #include "testing/TempDir.h"
 #include "testing/VaultServiceEmulator.h"
 #include "vault/crypto/Keys.h"
+#include "versions/projects/Export.h"
 #include "versions/projects/Project.h"
 #include "versions/store/GitAPI.h"
 
@@ -24,13 +27,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -139,6 +145,43 @@ std::uint64_t changeOnePercent(const std::string& root, const Tree& tree, unsign
     return changed;
 }
 
+// Bytes of the regular files below `folder` (no links followed).
+std::uint64_t bytesBelow(const std::string& folder) {
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError)) total += it->file_size(sizeError);
+    }
+    return total;
+}
+
+// The most the folder held at any moment while it was watched, sampled every
+// few milliseconds.
+class PeakWatch {
+public:
+    explicit PeakWatch(std::string folder) : folder_(std::move(folder)), thread_([this] { watch(); }) {}
+    ~PeakWatch() { stop(); }
+    std::uint64_t stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return peak_;
+    }
+
+private:
+    void watch() {
+        while (!done_) {
+            peak_ = std::max(peak_.load(), bytesBelow(folder_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }
+    std::string folder_;
+    std::atomic<bool> done_{false};
+    std::atomic<std::uint64_t> peak_{0};
+    std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,34 +190,50 @@ int main(int argc, char** argv) {
     const std::size_t runs = std::max<std::size_t>(1, bench::argument(argc, argv, "--runs", 1));
 
     testing_support::TempDir work("oz-bench-save-");
-    testing_support::ScopedTmpdir tmpdir(work.path());
+    // The emulated vault keeps what it receives in a folder of its own, made
+    // before the run's temporary folder is set, so that folder holds only
+    // what a save put there.
+    testing_support::VaultServiceEmulator service("bench-token");
+    const std::string temporary = work / "tmp";
+    (void)platform::files::makeFolders(temporary, 0700);
+    testing_support::ScopedTmpdir tmpdir(temporary);
     const std::string root = work / "tree";
     std::printf("writing %zu files, %zu MiB ...\n", fileCount, mib);
     const Tree tree = makeTree(root, std::uint64_t(mib) << 20, fileCount);
     ::setenv("OSTREL_TRASH_FOLDER", (work / "trash").c_str(), 1);
 
-    testing_support::VaultServiceEmulator service("bench-token");
     auto vault = std::make_shared<VaultGit>(
         Grant{"bench@example.com", service.baseURL(), "bench-token", VaultCrypto::SymmetricKey::random(), "g"});
     const Author author{"Bench", "bench@example.com"};
     const long basePeak = peakKiB();
+    const std::string gitUser = "git -c user.name=b -c user.email=b@x ";
 
-    std::vector<double> first, second, tarTimes, gitTimes;
-    std::uint64_t firstUpload = 0, changeUpload = 0, changedBytes = 0;
+    std::vector<double> first, second, tarTimes, gitTimes, gitChangeTimes, clones, gitClones, exports, bundles;
+    std::uint64_t firstUpload = 0, changeUpload = 0, changedBytes = 0, tmpPeak = 0;
     long firstPeak = 0, changePeak = 0, tarPeak = 0, gitPeak = 0;
     for (std::size_t run = 0; run < runs; ++run) {
+        const std::string tag = std::to_string(run);
         (void)platform::files::removeTree(root + "/.ostrel");
-        ::setenv("OSTREL_GIT_CACHE", (work / ("cache" + std::to_string(run))).c_str(), 1);
+        (void)platform::files::removeTree(root + "/.git");
+        ::setenv("OSTREL_GIT_CACHE", (work / ("cache" + tag)).c_str(), 1);
         std::uint64_t before = bench::uploadedBytes(service);
+        PeakWatch watch(temporary);
         auto start = Clock::now();
-        auto project = Project::start(root, "bench " + std::to_string(run), vault);
+        auto project = Project::start(root, "bench " + tag, vault);
         if (!project) return std::fprintf(stderr, "start: %s\n", project.error().message.c_str()), 1;
         auto saved = project->save("first", author);
         if (!saved) return std::fprintf(stderr, "save: %s\n", saved.error().message.c_str()), 1;
         first.push_back(secondsSince(start));
+        tmpPeak = std::max(tmpPeak, watch.stop());
         firstUpload = bench::uploadedBytes(service) - before;
         firstPeak = peakKiB();
 
+        auto git = runShell("git init -q && git add -A && " + gitUser + "commit -qm first", root);
+        if (git.status != 0) std::fprintf(stderr, "git failed (%d)\n", git.status);
+        gitTimes.push_back(git.seconds);
+        gitPeak = std::max(gitPeak, git.peakKiB);
+
+        // The same change for both: ours sees it, then git does.
         changedBytes = changeOnePercent(root, tree, unsigned(100 + run));
         before = bench::uploadedBytes(service);
         start = Clock::now();
@@ -183,32 +242,62 @@ int main(int argc, char** argv) {
         second.push_back(secondsSince(start));
         changeUpload = bench::uploadedBytes(service) - before;
         changePeak = peakKiB();
+        auto gitChange = runShell("git add -A && " + gitUser + "commit -qm change", root);
+        gitChangeTimes.push_back(gitChange.seconds);
         Work::clean();
+
+        // A clone on a computer that has none of the pieces yet, against a
+        // clone of the same tree that copies git's objects the ordinary way.
+        ::setenv("OSTREL_GIT_CACHE", (work / ("clone-cache" + tag)).c_str(), 1);
+        start = Clock::now();
+        auto cloned = Project::clone("bench " + tag, work / ("clone" + tag), vault);
+        if (!cloned) return std::fprintf(stderr, "clone: %s\n", cloned.error().message.c_str()), 1;
+        clones.push_back(secondsSince(start));
+        Work::clean();
+        gitClones.push_back(runShell("git clone -q --no-local . " + (work / ("git-clone" + tag)), root).seconds);
+
+        start = Clock::now();
+        auto exported = Export::bundle(*project, work / ("export" + tag + ".bundle"));
+        if (!exported) return std::fprintf(stderr, "export: %s\n", exported.error().message.c_str()), 1;
+        exports.push_back(secondsSince(start));
+        Work::clean();
+        bundles.push_back(runShell("git bundle create -q " + (work / ("git" + tag + ".bundle")) + " --all", root).seconds);
 
         auto tar = runShell("tar -cf - --exclude=./.ostrel --exclude=./.git . | gzip -c > /dev/null", root);
         tarTimes.push_back(tar.seconds);
         tarPeak = std::max(tarPeak, tar.peakKiB);
-        (void)platform::files::removeTree(root + "/.git");
-        auto git = runShell("git init -q && git add -A && git -c user.name=b -c user.email=b@x commit -qm first", root);
-        if (git.status != 0) std::fprintf(stderr, "git failed (%d)\n", git.status);
-        gitTimes.push_back(git.seconds);
-        gitPeak = std::max(gitPeak, git.peakKiB);
-        (void)platform::files::removeTree(root + "/.git");
+        for (const auto& name : {"clone" + tag, "git-clone" + tag, "export" + tag + ".bundle", "git" + tag + ".bundle",
+                                 "clone-cache" + tag})
+            (void)platform::files::removeTree(work / name);
     }
+    (void)platform::files::removeTree(root + "/.git");
 
     const double ours = median(first), git = median(gitTimes);
+    const double change = median(second), gitChange = median(gitChangeTimes);
+    const double clone = median(clones), gitClone = median(gitClones);
+    const double exportTime = median(exports), bundle = median(bundles);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("tree: %zu files, %llu bytes\n", tree.paths.size(), (unsigned long long)tree.bytes);
     std::printf("%-34s %10s %16s %14s\n", "", "seconds", "uploaded bytes", "peak MiB");
     std::printf("%-34s %10.2f %16llu %14.1f\n", "first save", ours, (unsigned long long)firstUpload, firstPeak / 1024.0);
-    std::printf("%-34s %10.2f %16llu %14.1f\n", "save after changing 1 % of files", median(second),
+    std::printf("%-34s %10.2f %16llu %14.1f\n", "save after changing 1 % of files", change,
                 (unsigned long long)changeUpload, changePeak / 1024.0);
     std::printf("%-34s %10.2f %16s %14.1f\n", "tar | gzip", median(tarTimes), "-", tarPeak / 1024.0);
     std::printf("%-34s %10.2f %16s %14.1f\n", "git add -A && git commit", git, "-", gitPeak / 1024.0);
+    std::printf("%-34s %10.2f\n", "git add -A && git commit (1 %)", gitChange);
+    std::printf("%-34s %10.2f\n", "clone into a new folder", clone);
+    std::printf("%-34s %10.2f\n", "git clone --no-local", gitClone);
+    std::printf("%-34s %10.2f\n", "export (2 versions)", exportTime);
+    std::printf("%-34s %10.2f\n", "git bundle create --all", bundle);
+    std::printf("peak of the temporary folder during the first save: %llu bytes\n", (unsigned long long)tmpPeak);
     std::printf("peak memory of this process before saving: %.1f MiB (the emulated vault runs inside it)\n",
                 basePeak / 1024.0);
     std::printf("changed bytes: %llu (%zu files); runs: %zu (medians)\n", (unsigned long long)changedBytes,
                 (tree.paths.size() + 99) / 100, runs);
-    std::printf("summary: first_save_over_git=%.2f change_upload_bytes=%llu changed_bytes=%llu\n",
-                git > 0 ? ours / git : 0.0, (unsigned long long)changeUpload, (unsigned long long)changedBytes);
+    std::printf("summary: first_save_over_git=%.2f change_over_git=%.2f clone_over_git=%.2f export_over_bundle=%.2f "
+                "tmp_peak_over_pack=%.3f change_upload_bytes=%llu changed_bytes=%llu\n",
+                ratio(ours, git), ratio(change, gitChange), ratio(clone, gitClone), ratio(exportTime, bundle),
+                firstUpload > 0 ? double(tmpPeak) / double(firstUpload) : 0.0, (unsigned long long)changeUpload,
+                (unsigned long long)changedBytes);
     return 0;
 }

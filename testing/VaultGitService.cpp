@@ -5,6 +5,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -70,6 +73,7 @@ struct VaultGitService::State {
     std::map<std::string, Pending> pending;  // by change id
     std::map<std::string, std::pair<int, std::string>> scripted;
     std::optional<int> uploadFailure, downloadFailure;
+    std::atomic<bool> stalled{false};
 
     explicit State(Wiring w) : wiring(std::move(w)) {}
 
@@ -243,6 +247,10 @@ void VaultGitService::State::handleUpload(const httplib::Request& req, httplib::
     reader([&](const char* data, size_t length) {
         out.write(data, std::streamsize(length));
         received += length;
+        // Never for ever: a test that forgets to turn it off still ends.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (stalled && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return true;
     });
     out.close();
@@ -306,7 +314,9 @@ VaultGitService::VaultGitService(Wiring wiring) : state_(std::make_unique<State>
                         [&s](const httplib::Request& req, httplib::Response& res) { s.handleDownload(req, res); });
 }
 
-VaultGitService::~VaultGitService() = default;
+VaultGitService::~VaultGitService() { state_->stalled = false; }
+
+void VaultGitService::stallUploads(bool on) { state_->stalled = on; }
 
 void VaultGitService::answerNext(const std::string& operation, int status, const std::string& body) {
     std::lock_guard guard(state_->lock);

@@ -68,6 +68,9 @@ public:
     // The next upload or download is answered with this status and no body.
     void failNextUpload(int status);
     void failNextDownload(int status);
+    // While on, an upload takes its first bytes and then waits, as a slow
+    // line would, until this is turned off (or the emulator ends).
+    void stallUploads(bool on);
 
     // Adds a repository entry exactly as given (it is listed by "repos" and
     // may be fetched when its "id" is a lower-case UUID).

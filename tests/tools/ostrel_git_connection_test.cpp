@@ -17,7 +17,7 @@ using tool_tests::OstrelGitTest;
 using tool_tests::Ran;
 
 const std::string kNotConnected =
-    "ostrel: This Mac isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it, then run: "
+    "ostrel: This computer isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it, then run: "
     "ostrel-git connect";
 
 class Connection : public OstrelGitTest {

@@ -183,7 +183,7 @@ TEST_F(Import, OnlyBranchesAndTagsComeInAndAnUnreadableDateIsTheSameOnEveryImpor
         if (name == "two") git("", {"clone", "-q", "repo", "repo2"});
         Ran imported = run({"import", "../" + folder, "--name", name});
         ASSERT_EQ(imported.status, 0) << imported.last();
-        EXPECT_EQ(imported.last(), "ostrel: " + name + " is in your Vault: 2 versions, 1 branches, 0 tags.");
+        EXPECT_EQ(imported.last(), "ostrel: " + name + " is in your Vault: 2 versions, 1 branch, 0 tags.");
         json head = run({"status", "--json"}, folder).answer()["version"];
         EXPECT_EQ(head["time"], "1970-01-01T00:00:00Z");
         EXPECT_EQ(head["author"]["name"], "Odd One");
@@ -261,7 +261,7 @@ TEST_F(Import, APlainFolderComesInAsOneVersionAndAnswersLikeAnyImport) {
     };
     const Case cases[] = {
         {{"import"}, "ostrel: Say which folder: ostrel-git import <folder>"},
-        {{"import", "../plain"}, "ostrel: plain is already a Ostrel project."},
+        {{"import", "../plain"}, "ostrel: plain is already an Ostrel project."},
         {{"import", "../nowhere"}, "ostrel: nowhere isn't a folder."},
         {{"import", "../plain/index.html"}, "ostrel: index.html isn't a folder."},
         {{"export"}, "ostrel: Say where: ostrel-git export <file.bundle>"},
@@ -350,7 +350,7 @@ TEST_F(Import, ALongHistoryReportsEveryFiftyVersionsAndLeavesSubmodulesOut) {
     Ran imported = run({"import", "../repo", "--name", "long"});
     ASSERT_EQ(imported.status, 0) << imported.last();
     EXPECT_EQ(imported.last(),
-              "ostrel: long is in your Vault: 120 versions, 1 branches, 0 tags. Left out (git submodules): vendor/lib");
+              "ostrel: long is in your Vault: 120 versions, 1 branch, 0 tags. Left out (git submodules): vendor/lib");
     std::vector<std::string> reading;
     for (const auto& line : imported.lines)
         if (line.rfind("ostrel: Reading", 0) == 0 || line.find(" versions, ") != std::string::npos) reading.push_back(line);

@@ -135,6 +135,7 @@ TEST_F(Moves, BranchesAndTagsNameVersionsAndSwitchingMovesTheFolder) {
     ASSERT_EQ(run({"switch", "feature"}).status, 0);
     EXPECT_EQ(read("work/main.txt"), "feature work");
 
+
     // A tag at the head, and one at a version named by the second argument.
     EXPECT_EQ(run({"tag", "shipped"}).last(), "ostrel: Tagged shipped.");
     EXPECT_EQ(run({"tag", "shipped"}).last(), "ostrel: There's already a tag called shipped.");
@@ -155,6 +156,18 @@ TEST_F(Moves, BranchesAndTagsNameVersionsAndSwitchingMovesTheFolder) {
     EXPECT_EQ(run({"compare", "first", "shipped"}, "other/copy").out, "  changed  main.txt  12 bytes\n");
     ASSERT_EQ(run({"switch", "feature"}, "other/copy").status, 0);
     EXPECT_EQ(read("other/copy/main.txt"), "feature work");
+
+    // A switch that saves the folder's edits first says how to go back to them.
+    ASSERT_EQ(run({"switch", "feature"}).status, 0);
+    write("main.txt", "more feature work");
+    Ran saving = run({"switch", "main"});
+    ASSERT_EQ(saving.status, 0) << saving.last();
+    ASSERT_GE(saving.lines.size(), 2u);
+    EXPECT_THAT(saving.lines[saving.lines.size() - 2],
+                MatchesRegex("ostrel: What was here is saved as [0-9a-f]{10} on feature, so Undo is: "
+                             "ostrel-git switch feature"));
+    ASSERT_EQ(run({"switch", "feature"}).status, 0);
+    EXPECT_EQ(read("work/main.txt"), "more feature work");
 }
 
 TEST_F(Moves, FetchBringsACleanFolderUpToDateAndRefusesOverUnsavedWork) {

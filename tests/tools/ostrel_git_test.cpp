@@ -22,7 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-TEST(OstrelGitUsage, HelpSucceedsAndUnknownWordsFailWithTheSameText) {
+TEST(OstrelGitUsage, HelpSucceedsAndUnknownWordsFailOnStandardError) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -36,15 +36,25 @@ TEST(OstrelGitUsage, HelpSucceedsAndUnknownWordsFailWithTheSameText) {
         auto output = platform::runProcess(request);
         SCOPED_TRACE(one.arguments.empty() ? "(none)" : one.arguments.front());
         EXPECT_EQ(output.status, one.status);
-        EXPECT_EQ(output.error, "");
-        std::istringstream text(output.output);
+        std::istringstream text(one.status == 0 ? output.output : output.error);
         std::vector<std::string> lines;
         for (std::string line; std::getline(text, line);) lines.push_back(line);
+        if (one.status == 1) {
+            // A mistyped command is a failure: said on standard error, the
+            // commands listed above the sentence, nothing on standard output.
+            EXPECT_EQ(output.output, "");
+            ASSERT_EQ(lines.size(), 21u);
+            EXPECT_EQ(lines[1], "ostrel:   ostrel-git save -m \"what changed\"        save a version of this folder");
+            EXPECT_EQ(lines.back(), "ostrel: There's no command " + one.arguments.front() +
+                                        ". See the commands above, or run: ostrel-git help");
+            continue;
+        }
+        EXPECT_EQ(output.error, "");
         ASSERT_EQ(lines.size(), 22u);
         EXPECT_EQ(lines[0], "ostrel-git: versions of your projects, in your Ostrel Vault");
         EXPECT_EQ(lines[1], "");
         EXPECT_EQ(lines[3], "  ostrel-git save -m \"what changed\"        save a version of this folder");
-        EXPECT_EQ(lines[21], "  ostrel-git disconnect                    forget the connection on this Mac (your Vault keeps every project)");
+        EXPECT_EQ(lines[21], "  ostrel-git disconnect                    forget the connection on this computer (your Vault keeps every project)");
     }
 }
 
@@ -63,7 +73,7 @@ TEST_F(OstrelGitTest, AFolderThatIsNoProjectFailsWithOneSentenceAndNoAnswer) {
     Ran ran = run({"status", "--json"});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.out, "");
-    EXPECT_THAT(ran.last(), HasSubstr("isn't a Ostrel project yet. Start one with: ostrel-git init"));
+    EXPECT_THAT(ran.last(), HasSubstr("isn't an Ostrel project yet. Start one with: ostrel-git init"));
     EXPECT_THAT(ran.last(), MatchesRegex("ostrel: .*"));
 }
 
@@ -71,7 +81,7 @@ TEST_F(OstrelGitTest, StartSaveStatusHistoryAndCompareEndToEnd) {
     Ran started = run({"init", "--name", "Web site"});
     ASSERT_EQ(started.status, 0) << started.last();
     EXPECT_EQ(started.last(),
-              "ostrel: Web site is a Ostrel project now. Save its first version with: ostrel-git save -m \"First version\"");
+              "ostrel: Web site is an Ostrel project now. Save its first version with: ostrel-git save -m \"First version\"");
     EXPECT_EQ(started.out, "");
 
     Ran empty = run({"status", "--json"});
@@ -116,7 +126,7 @@ TEST_F(OstrelGitTest, StartSaveStatusHistoryAndCompareEndToEnd) {
     Ran text = run({"status"});
     EXPECT_THAT(text.out, MatchesRegex("Web site, on main at [0-9a-f]{10} \\(First version, .*\\)\n"
                                        "  changed  index.html  19 bytes\n"
-                                       "  changed  new.txt  3 bytes\n"
+                                       "  added    new.txt  3 bytes\n"
                                        "  removed  notes/a.txt\n"));
 
     Ran second = run({"save", "--json", "-m", "--json"});

@@ -11,6 +11,7 @@
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Grant.h"
+#include "versions/store/Interrupt.h"
 #include "versions/store/Keychain.h"
 #include "versions/store/VaultGit.h"
 
@@ -32,7 +33,7 @@ const char* const kUsage =
     "\n"
     "  git clone ostrel://<name>           git push ostrel <branch>           git pull ostrel <branch>\n"
     "\n"
-    "  git-remote-ostrel connect           connect this Mac to your Vault (open and unlock Ostrel Vault first)\n"
+    "  git-remote-ostrel connect           connect this computer to your Vault (open and unlock Ostrel Vault first)\n"
     "  git-remote-ostrel list              the repositories in your Vault\n"
     "  git-remote-ostrel import <folder> [--name <name>] [--no-remote]\n"
     "  git-remote-ostrel import github [owner/repo \u2026] [--all] [--into <folder>] [--token-file <file>] [--sign-in]\n"
@@ -45,12 +46,16 @@ const char* const kUsage =
 using Args = std::vector<std::string>;
 
 [[noreturn]] void end(int status) {
+    if (int signalled = Interrupt::exitStatus()) {
+        Work::abandon();
+        std::exit(signalled);
+    }
     Work::clean();
     std::exit(status);
 }
 
 [[noreturn]] void fail(const std::string& text) {
-    say("ostrel: " + text);
+    say("ostrel: " + (Interrupt::exitStatus() ? std::string("Stopped. Nothing more was sent.") : text));
     end(1);
 }
 
@@ -88,7 +93,7 @@ bool flag(Args& args, const std::string& name) {
 
 [[noreturn]] void serveProtocol(const std::string& remote, const std::string& address) {
     const char* dir = std::getenv("GIT_DIR");
-    auto helper = need(Remote::make(remote, address, need(VaultGit::open()), dir ? dir : ".git"));
+    auto helper = need(Remote::make(remote, address, need(VaultGit::open()), dir ? dir : ".git", Interrupt::stopToken()));
     // The protocol owns standard output; git closing its end must end the
     // helper through the next read, not through a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -108,7 +113,7 @@ void help(Args&) {
 
 void connect(Args&) {
     auto grant = need(Grant::connect());
-    say("ostrel: This Mac is connected to the Vault of " + grant.email + ".");
+    say("ostrel: This computer is connected to the Vault of " + grant.email + ".");
     end(0);
 }
 
@@ -119,12 +124,14 @@ void disconnect(Args&) {
 }
 
 void list(Args&) {
-    auto all = need(need(VaultGit::open()).repositories(true));
-    if (all.empty()) {
+    auto listed = need(need(VaultGit::open()).listing(true));
+    if (listed.repositories.empty() && listed.unopened.empty()) {
         say("ostrel: No repositories in your Vault yet. Try: git-remote-ostrel import <folder>");
         end(0);
     }
-    for (const auto& repository : all) print(repository.name + (repository.trashed ? "  (in the Trash)" : ""));
+    for (const auto& repository : listed.repositories)
+        print(repository.name + (repository.trashed ? "  (in the Trash)" : ""));
+    if (!listed.unopened.empty()) say("ostrel: " + VaultGit::unopenedSentence(listed.unopened.size()));
     end(0);
 }
 
@@ -259,6 +266,8 @@ bool lowerStarts(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Interrupt::install();
+    Work::sweep();
     platform::installServices(platform::Services::fromProcess());
     Args args(argv + 1, argv + argc);
     Import::GitHub::hideGivenToken(argc, argv);

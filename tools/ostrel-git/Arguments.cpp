@@ -18,6 +18,14 @@ Arguments::Arguments(std::vector<std::string> items, const std::set<std::string>
             ++i;
         } else if (flags.count(item)) {
             flags_.insert(item);
+        } else if (valued.count(item)) {
+            positional_.push_back(item);  // last, without its value: counts as absent
+        } else if (item == "--help" || item == "-h") {
+            help_ = true;
+        } else if (item.size() > 1 && item.front() == '-') {
+            // A lone "-" stays text; anything longer is a mistyped or foreign
+            // option, which must not act as a name or a path.
+            if (!unknown_) unknown_ = item;
         } else {
             positional_.push_back(item);
         }

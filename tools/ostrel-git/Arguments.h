@@ -16,6 +16,11 @@ public:
               const std::set<std::string>& flags);
 
     bool json() const { return json_; }
+    // "--help" or "-h" before "--", where no option took it as its value.
+    bool help() const { return help_; }
+    // The first item before "--" that looks like an option ("-" and more)
+    // but is none of the given ones; such an item is no positional argument.
+    const std::optional<std::string>& unknown() const { return unknown_; }
     // The first value given to the option; none when it is absent or stands
     // last without a value (its name then stays a positional argument).
     std::optional<std::string> option(const std::string& name) const;
@@ -25,6 +30,8 @@ public:
 
 private:
     bool json_ = false;
+    bool help_ = false;
+    std::optional<std::string> unknown_;
     std::vector<std::pair<std::string, std::string>> options_;
     std::set<std::string> flags_;
     std::vector<std::string> positional_;

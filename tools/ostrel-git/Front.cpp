@@ -5,6 +5,7 @@
 #include "tools/output/ToolOutput.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
+#include "versions/store/Interrupt.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -18,6 +19,12 @@ using nlohmann::json;
 void tell(const std::string& text) { say("ostrel: " + text); }
 
 [[noreturn]] void fail(const std::string& sentence) {
+    // A run stopped by a signal ends as the shell expects of one.
+    if (int signalled = Interrupt::exitStatus()) {
+        tell("Stopped. Nothing more was saved or sent.");
+        Work::abandon();
+        std::exit(signalled);
+    }
     tell(sentence);
     Work::clean();
     std::exit(1);

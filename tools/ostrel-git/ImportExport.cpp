@@ -3,6 +3,8 @@
 
 #include "Front.h"
 
+#include "tools/output/ToolOutput.h"
+
 #include "platform/Files.h"
 #include "platform/GitRunner.h"
 #include "versions/hosting/GitHub.h"
@@ -47,8 +49,9 @@ int importGitHistory(Run& run, Project& project) {
         emit(importAnswer(project, report));
         return 0;
     }
-    std::string line = project.repo.name + " is in your Vault: " + std::to_string(report.versions) + " versions, " +
-                       std::to_string(report.branches) + " branches, " + std::to_string(report.tags) + " tags.";
+    std::string line = project.repo.name + " is in your Vault: " + counted(report.versions, "version", "versions") +
+                       ", " + counted(report.branches, "branch", "branches") + ", " + counted(report.tags, "tag", "tags") +
+                       ".";
     if (!report.skipped.empty()) {
         line += " Left out (git submodules): ";
         for (std::size_t i = 0; i < report.skipped.size(); ++i) line += (i ? ", " : "") + report.skipped[i];

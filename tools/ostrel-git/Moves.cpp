@@ -4,6 +4,17 @@
 
 #include "Front.h"
 
+namespace {
+
+// Going back saves what the folder held first, when that is not saved yet.
+void tellUndo(const Project::Restored& done) {
+    if (!done.saved) return;
+    const std::string saved = done.saved->shortID();
+    tell("What was here is saved as " + saved + ", so Undo is: ostrel-git restore " + saved);
+}
+
+}  // namespace
+
 int restore(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
@@ -11,10 +22,7 @@ int restore(Run& run) {
     Project project = need(Project::open(run.here, vault));
     Author who = author(vault->grant());
     Project::Restored done = need(project.restore(rest[0], who, progress));
-    if (done.saved) {
-        const std::string saved = done.saved->shortID();
-        tell("What was here is saved as " + saved + ", so Undo is: ostrel-git restore " + saved);
-    }
+    tellUndo(done);
     tell("The folder is now at " + done.version.shortID() + ": " + done.version.title());
     return 0;
 }
@@ -35,7 +43,14 @@ int switchBranch(Run& run) {
     if (rest.empty()) fail("Say which branch.");
     Project project = need(Project::open(run.here, vault));
     Author who = author(vault->grant());
-    need(project.switchTo(rest[0], who, progress));
+    const std::optional<std::string> was = project.head.branch;
+    Project::Restored done = need(project.switchTo(rest[0], who, progress));
+    // The save went onto the branch the folder was on, whose tip it is now:
+    // switching back is the whole way back.
+    if (done.saved && was)
+        tell("What was here is saved as " + done.saved->shortID() + " on " + *was +
+             ", so Undo is: ostrel-git switch " + *was);
+    else tellUndo(done);
     tell("On " + rest[0] + ".");
     return 0;
 }

@@ -10,9 +10,12 @@
 #include "versions/hosting/GitHub.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
+#include "versions/store/Interrupt.h"
 
 #include <filesystem>
 #include <iostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,7 @@ const char* const kUsage =
     "  ostrel-git compare <a> [<b>] [--json]    what differs between two versions (or a version and the folder)\n"
     "  ostrel-git branch <name>                 a new branch from here;   ostrel-git switch <name> goes to one\n"
     "  ostrel-git tag <name> [<version>]        a name that never moves\n"
-    "  ostrel-git fetch                         what other Macs saved\n"
+    "  ostrel-git fetch                         what other computers saved\n"
     "  ostrel-git clone <project> [folder]      a project from your Vault into a new folder\n"
     "  ostrel-git projects                      every project in your Vault\n"
     "  ostrel-git link <project>                this folder already holds a project that's in your Vault: join them, touching no file\n"
@@ -41,8 +44,8 @@ const char* const kUsage =
     "      is hidden from the process list at start, but another user can catch it there before: prefer those two\n"
     "  ostrel-git export <file.bundle>          the way out: every version as a git bundle\n"
     "  ostrel-git trash <project>               to the Vault's Trash for 30 days;  restore-project <project> is the Undo\n"
-    "  ostrel-git connect                       connect this Mac to your Vault (open and unlock Ostrel Vault first)\n"
-    "  ostrel-git disconnect                    forget the connection on this Mac (your Vault keeps every project)\n";
+    "  ostrel-git connect                       connect this computer to your Vault (open and unlock Ostrel Vault first)\n"
+    "  ostrel-git disconnect                    forget the connection on this computer (your Vault keeps every project)\n";
 
 // Version times count from 2001, the C library's from 1970.
 std::string when(Model::Time time) { return localTime(time + Model::referenceToUnix); }
@@ -59,6 +62,15 @@ json filesOut(const Delta& delta, const Manifest& older) {
     return out;
 }
 
+// The lines of a delta, as status and compare both print them: a file the
+// older side lacks is "added", one it has "changed".
+void printDelta(const Delta& delta, const Manifest& older) {
+    for (const auto& entry : delta.changed)
+        std::cout << (older.entries.count(entry.path) ? "  changed  " : "  added    ") << entry.path << "  "
+                  << words(entry.size) << '\n';
+    for (const auto& path : delta.removed) std::cout << "  removed  " << path << '\n';
+}
+
 // ---- The commands -----------------------------------------------------------
 
 int help(Run&) {
@@ -68,7 +80,7 @@ int help(Run&) {
 
 int connect(Run&) {
     Grant grant = need(Grant::connect());
-    tell("This Mac is connected to the Vault of " + grant.email + ".");
+    tell("This computer is connected to the Vault of " + grant.email + ".");
     return 0;
 }
 
@@ -80,24 +92,28 @@ int disconnect(Run&) {
 
 int projects(Run& run) {
     auto vault = openVault();
-    auto list = need(vault->repositories(true));
+    auto listed = need(vault->listing(true));
+    const auto& list = listed.repositories;
     if (run.args.json()) {
         json out = json::array();
         for (const auto& repo : list)
             out.push_back({{"id", repo.label()}, {"name", repo.name}, {"trashed", repo.trashed}});
         emit(out);
-    } else if (list.empty()) {
+    } else if (list.empty() && listed.unopened.empty()) {
         tell("No projects in your Vault yet. Try: ostrel-git init");
     } else {
         for (const auto& repo : list) std::cout << repo.name << (repo.trashed ? "  (in the Trash)" : "") << '\n';
+        std::cout << std::flush;
     }
+    // Said with --json too: the answer cannot show what could not be opened.
+    if (!listed.unopened.empty()) tell(VaultGit::unopenedSentence(listed.unopened.size()));
     return 0;
 }
 
 int init(Run& run) {
     auto vault = openVault();
     Project project = need(Project::start(run.here, run.args.option("--name"), vault));
-    tell(project.repo.name + " is a Ostrel project now. Save its first version with: ostrel-git save -m \"First version\"");
+    tell(project.repo.name + " is an Ostrel project now. Save its first version with: ostrel-git save -m \"First version\"");
     return 0;
 }
 
@@ -140,9 +156,7 @@ int status(Run& run) {
     else line += ", no versions yet";
     std::cout << line << '\n';
     if (state.delta.isEmpty()) std::cout << "Nothing changed since then.\n";
-    for (const auto& entry : state.delta.changed)
-        std::cout << "  changed  " << entry.path << "  " << words(entry.size) << '\n';
-    for (const auto& path : state.delta.removed) std::cout << "  removed  " << path << '\n';
+    printDelta(state.delta, state.base);
     return 0;
 }
 
@@ -181,10 +195,7 @@ int compare(Run& run) {
         return 0;
     }
     if (delta.isEmpty()) std::cout << "The same files, with the same contents.\n";
-    for (const auto& entry : delta.changed)
-        std::cout << (older.entries.count(entry.path) ? "  changed  " : "  added    ") << entry.path << "  "
-                  << words(entry.size) << '\n';
-    for (const auto& path : delta.removed) std::cout << "  removed  " << path << '\n';
+    printDelta(delta, older);
     return 0;
 }
 
@@ -251,40 +262,75 @@ int restoreProject(Run& run) { return trashOrRestore(run, false); }
 
 struct Command {
     const char* name;
-    const char* help;
     int (*handler)(Run&);
+    // The word whose usage lines describe this command.
+    const char* described;
+    std::set<std::string> valued = {};
+    std::set<std::string> flags = {};
 };
 
 // Matched top to bottom; the first whose name equals the command word runs.
-// The help texts are the usage lines above; this table is what dispatches.
 const Command kCommands[] = {
-    {"help", "the usage text", help},
-    {"-h", "the usage text", help},
-    {"--help", "the usage text", help},
-    {"connect", "connect this computer to the vault", connect},
-    {"disconnect", "forget the connection", disconnect},
-    {"projects", "every project in the vault", projects},
-    {"init", "start keeping this folder's versions", init},
-    {"save", "save a version of this folder", save},
-    {"status", "what changed since the last version", status},
-    {"history", "the versions, newest first", history},
-    {"restore", "go back: make the folder match a version", restore},
-    {"compare", "what differs between two versions", compare},
-    {"branch", "a new branch from here", branch},
-    {"switch", "go to a branch", switchBranch},
-    {"tag", "a name that never moves", tag},
-    {"fetch", "what other computers saved", fetch},
-    {"clone", "a project into a new folder", clone},
-    {"link", "join this folder to a project", link},
-    {"import", "bring a folder in, with its git history", importFolder},
-    {"export", "every version as a git bundle", exportBundle},
-    {"trash", "a project to the vault's Trash", trash},
-    {"restore-project", "a project back from the Trash", restoreProject},
+    {"help", help, ""},
+    {"-h", help, ""},
+    {"--help", help, ""},
+    {"connect", connect, "connect"},
+    {"disconnect", disconnect, "disconnect"},
+    {"projects", projects, "projects"},
+    {"init", init, "init", {"--name"}},
+    {"save", save, "save", {"-m", "--message"}},
+    {"status", status, "status"},
+    {"history", history, "history", {}, {"--all"}},
+    {"restore", restore, "restore"},
+    {"compare", compare, "compare"},
+    {"branch", branch, "branch"},
+    {"switch", switchBranch, "switch"},
+    {"tag", tag, "tag"},
+    {"fetch", fetch, "fetch"},
+    {"clone", clone, "clone"},
+    {"link", link, "link"},
+    {"import", importFolder, "import", {"--name", "--into", "--token", "--token-file"}, {"--all", "--sign-in"}},
+    {"export", exportBundle, "export"},
+    {"trash", trash, "trash"},
+    {"restore-project", restoreProject, "trash"},
 };
+
+// The usage lines that show the command (those naming "ostrel-git <word>"),
+// without their indent.
+std::vector<std::string> usageOf(const Command& command) {
+    std::vector<std::string> out;
+    std::istringstream text(kUsage);
+    const std::string named = std::string("ostrel-git ") + command.described;
+    for (std::string line; std::getline(text, line);) {
+        auto at = line.find(named);
+        if (at == std::string::npos) continue;
+        auto after = at + named.size();
+        if (after < line.size() && line[after] != ' ') continue;
+        out.push_back(line.substr(line.find_first_not_of(' ')));
+    }
+    return out;
+}
+
+// The usage goes to standard error ahead of the sentence, so that the last
+// line is still the one that says what went wrong.
+[[noreturn]] void refuse(const std::vector<std::string>& usage, const std::string& sentence) {
+    for (const auto& line : usage) tell("  " + line);
+    fail(sentence);
+}
+
+std::vector<std::string> allUsage() {
+    std::vector<std::string> out;
+    std::istringstream text(kUsage);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("  ", 0) == 0) out.push_back(line.substr(2));
+    return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Interrupt::install();
+    Work::sweep();
     platform::installServices(platform::Services::fromProcess());
     showStandardOutput();
     std::vector<std::string> items(argv + 1, argv + argc);
@@ -298,20 +344,25 @@ int main(int argc, char** argv) {
             command = &one;
             break;
         }
-    if (!command) {
-        std::cout << kUsage << std::flush;
-        return 1;
-    }
+    if (!command) refuse(allUsage(), "There's no command " + word + ". See the commands above, or run: ostrel-git help");
 
     std::error_code error;
     std::string here = std::filesystem::current_path(error).lexically_normal().string();
     if (error) fail("The current folder can't be read: " + reason(error.value()) + ".");
     while (here.size() > 1 && here.back() == '/') here.pop_back();
 
-    Run run{Arguments(std::move(items), {"-m", "--message", "--name", "--into", "--token", "--token-file"},
-                      {"--all", "--sign-in"}),
-            here};
+    Run run{Arguments(std::move(items), command->valued, command->flags), here};
+    if (command->handler != help) {
+        if (run.args.help()) {
+            for (const auto& line : usageOf(*command)) std::cout << line << '\n';
+            std::cout << std::flush;
+            return 0;
+        }
+        if (const auto& unknown = run.args.unknown())
+            refuse(usageOf(*command), std::string(command->name) + " has no option " + *unknown +
+                                          ". Nothing was done.");
+    }
     int code = command->handler(run);
     Work::clean();
-    return code;
+    return Interrupt::exitStatus() ? Interrupt::exitStatus() : code;
 }

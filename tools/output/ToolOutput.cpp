@@ -118,4 +118,8 @@ std::string words(std::int64_t bytes) {
     return text;
 }
 
+std::string counted(std::int64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::string reason(int code) { return platform::englishReason(code); }

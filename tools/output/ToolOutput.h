@@ -14,6 +14,9 @@ void say(std::string_view text);
 // Size text in decimal units: "999 bytes", "1.0 KB", "10 KB", "1.5 MB", up to GB.
 std::string words(std::int64_t bytes);
 
+// A count and its noun: "1 branch", "2 branches", "0 branches".
+std::string counted(std::int64_t count, std::string_view one, std::string_view many);
+
 // What a failed system call's error number means, in the tools' own words
 // (the C library's text depends on its locale and version), for the end of
 // a sentence: "the disk is full".

@@ -122,8 +122,9 @@ platform::Result<Repository> local(const std::string& folder, const std::optiona
             .error();
     const auto head = chooseHead(folder, *refs);
 
-    tell("Importing " + *vaultName + ": " + std::to_string(countUnder(*refs, kBranches)) + " branches, " +
-         std::to_string(countUnder(*refs, kTags)) + " tags");
+    tell("Importing " + *vaultName + ": " +
+         counted(static_cast<std::int64_t>(countUnder(*refs, kBranches)), "branch", "branches") + ", " +
+         counted(static_cast<std::int64_t>(countUnder(*refs, kTags)), "tag", "tags"));
 
     const auto bundle = Work::folder() + "/import.bundle";
     // The bundle goes however the import ends; a git ended by the stop may

@@ -158,11 +158,16 @@ platform::Status Remote::runBatch(const std::vector<std::string>& batch) {
     return push(lines);
 }
 
-platform::Result<std::optional<Repository>> Remote::lookUp() {
+platform::Result<std::optional<Repository>> Remote::lookUp(bool forPush) {
     if (repo_) return repo_;
     auto found = vault_.find(repoName_, true);
     if (!found) return found.error();
     repo_ = *found;
+    if (repo_ && repo_->trashed && forPush && !repo_->tip) {
+        // Put away empty by a stopped push: nothing in it to lose.
+        if (auto back = vault_.restore(*repo_); !back) return back.error();
+        repo_->trashed = false;
+    }
     if (repo_ && repo_->trashed)
         return Failure(repo_->name + " is in your Vault's Trash. Put it back with: git-remote-ostrel restore " +
                        repo_->name)
@@ -179,7 +184,7 @@ platform::Status Remote::onlyBundles(const std::vector<Change>& changes) const {
 }
 
 platform::Status Remote::list(bool forPush) {
-    auto found = lookUp();
+    auto found = lookUp(forPush);
     if (!found) return found.error();
     if (!*found) {
         if (forPush) {
@@ -297,7 +302,7 @@ std::optional<std::string> Remote::decide(const Update& update, std::map<std::st
             auto ran = Git::run({"cat-file", "-e", there->second}, gitOptions(true));
             present = ran && ran->status == 0;
         }
-        if (!present) return "fetch first: your Vault has changes this Mac hasn't seen";
+        if (!present) return "fetch first: your Vault has changes this computer hasn't seen";
         if (!Git::isAncestor(there->second, peeled, gitDir_)) return "non-fast-forward: pull first, or push with --force";
     }
     working[update.dst] = object;
@@ -404,17 +409,19 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
     auto updates = parse(lines);
     if (!updates) return updates.error();
 
-    auto found = lookUp();
+    auto found = lookUp(true);
     if (!found) return found.error();
-    if (!*found) {
-        say("ostrel: Making " + repoName_ + " in your Vault");
-        auto made = vault_.create(repoName_);
-        if (!made) return made.error();
-        repo_ = *made;
+    // A new repository is made only once its first bundle is ready, so a
+    // push stopped while bundling leaves nothing in the vault.
+    std::optional<VaultGit::Chain> chain;
+    if (*found) {
+        auto fetched = vault_.chain(*repo_, unpacked());
+        if (!fetched) return fetched.error();
+        chain = std::move(*fetched);
+        if (auto only = onlyBundles(chain->changes); !only) return only;
+    } else {
+        chain = VaultGit::Chain{Repository{}, {}};
     }
-    auto chain = vault_.chain(*repo_, unpacked());
-    if (!chain) return chain.error();
-    if (auto only = onlyBundles(chain->changes); !only) return only;
     Refs old;
     if (!chain->changes.empty()) {
         auto read = chain->changes.back().refs();
@@ -442,9 +449,26 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
             return {};
         }
     }
+    const bool making = !*found;
+    if (making) {
+        say("ostrel: Making " + repoName_ + " in your Vault");
+        auto created = vault_.create(repoName_);
+        if (!created) {
+            if (made.file) std::remove(made.file->c_str());
+            return created.error();
+        }
+        repo_ = *created;
+        chain->repository = *created;
+    }
     auto sent = vault_.push(chain->repository, made.file, fresh, chain->repository.tip, progress, stop_);
     if (made.file) std::remove(made.file->c_str());
-    if (sent.wasStopped()) return sent.error();
+    if (sent.wasStopped()) {
+        // Stopped before its first change: the repository made above would
+        // stay behind empty. Into the Trash with it; the next push to the
+        // name takes it back out.
+        if (making) (void)vault_.trash(*repo_);
+        return sent.error();
+    }
     if (!sent) {
         answer(*updates, results, sent.error().message);
         return {};

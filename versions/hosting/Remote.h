@@ -55,7 +55,8 @@ private:
     Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir, std::stop_token stop);
 
     platform::Status list(bool forPush);
-    platform::Result<std::optional<Repository>> lookUp();
+    // With forPush, a repository in the Trash that holds nothing is taken back out.
+    platform::Result<std::optional<Repository>> lookUp(bool forPush = false);
     platform::Status onlyBundles(const std::vector<Change>& changes) const;
     std::string option(std::string_view rest);
     platform::Status runBatch(const std::vector<std::string>& batch);

@@ -4,6 +4,7 @@
 
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
+#include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
@@ -88,8 +89,12 @@ std::string person(const Author& author, Model::Time time) {
     return (name.empty() ? "" : name + " ") + "<" + identity(author.email) + "> " + std::to_string(seconds) + " +0000";
 }
 
-platform::Status writeCommit(Stream& stream, const Version& version, std::size_t mark, const std::map<std::string, std::size_t>& commitMarks,
-                 const Manifest& files, const std::map<std::string, std::size_t>& blobMarks) {
+// The commit starts from its first parent's tree (fast-import's "from"), so
+// only what the version changed is written: a long history costs its changes,
+// not its versions times its files. A version without parents starts empty.
+platform::Status writeCommit(Stream& stream, const Version& version, std::size_t mark,
+                             const std::map<std::string, std::size_t>& commitMarks,
+                             const std::map<std::string, std::size_t>& blobMarks) {
     if (version.parents.empty()) stream.line("reset refs/ostrel/export");
     stream.line("commit refs/ostrel/export");
     stream.line("mark :" + std::to_string(mark));
@@ -99,19 +104,20 @@ platform::Status writeCommit(Stream& stream, const Version& version, std::size_t
     stream.line(version.message);
     for (std::size_t i = 0; i < version.parents.size(); ++i) {
         auto parent = commitMarks.find(version.parents[i]);
-        if (i == 0) {
+        if (parent == commitMarks.end()) {
             // The first parent is always written before its child.
-            if (parent != commitMarks.end()) stream.line("from :" + std::to_string(parent->second));
-        } else if (parent != commitMarks.end()) {
-            stream.line("merge :" + std::to_string(parent->second));
+            if (i == 0) return failure("Version " + version.parents[i].substr(0, 10) + " isn't in this project.");
+            continue;
         }
+        stream.line((i == 0 ? "from :" : "merge :") + std::to_string(parent->second));
     }
-    stream.line("deleteall");
-    for (const auto& [path, entry] : files.entries) {
+    for (const auto& path : version.delta.removed) stream.line("D " + Export::quoted(path));
+    for (const Entry& entry : version.delta.changed) {
         auto blob = blobMarks.find(entry.id);
         if (blob == blobMarks.end())
-            return failure("The content of " + path + " isn't in any version's changes, so it can't be exported.");
-        stream.line("M " + std::string(streamMode(entry.mode)) + " :" + std::to_string(blob->second) + " " + Export::quoted(path));
+            return failure("The content of " + entry.path + " isn't in any version's changes, so it can't be exported.");
+        stream.line("M " + std::string(streamMode(entry.mode)) + " :" + std::to_string(blob->second) + " " +
+                    Export::quoted(entry.path));
     }
     stream.line("");
     return {};
@@ -207,29 +213,10 @@ platform::Result<Written> bundle(const Project& project, const std::string& file
                 if (auto wrote = writeBlob(stream, entry, nextMark++, project.store); !wrote) return wrote.error();
             }
 
-    std::map<std::string, int> firstChildren;
-    for (const Version* version : order)
-        if (!version->parents.empty()) ++firstChildren[version->parents.front()];
-    std::map<std::string, Manifest> held;
     for (const Version* version : order) {
         const std::size_t mark = nextMark++;
         commitMarks[version->id] = mark;
-        Manifest files;
-        if (!version->parents.empty()) {
-            const std::string& first = version->parents.front();
-            if (auto found = held.find(first); found != held.end()) {
-                files = found->second;
-            } else {
-                auto rebuilt = project.manifest(first);
-                if (!rebuilt) return rebuilt.error();
-                files = std::move(*rebuilt);
-            }
-            if (--firstChildren[first] == 0) held.erase(first);
-        }
-        files.apply(version->delta);
-        if (auto wrote = writeCommit(stream, *version, mark, commitMarks, files, blobMarks); !wrote)
-            return wrote.error();
-        if (firstChildren[version->id] > 0) held[version->id] = std::move(files);
+        if (auto wrote = writeCommit(stream, *version, mark, commitMarks, blobMarks); !wrote) return wrote.error();
     }
 
     Written written;
@@ -251,7 +238,7 @@ platform::Result<Written> bundle(const Project& project, const std::string& file
     stream.line("");
     if (auto closed = stream.close(); !closed) return closed.error();
 
-    if (progress) progress("Writing " + std::to_string(order.size()) + " versions for git");
+    if (progress) progress("Writing " + counted(static_cast<std::int64_t>(order.size()), "version", "versions") + " for git");
     if (stop.stop_requested()) return platform::stoppedError();
     Git::Options inRepository = plain;
     inRepository.env = {{"GIT_DIR", repository}};

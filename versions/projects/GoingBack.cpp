@@ -63,12 +63,11 @@ platform::Result<Project::Restored> Project::restore(std::string_view name, cons
     return Restored{versions.at(target), std::move(saved)};
 }
 
-platform::Status Project::switchTo(const std::string& branch, const Author& author, const ProgressText& progress) {
+platform::Result<Project::Restored> Project::switchTo(const std::string& branch, const Author& author,
+                                                      const ProgressText& progress) {
     if (!names.branches.count(branch))
         return failure("No branch called " + branch + ". Make it with: ostrel-git branch " + branch);
-    auto restored = restore(branch, author, progress);
-    if (!restored) return restored.error();
-    return {};
+    return restore(branch, author, progress);
 }
 
 platform::Status Project::attach(const std::string& branch, const ProgressText& progress) {
@@ -106,6 +105,7 @@ platform::Status Project::attach(const std::string& branch, const ProgressText& 
 }
 
 platform::Status Project::branch(const std::string& name) {
+    if (!name.empty() && name.front() == '-') return failure("A branch's name can't begin with \"-\": choose another one.");
     if (names.branches.count(name)) return failure("There's already a branch called " + name + ".");
     if (!head.version) return failure("Save a version first.");
     Names next = names;
@@ -116,6 +116,7 @@ platform::Status Project::branch(const std::string& name) {
 }
 
 platform::Status Project::tag(const std::string& name, const std::optional<std::string>& at) {
+    if (!name.empty() && name.front() == '-') return failure("A tag's name can't begin with \"-\": choose another one.");
     if (names.tags.count(name)) return failure("There's already a tag called " + name + ".");
     std::optional<std::string> version = head.version;
     if (at) {

@@ -281,8 +281,8 @@ platform::Result<Report> history(const std::string& folder, Project& project, co
     }
     names.head = chooseHead(folder, names);
     if (progress)
-        progress(std::to_string(report.versions) + " versions, " + std::to_string(report.files) + " files, " +
-                 words(report.bytes));
+        progress(counted(report.versions, "version", "versions") + ", " + counted(report.files, "file", "files") +
+                 ", " + words(report.bytes));
     if (auto sent = project.send(made, names, progress); !sent) return sent.error();
     return report;
 }

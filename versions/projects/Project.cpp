@@ -83,11 +83,28 @@ std::optional<State> readState(const std::string& folder) {
 }
 
 platform::Error notAProject(const std::string& folder) {
-    return failure(platform::files::lastComponent(folder) + " isn't a Ostrel project yet. Start one with: ostrel-git init");
+    return failure(platform::files::lastComponent(folder) + " isn't an Ostrel project yet. Start one with: ostrel-git init");
 }
 
 platform::Error alreadyAProject(const std::string& folder) {
-    return failure(platform::files::lastComponent(folder) + " is already a Ostrel project.");
+    return failure(platform::files::lastComponent(folder) + " is already an Ostrel project.");
+}
+
+// A project folder above `folder`: its saves take in everything below it, so
+// a project made inside would be kept twice, once by each.
+std::optional<std::string> enclosingProject(const std::string& folder) {
+    for (std::string at = platform::files::parent(folder); !at.empty(); at = platform::files::parent(at)) {
+        if (platform::files::exists(statePath(at))) return at;
+        if (at == "/") break;
+    }
+    return std::nullopt;
+}
+
+platform::Status refuseNested(const std::string& folder) {
+    auto outer = enclosingProject(folder);
+    if (!outer) return {};
+    return failure(platform::files::lastComponent(folder) + " is inside the Ostrel project at " + *outer +
+                   ", which keeps its files already. Save from there, or use a folder outside it.");
 }
 
 platform::Error noSuchProject(const std::string& name) {
@@ -143,11 +160,19 @@ platform::Status Project::saveState() const {
 platform::Result<Project> Project::open(const std::string& folder, std::shared_ptr<const VaultGit> vault) {
     auto state = readState(absolute(folder));
     if (!state) return notAProject(absolute(folder));
-    auto all = vault->repositories(true);
-    if (!all) return all.error();
-    auto found = std::find_if(all->begin(), all->end(),
+    auto listed = vault->listing(true);
+    if (!listed) return listed.error();
+    const auto& all = listed->repositories;
+    auto found = std::find_if(all.begin(), all.end(),
                               [&](const Repository& r) { return r.label() == state->project; });
-    if (found == all->end()) return failure("This project isn't in your Vault any more.");
+    if (found == all.end()) {
+        const auto& unopened = listed->unopened;
+        if (std::find(unopened.begin(), unopened.end(), lowerASCII(state->project)) != unopened.end())
+            return failure("This project is in your Vault, but this connection can't open it: connect again with: "
+                           "ostrel-git connect");
+        if (!unopened.empty()) return failure(VaultGit::unopenedSentence(unopened.size()));
+        return failure("This project isn't in your Vault any more.");
+    }
     if (found->trashed)
         return failure(found->name + " is in your Vault's Trash. Put it back with: ostrel-git restore-project \"" +
                        found->name + "\"");
@@ -207,6 +232,9 @@ platform::Result<Project> Project::start(const std::string& folder, const std::o
                                          std::shared_ptr<const VaultGit> vault) {
     const std::string where = absolute(folder);
     if (platform::files::exists(statePath(where))) return alreadyAProject(where);
+    if (auto nested = refuseNested(where); !nested) return nested.error();
+    if (name && !name->empty() && name->front() == '-')
+        return failure("A project's name can't begin with \"-\": choose another one.");
     auto free = vault->freeName(name ? *name : platform::files::lastComponent(where));
     if (!free) return free.error();
     auto made = vault->create(*free);
@@ -222,6 +250,7 @@ platform::Result<Project> Project::clone(const std::string& name, const std::str
     auto found = findLive(*vault, name);
     if (!found) return found.error();
     const std::string target = absolute(into);
+    if (auto nested = refuseNested(target); !nested) return nested.error();
     if (platform::files::exists(target)) {
         bool empty = platform::files::isDirectory(target) && platform::files::names(target).empty();
         if (!empty) return failure(platform::files::lastComponent(target) + " already exists and isn't empty.");
@@ -243,6 +272,7 @@ platform::Result<Project::Linked> Project::link(const std::string& folder, const
                                                 std::shared_ptr<const VaultGit> vault) {
     const std::string where = absolute(folder);
     if (platform::files::exists(statePath(where))) return alreadyAProject(where);
+    if (auto nested = refuseNested(where); !nested) return nested.error();
     auto found = findLive(*vault, name);
     if (!found) return found.error();
     Project project(where, std::move(vault), *found);

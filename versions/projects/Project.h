@@ -208,7 +208,8 @@ public:
 
     // restore() of a branch by name. Fails with "No branch called <name>.
     // Make it with: ostrel-git branch <name>".
-    platform::Status switchTo(const std::string& branch, const Author& author, const ProgressText& progress = {});
+    platform::Result<Restored> switchTo(const std::string& branch, const Author& author,
+                                        const ProgressText& progress = {});
 
     // Puts the folder on the branch's version without saving anything first,
     // for a folder whose history was just brought in. Refuses, touching no

@@ -74,22 +74,27 @@ platform::Status Project::send(const std::vector<Version>& newVersions, const Na
                                 : "Packing " + std::to_string(pieces.size()) + (pieces.size() == 1 ? " piece" : " pieces"));
     }
 
-    const std::string pack = platform::files::join(Work::folder(), platform::newUUID() + ".pack");
-    auto rows = Pack::write(pieces, store, pack);
-    if (!rows) return rows.error();
+    // The pack is made, locked and sent piece by piece: no copy of it, plain
+    // or locked, is ever written to disk.
+    auto pack = Pack::Stream::make(pieces, store);
+    if (!pack) return pack.error();
     ChangeMeta meta;
     meta.versions = newVersions;
     meta.names = newNames;
-    meta.pack = *rows;
-    std::optional<std::string> file;
-    if (!pieces.empty()) file = pack;
-    auto change = vault->push(repo, file, StoreJson::text(meta), tip, "snapshot", progress);
+    meta.pack = pack->rows();
+    auto change = pieces.empty()
+                      ? vault->push(repo, std::nullopt, StoreJson::text(meta), tip, "snapshot", progress)
+                      : vault->push(repo,
+                                    VaultGit::Source{pack->size(),
+                                                     [&](std::uint8_t* out, std::size_t capacity) {
+                                                         return pack->read(out, capacity);
+                                                     }},
+                                    StoreJson::text(meta), tip, "snapshot", progress);
     if (!change) return change.error();
 
-    ::unlink(pack.c_str());
     for (const Version& version : newVersions) versions[version.id] = version;
     names = newNames;
-    packs_[*change] = *rows;
+    packs_[*change] = pack->rows();
     haveChanges.insert(*change);
     tip = *change;
     repo.tip = *change;

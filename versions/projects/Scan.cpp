@@ -39,6 +39,30 @@ std::string folderNamed(const std::string& projectFolder, const std::string& rel
     return platform::text::repairUTF8(relative.substr(0, slash));
 }
 
+// A path as a terminal can show it and a shell can take it back: bytes that
+// are no UTF-8 text, and control characters, written as \xHH.
+std::string escaped(std::string_view raw) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t at = 0; at < raw.size();) {
+        auto scalar = platform::text::scalarAt(raw, at);
+        if (scalar && scalar->value >= 0x20 && scalar->value != 0x7F && !(scalar->value >= 0x80 && scalar->value < 0xA0)) {
+            out.append(raw.substr(at, scalar->length));
+            at += scalar->length;
+            continue;
+        }
+        std::size_t length = scalar ? scalar->length : 1;
+        for (std::size_t i = 0; i < length; ++i) {
+            auto byte = static_cast<unsigned char>(raw[at + i]);
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        }
+        at += length;
+    }
+    return out;
+}
+
 // A regular file waiting for its entry: reused from the index or hashed.
 struct FileItem {
     std::string key;   // NFC relative path
@@ -100,8 +124,10 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
         if (kind != S_IFDIR && kind != S_IFLNK && kind != S_IFREG) return WalkAction::proceed;  // pipes, sockets, devices
         if (!platform::text::isValidUTF8(raw)) {
             if (ignore.ignores(platform::text::repairUTF8(raw), isFolder)) return WalkAction::skipChildren;
-            stopped = failure("A name in " + folderNamed(folder, raw) +
-                              " isn't UTF-8 text, so it can't be kept in a version. Rename it and try again.");
+            stopped = failure("The name " + escaped(raw) +
+                              " isn't UTF-8 text, so it can't be kept in a version. Rename it (its odd bytes are "
+                              "shown as \\x and two digits), or leave it out with a line in .ostrelignore, and try "
+                              "again.");
             return WalkAction::stop;
         }
         const std::string key = composed(raw);

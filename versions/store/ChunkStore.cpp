@@ -4,6 +4,7 @@
 #include "platform/Fd.h"
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
+#include "platform/Ids.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Model.h"
@@ -51,8 +52,30 @@ platform::Status ChunkStore::put(const std::string& id, VaultCrypto::ByteView by
     if (path.empty()) return platform::fail("Cannot write the piece \"" + id + "\": " + reason(EINVAL), EINVAL);
     if (platform::files::exists(path)) return {};
     if (auto made = platform::files::makeFolders(platform::files::parent(path)); !made) return made;
-    std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return platform::files::writeAtomically(path, data);
+    // Written whole under a name of its own, then renamed, but never synced:
+    // the cache can always be filled again (from the folder or the vault), and
+    // two syncs per piece made the first save of a folder wait on the disk
+    // thousands of times. A piece a crash left short fails its check in get(),
+    // which removes it so that it is made again.
+    const std::string temp = path + ".tmp-" + platform::newUUID().substr(0, 8);
+    const platform::Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() < 0) return platform::fileError(platform::FileStep::create, temp, errno);
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(out.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::unlink(temp.c_str());
+            return platform::fileError(platform::FileStep::write, temp, error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        return platform::fileError(platform::FileStep::write, path, error);
+    }
+    return {};
 }
 
 bool ChunkStore::has(const std::string& id) const {
@@ -64,10 +87,12 @@ platform::Result<VaultCrypto::Bytes> ChunkStore::get(const std::string& id) cons
     std::string path = pathOf(id);
     auto read = path.empty() ? platform::Result<std::string>(platform::fail("")) : platform::files::readFile(path);
     if (!read)
-        return Failure("A piece of a file is missing on this Mac (" + id10(id) + "). Fetch the project again.")
+        return Failure("A piece of a file is missing on this computer (" + id10(id) + "). Fetch the project again.")
             .error();
-    if (Model::sha256(std::string_view(*read)) != id)
-        return Failure("A piece of a file on this Mac is damaged (" + id10(id) + ").").error();
+    if (Model::sha256(std::string_view(*read)) != id) {
+        ::unlink(path.c_str());
+        return Failure("A piece of a file on this computer is damaged (" + id10(id) + ").").error();
+    }
     return VaultCrypto::Bytes(read->begin(), read->end());
 }
 

@@ -1,5 +1,7 @@
 #include "versions/store/Git.h"
 
+#include "versions/store/Interrupt.h"
+
 #include "platform/GitRunner.h"
 #include "platform/Text.h"
 #include "versions/store/Failure.h"
@@ -45,7 +47,8 @@ std::string trimmed(std::string_view text) {
 
 platform::Result<Output> run(const std::vector<std::string>& args, const Options& options) {
     if (options.stdinFile && !readable(*options.stdinFile)) return unreadable(*options.stdinFile);
-    platform::ProcessRequest request = platform::git::request(platform::git::Mode::tool, args, options.in.value_or(""), options.stop);
+    platform::ProcessRequest request = platform::git::request(platform::git::Mode::tool, args, options.in.value_or(""),
+                                                                   options.stop.stop_possible() ? options.stop : Interrupt::stopToken());
     for (const auto& [name, value] : options.env) request.environment[name] = value;
     if (options.quiet) request.shareError = false;  // drained and dropped
     if (options.stdinData) request.input = *options.stdinData;

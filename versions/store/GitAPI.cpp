@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <signal.h>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +38,7 @@ platform::Result<json> answerOf(long status, const std::string& text) {
     if (status == 200) return body;
     if (status == 401) return failure("Your Vault connection has ended. Run: " + Tool::name() + " connect");
     if (status == 503 || (status == 404 && !body.contains("error")))
-        return failure("Versions in Ostrel Zoru are coming soon.");
+        return failure("Versions in Ostrel Vault are coming soon.");
     auto error = body.find("error");
     if (error != body.end() && error->is_string()) return failure(error->get<std::string>());
     return failure("Something went wrong. Try again.");
@@ -107,20 +109,32 @@ platform::Result<json> GitAPI::call(std::string_view operation, const json& body
     std::string why = request.url.empty() ? "The vault service's address isn't a valid address"
                                           : http::insecureRefusal().text;
     if (request.url.empty() || http::checkAddress(request.url) != http::AddressCheck::ok)
-        return failure("Ostrel Zoru can't be reached (" + why + "). Check your connection and try again.");
+        return failure("Ostrel Vault can't be reached (" + why + "). Check your connection and try again.");
     request.headers.emplace_back("Content-Type", "application/json");
     request.headers.emplace_back("Authorization", "Bearer " + token_);
     request.idle = kIdle;
 
     auto outcome = http::perform(request);
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))
-        return failure("Ostrel Zoru can't be reached (" + describe(*noAnswer) +
+        return failure("Ostrel Vault can't be reached (" + describe(*noAnswer) +
                        "). Check your connection and try again.");
     const auto& response = std::get<http::Response>(outcome);
     return answerOf(response.status, response.body);
 }
 
 platform::Status GitAPI::upload(const std::string& file, const json& target, std::stop_token stop) const {
+    File source(std::fopen(file.c_str(), "rbe"));
+    if (!source) return platform::fileError(platform::FileStep::read, file, errno);
+    struct stat info {};
+    if (::fstat(::fileno(source.get()), &info) != 0) return platform::fileError(platform::FileStep::read, file, errno);
+    auto sent = upload(source.get(), static_cast<std::uint64_t>(info.st_size), target, std::move(stop));
+    if (!sent && sent.error().code == EIO && !sent.error().stopped)
+        return platform::fileError(platform::FileStep::read, file, EIO);
+    return sent;
+}
+
+platform::Status GitAPI::upload(std::FILE* source, std::uint64_t size, const json& target,
+                                std::stop_token stop) const {
     if (!target.is_object() || !target.contains("url")) return failure(std::string(kBadAnswer));
     auto url = usableAddress(target["url"]);
     auto headers = headersOf(target);
@@ -130,18 +144,13 @@ platform::Status GitAPI::upload(const std::string& file, const json& target, std
     if (!url || !headers || !isToken(request.method)) return failure(std::string(kBadAnswer));
     request.url = *url;
     request.headers = std::move(*headers);
-
-    File source(std::fopen(file.c_str(), "rbe"));
-    if (!source) return platform::fileError(platform::FileStep::read, file, errno);
-    struct stat info {};
-    if (::fstat(::fileno(source.get()), &info) != 0) return platform::fileError(platform::FileStep::read, file, errno);
-    request.uploadFrom = source.get();
-    request.uploadSize = static_cast<std::uint64_t>(info.st_size);
+    request.uploadFrom = source;
+    request.uploadSize = size;
     request.idle = kIdle;
     request.stop = std::move(stop);
 
     auto outcome = http::perform(request);
-    if (std::ferror(source.get())) return platform::fileError(platform::FileStep::read, file, EIO);
+    if (std::ferror(source)) return platform::fail("The file to send couldn't be read.", EIO);
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome); noAnswer && noAnswer->stopped)
         return platform::stoppedError();
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))
@@ -194,8 +203,10 @@ namespace Work {
 namespace {
 
 struct State {
+    std::mutex lock;
     std::string path;
     bool made = false;
+    bool abandoned = false;
 };
 
 State& state() {
@@ -203,16 +214,35 @@ State& state() {
     return shared;
 }
 
+constexpr std::string_view kPrefix = "ostrel-git-";
+
 std::string candidate() {
     return platform::files::join(platform::places::tempDir(),
-                                 "ostrel-git-" + std::to_string(::getpid()) + "-" + platform::newUUID().substr(0, 8));
+                                 std::string(kPrefix) + std::to_string(::getpid()) + "-" + platform::newUUID().substr(0, 8));
+}
+
+// The process number in a work folder's name "ostrel-git-<pid>-<8 hex>", or 0.
+pid_t ownerOf(std::string_view name) {
+    if (name.substr(0, kPrefix.size()) != kPrefix) return 0;
+    name.remove_prefix(kPrefix.size());
+    auto dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9 || name.size() - dash - 1 != 8) return 0;
+    pid_t pid = 0;
+    for (char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : name.substr(dash + 1))
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
+    return pid;
 }
 
 }  // namespace
 
 const std::string& folder() {
     State& s = state();
-    if (s.made) return s.path;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.made || s.abandoned) return s.path;
     (void)platform::files::makeFolders(platform::places::tempDir(), 0700);
     // mkdir, not mkdir -p: a folder of that name that someone else made in
     // the shared temporary folder must not become ours.
@@ -229,9 +259,33 @@ const std::string& folder() {
 
 void clean() {
     State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
     if (!s.made) return;
     (void)platform::files::removeTree(s.path);
     s.made = false;
+}
+
+void abandon() {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.made) (void)platform::files::removeTree(s.path);
+    s.made = false;
+    s.abandoned = true;
+    if (s.path.empty()) s.path = candidate();
+}
+
+void sweep() {
+    const std::string temp = platform::places::tempDir();
+    for (const auto& name : platform::files::names(temp)) {
+        const pid_t pid = ownerOf(name);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or someone else's to judge
+        const std::string path = platform::files::join(temp, name);
+        struct stat info {};
+        // Only our own folders: lstat, so a link planted under such a name is passed over.
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        (void)platform::files::removeTree(path);
+    }
 }
 
 }  // namespace Work

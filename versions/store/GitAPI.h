@@ -19,10 +19,10 @@
 // into an error.
 //
 // Failures (all Failure sentences, carried as platform::Error):
-//   call     transport failure   "Ostrel Zoru can't be reached (<why>). Check your connection and try again."
+//   call     transport failure   "Ostrel Vault can't be reached (<why>). Check your connection and try again."
 //            401                 "Your Vault connection has ended. Run: <tool> connect"
 //            404 without "error", 503
-//                                "Versions in Ostrel Zoru are coming soon."
+//                                "Versions in Ostrel Vault are coming soon."
 //            any other but 200   the answer's "error" string, else "Something went wrong. Try again."
 //   upload, download: no usable address  "Bad answer from the server."
 //   upload   transport failure   "The upload didn't finish (<why>). Try again."
@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <iosfwd>
 #include <stop_token>
 #include <string>
@@ -63,6 +64,9 @@ public:
     // would break the request apart (a line break in it) makes the target no
     // usable address. Nothing else is added.
     platform::Status upload(const std::string& file, const nlohmann::json& target, std::stop_token stop = {}) const;
+    // The same with `size` bytes read from an open stream.
+    platform::Status upload(std::FILE* source, std::uint64_t size, const nlohmann::json& target,
+                            std::stop_token stop = {}) const;
 
     // A plain GET of the address into a new file "down-<UUID>" of the work
     // folder; returns its path. The caller removes it when done. With a
@@ -91,5 +95,15 @@ const std::string& folder();
 // Removes the work folder and everything in it; never fails. The next use of
 // folder() makes it again. Both command lines call it before every exit.
 void clean();
+
+// Removes the work folder for good, from any thread: folder() then names a
+// folder that is never made, so a run still writing gets errors instead of
+// files left behind. For the way out after a signal.
+void abandon();
+
+// Removes the work folders of this user's earlier runs whose process is gone
+// (a run ended by SIGKILL or a crash); both command lines call it as they
+// start. A folder whose process still runs is left alone.
+void sweep();
 
 }  // namespace Work

@@ -19,7 +19,7 @@ namespace {
 const std::string kService(Grant::service);
 const std::string kAccount(Grant::account);
 
-Failure notAConnection() { return Failure("That isn't a Ostrel Zoru connection."); }
+Failure notAConnection() { return Failure("That isn't an Ostrel Vault connection."); }
 
 // Our JSON reader says nothing a user could act on, so bytes that are not
 // JSON get the sentence the platform's own decoder gives.
@@ -65,7 +65,7 @@ bool isTokenText(std::string_view text) {
 }
 
 std::string notConnectedSentence() {
-    return "This Mac isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it, then run: " +
+    return "This computer isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it, then run: " +
            Tool::name() + " connect";
 }
 

@@ -3,11 +3,14 @@
 #include "platform/Fd.h"
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
+#include "platform/ThreadPool.h"
 #include "versions/store/Deflate.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Model.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <zlib.h>
 #include <sys/stat.h>
@@ -22,9 +25,6 @@ platform::Error damaged(const std::string& id) {
     return Failure("A piece of a file from your Vault is damaged (" + id.substr(0, 10) + ").").error();
 }
 
-std::string_view textOf(const VaultCrypto::Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 // Up to `size` bytes from `offset`, fewer when the file ends first. The
 // buffer never outgrows the file, whatever the row claims.
@@ -73,26 +73,115 @@ platform::Status readRow(int fd, const std::string& file, std::int64_t fileSize,
 
 }  // namespace
 
+namespace {
+
+// The stored form of a piece: raw DEFLATE when strictly shorter, else the plain bytes.
+platform::Result<VaultCrypto::Bytes> storedForm(const std::string& id, const ChunkStore& store,
+                                                std::int64_t& plainSize) {
+    auto plain = store.get(id);
+    if (!plain) return plain.error();
+    plainSize = static_cast<std::int64_t>(plain->size());
+    auto compressed = Deflate::compress(*plain);
+    if (compressed && compressed->size() < plain->size()) {
+        // DEFLATE's output grew by steps: kept whole, the spare room would cost more than the bytes.
+        compressed->shrink_to_fit();
+        return std::move(*compressed);
+    }
+    return std::move(*plain);
+}
+
+}  // namespace
+
+platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const ChunkStore& store,
+                                      std::size_t keep) {
+    Stream out(store);
+    struct Made {
+        std::optional<platform::Result<VaultCrypto::Bytes>> stored;
+        std::int64_t plain = 0;
+    };
+    // Compression is most of a save's packing time, and pieces are
+    // independent; a batch at a time keeps memory at a batch beyond `keep`.
+    const unsigned workers = std::min(8u, platform::hardwareThreads());
+    const std::size_t batch = std::size_t(workers) * 2;
+    std::size_t kept = 0;
+    std::int64_t offset = 0;
+    out.kept_.resize(ids.size());
+    for (std::size_t first = 0; first < ids.size(); first += batch) {
+        const std::size_t count = std::min(batch, ids.size() - first);
+        auto made = platform::parallelMap<Made>(
+            count,
+            [&](std::size_t i) {
+                Made one;
+                one.stored = storedForm(ids[first + i], store, one.plain);
+                return one;
+            },
+            workers);
+        for (std::size_t i = 0; i < count; ++i) {
+            auto& stored = *made[i].stored;
+            if (!stored) return stored.error();
+            auto size = static_cast<std::int64_t>(stored->size());
+            out.rows_.push_back(PackEntry{ids[first + i], offset, size, made[i].plain});
+            offset += size;
+            if (kept + stored->size() <= keep) {
+                kept += stored->size();
+                out.kept_[first + i] = std::move(*stored);
+            }
+        }
+    }
+    out.size_ = static_cast<std::uint64_t>(offset);
+    return out;
+}
+
+platform::Result<std::size_t> Stream::read(std::uint8_t* out, std::size_t capacity) {
+    std::size_t filled = 0;
+    while (filled < capacity && row_ < rows_.size()) {
+        const PackEntry& row = rows_[row_];
+        if (at_ == 0 && current_.empty()) {
+            if (!kept_[row_].empty() || row.size == 0) {
+                current_ = std::move(kept_[row_]);
+            } else {
+                std::int64_t plain = 0;
+                auto again = storedForm(row.id, *store_, plain);
+                if (!again) return again.error();
+                // The rows are already promised: different bytes now would
+                // break every offset after this one.
+                if (static_cast<std::int64_t>(again->size()) != row.size || plain != row.plain)
+                    return Failure("A piece of a file on this computer changed while it was being sent (" +
+                                   row.id.substr(0, 10) + "). Try again.")
+                        .error();
+                current_ = std::move(*again);
+            }
+        }
+        std::size_t take = std::min(capacity - filled, current_.size() - at_);
+        std::copy_n(current_.data() + at_, take, out + filled);
+        filled += take;
+        at_ += take;
+        if (at_ == current_.size()) {
+            VaultCrypto::Bytes().swap(current_);
+            at_ = 0;
+            ++row_;
+        }
+    }
+    return filled;
+}
+
 platform::Result<std::vector<PackEntry>> write(const std::vector<std::string>& ids, const ChunkStore& store,
                                                const std::string& file) {
     // Pieces are plain content of the user's files.
     auto opened = platform::files::AtomicFile::create(file, 0600);
     if (!opened) return opened.error();
-    std::vector<PackEntry> rows;
-    std::int64_t offset = 0;
-    for (const std::string& id : ids) {
-        auto plain = store.get(id);
-        if (!plain) return plain.error();
-        auto compressed = Deflate::compress(*plain);
-        bool deflated = compressed && compressed->size() < plain->size();
-        const VaultCrypto::Bytes& stored = deflated ? *compressed : *plain;
-        if (auto appended = opened->append(textOf(stored)); !appended) return appended.error();
-        auto size = static_cast<std::int64_t>(stored.size());
-        rows.push_back(PackEntry{id, offset, size, static_cast<std::int64_t>(plain->size())});
-        offset += size;
+    auto stream = Stream::make(ids, store);
+    if (!stream) return stream.error();
+    VaultCrypto::Bytes buffer(std::size_t(1) << 20);
+    for (;;) {
+        auto got = stream->read(buffer.data(), buffer.size());
+        if (!got) return got.error();
+        if (*got == 0) break;
+        if (auto appended = opened->append({reinterpret_cast<const char*>(buffer.data()), *got}); !appended)
+            return appended.error();
     }
     if (auto committed = opened->commit(); !committed) return committed.error();
-    return rows;
+    return stream->rows();
 }
 
 platform::Status read(const std::string& file, const std::vector<PackEntry>& entries, const ChunkStore& store) {

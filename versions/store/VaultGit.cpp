@@ -1,15 +1,19 @@
 #include "versions/store/VaultGit.h"
 
+#include "platform/Fd.h"
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Text.h"
 #include "tools/output/ToolOutput.h"
 #include "vault/crypto/Labels.h"
+#include "vault/crypto/Primitives.h"
 #include "vault/crypto/VaultCrypto.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
+#include "versions/store/Interrupt.h"
 #include "versions/store/Model.h"
+#include "versions/store/Tool.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -18,6 +22,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +40,6 @@ platform::Error failure(std::string sentence) { return Failure(std::move(sentenc
 std::string lowerASCII(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string upperASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
@@ -227,30 +228,41 @@ std::string VaultGit::key(std::string_view name) {
 
 // ---- Repositories -------------------------------------------------------
 
-std::optional<Repository> VaultGit::repositoryFrom(const json& entry) const {
-    if (!entry.is_object()) return std::nullopt;
+VaultGit::Opened VaultGit::repositoryFrom(const json& entry, Repository& out) const {
+    if (!entry.is_object()) return Opened::malformed;
     auto id = uuidAt(entry, "id");
     auto sealedKey = stringAt(entry, "key");
     auto sealedName = stringAt(entry, "name");
-    if (!id || !sealedKey || !sealedName) return std::nullopt;
+    if (!id || !sealedKey || !sealedName) return Opened::malformed;
     auto key = VaultCrypto::openKey(*sealedKey, grant_.key, VaultLabels::repositoryKeyLabel(*id));
-    if (!key) return std::nullopt;
+    if (!key) return Opened::no;
     auto name = VaultCrypto::open(*sealedName, *key, VaultLabels::repositoryNameLabel(*id));
-    if (!name) return std::nullopt;
+    if (!name) return Opened::no;
     auto trashed = entry.find("trashed");
-    return Repository{*id, platform::text::repairUTF8(textOf(*name)), *key, uuidAt(entry, "tip"),
-                      trashed != entry.end() && trashed->is_string()};
+    out = Repository{*id, platform::text::repairUTF8(textOf(*name)), *key, uuidAt(entry, "tip"),
+                     trashed != entry.end() && trashed->is_string()};
+    return Opened::yes;
 }
 
-platform::Result<std::vector<Repository>> VaultGit::repositories(bool includeTrash) const {
+platform::Result<VaultGit::Listing> VaultGit::listing(bool includeTrash) const {
     auto answer = api_.call("repos");
     if (!answer) return answer.error();
+    Listing result;
     std::vector<Repository> out;
     auto listed = answer->find("repos");
     if (listed != answer->end() && listed->is_array()) {
         for (const json& entry : *listed) {
-            auto repository = repositoryFrom(entry);
-            if (repository && (includeTrash || !repository->trashed)) out.push_back(std::move(*repository));
+            Repository repository;
+            switch (repositoryFrom(entry, repository)) {
+            case Opened::yes:
+                if (includeTrash || !repository.trashed) out.push_back(std::move(repository));
+                break;
+            case Opened::no:
+                result.unopened.push_back(*uuidAt(entry, "id"));
+                break;
+            case Opened::malformed:
+                break;
+            }
         }
     }
     std::vector<std::string> lowered;
@@ -259,17 +271,28 @@ platform::Result<std::vector<Repository>> VaultGit::repositories(bool includeTra
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return Model::pathLess(lowered[a], lowered[b]); });
-    std::vector<Repository> sorted;
-    for (std::size_t i : order) sorted.push_back(std::move(out[i]));
-    return sorted;
+    for (std::size_t i : order) result.repositories.push_back(std::move(out[i]));
+    return result;
+}
+
+platform::Result<std::vector<Repository>> VaultGit::repositories(bool includeTrash) const {
+    auto all = listing(includeTrash);
+    if (!all) return all.error();
+    return std::move(all->repositories);
+}
+
+std::string VaultGit::unopenedSentence(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " repository in your Vault can't" : " repositories in your Vault can't") +
+           " be opened with this connection: connect again with: " + Tool::name() + " connect";
 }
 
 platform::Result<std::optional<Repository>> VaultGit::find(std::string_view name, bool includeTrash) const {
-    auto all = repositories(includeTrash);
+    auto all = listing(includeTrash);
     if (!all) return all.error();
     const std::string wanted = key(name);
-    for (auto& repository : *all)
+    for (auto& repository : all->repositories)
         if (key(repository.name) == wanted) return std::optional<Repository>(std::move(repository));
+    if (!all->unopened.empty()) return failure(unopenedSentence(all->unopened.size()));
     return std::optional<Repository>();
 }
 
@@ -373,6 +396,7 @@ platform::Result<VaultGit::Chain> VaultGit::chain(const Repository& repository, 
 
 platform::Status VaultGit::unlock(const Change& change, const Repository& repository, const std::string& destination,
                                   const ProgressText& progress, std::stop_token stop) const {
+    if (!stop.stop_possible()) stop = Interrupt::stopToken();
     if (!change.url) return failure("The server gave no link for a change.");
     if (progress) progress("Fetching " + words(change.size) + " from your Vault");
     // The listed size bounds the download: a larger body is not this change.
@@ -387,10 +411,112 @@ platform::Status VaultGit::unlock(const Change& change, const Repository& reposi
     return unlocked;
 }
 
+namespace {
+
+// The locked form of a source, made as it is read: the file mark, then each
+// piece sealed as soon as its plain bytes are in. The source's size, known
+// beforehand, says which piece is the last.
+class Locker {
+public:
+    Locker(VaultGit::Source& source, std::string_view fileId, const VaultCrypto::SymmetricKey& key)
+        : source_(source), fileId_(fileId), key_(key), buffer_(VaultCrypto::chunkSize + VaultCrypto::pieceOverhead) {
+        std::copy(VaultCrypto::fileMagic.begin(), VaultCrypto::fileMagic.end(), buffer_.begin());
+        end_ = VaultCrypto::fileMagic.size();
+    }
+
+    // For fopencookie: bytes read, 0 at the end, -1 on a failure (kept in error).
+    ssize_t read(char* out, std::size_t size) {
+        if (at_ == end_ && !done_ && !fill()) return -1;
+        std::size_t take = std::min(size, end_ - at_);
+        std::copy_n(buffer_.data() + at_, take, out);
+        at_ += take;
+        return static_cast<ssize_t>(take);
+    }
+
+    std::optional<platform::Error> error;
+
+private:
+    bool fill() {
+        namespace P = VaultCrypto::Primitive;
+        std::uint8_t* body = buffer_.data() + P::nonceSize;
+        const std::uint64_t want = std::min<std::uint64_t>(VaultCrypto::chunkSize, source_.size - count_);
+        std::size_t got = 0;
+        while (got < want) {
+            auto n = source_.read(body + got, static_cast<std::size_t>(want - got));
+            if (!n) {
+                error = n.error();
+                return false;
+            }
+            if (*n == 0) {
+                error = platform::fail("The file to send changed while it was being locked.", EIO);
+                return false;
+            }
+            got += *n;
+        }
+        count_ += got;
+        const bool last = count_ >= source_.size;
+        P::Nonce nonce;
+        P::randomFill(nonce.data(), nonce.size());
+        std::copy(nonce.begin(), nonce.end(), buffer_.begin());
+        P::aesGcmSealInto(key_, nonce, VaultCrypto::pieceLabel(fileId_, index_++, last),
+                          VaultCrypto::ByteView(body, got), body);
+        at_ = 0;
+        end_ = got + VaultCrypto::pieceOverhead;
+        done_ = last;
+        return true;
+    }
+
+    VaultGit::Source& source_;
+    std::string fileId_;
+    const VaultCrypto::SymmetricKey& key_;
+    VaultCrypto::Bytes buffer_;
+    std::size_t at_ = 0, end_ = 0;
+    std::uint64_t count_ = 0, index_ = 0;
+    bool done_ = false;
+};
+
+// A stream of the locked bytes for the upload to read, stored nowhere.
+std::FILE* streamOf(Locker& locker) {
+    cookie_io_functions_t functions{};
+    functions.read = [](void* cookie, char* out, std::size_t size) -> ssize_t {
+        return static_cast<Locker*>(cookie)->read(out, size);
+    };
+    return ::fopencookie(&locker, "r", functions);
+}
+
+}  // namespace
+
 platform::Result<std::string> VaultGit::push(const Repository& repository, const std::optional<std::string>& file,
                                              std::string_view meta, const std::optional<std::string>& expect,
                                              std::string_view format, const ProgressText& progress,
                                              std::stop_token stop) const {
+    if (!file) return pushChange(repository, nullptr, meta, expect, format, progress, std::move(stop));
+    const platform::Fd input(::open(file->c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (input.get() < 0 || ::fstat(input.get(), &info) != 0)
+        return platform::fileError(platform::FileStep::read, *file, errno);
+    Source source{static_cast<std::uint64_t>(info.st_size),
+                  [&](std::uint8_t* out, std::size_t capacity) -> platform::Result<std::size_t> {
+                      for (;;) {
+                          ssize_t n = ::read(input.get(), out, capacity);
+                          if (n >= 0) return static_cast<std::size_t>(n);
+                          if (errno != EINTR) return platform::fileError(platform::FileStep::read, *file, errno);
+                      }
+                  }};
+    return pushChange(repository, &source, meta, expect, format, progress, std::move(stop));
+}
+
+platform::Result<std::string> VaultGit::push(const Repository& repository, Source source, std::string_view meta,
+                                             const std::optional<std::string>& expect, std::string_view format,
+                                             const ProgressText& progress, std::stop_token stop) const {
+    return pushChange(repository, &source, meta, expect, format, progress, std::move(stop));
+}
+
+platform::Result<std::string> VaultGit::pushChange(const Repository& repository, Source* source,
+                                                   std::string_view meta, const std::optional<std::string>& expect,
+                                                   std::string_view format, const ProgressText& progress,
+                                                   std::stop_token stop) const {
+    if (!stop.stop_possible()) stop = Interrupt::stopToken();
     if (stop.stop_requested()) return platform::stoppedError();
     const std::string change = lowerASCII(platform::newUUID());
     json body = {{"id", repository.label()},
@@ -400,34 +526,27 @@ platform::Result<std::string> VaultGit::push(const Repository& repository, const
                  {"full", !expect.has_value()},
                  {"format", std::string(format)}};
     if (expect) body["expect"] = lowerASCII(*expect);
-    if (!file) {
+    if (!source) {
         auto answer = api_.call("push", body);
         if (!answer) return answer.error();
         return change;
     }
 
-    struct stat info {};
-    if (::stat(file->c_str(), &info) != 0)
-        return platform::fileError(platform::FileStep::read, *file, errno);
-    const auto plainSize = static_cast<std::uint64_t>(info.st_size);
-    const std::string locked = platform::files::join(Work::folder(), upperASCII(change) + ".locked");
-    // The locked copy goes whatever happens below.
-    struct Remove {
-        const std::string& path;
-        ~Remove() { ::unlink(path.c_str()); }
-    } removeLocked{locked};
-
-    if (progress) progress("Locking " + words(static_cast<std::int64_t>(plainSize)));
-    if (auto done = VaultCrypto::lockFile(*file, locked, change, repository.key); !done) return done.error();
-    if (stop.stop_requested()) return platform::stoppedError();
-    const auto lockedSize = static_cast<std::int64_t>(VaultCrypto::lockedSize(plainSize));
+    const auto lockedSize = static_cast<std::int64_t>(VaultCrypto::lockedSize(source->size));
     body["size"] = lockedSize;
     auto answer = api_.call("push", body);
     if (!answer) return answer.error();
+    // Both steps keep their lines, though the locking now runs inside the sending.
+    if (progress) progress("Locking " + words(static_cast<std::int64_t>(source->size)));
     if (progress) progress("Sending " + words(lockedSize) + " to your Vault");
+    Locker locker(*source, change, repository.key);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(streamOf(locker), &std::fclose);
+    if (!stream) return platform::fail("The file to send couldn't be opened.", errno);
     auto target = answer->find("upload");
-    if (auto sent = api_.upload(locked, target != answer->end() ? *target : json::object(), stop); !sent)
-        return sent.error();
+    auto sent = api_.upload(stream.get(), static_cast<std::uint64_t>(lockedSize),
+                            target != answer->end() ? *target : json::object(), stop);
+    if (locker.error) return *locker.error;
+    if (!sent) return sent.error();
     if (stop.stop_requested()) return platform::stoppedError();
     auto committed = api_.call("commit", {{"id", repository.label()}, {"change", change}});
     if (!committed) return committed.error();

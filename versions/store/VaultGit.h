@@ -113,11 +113,23 @@ public:
     // "-". Two names are the same repository name exactly when keys match.
     static std::string key(std::string_view name);
 
-    // Every repository the grant's key opens, sorted by lower-cased name
-    // (stable). Entries that do not open (another grant's key, damage,
-    // missing fields) are left out without a word.
+    struct Listing {
+        std::vector<Repository> repositories;  // sorted by lower-cased name (stable)
+        // Ids of entries whose key or name does not open under the grant's
+        // key (another connection's key, or damage), the Trash included.
+        std::vector<std::string> unopened;
+    };
+    // Every repository the grant's key opens, and what does not open.
+    // Entries without an id, key or name are left out of both.
+    platform::Result<Listing> listing(bool includeTrash = false) const;
+    // listing(includeTrash).repositories.
     platform::Result<std::vector<Repository>> repositories(bool includeTrash = false) const;
+    // "<n> repositories in your Vault can't be opened with this connection:
+    // connect again with: <tool> connect" (one repository: "1 repository ...").
+    static std::string unopenedSentence(std::size_t count);
     // The first of repositories(includeTrash) whose name has the same key.
+    // When none has it but some entries do not open, one of them may be it:
+    // fails with unopenedSentence() rather than answer that there is none.
     platform::Result<std::optional<Repository>> find(std::string_view name, bool includeTrash = false) const;
     // The clean name when its key is free (the Trash included), else the clean
     // name, a blank and the first number from 2 whose key is free. Makes nothing.
@@ -152,10 +164,17 @@ public:
     platform::Status unlock(const Change& change, const Repository& repository, const std::string& destination,
                             const ProgressText& progress = {}, std::stop_token stop = {}) const;
 
-    // Pushes one change: a new id, the record sealed, and with a file: the file
-    // locked into the work folder ("Locking <size>"), "push", the upload
-    // ("Sending <size> to your Vault"), "commit", and the locked copy removed
-    // whatever happened. Without a file only "push" is made. `expect` is the
+    // The plain bytes of a change's file: `size` in all, handed out in order
+    // by `read` (up to the capacity it is given; 0 only at the end).
+    struct Source {
+        std::uint64_t size = 0;
+        std::function<platform::Result<std::size_t>(std::uint8_t* out, std::size_t capacity)> read;
+    };
+
+    // Pushes one change: a new id, the record sealed, and with a file: "push",
+    // then the upload ("Sending <size> to your Vault"), the file locked piece
+    // by piece as it is sent, so no copy of it is written anywhere, then
+    // "commit". Without a file only "push" is made. `expect` is the
     // tip the caller believes newest (none for a repository it believes empty;
     // such a push is "full"). Returns the new change's id. The repository
     // value is not changed. A stop asked before "commit" ends the upload and
@@ -164,13 +183,23 @@ public:
                                        std::string_view meta, const std::optional<std::string>& expect,
                                        std::string_view format, const ProgressText& progress = {},
                                        std::stop_token stop = {}) const;
+    // The same with the file's bytes made as they are sent. A source that
+    // fails, or ends before its size, fails the push with its error and
+    // makes no "commit".
+    platform::Result<std::string> push(const Repository& repository, Source source, std::string_view meta,
+                                       const std::optional<std::string>& expect, std::string_view format,
+                                       const ProgressText& progress = {}, std::stop_token stop = {}) const;
     // The same for a git repository: the record is the Refs, the format "git-bundle".
     platform::Result<std::string> push(const Repository& repository, const std::optional<std::string>& file,
                                        const Refs& refs, const std::optional<std::string>& expect,
                                        const ProgressText& progress = {}, std::stop_token stop = {}) const;
 
 private:
-    std::optional<Repository> repositoryFrom(const nlohmann::json& entry) const;
+    enum class Opened { yes, no, malformed };
+    Opened repositoryFrom(const nlohmann::json& entry, Repository& out) const;
+    platform::Result<std::string> pushChange(const Repository& repository, Source* source, std::string_view meta,
+                                             const std::optional<std::string>& expect, std::string_view format,
+                                             const ProgressText& progress, std::stop_token stop) const;
     platform::Result<std::optional<Chain>> fetchOnce(const Repository& repository, const std::set<std::string>& have,
                                                      const std::optional<std::string>& records) const;
 

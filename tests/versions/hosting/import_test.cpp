@@ -144,8 +144,8 @@ TEST_F(LocalImport, ChoosesTheHeadAndCountsWhatItCarries) {
         {"checked-out", "git checkout -q -b zeta", "refs/heads/zeta", "2 branches, 0 tags"},
         {"detached", "git branch dev && git checkout -q --detach", "refs/heads/dev", "2 branches, 0 tags"},
         {"tags-only", "git tag -a only -m one && git checkout -q --detach && git branch -D main", std::nullopt,
-         "0 branches, 1 tags"},
-        {"one-each", "git tag t1", "refs/heads/main", "1 branches, 1 tags"},
+         "0 branches, 1 tag"},
+        {"one-each", "git tag t1", "refs/heads/main", "1 branch, 1 tag"},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
@@ -204,7 +204,7 @@ TEST_F(LocalImport, RefusesWhatItCannotImportBeforeTouchingTheVault) {
     auto unconnected = sh("unset OSTREL_GIT_GRANT; DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp.path() +
                           "/no-bus git-remote-ostrel import");
     EXPECT_EQ(1, unconnected.status);
-    EXPECT_THAT(unconnected.err, HasSubstr("ostrel: This Mac isn't connected to your Ostrel Vault yet. Open Ostrel "
+    EXPECT_THAT(unconnected.err, HasSubstr("ostrel: This computer isn't connected to your Ostrel Vault yet. Open Ostrel "
                                            "Vault, unlock it, then run: git-remote-ostrel connect\n"));
 }
 
@@ -252,7 +252,7 @@ TEST_F(RemoteHelper, ConnectsAndForgetsThroughTheKeptGrant) {
     EXPECT_EQ("gone\n", ran.out);
     EXPECT_THAT(ran.err, HasSubstr("ostrel: No repositories in your Vault yet."));
     EXPECT_THAT(ran.err, HasSubstr("ostrel: Forgotten. Your Vault keeps every repository.\n"));
-    EXPECT_THAT(ran.err, HasSubstr("ostrel: This Mac isn't connected to your Ostrel Vault yet."));
+    EXPECT_THAT(ran.err, HasSubstr("ostrel: This computer isn't connected to your Ostrel Vault yet."));
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(RemoteHelper, PushesFetchesAndRefusesThroughRealGit) {
     const auto mine = commitIn("first", "c.txt", "three");
     auto refused = sh("cd first && git push origin main");
     EXPECT_NE(0, refused.status);
-    EXPECT_THAT(refused.err, HasSubstr("fetch first: your Vault has changes this Mac hasn't seen"));
+    EXPECT_THAT(refused.err, HasSubstr("fetch first: your Vault has changes this computer hasn't seen"));
     EXPECT_EQ(3u, changesOf("team-app"));
     auto fetched = sh("cd first && git fetch -q origin");
     ASSERT_EQ(0, fetched.status) << fetched.err;
@@ -345,9 +345,9 @@ TEST_F(RemoteHelper, TheForceOptionAppliesToLaterPushLinesWithoutAPlus) {
     };
     const Case cases[] = {
         {"push refs/heads/main:refs/heads/main\n\n",
-         "error refs/heads/main \"fetch first: your Vault has changes this Mac hasn't seen\"\n\n"},
+         "error refs/heads/main \"fetch first: your Vault has changes this computer hasn't seen\"\n\n"},
         {"option force true\noption force false\npush refs/heads/main:refs/heads/main\n\n",
-         "ok\nok\nerror refs/heads/main \"fetch first: your Vault has changes this Mac hasn't seen\"\n\n"},
+         "ok\nok\nerror refs/heads/main \"fetch first: your Vault has changes this computer hasn't seen\"\n\n"},
         {"option force true\npush refs/heads/main:refs/heads/main\n\n", "ok\nok refs/heads/main\n\n"},
     };
     for (const auto& one : cases) {

@@ -79,9 +79,9 @@ TEST_F(ProjectLifeTest, OpeningSaysWhyAFolderIsNoProject) {
         std::string sentence;
     };
     const std::vector<Row> rows = {
-        {"no state file", "", "plain isn't a Ostrel project yet. Start one with: ostrel-git init"},
+        {"no state file", "", "plain isn't an Ostrel project yet. Start one with: ostrel-git init"},
         {"state without have", R"({"project": "x", "name": "n", "head": {}})",
-         "plain isn't a Ostrel project yet. Start one with: ostrel-git init"},
+         "plain isn't an Ostrel project yet. Start one with: ostrel-git init"},
         {"a repository that is gone",
          R"({"project": "0f8fad5b-d9cb-469f-a165-70867728950e", "name": "n", "head": {}, "have": []})",
          "This project isn't in your Vault any more."},
@@ -121,7 +121,7 @@ TEST_F(ProjectLifeTest, StartingNamesFreelyAndRefusesAProject) {
     EXPECT_EQ(second->repo.name, "app 2");
     auto again = Project::start(temp / "app", std::string("x"), shared);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().message, "app is already a Ostrel project.");
+    EXPECT_EQ(again.error().message, "app is already an Ostrel project.");
     auto nameless = Project::start(temp / "fresh", std::string(""), shared);
     ASSERT_FALSE(nameless);
     EXPECT_EQ(nameless.error().message, "Give the repository a name.");
@@ -185,7 +185,7 @@ TEST_F(ProjectLifeTest, LinkingFindsTheVersionTheFilesMatch) {
     }
     auto again = Project::link(temp / "linked1", "proj", shared);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().message, "linked1 is already a Ostrel project.");
+    EXPECT_EQ(again.error().message, "linked1 is already an Ostrel project.");
 }
 
 TEST_F(ProjectLifeTest, LinkingPrefersANewestVersionOnAnyBranchToAnOlderOneOnMain) {

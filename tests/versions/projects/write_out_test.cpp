@@ -53,7 +53,8 @@ TEST_F(WriteOutTest, ScansPassOverSpecialFilesAndRefuseNamesThatCannotTravel) {
     auto badName = project.scan();
     ASSERT_FALSE(badName);
     EXPECT_EQ(badName.error().message,
-              "A name in sub isn't UTF-8 text, so it can't be kept in a version. Rename it and try again.");
+              "The name sub/bad\\xFE.txt isn't UTF-8 text, so it can't be kept in a version. Rename it (its odd "
+              "bytes are shown as \\x and two digits), or leave it out with a line in .ostrelignore, and try again.");
     temp.write("p/.ostrelignore", "*.txt\n");
     EXPECT_TRUE(project.scan());  // an ignored name is never looked at
     ::unlink((temp / "p/.ostrelignore").c_str());

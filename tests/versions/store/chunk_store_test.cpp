@@ -159,15 +159,17 @@ TEST_F(ChunkStoreTest, GetChecksThePiece) {
     ASSERT_EQ(::truncate(store.pathOf(id).c_str(), 4), 0);
     auto damaged = store.get(id);
     ASSERT_FALSE(damaged);
-    EXPECT_EQ(damaged.error().message, "A piece of a file on this Mac is damaged (" + id.substr(0, 10) + ").");
-    EXPECT_TRUE(store.has(id)) << "the damaged file stays where it is";
+    EXPECT_EQ(damaged.error().message, "A piece of a file on this computer is damaged (" + id.substr(0, 10) + ").");
+    // Pieces are written without a sync: one a crash left short goes, so
+    // that the next scan or fetch makes it again instead of failing on it.
+    EXPECT_FALSE(store.has(id)) << "the damaged file is removed";
 
     std::string absent = Model::sha256("never stored");
     EXPECT_FALSE(store.has(absent));
     auto missing = store.get(absent);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message,
-              "A piece of a file is missing on this Mac (" + absent.substr(0, 10) + "). Fetch the project again.");
+              "A piece of a file is missing on this computer (" + absent.substr(0, 10) + "). Fetch the project again.");
 }
 
 TEST_F(ChunkStoreTest, IdentifiersCannotReachOutsideTheStore) {
@@ -177,7 +179,7 @@ TEST_F(ChunkStoreTest, IdentifiersCannotReachOutsideTheStore) {
         EXPECT_FALSE(store.has(id)) << id;
         auto got = store.get(id);
         ASSERT_FALSE(got) << id;
-        EXPECT_NE(got.error().message.find("is missing on this Mac"), std::string::npos);
+        EXPECT_NE(got.error().message.find("is missing on this computer"), std::string::npos);
     }
     EXPECT_EQ(*platform::files::readFile(dir / "outside"), "secret");
     EXPECT_TRUE(filesBelow(store.folder()).empty());

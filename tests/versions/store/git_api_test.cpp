@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 using tool_tests::VaultTest;
 
-const std::string kComingSoon = "Versions in Ostrel Zoru are coming soon.";
+const std::string kComingSoon = "Versions in Ostrel Vault are coming soon.";
 const std::string kWentWrong = "Something went wrong. Try again.";
 const std::string kEnded = "Your Vault connection has ended. Run: ostrel-git connect";
 const std::string kBadAnswer = "Bad answer from the server.";
@@ -116,7 +116,7 @@ TEST_F(GitAPITest, AWrongTokenEndsTheConnection) {
 }
 
 TEST_F(GitAPITest, AnUnreachableServiceSaysSoWithTheReason) {
-    const std::string prefix = "Ostrel Zoru can't be reached (";
+    const std::string prefix = "Ostrel Vault can't be reached (";
     const std::string suffix = "). Check your connection and try again.";
     for (const std::string& server : {closedAddress(), std::string("http://vault.example.com/")}) {
         SCOPED_TRACE(server);

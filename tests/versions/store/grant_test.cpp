@@ -34,9 +34,9 @@ using testing_support::TempDir;
 using testing_support::VaultAppEmulator;
 using tool_tests::ScopedVariable;
 
-const std::string kNotAConnection = "That isn't a Ostrel Zoru connection.";
+const std::string kNotAConnection = "That isn't an Ostrel Vault connection.";
 const std::string kNotConnected =
-    "This Mac isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it, then run: ostrel-git connect";
+    "This computer isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it, then run: ostrel-git connect";
 const std::string kNotOpen = "Ostrel Vault isn't open. Open it, unlock it, and try again.";
 const std::string kNoAnswer = "No answer from Ostrel Vault.";
 const std::string kNotJSON = "The data couldn't be read because it isn't in the correct format.";

@@ -199,7 +199,7 @@ TEST_F(PackTest, WritingChecksEveryPieceAndLeavesNothingHalfWritten) {
     auto missing = Pack::write({good, absent}, store, dir / "a.pack");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message,
-              "A piece of a file is missing on this Mac (" + absent.substr(0, 10) + "). Fetch the project again.");
+              "A piece of a file is missing on this computer (" + absent.substr(0, 10) + "). Fetch the project again.");
     EXPECT_FALSE(platform::files::exists(dir / "a.pack"));
 
     std::string bad = Model::sha256("what it should be");
@@ -207,7 +207,7 @@ TEST_F(PackTest, WritingChecksEveryPieceAndLeavesNothingHalfWritten) {
     dir.write("b.pack", "earlier pack");
     auto damaged = Pack::write({good, bad}, store, dir / "b.pack");
     ASSERT_FALSE(damaged);
-    EXPECT_EQ(damaged.error().message, "A piece of a file on this Mac is damaged (" + bad.substr(0, 10) + ").");
+    EXPECT_EQ(damaged.error().message, "A piece of a file on this computer is damaged (" + bad.substr(0, 10) + ").");
     EXPECT_EQ(*platform::files::readFile(dir / "b.pack"), "earlier pack");
     std::vector<std::string> leftovers;
     platform::files::walk(dir.path(), [&](const platform::files::WalkEntry& e) {
