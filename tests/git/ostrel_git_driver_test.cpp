@@ -13,6 +13,8 @@
 #include <random>
 #include <stop_token>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace versions_ui;
@@ -155,13 +157,15 @@ TEST_F(Driver, AFolderPutBackAtAnOlderVersionIsOnNoBranch) {
 
 TEST_F(Driver, TextsThatLookLikeOptionsReachTheToolAsTexts) {
     write("a.txt", "one\n");
-    ASSERT_TRUE(OstrelGit::start(folder(), "--json"));
+    // A project's name may not begin with "-" (it could not leave as a git
+    // ref), and the tool says so rather than reading it as its option.
+    auto refused = OstrelGit::start(folder(), "--json");
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().message, HasSubstr("can't begin with"));
+    ASSERT_TRUE(OstrelGit::start(folder(), "work"));
     auto saved = OstrelGit::save(folder(), "--json");
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_EQ("--json", saved->message);
-    auto state = OstrelGit::status(folder());
-    ASSERT_TRUE(state);
-    EXPECT_EQ("--json", state->project);
 
     // A version name that is an option of the tool is looked up as a name.
     auto back = OstrelGit::restore(folder(), "--all");
@@ -176,14 +180,19 @@ TEST_F(Driver, AFailureIsTheToolsOwnLastSentence) {
     write("a.txt", "one\n");
     auto state = OstrelGit::status(folder());
     ASSERT_FALSE(state);
-    EXPECT_EQ("work isn't a Ostrel project yet. Start one with: ostrel-git init", state.error().message);
+    EXPECT_EQ("work isn't an Ostrel project yet. Start one with: ostrel-git init", state.error().message);
     EXPECT_FALSE(OstrelGit::isNotConnected(state.error()));
     EXPECT_FALSE(state.wasStopped());
 }
 
 TEST_F(Driver, AFailureWithoutASentenceSaysSoInBothLanguages) {
-    // A command word the tool does not know: usage on standard output, status 1, nothing said.
-    auto ran = OstrelGit::run({"no-such-command"}, folder());
+    // The real tool always says why it failed; one that dies without a word
+    // stands in for a crash: status 1, nothing on either stream.
+    const std::string silent = temp.write("silent/ostrel-git", "#!/bin/sh\nexit 1\n");
+    ASSERT_EQ(0, ::chmod(silent.c_str(), 0755));
+    platform::services().defaults->setVolatile(OstrelGit::toolSettingKey, silent);
+    ASSERT_EQ(OstrelGit::tool(), silent);
+    auto ran = OstrelGit::run({"status"}, folder());
     ASSERT_FALSE(ran);
     EXPECT_EQ("Versions stopped without saying why. Nothing was changed.", ran.error().message);
     EXPECT_EQ(1, ran.error().code);
