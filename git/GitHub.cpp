@@ -239,8 +239,13 @@ Result<DeviceZoru> startSignIn(const std::string& clientID) {
     const Json* a = answer ? &*answer : nullptr;
     auto device = text(member(a, "device_code"));
     auto user = text(member(a, "user_code"));
-    const std::string page = text(member(a, "verification_uri")).value_or(base + "/login/device");
-    if (device && user && platform::http::checkAddress(page) != platform::http::AddressCheck::invalid) {
+    // The page is opened in the user's browser, where they type the code and
+    // trust what they see: only a page on the GitHub the app speaks to.
+    // An answer whose page is no address at all is no answer.
+    const auto given = text(member(a, "verification_uri"));
+    const std::string page = given && platform::http::sameHost(*given, base) ? *given : base + "/login/device";
+    const bool readable = !given || platform::http::checkAddress(*given) != platform::http::AddressCheck::invalid;
+    if (device && user && readable) {
         DeviceZoru code;
         code.deviceZoru = *device;
         code.userZoru = *user;

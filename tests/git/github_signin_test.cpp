@@ -66,6 +66,28 @@ TEST_F(GitHubTest, TheCodeRequestIsAFormOfTheClientIdAndAPageIsFoundWhenGitHubNa
     EXPECT_EQ(requests[0].contentType, "application/x-www-form-urlencoded");
 }
 
+TEST_F(GitHubTest, TheSignInPageIsOnlyEverOnTheGitHubTheAppSpeaksTo) {
+    struct Row {
+        const char* name;
+        std::string given;
+        std::string opened;
+    };
+    const std::string own = github.address() + "/login/device";
+    const std::vector<Row> rows = {
+        {"GitHub's own page", github.address() + "/login/device?x=1", github.address() + "/login/device?x=1"},
+        {"another host", "https://evil.invalid/login/device", own},
+        {"a login in the address", "http://user@127.0.0.1:1/login/device", own},
+        {"plain http to another host", "http://github.invalid/login/device", own},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        github.setCodeAnswer({{"device_code", "d-1"}, {"user_code", "ABCD-1234"}, {"verification_uri", row.given}});
+        auto started = GitHub::startSignIn("client-1");
+        ASSERT_TRUE(started) << started.error().message;
+        EXPECT_EQ(started->verificationURL, row.opened);
+    }
+}
+
 TEST_F(GitHubTest, ACodeAnswerWithoutCodesFailsWithGitHubsWordsOrOurs) {
     github.setCodeAnswer({{"error", "unauthorized_client"}, {"error_description", "The client_id is not valid."}}, 400);
     auto refused = GitHub::startSignIn("x");
