@@ -302,6 +302,15 @@ private:
     void scanApplied();  // the last part of applying a result
     bool holdDetail_ = false;  // the pane waits while a result goes in
     void readReport(const Project& project);
+    // Fills the detail pane's versions row for `project` from the versions
+    // tool, off the GUI thread; nothing when the tool is not installed.
+    void refreshVersions(const Project& project);
+    void showNotKept(const Project& project);
+    // The names of the vault's versions projects outside its trash; none
+    // until listed, and again after each applied scan.
+    std::optional<std::vector<std::string>> vaultProjects_;
+    // Projects told "not kept" while the vault's list is being read.
+    std::vector<Project> waitingForVault_;
     void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane
