@@ -218,6 +218,8 @@ public:
 
     // The views, for the demo pictures and the window's tests.
     TopBar* topBar() const { return topBar_; }
+    // The line along the window's foot; null without a notice.
+    InkLabel* notice() const { return notice_; }
     DashboardView* dashboard() const { return dashboard_; }
     SidebarView* sidebar() const { return sidebar_; }
     DetailPanel* detail() const { return detail_; }
@@ -257,6 +259,7 @@ private:
     // The window's state after folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     void build();
+    void buildNotice(QVBoxLayout* column);
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void refreshContent();                   // after a scan is applied
@@ -323,6 +326,7 @@ private:
     ScanPage* scanPage_ = nullptr;
     DashboardView* dashboard_ = nullptr;
     InkLabel* footer_ = nullptr;
+    InkLabel* notice_ = nullptr;
     RowList* rowList_ = nullptr;
     QWidget* emptyHolder_ = nullptr;
     InkLabel* emptyTitle_ = nullptr;
