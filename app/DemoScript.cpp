@@ -73,6 +73,7 @@ WindowSources DemoScript::sources() {
     s.derivedData = [derived = sandbox.derivedData()] { return derived; };
     s.toolCaches = false;
     s.keepsRecords = false;
+    s.notice = shell::quitHint();
     // Docker's sample leftovers, gone once cleared.
     auto docker = std::make_shared<DemoDocker>();
     s.docker = [docker](std::stop_token) { return docker->leftovers(); };

@@ -1,6 +1,8 @@
 #include "ui/window/state/Measuring.h"
 
 #include "language/L.h"
+#include "projects/GitFacts.h"
+#include "testing/GitFixture.h"
 #include "testing/Records.h"
 #include "testing/TempDir.h"
 
@@ -52,7 +54,9 @@ TEST(Measuring, AChangedFolderBelongsToTheFirstProjectThatHoldsIt) {
 
 class RereadTest : public ::testing::Test {
 protected:
-    testing_support::FakeHome home;
+    void SetUp() override { GitFacts::reset(); }
+    void TearDown() override { GitFacts::reset(); }
+    testing_support::GitHome home;  // a fixed git identity for the repositories made here
     L::ScopedLanguageForTesting en{false};
 };
 
@@ -76,6 +80,19 @@ TEST_F(RereadTest, ReadsAProjectOnceAndAddsUnknownFoldersAsNewProjects) {
     ASSERT_EQ(r.projects.size(), 2u);
     EXPECT_GT(r.projects[0].size, 1);
     EXPECT_FALSE(r.projects[0].clutter.empty());
+}
+
+// A re-read asks git through the kept answers, so the next scan (and the
+// next launch) reuses what it learnt instead of asking again.
+TEST_F(RereadTest, RemembersGitsAnswersForTheNextScan) {
+    const std::string repo = home.dir().mkdir("Code/repo");
+    testing_support::initRepo(repo);
+    testing_support::commitFile(repo, "a.txt", "a\n");
+    ASSERT_EQ(GitFacts::history(repo), std::nullopt);
+    auto fresh = Measuring::reread({repo}, true, {}, home.path() + "/DerivedData", home.path(), platform::Clock::now());
+    ASSERT_EQ(fresh.projects.size(), 1u);
+    ASSERT_TRUE(fresh.projects[0].git.has_value());
+    EXPECT_TRUE(GitFacts::history(repo).has_value());
 }
 
 // An emptied build-data folder must not keep showing the bytes that are gone.

@@ -411,5 +411,6 @@ void DetailPage::versionsRow() {
                                    L::t("Reading…", "جارٍ القراءة…"));
     auto* box = PaneParts::column({row}, static_cast<int>(OTSpace::s));
     pane_.versionsBox_ = box;
+    pane_.versionsRowMade();
     views_.push_back(box);
 }

@@ -13,6 +13,8 @@
 // new showProject drops the parts still to come: the pane never shows two
 // projects, nor two reads of one, at once.
 
+#include "git/OstrelGit.h"
+#include "platform/Result.h"
 #include "projects/ImpactReport.h"
 #include "projects/Project.h"
 #include "ui/detail/state/PaneState.h"
@@ -22,6 +24,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +69,15 @@ public:
     // Adds the sections still to come now.
     void finishPage();
     const std::optional<Project>& project() const { return project_; }
+
+    // What the versions tool said of a project's folder: its status, or why
+    // there is none (a folder the tool does not keep is the failure "not
+    // kept"). `linkable`: the vault holds a versions project of the folder's
+    // name. An answer is remembered for its project, so a rebuilt page shows
+    // it again; it is drawn only while that project's page is shown, and
+    // none redraws the row as "Reading…".
+    using VersionsAnswer = platform::Result<OstrelGit::Status>;
+    void showVersions(const std::optional<VersionsAnswer>& answer, const Project& project, bool linkable);
 
     // Hands the ticked plan steps that can run to onDoAll.
     void pressDoAll();
@@ -113,6 +125,9 @@ private:
     void layOut();
     void refreshFooter();
     void refreshFreeButton();
+    void fillVersions(const std::optional<VersionsAnswer>& answer, const Project& project, bool linkable);
+    // Draws the shown project's remembered versions answer into a new row.
+    void versionsRowMade();
 
     Pane::State state_;
     std::optional<Project> project_;
@@ -122,6 +137,7 @@ private:
     QPointer<QWidget> reportView_;
     QPointer<OTButton> freeButton_;
     QPointer<QWidget> versionsBox_;
+    std::map<std::string, std::pair<VersionsAnswer, bool>> versionsKnown_;  // by project id
     QScrollArea* scroll_ = nullptr;
     QWidget* document_ = nullptr;
     QVBoxLayout* documentColumn_ = nullptr;

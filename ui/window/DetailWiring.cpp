@@ -9,6 +9,7 @@
 #include "ui/dialogs/Dialog.h"
 #include "ui/window/DialogBody.h"
 
+#include "git/OstrelGit.h"
 #include "language/L.h"
 
 #include <QPointer>
@@ -43,6 +44,7 @@ DetailPanel* MainWindowController::buildDetail() {
     detail_->onDoAll = [self](const std::vector<PlanStep>& steps, const Project& project) {
         if (self) self->confirmDoAll(project.url, steps);
     };
+    detail_->versionsInstalled = [] { return OstrelGit::isInstalled(); };
     detail_->onWhySafe = [self] {
         if (self) self->whySafePressed();
     };

@@ -125,6 +125,22 @@ void MainWindowController::build() {
     rootColumn_->setSpacing(0);
     buildTopBar(rootColumn_);
     buildContent(rootColumn_);
+    if (!sources_.notice.empty()) buildNotice(rootColumn_);
+}
+
+void MainWindowController::buildNotice(QVBoxLayout* column) {
+    column->addWidget(UI::hairline());
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("notice"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(16, 5, 16, 6);
+    row->setSpacing(6);
+    row->addWidget(UI::symbol(QStringLiteral("info.circle"), Ink::text3, 12), 0, Qt::AlignTop);
+    auto* line = UI::label(sources_.notice, OTType::small(), Ink::text3);
+    line->setWordWrap(true);
+    row->addWidget(line, 1);
+    notice_ = line;
+    column->addWidget(strip);
 }
 
 void MainWindowController::buildTopBar(QVBoxLayout* column) {

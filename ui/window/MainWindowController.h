@@ -218,6 +218,8 @@ public:
 
     // The views, for the demo pictures and the window's tests.
     TopBar* topBar() const { return topBar_; }
+    // The line along the window's foot; null without a notice.
+    InkLabel* notice() const { return notice_; }
     DashboardView* dashboard() const { return dashboard_; }
     SidebarView* sidebar() const { return sidebar_; }
     DetailPanel* detail() const { return detail_; }
@@ -257,6 +259,7 @@ private:
     // The window's state after folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     void build();
+    void buildNotice(QVBoxLayout* column);
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void refreshContent();                   // after a scan is applied
@@ -302,6 +305,15 @@ private:
     void scanApplied();  // the last part of applying a result
     bool holdDetail_ = false;  // the pane waits while a result goes in
     void readReport(const Project& project);
+    // Fills the detail pane's versions row for `project` from the versions
+    // tool, off the GUI thread; nothing when the tool is not installed.
+    void refreshVersions(const Project& project);
+    void showNotKept(const Project& project);
+    // The names of the vault's versions projects outside its trash; none
+    // until listed, and again after each applied scan.
+    std::optional<std::vector<std::string>> vaultProjects_;
+    // Projects told "not kept" while the vault's list is being read.
+    std::vector<Project> waitingForVault_;
     void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane
@@ -314,6 +326,7 @@ private:
     ScanPage* scanPage_ = nullptr;
     DashboardView* dashboard_ = nullptr;
     InkLabel* footer_ = nullptr;
+    InkLabel* notice_ = nullptr;
     RowList* rowList_ = nullptr;
     QWidget* emptyHolder_ = nullptr;
     InkLabel* emptyTitle_ = nullptr;

@@ -126,6 +126,7 @@ void MainWindowController::startScan() {
 // width), then the rest. The scan counts as running until the last part is in.
 void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog) {
     model_.applyScan(std::move(scanned), std::move(catalog), platform::Clock::now());
+    vaultProjects_.reset();
     holdDetail_ = true;
     // The catalog came made with the result: neither step makes it again.
     const std::function<void()> steps[] = {

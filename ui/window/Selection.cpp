@@ -21,7 +21,10 @@ void MainWindowController::select(const std::optional<std::string>& key) {
     // projects are enough (and copying every project per click is not).
     const auto& projects = model_.result().projects;
     const auto found = std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id() == *key; });
-    if (found != projects.end() && !found->isXcodeCache) readReport(*found);
+    if (found != projects.end() && !found->isXcodeCache) {
+        readReport(*found);
+        refreshVersions(*found);
+    }
     // At once, rather than on the window's next refill: the pane was just rebuilt.
     if (detail_) Tips::fill(detail_);
 }

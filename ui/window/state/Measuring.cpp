@@ -1,7 +1,7 @@
 #include "ui/window/state/Measuring.h"
 
 #include "platform/Files.h"
-#include "projects/GitCheck.h"
+#include "projects/GitFacts.h"
 #include "projects/ProjectDuplicates.h"
 #include "projects/ProjectReader.h"
 #include "projects/ToolCaches.h"
@@ -76,7 +76,7 @@ Reread reread(const std::vector<std::string>& folders, bool gitChanged, const st
         if (!read.insert(target).second) continue;
         Project fresh = ProjectReader::read(target);
         if (gitChanged || !before || before->hasGit != fresh.hasGit) {
-            if (fresh.hasGit) fresh.git = GitCheck::report(target, now);
+            if (fresh.hasGit) fresh.git = GitFacts::report(target, now);
         } else {
             fresh.git = before->git;
         }

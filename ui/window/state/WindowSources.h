@@ -54,6 +54,10 @@ struct WindowSources {
     // account's, asked of GitHub.
     std::function<void(StorageFacts&)> storageFigures;
 
+    // A line along the window's foot, under everything (the demo says how to
+    // leave it); empty: none.
+    std::string notice;
+
     // The sources are still being made: the window counts as busy and scans
     // nothing until it is told they are ready.
     bool preparing = false;
