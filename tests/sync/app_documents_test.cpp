@@ -155,7 +155,7 @@ TEST(AppDocuments, HistoryKeepsTheSixtyLatestDaysAndIsNotRewrittenWhenEqual) {
     Computer c;
     std::map<std::string, SyncStamped> items;
     for (int i = 1; i <= 75; ++i) {
-        char day[11];
+        char day[24];  // room for any int, so the compiler sees no cut
         std::snprintf(day, sizeof day, "2026-%02d-%02d", 1 + (i - 1) / 28, 1 + (i - 1) % 28);
         items.insert_or_assign(day, SyncStamped(SyncJSON(SyncJSON::Object{{"day", day}, {"safeToFree", i}}),
                                                 VaultDate{double(i)}, "other"));
