@@ -315,6 +315,7 @@ private:
     // Projects told "not kept" while the vault's list is being read.
     std::vector<Project> waitingForVault_;
     void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
+    void finishMeasuring();
     DetailPanel* buildDetail();
     void showDetail();  // the selected project in the pane, or no pane
     void rowAction(const std::string& key, const Project& project);

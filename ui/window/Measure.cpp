@@ -64,21 +64,13 @@ void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::st
                 return;
             }
             const std::size_t next = from + batch.sizes.size();
-            const bool last = next >= folders->size();
-            if (last) {
-                model_.setMeasuring(false);
-                SizeCache::save();
-                if (sources_.keepsRecords) {
-                    SpaceHistory::record(model_.result().clutterSize());
-                    ZoruSync::changed();
-                    readDiskFigures();
-                }
-                measureLater();
-            } else {
-                measureNext(folders, next, stop);
+            if (next >= folders->size()) {
+                finishMeasuring();
+                return;
             }
+            measureNext(folders, next, stop);
             const auto now = platform::Clock::now();
-            if (Measuring::refreshes(last, lastMeasureShown_, now)) {
+            if (Measuring::refreshes(false, lastMeasureShown_, now)) {
                 lastMeasureShown_ = now;
                 // On a turn of its own, as the window's other long pieces.
                 OTTurns::later(this, [this] {
@@ -87,6 +79,35 @@ void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::st
                     refreshUndo();
                 });
             }
+        });
+}
+
+// The size cache and the day's figure are files synced to disk, which on a
+// busy disk can hold a thread for a tenth of a second or more: they are
+// written on a worker, and measuring ends once they are.
+void MainWindowController::finishMeasuring() {
+    const bool records = sources_.keepsRecords;
+    const auto clutter = model_.result().clutterSize();
+    Background::run(
+        this,
+        [records, clutter] {
+            SizeCache::save();
+            if (records) SpaceHistory::record(clutter);
+            return records;
+        },
+        [this](bool records) {
+            model_.setMeasuring(false);
+            if (records) {
+                ZoruSync::changed();
+                readDiskFigures();
+            }
+            lastMeasureShown_ = platform::Clock::now();
+            OTTurns::later(this, [this] {
+                refreshSummary(false);
+                refreshList(false);
+                refreshUndo();
+            });
+            measureLater();
         });
 }
 
