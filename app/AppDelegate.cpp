@@ -3,10 +3,12 @@
 #include "app/DemoScript.h"
 #include "app/SettingsWindow.h"
 #include "cleanup/Preferences.h"
+#include "family/views/OTRoomKeeper.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Places.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/Toast.h"
 #include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
@@ -59,6 +61,19 @@ AppDelegate::AppDelegate(shell::LaunchFlags flags, shell::ShellServices services
         vault_ = VaultDestination::makeForApp();
         services_.handleVaultReply = [this](std::string_view url) { return vault_->handle(url); };
     }
+    // Until settings sync runs, the card tells whether the vault app is here
+    // and connected, and offers to connect it.
+    others_.read = [this] {
+        OtherComputers state;
+        state.hasDestination = vault_ != nullptr;
+        state.connected = vault_ && vault_->isConnected();
+        state.line = otherComputersLine(state.hasDestination, state.connected,
+                                        L::t("Not synced yet", "لم تتم المزامنة بعد"));
+        return state;
+    };
+    others_.connectVault = [this] {
+        if (vault_) vault_->connect([](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); });
+    };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -137,6 +152,8 @@ void AppDelegate::makeAndShowMainWindow() {
     if (flags_.demo) demo_ = std::make_unique<DemoScript>(flags_);
     main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources() : WindowSources::system());
     main_->setMenuBar(menuBar_);
+    // Kept clear of the screen columns the family's other apps claim.
+    family::AppRoom::manage(main_->window());
     main_->setOnWindowClosed([this] {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
     });
@@ -168,6 +185,9 @@ bool AppDelegate::runDemoIfAsked() {
         openSettings();
         return settings_ ? settings_->window() : nullptr;
     };
+    demo_->previewSettings = [this](std::optional<SettingsWindowController::Preview> preview) {
+        if (settings_) settings_->setPreview(std::move(preview));
+    };
     demo_->run(*main_);
     return true;
 }
@@ -185,16 +205,30 @@ void AppDelegate::showMainWindow() {
 void AppDelegate::vaultConnected() { main_->vaultConnected(); }
 void AppDelegate::backUpUnpushed() { main_->backUpUnpushed(); }
 
+void AppDelegate::setOtherComputers(OtherComputersSource source) { others_ = std::move(source); }
+
 void AppDelegate::openSettings() {
-    if (!settings_)
+    if (!settings_) {
+        SettingsWindowController::Hooks hooks;
+        hooks.account = services_;
+        // Read through this delegate, so a source set later is the one used.
+        hooks.others.read = [this] { return others_.read ? others_.read() : OtherComputers{}; };
+        hooks.others.connectVault = [this] {
+            if (others_.connectVault) others_.connectVault();
+        };
+        if (others_.bringBack) hooks.others.bringBack = others_.bringBack;
+        hooks.main = [this] { return main_.get(); };
+        hooks.open = [](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); };
+        hooks.home = platform::places::home();
         settings_ = std::make_unique<SettingsWindowController>(
-            shell::LoginItem(platform::places::configHome(), QCoreApplication::applicationFilePath().toStdString()));
+            shell::LoginItem(platform::places::configHome(), QCoreApplication::applicationFilePath().toStdString()),
+            std::move(hooks));
+    }
     settings_->showWindow();
 }
 
-void AppDelegate::toast(const std::string&, bool) {
-    // Toasts come with the views; only an accepted sign-in reply asks for
-    // one, and without an account service no reply is accepted.
+void AppDelegate::toast(const std::string& text, bool overSettings) {
+    Toast::show(text, "checkmark.circle.fill", overSettings && settings_ ? settings_->window() : nullptr);
 }
 
 // --- Menu actions ---
@@ -209,7 +243,7 @@ void AppDelegate::perform(shell::MenuAction action) {
         if (!services_.signedIn()) {
             if (services_.signIn) services_.signIn();
         } else if (services_.signOut) {
-            services_.signOut([] {});
+            services_.signOut([] { Toast::show(L::t("Signed out", "تم تسجيل الخروج")); });
         }
         break;
     case A::contact: contact(); break;

@@ -5,6 +5,7 @@
 // and quitting do. It owns the one main window controller for the life of
 // the process, and the menu-bar item when there is one.
 
+#include "app/SettingsWindow.h"
 #include "app/shell/AppLink.h"
 #include "app/shell/LaunchFlags.h"
 #include "app/shell/MenuModel.h"
@@ -20,7 +21,6 @@ class DemoScript;
 class MainWindowController;
 class QAction;
 class QMenuBar;
-class SettingsWindowController;
 class VaultDestination;
 
 class AppDelegate : public QObject, public shell::StartupSteps, public shell::LinkTarget {
@@ -44,6 +44,9 @@ public:
     QMenuBar* menuBar() const { return menuBar_; }
     // Made by the first openSettings, then kept; null until then.
     SettingsWindowController* settings() const { return settings_.get(); }
+    // What the Settings window's "other computers" card reads and does; by
+    // default only whether the vault app is here and connected.
+    void setOtherComputers(OtherComputersSource source);
 
     // StartupSteps
     void registerFonts() override;
@@ -78,6 +81,7 @@ private:
     std::shared_ptr<shell::MenuBarItem> menuBarItem_;
     std::unique_ptr<DemoScript> demo_;
     std::unique_ptr<SettingsWindowController> settings_;
+    OtherComputersSource others_;
     QMenuBar* menuBar_ = nullptr;
     QAction* accountAction_ = nullptr;
 };

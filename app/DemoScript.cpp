@@ -26,6 +26,20 @@
 
 namespace {
 
+// The repositories chosen on GitHub in the pictures.
+std::vector<GitHub::Repo> sampleRepos() {
+    std::vector<GitHub::Repo> chosen;
+    for (const char* name : {"storefront-web", "pathfinder-rs", "brand-site", "legacy-admin", "ml-notebooks"}) {
+        GitHub::Repo repo;
+        repo.fullName = std::string("northwind/") + name;
+        repo.name = name;
+        repo.htmlURL = "https://github.com/" + repo.fullName;
+        repo.isPrivate = true;
+        chosen.push_back(repo);
+    }
+    return chosen;
+}
+
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
@@ -175,16 +189,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {1.2, shoot("github-old-repo")},
         // The confirmation after repositories were chosen on GitHub.
         {0.4, [m] {
-             std::vector<GitHub::Repo> chosen;
-             for (const char* name : {"storefront-web", "pathfinder-rs", "brand-site", "legacy-admin", "ml-notebooks"}) {
-                 GitHub::Repo repo;
-                 repo.fullName = std::string("northwind/") + name;
-                 repo.name = name;
-                 repo.htmlURL = "https://github.com/" + repo.fullName;
-                 repo.isPrivate = true;
-                 chosen.push_back(repo);
-             }
-             m->showGitHubChosen(chosen, 2);
+             m->showGitHubChosen(sampleRepos(), 2);
          }},
         {1.2, shoot("github-chosen")},
         {0.2, closeDialog, noDialog},
@@ -233,8 +238,8 @@ std::vector<DemoScript::Step> DemoScript::tour() {
          settled},
         {1.0, shoot("docker")},
         {0.2, closeDialog},
-        // Settings: only its "On this Mac" page exists, so no account or
-        // GitHub previews are pictured.
+        // Settings: signed out as it is, then fixed previews of GitHub's
+        // states and of the other computers.
         {0.4, [this] {
              settings_ = openSettings ? openSettings() : nullptr;
              if (settings_) say("window: " + std::to_string(settings_->winId()));
@@ -242,11 +247,48 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {1.2, [this] {
              if (settings_) shot("settings", settings_);
          }},
+        {0.2, [this] { settingsPreview(true, false, false); }},
+        {1.0, [this] {
+             if (settings_) shot("settings-github-code", settings_);
+         }},
+        {0.2, [this] { settingsPreview(false, true, false); }},
+        {1.0, [this] {
+             if (settings_) shot("settings-github-connected", settings_);
+         }},
+        {0.2, [this] { settingsPreview(false, false, true); }},
+        {1.0, [this] {
+             if (settings_) shot("settings-github-chosen", settings_);
+         }},
+        {0.2, [this] { settingsPreview(false, true, false, true); }},
+        {1.0, [this] {
+             if (settings_) shot("settings-other-computers", settings_);
+         }},
         {0.2, [this] {
+             if (previewSettings) previewSettings(std::nullopt);
              if (settings_) settings_->close();
              say("window: " + std::to_string(main_->window()->winId()));
          }},
     };
+}
+
+void DemoScript::settingsPreview(bool code, bool connected, bool chosen, bool others) {
+    if (!previewSettings) return;
+    SettingsWindowController::Preview preview;
+    preview.email = "ada@northwind.example";
+    if (connected || chosen) preview.gitHub = "northwind-dev";
+    if (code) preview.zoru = GitHub::DeviceZoru{"demo-device-code", "WDJB-MJHT", "https://github.com/login/device", 5, 900};
+    if (chosen) preview.chosen = sampleRepos();
+    if (others) {
+        OtherComputers state;
+        state.connected = true;
+        state.hasDestination = true;
+        state.line = L::t("Up to date", "محدَّث");
+        state.missingFolders = {"~/Work/clients"};
+        state.missingProjects = {{"design-tokens", "design-tokens", "~/Developer/design-tokens"},
+                                 {"field-notes", "field-notes", "~/Documents/field-notes"}};
+        preview.others = state;
+    }
+    previewSettings(preview);
 }
 
 void DemoScript::next(std::size_t index) {

@@ -11,6 +11,7 @@
 // The sandbox is built on the thread pool while the window stays responsive;
 // the first scan starts when it is ready. It is removed when the app quits.
 
+#include "app/SettingsWindow.h"
 #include "app/shell/DemoProjects.h"
 #include "app/shell/LaunchFlags.h"
 #include "ui/window/state/WindowSources.h"
@@ -40,6 +41,8 @@ public:
     void run(MainWindowController& main);
     // Opens the app's Settings window and gives it back (the delegate owns it).
     std::function<QWidget*()> openSettings;
+    // Gives the open Settings window a fixed state to show (nothing: live).
+    std::function<void(std::optional<SettingsWindowController::Preview>)> previewSettings;
 
     // One step of the tour: after `delay` seconds the action runs; the next
     // step waits until `ready` holds (at most `patience` seconds), so slow
@@ -63,6 +66,9 @@ private:
     // Pictures the window in both looks, named "<nn>-<name>-<look>-<lang>.png".
     void shot(const std::string& name, QWidget* target = nullptr);
     const Project* named(const std::string& name) const;
+    // The Settings window's preview: a device code on show, GitHub connected,
+    // repositories chosen, or the other computers' sample state.
+    void settingsPreview(bool code, bool connected, bool chosen, bool others = false);
 
     shell::LaunchFlags flags_;
     MainWindowController* main_ = nullptr;

@@ -1,30 +1,46 @@
 #include "app/SettingsWindow.h"
 
 #include "cleanup/Preferences.h"
+#include "family/core/Account.h"
+#include "family/views/OTRoomKeeper.h"
+#include "family/views/OTSignIn.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "language/OTLanguage.h"
+#include "platform/Notifications.h"
+#include "platform/Files.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/Airy.h"
 #include "ui/views/Glass.h"
+#include "ui/views/TagFlow.h"
+#include "ui/views/Theme.h"
 #include "ui/views/Tips.h"
 #include "ui/views/Toast.h"
+#include "ui/window/Background.h"
+#include "ui/window/MainWindowController.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstdlib>
-
-using namespace OTSymbol::literals;
+#include <thread>
 
 namespace {
 
 QString tr2(std::string_view en, std::string_view ar) { return qs(L::t(en, ar)); }
+std::string t(std::string_view en, std::string_view ar) { return L::t(en, ar); }
 
 // The desktop's preferred languages, as the app reads them at launch.
 std::vector<std::string> desktopLanguages() {
     return OTLanguage::preferredLocalizations(std::nullopt, [](const char* name) { return std::getenv(name); });
 }
 
-// A section's card: the family's glass surface with the rows in a column.
+// A section's card: the family's glass surface with the views in a column.
 QWidget* card(const QList<QWidget*>& views) {
     auto* glass = new GlassView(OTRadius::card, true);
     auto* column = new QVBoxLayout(glass);
@@ -39,42 +55,521 @@ OTSettingRow* switchRow(const QString& title, const QString& help, bool on, std:
     return new OTSettingRow(title, help, OTSettingRow::toggle(on, title, std::move(changed)));
 }
 
+// A quiet text button standing in for a link.
+OTButton* link(const QString& title, const QString& symbol, std::function<void()> pressed) {
+    auto* button = new OTButton(title, OTButton::Kind::quiet, OTButton::Size::small, symbol);
+    QObject::connect(button, &QAbstractButton::clicked, button, [pressed = std::move(pressed)] { pressed(); });
+    return button;
+}
+
+OTButton* button(const QString& title, OTButton::Kind kind, const QString& symbol, std::function<void()> pressed) {
+    auto* made = new OTButton(title, kind, OTButton::Size::regular, symbol);
+    QObject::connect(made, &QAbstractButton::clicked, made, [pressed = std::move(pressed)] { pressed(); });
+    return made;
+}
+
+QWidget* spacer() {
+    auto* space = new QWidget;
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return space;
+}
+
+OTOrbLoader* spinner() { return new OTOrbLoader(16, OTOrbLoader::Mode::spin); }
+
+std::string chosenCount(std::size_t count) {
+    const auto n = static_cast<std::int64_t>(count);
+    return L::count(n, "repository", "repositories", "مستودع واحد", "مستودعان", "مستودعات", "مستودعًا");
+}
+
+// A screen reader reads the code one character at a time.
+std::string spokenCode(const std::string& code) {
+    std::string spaced;
+    for (char c : code) {
+        if (!spaced.empty()) spaced += ' ';
+        spaced += c;
+    }
+    return L::format("Sign-in code {code}", "رمز تسجيل الدخول {code}", {{"code", L::name(spaced)}});
+}
+
 }  // namespace
 
-SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, QObject* parent)
-    : QObject(parent), loginItem_(std::move(loginItem)) {
+std::string otherComputersLine(bool hasDestination, bool connected, const std::string& status) {
+    if (!hasDestination) return t("Ostrel Vault isn't on this computer.", "Ostrel Vault غير موجود على هذا الحاسوب.");
+    if (!connected)
+        return t("Connect Ostrel Vault to keep this on your other computers.",
+                 "اربط Ostrel Vault لتحتفظ بهذا على حاسوباتك الأخرى.");
+    return status;
+}
+
+QRect SettingsWindowController::grownFrame(const QRect& old, int contentHeight) {
+    return {old.x(), old.y(), old.width(), OTWindow::toolbarHeight + contentHeight};
+}
+
+SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, Hooks hooks, QObject* parent)
+    : QObject(parent), loginItem_(std::move(loginItem)), hooks_(std::move(hooks)) {
+    auto* window = new FilledView(OT::background());
+    window_ = window;
+    window_->setWindowTitle(tr2("Settings", "الإعدادات"));
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    OTWindow::style(window_);
+    window_->setFixedWidth(width);
+    window_->resize(width, 600);
+
+    auto* outer = new QVBoxLayout(window_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new FilledView(OT::panel(), edgeBottom);
+    bar->setFixedHeight(OTWindow::toolbarHeight);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(static_cast<int>(OTSpace::l), 0, static_cast<int>(OTSpace::l), 0);
+    const QIcon icon = QApplication::windowIcon();
+    auto* header = new OTAppHeader(qs(std::string(AppConfig::appName)), &icon);
+    header->setToolTip(qs(std::string(AppConfig::appName)));
+    barRow->addWidget(header, 0, Qt::AlignVCenter);
+    barRow->addStretch(1);
+    outer->addWidget(bar);
+
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column_ = new QWidget;
+    column_->setAutoFillBackground(false);
+    columnLayout_ = new QVBoxLayout(column_);
+    columnLayout_->setContentsMargins(static_cast<int>(OTSpace::xxl), static_cast<int>(OTSpace::l),
+                                      static_cast<int>(OTSpace::xxl), static_cast<int>(OTSpace::xl));
+    columnLayout_->setSpacing(static_cast<int>(OTSpace::m));
+    scroll_->setWidget(column_);
+    outer->addWidget(scroll_, 1);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window_->move(screen->availableGeometry().center() - QPoint(width / 2, 300));
+    // Kept clear of the screen columns the family's other apps claim.
+    family::AppRoom::manage(window_);
+
+    // Posted from whichever thread ended the work: each hops to this thread.
+    // Sync's own changes rebuild only a page on show; the account's and
+    // GitHub's always do, and re-read what GitHub lets the app see.
     QPointer<SettingsWindowController> self(this);
-    std::vector<OTSettingsPage> pages{
-        {QStringLiteral("mac"), tr2("On this Mac", "على هذا الماك"), u"menubar.dock.rectangle"_sym, std::nullopt,
-         [self] { return self ? self->thisMacViews() : QList<QWidget*>{}; }},
+    auto watch = [self](const char* name, bool fetch) {
+        return platform::NotificationCenter::shared().observe(name, [self, fetch](const platform::Notification&) {
+            Background::post(self.data(), [self, fetch] {
+                if (fetch || self->window_->isVisible()) self->refresh(fetch);
+            });
+        });
     };
-    window_ = new OTSettingsWindow(qs(std::string(AppConfig::appName)), QStringLiteral("zoru"), std::move(pages));
+    watchers_ = {watch(family::OstrelAccount::changed, true), watch(GitHub::changed, true),
+                 watch(syncChangedNote, false)};
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) becameActive();
+    });
+    refresh(true);
     // The switches carry their row titles as names, and show them as tooltips.
     Tips::watch(window_);
 }
 
-SettingsWindowController::~SettingsWindowController() { delete window_; }
+SettingsWindowController::~SettingsWindowController() {
+    for (auto token : watchers_) platform::NotificationCenter::shared().remove(token);
+    stopWaiting();
+    stopWatching();
+    delete window_;
+}
 
-void SettingsWindowController::showWindow() { window_->present(window_->current()); }
+void SettingsWindowController::showWindow() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    refresh(true);
+}
 
-QList<QWidget*> SettingsWindowController::thisMacViews() {
+void SettingsWindowController::refresh(bool fetch) {
+    if (fetch && !preview_) readChosen(nullptr);
+    build();
+}
+
+void SettingsWindowController::setPreview(std::optional<Preview> preview) {
+    preview_ = std::move(preview);
+    gitHubZoru_ = preview_ ? preview_->zoru : std::nullopt;
+    chosen_ = preview_ ? preview_->chosen : std::nullopt;
+    build();
+}
+
+void SettingsWindowController::build() {
+    while (QLayoutItem* item = columnLayout_->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    // Shown at once, so the new page is measured (and found) right away.
+    auto add = [this](QWidget* view) {
+        columnLayout_->addWidget(view);
+        view->show();
+    };
+    add(UI::label(t("Settings", "الإعدادات"), OTType::page(), Ink::text));
+    add(UI::section(t("Ostrel Account", "حساب Ostrel")));
+    add(card(accountViews()));
+    add(UI::section("GitHub"));
+    add(card(gitHubViews()));
+    add(UI::section(t("On this computer", "على هذا الحاسوب")));
+    add(card(thisComputerViews()));
+    add(UI::section(t("Your other computers", "حاسوباتك الأخرى")));
+    add(card(otherComputersViews()));
+    columnLayout_->addStretch(1);
+    resize();
+}
+
+void SettingsWindowController::resize() {
+    columnLayout_->activate();
+    const int content = column_->hasHeightForWidth() ? column_->heightForWidth(width) : column_->sizeHint().height();
+    window_->setGeometry(grownFrame(window_->geometry(), std::max(content, column_->minimumSizeHint().height())));
+    // Fitted to the free part of the screen; a page taller than that scrolls.
+    family::AppRoom::remember(window_);
+}
+
+// --- Account
+
+QList<QWidget*> SettingsWindowController::accountViews() {
+    const auto& account = hooks_.account;
+    const bool signedIn = preview_ || account.signedIn();
+    if (!signedIn) {
+        const std::string app(AppConfig::appName);
+        const QString why = qs(L::format("Signing in is optional. {app} works just the same without it.",
+                                         "تسجيل الدخول اختياري. يعمل {app} كما هو تمامًا من دونه.",
+                                         {{"app", L::name(app)}}));
+        auto* view = new family::OTSignIn(qs(app), why, QApplication::windowIcon(), std::nullopt, L::signInWords());
+        view->setFixedHeight(470);
+        view->setMinimumWidth(440);
+        QPointer<family::OTSignIn> held(view);
+        view->onSignIn = [held, signIn = account.signIn] {
+            if (held) held->waiting(true);
+            if (signIn) signIn();
+        };
+        return {view};
+    }
+    std::optional<std::string> email = preview_ ? std::optional(preview_->email)
+                                                : (account.accountEmail ? account.accountEmail() : std::nullopt);
+    const std::string who = email && !email->empty()
+                                ? L::format("Signed in as {email}", "تم تسجيل الدخول باسم {email}", {{"email", L::name(*email)}})
+                                : t("Signed in as your Ostrel Account", "تم تسجيل الدخول باسم حسابك في Ostrel");
+    auto* out = link(tr2("Sign out", "سجّل الخروج"), QStringLiteral("rectangle.portrait.and.arrow.right"),
+                     [this] { signOutPressed(); });
+    return {UI::row({UI::symbol(QStringLiteral("person.crop.circle"), Ink::accentText, 16),
+                     UI::label(who, 14, QFont::DemiBold, Ink::text), spacer(), out},
+                    static_cast<int>(OTSpace::s))};
+}
+
+void SettingsWindowController::signOutPressed() {
+    if (!hooks_.account.signOut) return;
+    QPointer<SettingsWindowController> self(this);
+    hooks_.account.signOut([self] {
+        if (!self) return;
+        self->build();
+        Toast::show(t("Signed out of your Ostrel Account.", "تم تسجيل الخروج من حسابك في Ostrel."),
+                    "checkmark.circle.fill", self->window_);
+    });
+}
+
+// --- GitHub
+
+QList<QWidget*> SettingsWindowController::gitHubViews() {
+    const bool connected = preview_ ? preview_->gitHub.has_value() : GitHub::isConnected();
+    if (connected) {
+        QList<QWidget*> views{connectedHeader()};
+        if (choosing_) return views;
+        if (chosen_ && !chosen_->empty()) {
+            std::vector<std::string> names;
+            for (const auto& repo : *chosen_) names.push_back(repo.name);
+            views << new TagFlow(names, 430, false, 8);
+        } else {
+            views << button(tr2("Choose repositories…", "اختر المستودعات…"), OTButton::Kind::primary,
+                            QStringLiteral("checklist"), [this] { chooseRepositoriesPressed(); });
+        }
+        return views;
+    }
+    if (gitHubZoru_) return {signingInCard()};
+    QList<QWidget*> views;
+    views << UI::row({new GitHubBadge(18),
+                      UI::wrapping(t("Optional. Connect GitHub to check repositories that aren't cloned on this "
+                                     "computer: old branches, merged branches and what's live. Read-only.",
+                                     "اختياري. اربط GitHub لتفحص المستودعات غير المنسوخة على هذا الحاسوب: الفروع "
+                                     "القديمة والمدموجة وما هو منشور. للقراءة فقط."),
+                                   12.5, Ink::text2, 400)},
+                     static_cast<int>(OTSpace::m));
+    if (gitHubProblem_) views << UI::wrapping(*gitHubProblem_, 12, Ink::warn, 420);
+    views << button(tr2("Connect GitHub", "اربط GitHub"), OTButton::Kind::secondary, QStringLiteral("link"),
+                    [this] { connectGitHubPressed(); });
+    return views;
+}
+
+QWidget* SettingsWindowController::signingInCard() {
+    const std::string& code = gitHubZoru_->userZoru;
+    auto* codeLabel = UI::label(code, OTType::mono(26), Ink::text);
+    codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codeLabel->setAccessibleName(qs(spokenCode(code)));
+    auto* again = button(tr2("Open GitHub again", "افتح GitHub مجددًا"), OTButton::Kind::secondary,
+                         QStringLiteral("arrow.up.forward.app"), [this] { openGitHubPressed(); });
+    auto* cancel = link(tr2("Cancel", "إلغاء"), {}, [this] { cancelGitHubPressed(); });
+    const int s = static_cast<int>(OTSpace::s);
+    return UI::column(
+        {UI::row({new GitHubBadge(18), UI::label(t("Your code", "رمزك"), 14, QFont::DemiBold, Ink::text)}, s),
+         codeLabel,
+         UI::row({UI::symbol(QStringLiteral("checkmark.circle.fill"), Ink::ok, 13),
+                  UI::label(t("Copied. Paste it on the GitHub page, then press Authorize.",
+                              "نُسخ. ألصقه في صفحة GitHub، ثم اضغط Authorize."),
+                            12.5, QFont::Normal, Ink::ok)},
+                 s),
+         UI::row({again, cancel}, static_cast<int>(OTSpace::m)),
+         UI::row({spinner(), UI::label(t("Waiting for GitHub. This window comes back by itself when you're done.",
+                                         "في انتظار GitHub. تعود هذه النافذة من تلقاء نفسها حين تنتهي."),
+                                       12, QFont::Normal, Ink::text2)},
+                 s)},
+        s);
+}
+
+QWidget* SettingsWindowController::connectedHeader() {
+    std::optional<std::string> login = preview_ ? preview_->gitHub : GitHub::login();
+    const std::string title = login ? "@" + *login : std::string("GitHub");
+    QWidget* subtitle = nullptr;
+    const bool listed = chosen_ && !chosen_->empty();
+    if (choosing_) {
+        subtitle = UI::row({spinner(), UI::label(t("Waiting for your choice on GitHub…", "في انتظار اختيارك على GitHub…"),
+                                                 12, QFont::Normal, Ink::text2)},
+                           static_cast<int>(OTSpace::s));
+    } else if (listed) {
+        subtitle = UI::label(L::format("{count} · read-only", "{count} · للقراءة فقط",
+                                       {{"count", L::word(chosenCount(chosen_->size()))}}),
+                             12, QFont::Normal, Ink::text3);
+    } else {
+        subtitle = UI::label(t("Connected. Choose what it may see.", "متصل. اختر ما يمكنه رؤيته."), 12, QFont::Normal,
+                             Ink::text3);
+    }
+    std::vector<QWidget*> row{new GitHubBadge(40),
+                              UI::column({UI::label(title, 15, QFont::DemiBold, Ink::text), subtitle}, 3), spacer()};
+    if (listed && !choosing_) row.push_back(link(tr2("Change", "غيّر"), {}, [this] { chooseRepositoriesPressed(); }));
+    row.push_back(link(tr2("Disconnect", "افصل"), {}, [this] { disconnectGitHubPressed(); }));
+    return UI::row(row, static_cast<int>(OTSpace::m));
+}
+
+void SettingsWindowController::copyAndOpen(const GitHub::DeviceZoru& code) {
+    QGuiApplication::clipboard()->clear();
+    QGuiApplication::clipboard()->setText(qs(code.userZoru));
+    if (hooks_.open) hooks_.open(code.verificationURL);
+}
+
+void SettingsWindowController::connectGitHubPressed() {
+    gitHubProblem_.reset();
+    QPointer<SettingsWindowController> self(this);
+    Background::run(this, [] { return GitHub::startSignIn(); }, [self](platform::Result<GitHub::DeviceZoru> code) {
+        if (!self) return;
+        if (!code) {
+            self->gitHubProblem_ = code.error().message;
+            self->build();
+            return;
+        }
+        self->gitHubZoru_ = *code;
+        self->build();
+        self->copyAndOpen(*code);
+        self->waitForSignIn(*code);
+    });
+}
+
+void SettingsWindowController::waitForSignIn(const GitHub::DeviceZoru& code) {
+    stopWaiting();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    gitHubWaiting_ = stop;
+    GitHub::Sleep sleep = hooks_.sleep;
+    if (!sleep)
+        // In short steps, so a cancelled wait ends soon instead of polling on.
+        sleep = [stop](std::int64_t seconds) {
+            for (std::int64_t step = 0; step < seconds * 10 && !*stop; ++step)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        };
+    GitHub::Check check = [stop](const GitHub::DeviceZoru& c) {
+        if (*stop) return GitHub::Poll{GitHub::Poll::Kind::denied, {}};
+        return GitHub::poll(c, AppConfig::githubClientID());
+    };
+    QPointer<SettingsWindowController> self(this);
+    Background::run(
+        this, [code, sleep, check] { return GitHub::waitForSignIn(code, sleep, check); },
+        [self, stop](GitHub::Poll answer) {
+            if (!self || *stop) return;
+            self->gitHubWaiting_.reset();
+            self->gitHubZoru_.reset();
+            using Kind = GitHub::Poll::Kind;
+            switch (answer.kind) {
+            case Kind::signedIn: self->signedInToGitHub(answer.text); return;
+            case Kind::failed: self->gitHubProblem_ = answer.text; break;
+            case Kind::expired:
+                self->gitHubProblem_ = t("The code ran out. Connect again for a new one.",
+                                         "انتهت صلاحية الرمز. اربط مجددًا للحصول على رمز جديد.");
+                break;
+            case Kind::denied:
+                self->gitHubProblem_ = t("GitHub sign-in was cancelled.", "أُلغي تسجيل الدخول إلى GitHub.");
+                break;
+            case Kind::waiting:
+            case Kind::slowDown: break;
+            }
+            self->build();
+        });
+}
+
+void SettingsWindowController::signedInToGitHub(const std::string& token) {
+    QPointer<SettingsWindowController> self(this);
+    // Keeping reads the login from GitHub: a request, so on a worker.
+    Background::run(
+        this,
+        [token] {
+            GitHub::keep(token);
+            return GitHub::login();
+        },
+        [self](std::optional<std::string> login) {
+            if (!self) return;
+            self->build();
+            self->window_->show();
+            self->window_->raise();
+            self->window_->activateWindow();
+            const std::string text =
+                login ? L::format("Connected to GitHub as {login}.", "تم الربط بـ GitHub باسم {login}.",
+                                  {{"login", L::name("@" + *login)}})
+                      : t("Connected to GitHub.", "تم الربط بـ GitHub.");
+            Toast::show(text, "checkmark.circle.fill", self->window_);
+        });
+}
+
+void SettingsWindowController::openGitHubPressed() {
+    if (!gitHubZoru_) return;
+    copyAndOpen(*gitHubZoru_);
+    Toast::show(t("Code copied. Paste it on GitHub.", "نُسخ الرمز. ألصقه في GitHub."), "checkmark.circle.fill",
+                window_);
+}
+
+void SettingsWindowController::cancelGitHubPressed() {
+    stopWaiting();
+    gitHubZoru_.reset();
+    build();
+}
+
+void SettingsWindowController::stopWaiting() {
+    if (gitHubWaiting_) *gitHubWaiting_ = true;
+    gitHubWaiting_.reset();
+}
+
+void SettingsWindowController::stopWatching() {
+    if (choosingWatch_) *choosingWatch_ = true;
+    choosingWatch_.reset();
+}
+
+void SettingsWindowController::chooseRepositoriesPressed() {
+    choosing_ = true;
+    build();
+    std::set<std::string> before;
+    if (chosen_)
+        for (const auto& repo : *chosen_) before.insert(repo.fullName);
+    if (hooks_.open) hooks_.open(GitHub::chooseRepositoriesLink());
+    stopWatching();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    choosingWatch_ = stop;
+    GitHub::Sleep sleep = hooks_.sleep ? hooks_.sleep : [stop](std::int64_t seconds) {
+        for (std::int64_t step = 0; step < seconds * 10 && !*stop; ++step)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    QPointer<SettingsWindowController> self(this);
+    // At most 200 looks, 3 s apart (about ten minutes); a failed listing is
+    // tried again at the next look.
+    Background::run(
+        this,
+        [stop, sleep, before]() -> std::optional<std::vector<GitHub::Repo>> {
+            for (int look = 0; look < 200 && !*stop; ++look) {
+                sleep(3);
+                if (*stop) break;
+                auto listed = GitHub::repositories();
+                if (!listed) continue;
+                std::set<std::string> now;
+                for (const auto& repo : *listed) now.insert(repo.fullName);
+                if (now != before) return *listed;
+            }
+            return std::nullopt;
+        },
+        [self, stop](std::optional<std::vector<GitHub::Repo>> changed) {
+            if (!self || *stop || !changed || !self->choosing_) return;
+            self->chosen_ = std::move(*changed);
+            self->finishChoosing();
+        });
+}
+
+void SettingsWindowController::becameActive() {
+    if (!choosing_) return;
+    QPointer<SettingsWindowController> self(this);
+    readChosen([self](const std::vector<GitHub::Repo>&) {
+        if (self && self->choosing_) self->finishChoosing();
+    });
+}
+
+void SettingsWindowController::readChosen(std::function<void(const std::vector<GitHub::Repo>&)> then) {
+    if (!GitHub::isConnected()) {
+        chosen_.reset();
+        return;
+    }
+    QPointer<SettingsWindowController> self(this);
+    Background::run(this, [] { return GitHub::repositories(); },
+                    [self, then](platform::Result<std::vector<GitHub::Repo>> listed) {
+                        if (!self || !listed || self->preview_) return;
+                        self->chosen_ = *listed;
+                        if (then) then(*listed);
+                        if (self) self->build();
+                    });
+}
+
+void SettingsWindowController::finishChoosing() {
+    choosing_ = false;
+    stopWatching();
+    platform::NotificationCenter::shared().post(GitHub::changed);
+    MainWindowController* main = hooks_.main ? hooks_.main() : nullptr;
+    if (!main || !chosen_) {
+        build();
+        return;
+    }
+    window_->close();
+    main->showWindow();
+    int notHere = 0;
+    for (const auto& repo : *chosen_)
+        if (!GitHub::isCloned(repo, main->model().result().projects)) ++notHere;
+    main->showGitHubChosen(*chosen_, notHere);
+}
+
+void SettingsWindowController::disconnectGitHubPressed() {
+    choosing_ = false;
+    stopWatching();
+    GitHub::disconnect();
+    Toast::show(t("Disconnected from GitHub. To remove access completely, uninstall Ostrel Zoru in your GitHub "
+                  "settings.",
+                  "تم الفصل عن GitHub. لإزالة الوصول تمامًا، ألغِ تثبيت Ostrel Zoru من إعدادات GitHub."),
+                "checkmark.circle.fill", window_);
+}
+
+// --- This computer
+
+QList<QWidget*> SettingsWindowController::thisComputerViews() {
     QPointer<SettingsWindowController> self(this);
     QList<QWidget*> rows;
     rows.push_back(switchRow(tr2("Show in the menu bar", "اعرض في شريط القوائم"),
-                        tr2("How much is safe to free, one click away. Closing the window keeps it there.",
-                            "ما يمكن إفراغه بأمان، على بُعد نقرة. ويبقى هناك عند إغلاق النافذة."),
-                        Preferences::showsInMenuBar(), [](bool on) { Preferences::setShowsInMenuBar(on); }));
+                             tr2("How much is safe to free, one click away. Closing the window keeps it there.",
+                                 "ما يمكن إفراغه بأمان، على بُعد نقرة. ويبقى هناك عند إغلاق النافذة."),
+                             Preferences::showsInMenuBar(), [](bool on) { Preferences::setShowsInMenuBar(on); }));
     rows.push_back(switchRow(tr2("Check every week", "افحص كل أسبوع"),
-                        tr2("Looks again by itself while it's open, and tells you when 5 GB or more can go.",
-                            "يفحص مجددًا تلقائيًا وهو مفتوح، ويخبرك حين يمكن إفراغ 5 GB أو أكثر."),
-                        Preferences::checksWeekly(), [](bool on) { Preferences::setChecksWeekly(on); }));
+                             tr2("Looks again by itself while it's open, and tells you when 5 GB or more can go.",
+                                 "يفحص مجددًا تلقائيًا وهو مفتوح، ويخبرك حين يمكن إفراغ 5 GB أو أكثر."),
+                             Preferences::checksWeekly(), [](bool on) { Preferences::setChecksWeekly(on); }));
     rows.push_back(switchRow(tr2("Open at login", "افتح عند تسجيل الدخول"),
-                        tr2("Starts quietly in the menu bar when you log in.",
-                            "يبدأ بهدوء في شريط القوائم عند تسجيل دخولك."),
-                        loginItem_.isEnabled(), [self](bool on) {
-                            if (self) self->loginToggled(on);
-                        }));
-    auto* language = new OTSegmented({tr2("Mac's language", "لغة الماك"), QStringLiteral("English"),
+                             tr2("Starts quietly in the menu bar when you log in.",
+                                 "يبدأ بهدوء في شريط القوائم عند تسجيل دخولك."),
+                             loginItem_.isEnabled(), [self](bool on) {
+                                 if (self) self->loginToggled(on);
+                             }));
+    auto* language = new OTSegmented({tr2("System language", "لغة النظام"), QStringLiteral("English"),
                                       QStringLiteral("العربية")},
                                      std::nullopt, shell::languageSegment(L::choice()));
     language->setAccessibleName(tr2("Language", "اللغة"));
@@ -82,15 +577,15 @@ QList<QWidget*> SettingsWindowController::thisMacViews() {
         if (self) self->languageChosen(segment);
     };
     rows.push_back(new OTSettingRow(tr2("Language", "اللغة"),
-                               tr2("Arabic reads right to left.", "العربية تُقرأ من اليمين إلى اليسار."), language));
-    return {card(rows)};
+                                    tr2("Arabic reads right to left.", "العربية تُقرأ من اليمين إلى اليسار."), language));
+    return rows;
 }
 
 void SettingsWindowController::loginToggled(bool on) {
     if (loginItem_.setEnabled(on)) return;
     // The switch never shows a state the desktop does not have; why it
     // refused is not the user's to read.
-    window_->show(window_->current());
+    build();
     Toast::warn(L::t("The desktop didn't allow that just now. You can change it in its startup applications.",
                      "لم يسمح سطح المكتب بذلك الآن. يمكنك تغييره في تطبيقات بدء التشغيل لديه."),
                 window_);
@@ -107,4 +602,104 @@ void SettingsWindowController::languageChosen(int segment) {
                      tr2("Reopen", "أعد الفتح"), tr2("Later", "لاحقًا"), false, window_, [](bool reopen) {
                          if (reopen) L::reopen();
                      });
+}
+
+// --- Other computers
+
+OtherComputers SettingsWindowController::others() const {
+    if (preview_ && preview_->others) return *preview_->others;
+    if (hooks_.others.read) return hooks_.others.read();
+    OtherComputers none;
+    none.line = otherComputersLine(false, false, {});
+    return none;
+}
+
+QList<QWidget*> SettingsWindowController::otherComputersViews() {
+    const OtherComputers state = others();
+    const int s = static_cast<int>(OTSpace::s);
+    QString symbol = QStringLiteral("lock.shield");
+    Ink symbolInk = Ink::text3, textInk = Ink::text;
+    if (state.paused) {
+        symbol = QStringLiteral("pause.circle.fill");
+        symbolInk = textInk = Ink::warn;
+    } else if (state.connected) {
+        symbol = QStringLiteral("arrow.triangle.2.circlepath.circle.fill");
+        symbolInk = Ink::ok;
+    }
+    QList<QWidget*> views;
+    views << UI::row({UI::symbol(symbol, symbolInk, 14), UI::wrapping(state.line, 13, textInk, 400)}, s);
+    views << UI::wrapping(t("Folders you added, preferences, the space history and what's been freed, sealed with "
+                            "your Vault key. Journal, caches and sign-ins stay on this computer.",
+                            "المجلدات التي أضفتها والتفضيلات وسجل المساحة وما أُفرغ، مختومة بمفتاح Vault لديك. "
+                            "يبقى السجل والذاكرات المؤقتة وتسجيلات الدخول على هذا الحاسوب."),
+                          12, Ink::text3, 420);
+    if (!state.connected && state.hasDestination && !preview_)
+        views << button(tr2("Connect Ostrel Vault", "اربط Ostrel Vault"), OTButton::Kind::primary,
+                        QStringLiteral("lock.shield"), [this] { connectVaultPressed(); });
+    for (const auto& folder : state.missingFolders)
+        views << UI::row({UI::symbol(QStringLiteral("folder.badge.questionmark"), Ink::text3, 13),
+                          UI::wrapping(L::format("{folder} · not on this computer", "{folder} · ليس على هذا الحاسوب",
+                                                 {{"folder", L::name(folder)}}),
+                                       12.5, Ink::text2, 400)},
+                         s);
+    for (const auto& project : state.missingProjects) {
+        auto* back = link(tr2("Bring back", "أعد"), QStringLiteral("arrow.down.circle"),
+                          [this, repo = project.repo] { bringBackPressed(repo); });
+        back->setEnabled(!bringing_.count(project.repo) && hooks_.others.bringBack && !preview_);
+        back->setToolTip(qs(L::format("Brings {name} from your Vault into {path}", "يعيد {name} من Vault إلى {path}",
+                                      {{"name", L::name(project.name)}, {"path", L::name(project.path)}})));
+        views << UI::row({UI::symbol(QStringLiteral("clock.arrow.circlepath"), Ink::accentText, 13),
+                          UI::wrapping(L::format("{name} · {path} · versions kept on another computer",
+                                                 "{name} · {path} · نسخه محفوظة على حاسوب آخر",
+                                                 {{"name", L::name(project.name)}, {"path", L::name(project.path)}}),
+                                       12.5, Ink::text2, 340),
+                          spacer(), back},
+                         s);
+    }
+    return views;
+}
+
+void SettingsWindowController::connectVaultPressed() {
+    if (!hooks_.others.connectVault) return;
+    hooks_.others.connectVault();
+    Toast::show(t("Ostrel Vault opens and asks you once.", "يُفتح Ostrel Vault ويسألك مرة واحدة."),
+                "checkmark.circle.fill", window_);
+}
+
+void SettingsWindowController::bringBackPressed(const std::string& repo) {
+    if (repo.empty() || bringing_.count(repo) || !hooks_.others.bringBack) return;
+    const OtherComputers state = others();
+    auto found = std::find_if(state.missingProjects.begin(), state.missingProjects.end(),
+                              [&](const ZoruSync::GitProject& p) { return p.repo == repo; });
+    if (found == state.missingProjects.end()) return;
+    const ZoruSync::GitProject project = *found;
+    // The path came from another computer: only a place inside home is used
+    // without asking.
+    auto folder = ZoruSync::folderInHome(project.path, hooks_.home);
+    if (!folder) {
+        Toast::warn(L::format("{name} couldn't be brought back. {reason}", "تعذّرت إعادة {name}. {reason}",
+                              {{"name", L::name(project.name)}, {"reason", L::Value{folder.error().message, true, false}}}),
+                    window_);
+        return;
+    }
+    bringing_.insert(repo);
+    build();
+    Toast::show(L::format("Bringing {name} back", "جارٍ إعادة {name}", {{"name", L::name(project.name)}}),
+                "checkmark.circle.fill", window_);
+    QPointer<SettingsWindowController> self(this);
+    hooks_.others.bringBack(project, *folder, [self, project](platform::Result<std::string> done) {
+        if (!self) return;
+        self->bringing_.erase(project.repo);
+        if (done)
+            Toast::show(L::format("{name} is back in {folder}.", "عاد {name} إلى {folder}.",
+                                  {{"name", L::name(project.name)},
+                                   {"folder", L::name(platform::files::lastComponent(*done))}}),
+                        "checkmark.circle.fill", self->window_);
+        else
+            Toast::warn(L::format("{name} couldn't be brought back. {reason}", "تعذّرت إعادة {name}. {reason}",
+                                  {{"name", L::name(project.name)},
+                                   {"reason", L::Value{done.error().message, true, false}}}),
+                        self->window_);
+        self->build();
+    });
 }

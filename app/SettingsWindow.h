@@ -1,35 +1,165 @@
 #pragma once
 // The app's one Settings window, made on first use and kept for the life of
-// the app: closing only hides it. It stands on the kit's settings window;
-// its pages are rebuilt from the stored values every time they show, and
-// each control writes its value back at once.
+// the app: closing only hides it. One column 540 wide: the title and four
+// sections, each a heading over one card (the account, GitHub, this computer,
+// your other computers). Every change of state rebuilds the whole page from
+// current state; nothing is updated in place. The window's height follows
+// its content and its top edge stays where it is, so a page that grows
+// grows downward.
 //
-// Only "On this Mac" is here: the account, GitHub and other-Macs pages need
-// services the app does not have yet and are left out rather than shown empty.
+// The account comes through the shell's services, GitHub through its client
+// (git/GitHub.h; the network waits run on workers), and settings sync through
+// `OtherComputersSource`, which whoever runs sync fills in. GUI thread only.
 
+#include "app/shell/Services.h"
 #include "app/shell/ThisMac.h"
+#include "git/GitHub.h"
+#include "platform/Result.h"
+#include "sync/AppDocuments.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
-class OTSettingsWindow;
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class MainWindowController;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
+
+// Posted (in-process) when settings sync's state changed: status, the
+// vault's connection or the missing lists.
+inline constexpr const char* syncChangedNote = "ostrelZoruSyncChanged";
+
+// What the "Your other computers" card shows.
+struct OtherComputers {
+    bool paused = false;          // the account and the vault's account differ
+    bool connected = false;       // the vault is connected
+    bool hasDestination = false;  // the vault app is on this computer
+    std::string line;             // the one-line sync status
+    std::vector<std::string> missingFolders;            // synced, not on this computer
+    std::vector<ZoruSync::GitProject> missingProjects;  // kept on another computer
+};
+
+// The status line when sync has no words of its own yet: the vault app is
+// missing, or not connected; otherwise `status`.
+std::string otherComputersLine(bool hasDestination, bool connected, const std::string& status);
+
+struct OtherComputersSource {
+    // Empty: the vault app missing, nothing synced.
+    std::function<OtherComputers()> read;
+    // Opens the vault app's connect link.
+    std::function<void()> connectVault;
+    // Brings a missing project back into `folder` (inside home, checked) and
+    // answers on the GUI thread with the folder, or the failure's sentence.
+    // Empty: projects are listed without a way back.
+    std::function<void(const ZoruSync::GitProject&, const std::string& folder,
+                       std::function<void(platform::Result<std::string>)> done)>
+        bringBack;
+};
 
 class SettingsWindowController : public QObject {
 public:
-    explicit SettingsWindowController(shell::LoginItem loginItem, QObject* parent = nullptr);
+    static constexpr int width = 540;
+
+    // A fixed state shown instead of the live account, GitHub and sync state
+    // (the demo's pictures).
+    struct Preview {
+        std::string email;
+        std::optional<std::string> gitHub;  // connected as this login; none: not connected
+        std::optional<GitHub::DeviceZoru> zoru;
+        std::optional<std::vector<GitHub::Repo>> chosen;
+        std::optional<OtherComputers> others;
+    };
+
+    struct Hooks {
+        shell::ShellServices account;  // isSignedIn, signIn, signOut, accountEmail
+        OtherComputersSource others;
+        // The main window, for handing over the chosen repositories; may be null.
+        std::function<MainWindowController*()> main;
+        // Opens a web address (the browser).
+        std::function<void(const std::string& url)> open;
+        // How the GitHub waits sleep, in seconds (tests: a clock of their own).
+        GitHub::Sleep sleep;
+        std::string home;
+    };
+
+    SettingsWindowController(shell::LoginItem loginItem, Hooks hooks, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
-    OTSettingsWindow* window() const { return window_; }
-    // Shows the window on its current page, rebuilt from current state, in front.
+    QWidget* window() const { return window_; }
+    // Shows the window in front, re-reading state.
     void showWindow();
+    void refresh(bool fetch);
+    void build();
+
+    const std::optional<Preview>& preview() const { return preview_; }
+    void setPreview(std::optional<Preview> preview);
+
+    // The GitHub card's actions.
+    void connectGitHubPressed();
+    void openGitHubPressed();
+    void cancelGitHubPressed();
+    void chooseRepositoriesPressed();
+    void disconnectGitHubPressed();
+    void signOutPressed();
+    void connectVaultPressed();
+    void bringBackPressed(const std::string& repo);
+    // The user came back to the app (the desktop activated it).
+    void becameActive();
+
+    const std::optional<GitHub::DeviceZoru>& gitHubZoru() const { return gitHubZoru_; }
+    const std::optional<std::string>& gitHubProblem() const { return gitHubProblem_; }
+    const std::optional<std::vector<GitHub::Repo>>& chosen() const { return chosen_; }
+    bool choosing() const { return choosing_; }
+    const std::set<std::string>& bringing() const { return bringing_; }
+    QWidget* column() const { return column_; }
+
+    // The frame after a rebuild: same x, width and top edge; the bar's height
+    // plus the column's (its margins included).
+    static QRect grownFrame(const QRect& old, int contentHeight);
 
 private:
-    QList<QWidget*> thisMacViews();
+    QList<QWidget*> accountViews();
+    QList<QWidget*> gitHubViews();
+    QList<QWidget*> thisComputerViews();
+    QList<QWidget*> otherComputersViews();
+    QWidget* signingInCard();
+    QWidget* connectedHeader();
+    OtherComputers others() const;
+    void readChosen(std::function<void(const std::vector<GitHub::Repo>&)> then);
+    void finishChoosing();
+    void waitForSignIn(const GitHub::DeviceZoru& code);
+    void signedInToGitHub(const std::string& token);
+    void copyAndOpen(const GitHub::DeviceZoru& code);
+    void stopWaiting();
+    void stopWatching();
     void loginToggled(bool on);
     void languageChosen(int segment);
+    void resize();
 
     shell::LoginItem loginItem_;
-    OTSettingsWindow* window_;
+    Hooks hooks_;
+    QWidget* window_;
+    QScrollArea* scroll_;
+    QWidget* column_;
+    QVBoxLayout* columnLayout_;
+    std::optional<Preview> preview_;
+    std::vector<std::uint64_t> watchers_;
+    std::optional<GitHub::DeviceZoru> gitHubZoru_;
+    std::optional<std::string> gitHubProblem_;
+    // Set to stop the sign-in wait or the choosing watch under way.
+    std::shared_ptr<std::atomic<bool>> gitHubWaiting_;
+    std::shared_ptr<std::atomic<bool>> choosingWatch_;
+    std::set<std::string> bringing_;
+    std::optional<std::vector<GitHub::Repo>> chosen_;
+    bool choosing_ = false;
 };

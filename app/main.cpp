@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/shell/AppLink.h"
 #include "app/shell/DemoMode.h"
+#include "app/shell/FamilyServices.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
@@ -12,8 +13,10 @@
 #include "platform/Services.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QUrl>
 
 #include <csignal>
 #include <cerrno>
@@ -125,7 +128,14 @@ int main(int argc, char** argv) {
     if (instance.forward(opened)) return 0;
     instance.listen();
 
-    AppDelegate delegate(flags, shell::ShellServices{});
+    shell::ShellServices services;
+    // The account, sign-on and the menu-bar app's status; the demo's stores
+    // for them are its own (shell::enterDemo) and it starts no sign-on.
+    shell::addFamily(services, {[](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+                                [&app](std::function<void()> work) {
+                                    QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
+                                }});
+    AppDelegate delegate(flags, std::move(services));
     instance.onArguments = [&delegate](const QStringList& forwarded) {
         if (forwarded.isEmpty()) delegate.reopen();
         for (const auto& link : forwarded) delegate.openLink(link);

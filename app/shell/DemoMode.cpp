@@ -2,6 +2,8 @@
 
 #include "app/shell/DemoVersions.h"
 #include "cleanup/Journal.h"
+#include "family/core/Account.h"
+#include "family/core/BarLink.h"
 #include "git/GitHub.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
@@ -46,6 +48,11 @@ void enterDemo(const DemoProjects& sandbox) {
     GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", demoGitHubToken}, {"login", "northwind"}});
     GitHub::setAPI(demoGitHubBase);
     GitHub::setWeb(demoGitHubBase);
+    // The account lives in memory and starts signed out; the status meant for
+    // the family's menu-bar app stays in the demo's own settings, unheard.
+    family::OstrelAccount::memoryStore = platform::SecretStore::memory();
+    family::OstrelBarLink::shared = [] { return platform::services().defaults.get(); };
+    family::OstrelBarLink::postsNotifications = false;
 }
 
 platform::Result<DemoProjects> startDemo() {

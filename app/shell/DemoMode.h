@@ -6,7 +6,8 @@
 // shown against all lie in the sandbox, installed with one call; a vault
 // grant handed to the app in its environment is dropped so nothing started
 // from the demo reaches a real account (one naming a vault on this computer
-// goes to the versions tool alone, DemoVersions.h). GitHub is signed in from
+// goes to the versions tool alone, DemoVersions.h). The account lives in
+// memory and starts signed out. GitHub is signed in from
 // memory and pointed at a loopback port where nothing answers. Nothing is
 // restored: the process ends in demo mode, and the sandbox goes with it.
 
