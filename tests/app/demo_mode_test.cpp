@@ -2,6 +2,8 @@
 
 #include "cleanup/Journal.h"
 #include "cleanup/Preferences.h"
+#include "family/core/Account.h"
+#include "family/core/BarLink.h"
 #include "git/GitHub.h"
 #include "git/OstrelGit.h"
 #include "language/AppConfig.h"
@@ -28,6 +30,9 @@ namespace {
 class RestoreGitHub {
 public:
     ~RestoreGitHub() {
+        family::OstrelAccount::memoryStore.reset();
+        family::OstrelBarLink::shared = [] { return &platform::Defaults::suite("com.ostrel.shared"); };
+        family::OstrelBarLink::postsNotifications = true;
         GitHub::setMemoryStore(std::nullopt);
         GitHub::setAPI(GitHub::publicAPI);
         GitHub::setWeb(GitHub::publicWeb);
@@ -60,6 +65,15 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     // Secrets stay in memory, never the desktop's keyring.
     ASSERT_TRUE(platform::services().secrets->save("svc", "acct", "s3cret").ok());
     EXPECT_EQ(*platform::services().secrets->load("svc", "acct"), std::optional<std::string>("s3cret"));
+    // The account starts signed out, in memory; what is meant for the family's
+    // menu-bar app stays in the demo suite and is never announced.
+    ASSERT_NE(family::OstrelAccount::memoryStore, nullptr);
+    EXPECT_NE(family::OstrelAccount::memoryStore, platform::services().secrets);
+    EXPECT_FALSE(family::OstrelAccount::isSignedIn(platform::Clock::now()));
+    EXPECT_FALSE(family::OstrelBarLink::postsNotifications);
+    family::OstrelBarLink::report(family::OstrelBarLink::State::idle, std::nullopt, std::nullopt, platform::Clock::now());
+    EXPECT_TRUE(platform::services().defaults->object(family::OstrelBarLink::statusKey).has_value());
+    EXPECT_FALSE(platform::Defaults::suite("com.ostrel.shared").object(family::OstrelBarLink::statusKey).has_value());
     // The home that paths, settings and the cache folder hang from is the
     // sandbox's; the space history stays in the data folder.
     EXPECT_EQ(platform::places::home(), sandbox.home());

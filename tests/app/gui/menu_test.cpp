@@ -1,4 +1,7 @@
 #include "app/AppDelegate.h"
+#include "app/SettingsWindow.h"
+#include "family/views/OTRoomKeeper.h"
+#include "ui/views/Toast.h"
 #include "language/L.h"
 #include "testing/TempDir.h"
 #include "ui/window/MainWindowController.h"
@@ -89,6 +92,78 @@ TEST_F(Menus, CloseWindowClosesTheMainWindow) {
 
 TEST_F(Menus, WithoutAMenuBarItemClosingTheLastWindowQuits) {
     EXPECT_TRUE(delegate.quitsAfterLastWindowClosed());
+}
+
+}  // namespace
+
+namespace {
+
+// The account as the family's services give it to the shell.
+class AccountItems : public ::testing::Test {
+protected:
+    testing_support::FakeHome home;
+    L::ScopedLanguageForTesting english{false};
+    bool signedIn = true;
+    int signIns = 0;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void SetUp() override {
+        shell::ShellServices services;
+        services.isSignedIn = [this] { return signedIn; };
+        services.signIn = [this] { ++signIns; };
+        services.signOut = [this](std::function<void()> done) {
+            signedIn = false;
+            done();
+        };
+        services.accountEmail = [] { return std::optional<std::string>("ada@example.com"); };
+        services.handleSignInReply = [](std::string_view url, platform::TimePoint) {
+            return url.find("state=good") != std::string_view::npos;
+        };
+        delegate = std::make_unique<AppDelegate>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
+        delegate->start();
+        QElapsedTimer timer;
+        timer.start();
+        while (delegate->main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
+    }
+    QAction* accountItem() {
+        for (QAction* top : delegate->menuBar()->actions()) {
+            emit top->menu()->aboutToShow();
+            for (QAction* item : top->menu()->actions())
+                if (item->text() == QStringLiteral("Sign Out") || item->text() == QStringLiteral("Sign in with Ostrel…"))
+                    return item;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(AccountItems, SignOutEndsWithTheToastAndTheItemOffersSignInAgain) {
+    QAction* item = accountItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Sign Out"));
+    item->trigger();
+    EXPECT_FALSE(signedIn);
+    EXPECT_EQ(Toast::shownText(), QStringLiteral("Signed out"));
+    item = accountItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Sign in with Ostrel…"));
+    item->trigger();
+    EXPECT_EQ(signIns, 1);
+}
+
+TEST_F(AccountItems, AnAcceptedSignInReplyOpensSettingsWithItsToast) {
+    delegate->openLink(QStringLiteral("ostrel-code://signed-in?state=bad&token=abcdefghij0123456789"));
+    EXPECT_EQ(delegate->settings(), nullptr);
+    delegate->openLink(QStringLiteral("ostrel-code://signed-in?state=good&token=abcdefghij0123456789"));
+    ASSERT_NE(delegate->settings(), nullptr);
+    EXPECT_TRUE(delegate->settings()->window()->isVisible());
+    EXPECT_TRUE(Toast::shownText().startsWith(QStringLiteral("Signed in as "))) << Toast::shownText().toStdString();
+    EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("ada@example.com")));
+}
+
+TEST_F(AccountItems, TheMainAndSettingsWindowsKeepClearOfOtherAppsColumns) {
+    EXPECT_TRUE(family::OTRoomKeeper::isFollowing(delegate->main()->window()));
+    delegate->openSettings();
+    EXPECT_TRUE(family::OTRoomKeeper::isFollowing(delegate->settings()->window()));
 }
 
 }  // namespace
