@@ -152,6 +152,7 @@ void AppDelegate::makeAndShowMainWindow() {
     if (flags_.demo) demo_ = std::make_unique<DemoScript>(flags_);
     main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources() : WindowSources::system());
     main_->setMenuBar(menuBar_);
+    main_->setOpenSettings([this] { openSettings(); });
     // Kept clear of the screen columns the family's other apps claim.
     family::AppRoom::manage(main_->window());
     main_->setOnWindowClosed([this] {

@@ -85,6 +85,9 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     storageView_->onDocker = [self] {
         if (self) self->dockerPressed();
     };
+    storageView_->onConnectGitHub = [self] {
+        if (self && self->openSettings_) self->openSettings_();
+    };
     auto* storageHolder = new QWidget;
     auto* storagePad = new QVBoxLayout(storageHolder);
     storagePad->setContentsMargins(24, 20, 24, 20);

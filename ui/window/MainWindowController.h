@@ -95,6 +95,8 @@ public:
     // Tells the family's menu-bar app that this app is working (a text) or
     // idle (nothing). Empty while there is no menu-bar link.
     void setReportToBar(std::function<void(std::optional<std::string>)> hook) { reportToBar_ = std::move(hook); }
+    // Opens the app's Settings window (the storage page's "Connect GitHub…").
+    void setOpenSettings(std::function<void()> hook) { openSettings_ = std::move(hook); }
     // The window was closed by the user (the shell decides whether to quit).
     void setOnWindowClosed(std::function<void()> hook) { onWindowClosed_ = std::move(hook); }
 
@@ -341,6 +343,7 @@ private:
     std::function<void(std::int64_t, int)> onSummary_;
     std::function<void(const std::string&)> onReport_;
     std::function<void(std::optional<std::string>)> reportToBar_;
+    std::function<void()> openSettings_;
     std::function<void()> onWindowClosed_;
     // Shared with the loads' workers, which may outlive the window.
     std::shared_ptr<GitHubList::Loads> gitHubLoads_ = std::make_shared<GitHubList::Loads>();

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/SettingsWindow.h"
 #include "family/views/OTRoomKeeper.h"
+#include "ui/views/Storage.h"
 #include "ui/views/Toast.h"
 #include "language/L.h"
 #include "testing/TempDir.h"
@@ -158,6 +159,13 @@ TEST_F(AccountItems, AnAcceptedSignInReplyOpensSettingsWithItsToast) {
     EXPECT_TRUE(delegate->settings()->window()->isVisible());
     EXPECT_TRUE(Toast::shownText().startsWith(QStringLiteral("Signed in as "))) << Toast::shownText().toStdString();
     EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("ada@example.com")));
+}
+
+TEST_F(AccountItems, TheStoragePagesConnectGitHubOpensSettings) {
+    ASSERT_EQ(delegate->settings(), nullptr);
+    delegate->main()->storageView()->onConnectGitHub();
+    ASSERT_NE(delegate->settings(), nullptr);
+    EXPECT_TRUE(delegate->settings()->window()->isVisible());
 }
 
 TEST_F(AccountItems, TheMainAndSettingsWindowsKeepClearOfOtherAppsColumns) {
