@@ -16,6 +16,7 @@
 #include "ui/dialogs/TrashReviewView.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QTimer>
 #include <QPixmap>
 #include <QWidget>
@@ -244,24 +245,25 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              settings_ = openSettings ? openSettings() : nullptr;
              if (settings_) say("window: " + std::to_string(settings_->winId()));
          }},
-        {1.2, [this] {
-             if (settings_) shot("settings", settings_);
+        // Long enough for the sign-in view's entrance to settle.
+        {2.4, [this] {
+             if (settings_) shot("settings", settingsPage());
          }},
         {0.2, [this] { settingsPreview(true, false, false); }},
         {1.0, [this] {
-             if (settings_) shot("settings-github-code", settings_);
+             if (settings_) shot("settings-github-code", settingsPage());
          }},
         {0.2, [this] { settingsPreview(false, true, false); }},
         {1.0, [this] {
-             if (settings_) shot("settings-github-connected", settings_);
+             if (settings_) shot("settings-github-connected", settingsPage());
          }},
         {0.2, [this] { settingsPreview(false, false, true); }},
         {1.0, [this] {
-             if (settings_) shot("settings-github-chosen", settings_);
+             if (settings_) shot("settings-github-chosen", settingsPage());
          }},
         {0.2, [this] { settingsPreview(false, true, false, true); }},
         {1.0, [this] {
-             if (settings_) shot("settings-other-computers", settings_);
+             if (settings_) shot("settings-other-computers", settingsPage());
          }},
         {0.2, [this] {
              if (previewSettings) previewSettings(std::nullopt);
@@ -269,6 +271,12 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              say("window: " + std::to_string(main_->window()->winId()));
          }},
     };
+}
+
+// The Settings window's whole page, also the part a short screen scrolls away.
+QWidget* DemoScript::settingsPage() const {
+    auto* scroll = settings_ ? settings_->findChild<QScrollArea*>() : nullptr;
+    return scroll && scroll->widget() ? scroll->widget() : settings_;
 }
 
 void DemoScript::settingsPreview(bool code, bool connected, bool chosen, bool others) {

@@ -69,6 +69,7 @@ private:
     // The Settings window's preview: a device code on show, GitHub connected,
     // repositories chosen, or the other computers' sample state.
     void settingsPreview(bool code, bool connected, bool chosen, bool others = false);
+    QWidget* settingsPage() const;
 
     shell::LaunchFlags flags_;
     MainWindowController* main_ = nullptr;

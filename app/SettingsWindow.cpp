@@ -74,6 +74,13 @@ QWidget* spacer() {
     return space;
 }
 
+// A label that keeps to one line while its row has room for it.
+InkLabel* line(const std::string& text, double size, QFont::Weight weight, Ink ink) {
+    auto* label = UI::label(text, size, weight, ink);
+    label->setPrefersOneLine(true);
+    return label;
+}
+
 OTOrbLoader* spinner() { return new OTOrbLoader(16, OTOrbLoader::Mode::spin); }
 
 std::string chosenCount(std::size_t count) {
@@ -134,8 +141,8 @@ SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, H
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    column_ = new QWidget;
-    column_->setAutoFillBackground(false);
+    // Painted, so the page pictures whole (the demo's shots) in either look.
+    column_ = new FilledView(OT::background());
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setContentsMargins(static_cast<int>(OTSpace::xxl), static_cast<int>(OTSpace::l),
                                       static_cast<int>(OTSpace::xxl), static_cast<int>(OTSpace::xl));
@@ -257,7 +264,7 @@ QList<QWidget*> SettingsWindowController::accountViews() {
     auto* out = link(tr2("Sign out", "سجّل الخروج"), QStringLiteral("rectangle.portrait.and.arrow.right"),
                      [this] { signOutPressed(); });
     return {UI::row({UI::symbol(QStringLiteral("person.crop.circle"), Ink::accentText, 16),
-                     UI::label(who, 14, QFont::DemiBold, Ink::text), spacer(), out},
+                     line(who, 14, QFont::DemiBold, Ink::text), spacer(), out},
                     static_cast<int>(OTSpace::s))};
 }
 
@@ -314,15 +321,15 @@ QWidget* SettingsWindowController::signingInCard() {
     auto* cancel = link(tr2("Cancel", "إلغاء"), {}, [this] { cancelGitHubPressed(); });
     const int s = static_cast<int>(OTSpace::s);
     return UI::column(
-        {UI::row({new GitHubBadge(18), UI::label(t("Your code", "رمزك"), 14, QFont::DemiBold, Ink::text)}, s),
+        {UI::row({new GitHubBadge(18), line(t("Your code", "رمزك"), 14, QFont::DemiBold, Ink::text)}, s),
          codeLabel,
          UI::row({UI::symbol(QStringLiteral("checkmark.circle.fill"), Ink::ok, 13),
-                  UI::label(t("Copied. Paste it on the GitHub page, then press Authorize.",
+                  line(t("Copied. Paste it on the GitHub page, then press Authorize.",
                               "نُسخ. ألصقه في صفحة GitHub، ثم اضغط Authorize."),
                             12.5, QFont::Normal, Ink::ok)},
                  s),
          UI::row({again, cancel}, static_cast<int>(OTSpace::m)),
-         UI::row({spinner(), UI::label(t("Waiting for GitHub. This window comes back by itself when you're done.",
+         UI::row({spinner(), line(t("Waiting for GitHub. This window comes back by itself when you're done.",
                                          "في انتظار GitHub. تعود هذه النافذة من تلقاء نفسها حين تنتهي."),
                                        12, QFont::Normal, Ink::text2)},
                  s)},
@@ -335,19 +342,19 @@ QWidget* SettingsWindowController::connectedHeader() {
     QWidget* subtitle = nullptr;
     const bool listed = chosen_ && !chosen_->empty();
     if (choosing_) {
-        subtitle = UI::row({spinner(), UI::label(t("Waiting for your choice on GitHub…", "في انتظار اختيارك على GitHub…"),
+        subtitle = UI::row({spinner(), line(t("Waiting for your choice on GitHub…", "في انتظار اختيارك على GitHub…"),
                                                  12, QFont::Normal, Ink::text2)},
                            static_cast<int>(OTSpace::s));
     } else if (listed) {
-        subtitle = UI::label(L::format("{count} · read-only", "{count} · للقراءة فقط",
+        subtitle = line(L::format("{count} · read-only", "{count} · للقراءة فقط",
                                        {{"count", L::word(chosenCount(chosen_->size()))}}),
                              12, QFont::Normal, Ink::text3);
     } else {
-        subtitle = UI::label(t("Connected. Choose what it may see.", "متصل. اختر ما يمكنه رؤيته."), 12, QFont::Normal,
+        subtitle = line(t("Connected. Choose what it may see.", "متصل. اختر ما يمكنه رؤيته."), 12, QFont::Normal,
                              Ink::text3);
     }
     std::vector<QWidget*> row{new GitHubBadge(40),
-                              UI::column({UI::label(title, 15, QFont::DemiBold, Ink::text), subtitle}, 3), spacer()};
+                              UI::column({line(title, 15, QFont::DemiBold, Ink::text), subtitle}, 3), spacer()};
     if (listed && !choosing_) row.push_back(link(tr2("Change", "غيّر"), {}, [this] { chooseRepositoriesPressed(); }));
     row.push_back(link(tr2("Disconnect", "افصل"), {}, [this] { disconnectGitHubPressed(); }));
     return UI::row(row, static_cast<int>(OTSpace::m));
