@@ -47,7 +47,11 @@ QWidget* card(const QList<QWidget*>& views) {
     const int inset = static_cast<int>(OTSpace::l);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(static_cast<int>(OTSpace::s));
-    for (QWidget* view : views) column->addWidget(view);
+    // Buttons keep their own width at the leading edge; the rest fill the card.
+    for (QWidget* view : views) {
+        if (dynamic_cast<OTButton*>(view)) column->addWidget(view, 0, Qt::AlignLeading);
+        else column->addWidget(view);
+    }
     return glass;
 }
 
@@ -101,7 +105,8 @@ std::string spokenCode(const std::string& code) {
 }  // namespace
 
 std::string otherComputersLine(bool hasDestination, bool connected, const std::string& status) {
-    if (!hasDestination) return t("Ostrel Vault isn't on this computer.", "Ostrel Vault غير موجود على هذا الحاسوب.");
+    // The Arabic opens with an Arabic word, so the line reads right to left.
+    if (!hasDestination) return t("Ostrel Vault isn't on this computer.", "لا يوجد Ostrel Vault على هذا الحاسوب.");
     if (!connected)
         return t("Connect Ostrel Vault to keep this on your other computers.",
                  "اربط Ostrel Vault لتحتفظ بهذا على حاسوباتك الأخرى.");
@@ -263,8 +268,9 @@ QList<QWidget*> SettingsWindowController::accountViews() {
                                 : t("Signed in as your Ostrel Account", "تم تسجيل الدخول باسم حسابك في Ostrel");
     auto* out = link(tr2("Sign out", "سجّل الخروج"), QStringLiteral("rectangle.portrait.and.arrow.right"),
                      [this] { signOutPressed(); });
-    return {UI::row({UI::symbol(QStringLiteral("person.crop.circle"), Ink::accentText, 16),
-                     line(who, 14, QFont::DemiBold, Ink::text), spacer(), out},
+    auto* label = line(who, 14, QFont::DemiBold, Ink::text);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return {UI::row({UI::symbol(QStringLiteral("person.crop.circle"), Ink::accentText, 16), label, out},
                     static_cast<int>(OTSpace::s))};
 }
 
@@ -655,13 +661,13 @@ QList<QWidget*> SettingsWindowController::otherComputersViews() {
         back->setEnabled(!bringing_.count(project.repo) && hooks_.others.bringBack && !preview_);
         back->setToolTip(qs(L::format("Brings {name} from your Vault into {path}", "يعيد {name} من Vault إلى {path}",
                                       {{"name", L::name(project.name)}, {"path", L::name(project.path)}})));
-        views << UI::row({UI::symbol(QStringLiteral("clock.arrow.circlepath"), Ink::accentText, 13),
-                          UI::wrapping(L::format("{name} · {path} · versions kept on another computer",
-                                                 "{name} · {path} · نسخه محفوظة على حاسوب آخر",
-                                                 {{"name", L::name(project.name)}, {"path", L::name(project.path)}}),
-                                       12.5, Ink::text2, 340),
-                          spacer(), back},
-                         s);
+        // The text takes the row's room and wraps only past it; the link keeps the trailing end.
+        auto* text = line(L::format("{name} · {path} · versions kept on another computer",
+                                    "{name} · {path} · نسخه محفوظة على حاسوب آخر",
+                                    {{"name", L::name(project.name)}, {"path", L::name(project.path)}}),
+                          12.5, QFont::Normal, Ink::text2);
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        views << UI::row({UI::symbol(QStringLiteral("clock.arrow.circlepath"), Ink::accentText, 13), text, back}, s);
     }
     return views;
 }

@@ -538,7 +538,7 @@ TEST_P(SettingsCards, TheOtherComputersCardFollowsSyncsState) {
             EXPECT_EQ(Toast::shownText(), tr("Ostrel Vault opens and asks you once.", "يُفتح Ostrel Vault ويسألك مرة واحدة."));
         }
     }
-    EXPECT_EQ(otherComputersLine(false, false, "x"), GetParam().arabic ? "Ostrel Vault غير موجود على هذا الحاسوب."
+    EXPECT_EQ(otherComputersLine(false, false, "x"), GetParam().arabic ? "لا يوجد Ostrel Vault على هذا الحاسوب."
                                                                         : "Ostrel Vault isn't on this computer.");
 }
 
