@@ -79,6 +79,8 @@ void TrayIcon::refresh() {
             if (reason == QSystemTrayIcon::Trigger) open();
         });
         icon_->show();
+        // Without the desktop's notification service the notice is this icon's bubble.
+        if (notifier_) notifier_->setFallback(icon_.get());
     }
     icon_->setToolTip(q(model_.accessibleLabel()));
     menu_->clear();

@@ -3,9 +3,13 @@
 
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "app/TrayAndUpdates.h"
+#include "app/UpdateController.h"
 #include "app/shell/AppLink.h"
 #include "app/shell/DemoMode.h"
+#include "language/AppConfig.h"
 #include "language/L.h"
+#include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/Process.h"
@@ -125,7 +129,22 @@ int main(int argc, char** argv) {
     if (instance.forward(opened)) return 0;
     instance.listen();
 
-    AppDelegate delegate(flags, shell::ShellServices{});
+    // The tray and the update checks: made before the delegate and gone after it.
+    AppDelegate* started = nullptr;
+    TrayAndUpdates trayAndUpdates(platform::Defaults::standard(),
+                                  update::AppVersion{std::string(AppConfig::appName), OZ_VERSION, OZ_BUILD},
+                                  TrayAndUpdates::runningInstall(platform::Defaults::standard()));
+    shell::ShellServices services;
+    trayAndUpdates.install(services, [&started] { return started; });
+
+    AppDelegate delegate(flags, std::move(services));
+    started = &delegate;
+    // The new version takes this process's place by exec: nothing quits, so
+    // the window's work ends here and the socket goes for the new one.
+    trayAndUpdates.updates().beforeRelaunch = [&delegate, &instance] {
+        delegate.willTerminate();
+        instance.close();
+    };
     instance.onArguments = [&delegate](const QStringList& forwarded) {
         if (forwarded.isEmpty()) delegate.reopen();
         for (const auto& link : forwarded) delegate.openLink(link);

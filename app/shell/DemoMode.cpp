@@ -1,6 +1,7 @@
 #include "app/shell/DemoMode.h"
 
 #include "app/shell/DemoVersions.h"
+#include "app/shell/UpdateFeed.h"
 #include "cleanup/Journal.h"
 #include "git/GitHub.h"
 #include "language/AppConfig.h"
@@ -46,6 +47,8 @@ void enterDemo(const DemoProjects& sandbox) {
     GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", demoGitHubToken}, {"login", "northwind"}});
     GitHub::setAPI(demoGitHubBase);
     GitHub::setWeb(demoGitHubBase);
+    // "Check for Updates…" asks the same dead port, for this run only.
+    platform::Defaults::standard().setVolatile(update::feedOverrideKey, demoUpdateFeed);
 }
 
 platform::Result<DemoProjects> startDemo() {
