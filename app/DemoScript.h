@@ -13,10 +13,13 @@
 
 #include "app/shell/DemoProjects.h"
 #include "app/shell/LaunchFlags.h"
+#include "app/shell/UpdateCheck.h"
 #include "ui/window/state/WindowSources.h"
 
 #include <QObject>
+#include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +66,11 @@ private:
     // Pictures the window in both looks, named "<nn>-<name>-<look>-<lang>.png".
     void shot(const std::string& name, QWidget* target = nullptr);
     const Project* named(const std::string& name) const;
+    // Shows a window or menu that the tour pictures, closing the one before.
+    void picture(QWidget* widget);
+    QWidget* trayMenu() const;
+    static update::AppVersion appVersion();
+    static update::Feed sampleUpdate();
 
     shell::LaunchFlags flags_;
     MainWindowController* main_ = nullptr;
@@ -70,4 +78,6 @@ private:
     std::vector<Step> steps_;
     int count_ = 0;
     QWidget* settings_ = nullptr;
+    QPointer<QWidget> pictured_;
+    std::pair<std::int64_t, int> summary_{0, 0};  // the window's figures for the tray
 };
