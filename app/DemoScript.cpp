@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -288,10 +289,10 @@ update::AppVersion DemoScript::appVersion() {
     return {std::string(AppConfig::appName), QCoreApplication::applicationVersion().toStdString(), "0"};
 }
 
-// A sample offer: a version above the app's own, without notes.
+// A sample offer of the next major version, without notes.
 update::Feed DemoScript::sampleUpdate() {
     update::Feed feed;
-    feed.version = "1.0";
+    feed.version = std::to_string(std::atoi(appVersion().version.c_str()) + 1) + ".0";
     return feed;
 }
 

@@ -11,7 +11,6 @@
 #include "app/shell/UpdateInstall.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>

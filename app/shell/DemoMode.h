@@ -8,8 +8,8 @@
 // from the demo reaches a real account (one naming a vault on this computer
 // goes to the versions tool alone, DemoVersions.h). GitHub is signed in from
 // memory and pointed at a loopback port where nothing answers; so is the
-// update feed. Nothing is
-// restored: the process ends in demo mode, and the sandbox goes with it.
+// update feed. Nothing is restored: the process ends in demo mode, and the
+// sandbox goes with it.
 
 #include "app/shell/DemoProjects.h"
 #include "platform/Result.h"
