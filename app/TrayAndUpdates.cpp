@@ -5,16 +5,32 @@
 #include "app/TrayIcon.h"
 #include "app/UpdateController.h"
 #include "app/shell/UpdateFeed.h"
+#include "cleanup/Preferences.h"
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include <QApplication>
+#include <QMenu>
 
 TrayAndUpdates::TrayAndUpdates(platform::Defaults& standard, update::AppVersion app, update::Installation where,
                                QString notifications)
     : notifier_(new DesktopNotifier(this, std::move(notifications))),
-      updates_(std::make_unique<UpdateController>(standard, std::move(app), std::move(where))) {}
+      updates_(std::make_unique<UpdateController>(standard, std::move(app), std::move(where))) {
+    quit = [] { QApplication::quit(); };
+    // The switches may be written on any thread; windows are looked at here.
+    observer_ = platform::NotificationCenter::shared().observe(Preferences::changed, [this](const platform::Notification&) {
+        Background::post(this, [this] { quitIfNothingShows(); });
+    });
+}
 
-TrayAndUpdates::~TrayAndUpdates() = default;
+TrayAndUpdates::~TrayAndUpdates() { platform::NotificationCenter::shared().remove(observer_); }
+
+void TrayAndUpdates::quitIfNothingShows() {
+    if (tray_.expired() || Preferences::showsInMenuBar()) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !qobject_cast<QMenu*>(window)) return;
+    if (quit) quit();
+}
 
 update::Installation TrayAndUpdates::runningInstall(const platform::Defaults& standard) {
     update::Installation where;
@@ -40,7 +56,9 @@ void TrayAndUpdates::install(shell::ShellServices& services, std::function<AppDe
         hooks.cleanUp = [window] {
             if (auto* main = window()) main->freeAllPressed();
         };
-        hooks.quit = [] { QApplication::quit(); };
+        hooks.quit = [this] {
+            if (quit) quit();
+        };
         hooks.windowExists = [window] { return window() != nullptr; };
         hooks.windowBusy = [window] {
             auto* main = window();

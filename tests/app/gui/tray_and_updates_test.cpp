@@ -101,6 +101,25 @@ TEST_F(AppWithTray, TheTrayFollowsItsSwitchAndKeepsTheAppRunningWhileShown) {
     EXPECT_FALSE(delegate->quitsAfterLastWindowClosed());
 }
 
+TEST_F(AppWithTray, HidingTheItemWithNoWindowShownQuitsTheApp) {
+    int quits = 0;
+    wiring->quit = [&quits] { ++quits; };
+    auto tray = wiring->tray();
+    ASSERT_TRUE(tray);
+    // With the window shown, hiding the item only hides it.
+    item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    QTRY_VERIFY(!tray->isShown());
+    QTest::qWait(50);
+    EXPECT_EQ(quits, 0);
+
+    Preferences::setShowsInMenuBar(true);
+    QTRY_VERIFY(tray->isShown());
+    main().window()->close();
+    item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    QTRY_COMPARE(quits, 1);
+    EXPECT_FALSE(tray->isShown());
+}
+
 TEST_F(AppWithTray, ItsItemsReachTheMainWindow) {
     auto tray = wiring->tray();
     ASSERT_TRUE(tray);
