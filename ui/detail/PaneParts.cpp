@@ -301,9 +301,30 @@ std::vector<QWidget*> badgeRows(const std::string& label, const std::vector<Page
     return rows;
 }
 
+namespace {
+
+// A name in Latin letters broken at a hyphen inside an Arabic line leaves the
+// hyphen on the wrong side of its half ("old/blog -redesign"): in Arabic the
+// hyphens of an isolated name do not break; its slashes still do.
+QString keepHyphens(const std::string& line) {
+    QString out = q(line);
+    if (!L::isArabic()) return out;
+    int depth = 0;
+    for (auto& c : out) {
+        if (c == QChar(0x2068)) ++depth;
+        else if (c == QChar(0x2069) && depth > 0) --depth;
+        else if (c == u'-' && depth > 0) c = QChar(0x2011);
+    }
+    return out;
+}
+
+}  // namespace
+
 QWidget* recommendationCard(const Recommendation& recommendation) {
     const auto card = Report::card(recommendation);
-    auto* title = text(card.title, OTType::system(13, QFont::DemiBold));
+    auto* title = text(std::string(), OTType::system(13, QFont::DemiBold));
+    title->setText(keepHyphens(card.title));
+    title->setAccessibleName(q(L::plain(card.title)));
     auto* headRow = new QWidget;
     auto* h = new QHBoxLayout(headRow);
     h->setContentsMargins(0, 0, 0, 0);
