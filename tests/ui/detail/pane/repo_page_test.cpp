@@ -111,8 +111,8 @@ protected:
                                                                        {{"ref", "preview"}, {"environment", "preview"}}}));
         github.setAnswer("/repos/octo/fresh/actions/workflows", {{"total_count", 2}});
 
-        github.setRepo("octo/old", json::object(), json::array({branch("main", true), branch("done")}));
-        github.setAnswer("/repos/octo/old/compare/main...done", {{"ahead_by", 0}});
+        github.setRepo("octo/old", json::object(), json::array({branch("main", true), branch("old-idea")}));
+        github.setAnswer("/repos/octo/old/compare/main...old-idea", {{"ahead_by", 0}});
 
         // The listing names it; every question about its details fails.
         for (const char* path : {"/repos/octo/broken", "/repos/octo/broken/branches", "/repos/octo/broken/pulls",
@@ -161,7 +161,7 @@ const Expected english{false,
                        u"Open pull requests keep 1 branch safe."_qs,
                        u"Nothing to tidy. Every branch is live, merged recently or still being worked on."_qs,
                        u"Archive the repository on GitHub"_qs,
-                       u"Tidy branch done"_qs};
+                       u"Tidy branch old-idea"_qs};
 const Expected arabic{true,
                       u"fresh"_qs,
                       u"الحجم"_qs,
@@ -172,7 +172,8 @@ const Expected arabic{true,
                       u"طلبات الدمج المفتوحة تُبقي فرعًا واحدًا في أمان."_qs,
                       u"لا شيء للترتيب. كل فرع حي، أو دُمج مؤخرًا، أو ما زال العمل عليه جاريًا."_qs,
                       u"أرشف المستودع على GitHub"_qs,
-                      u"رتّب الفرع done"_qs};
+                      // In Arabic the name does not break at its hyphen.
+                      u"رتّب الفرع old\u2011idea"_qs};
 
 TEST_F(RepoPageTest, AFreshRepositoryShowsWhatIsLiveAndHowToCloneIt) {
     for (const Expected& want : {english, arabic}) {
