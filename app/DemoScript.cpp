@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/detail/DetailPanel.h"
 
 #include "language/L.h"
 #include "ui/kit/OT.h"
@@ -182,7 +183,10 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              m->select("github:northwind/marketing-site");
          }},
         {1.4, shoot("github-repo")},
-        {0.4, [m] { m->select("github:northwind/legacy-billing"); }},
+        {0.4, [m] {
+             m->select("github:northwind/legacy-billing");
+             if (m->detail()) m->detail()->scrollToReport();
+         }},
         {1.2, shoot("github-old-repo")},
         // The confirmation after repositories were chosen on GitHub.
         {0.4, [m] {
