@@ -1,9 +1,15 @@
 #include "app/DemoScript.h"
 
+#include "app/TrayIcon.h"
+#include "app/UpdateController.h"
 #include "app/shell/DemoMode.h"
+#include "app/shell/MenuBarModel.h"
+#include "cleanup/Preferences.h"
+#include "language/AppConfig.h"
 #include "platform/Files.h"
 #include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/detail/DetailPanel.h"
 
 #include "language/L.h"
 #include "ui/kit/OT.h"
@@ -13,15 +19,19 @@
 #include "git/GitActions.h"
 #include "projects/Advice.h"
 #include "ui/dialogs/Modal.h"
+#include "ui/kit/OTAlert.h"
 #include "ui/dialogs/TrashReviewView.h"
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QMenu>
+#include <QPalette>
 #include <QTimer>
 #include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -112,6 +122,8 @@ WindowSources DemoScript::sources() {
 
 void DemoScript::run(MainWindowController& main) {
     main_ = &main;
+    // The demo has no tray; the figures it would show are kept for its picture.
+    main.setOnSummary([this](std::int64_t free, int onlyHere) { summary_ = {free, onlyHere}; });
     if (flags_.shots) (void)platform::files::makeFolders(*flags_.shots);
     if (!sandbox_) return;
     shell::enterDemo(*sandbox_);
@@ -186,7 +198,10 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              m->select("github:northwind/marketing-site");
          }},
         {1.4, shoot("github-repo")},
-        {0.4, [m] { m->select("github:northwind/legacy-billing"); }},
+        {0.4, [m] {
+             m->select("github:northwind/legacy-billing");
+             if (m->detail()) m->detail()->scrollToReport();
+         }},
         {1.2, shoot("github-old-repo")},
         // The confirmation after repositories were chosen on GitHub.
         {0.4, [m] {
@@ -270,6 +285,22 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              if (settings_) settings_->close();
              say("window: " + std::to_string(main_->window()->winId()));
          }},
+        // The tray's menu and the update windows, pictured on their own: the
+        // demo shows no tray and asks no feed.
+        {0.4, [this] { picture(trayMenu()); }},
+        {0.6, [this] { shot("tray-menu", pictured_); }},
+        {0.2, [this] { picture(UpdateController::makeAlertBox(update::offer(sampleUpdate(), appVersion())).release()); }},
+        {0.6, [this] { shot("update-offer", pictured_); }},
+        {0.2, [this] { picture(UpdateController::makeProgressWindow()); }},
+        {0.6, [this] { shot("update-progress", pictured_); }},
+        {0.2, [this] {
+             const update::Failure notSigned{update::FailureKind::notSigned, {}};
+             picture(UpdateController::makeAlertBox(
+                         {update::failureTitle(), update::failureText(notSigned), {update::okTitle()}})
+                         .release());
+         }},
+        {0.6, [this] { shot("update-failed", pictured_); }},
+        {0.2, [this] { picture(nullptr); }},
     };
 }
 
@@ -297,6 +328,37 @@ void DemoScript::settingsPreview(bool code, bool connected, bool chosen, bool ot
         preview.others = state;
     }
     previewSettings(preview);
+QWidget* DemoScript::trayMenu() const {
+    shell::MenuBarModel model([] { return platform::Clock::now(); });
+    model.update(summary_.first, summary_.second);
+    auto* menu = new QMenu;
+    TrayIcon::fillMenu(*menu, model.menu(Preferences::lastScan(), Preferences::checksWeekly()),
+                       [](shell::MenuBarAction) {});
+    return menu;
+}
+
+update::AppVersion DemoScript::appVersion() {
+    return {std::string(AppConfig::appName), QCoreApplication::applicationVersion().toStdString(), "0"};
+}
+
+// A sample offer of the next major version, without notes.
+update::Feed DemoScript::sampleUpdate() {
+    update::Feed feed;
+    feed.version = std::to_string(std::atoi(appVersion().version.c_str()) + 1) + ".0";
+    return feed;
+}
+
+void DemoScript::picture(QWidget* widget) {
+    if (pictured_) pictured_->close();
+    pictured_ = widget;
+    if (!widget) return;
+    widget->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        menu->popup(main_->window()->geometry().topLeft() + QPoint(60, 60));
+        return;
+    }
+    widget->show();
+    widget->raise();
 }
 
 void DemoScript::next(std::size_t index) {
@@ -331,6 +393,18 @@ void DemoScript::shot(const std::string& name, QWidget* target) {
     QWidget* what = target ? target : main_->window();
     for (OT::Look look : {OT::Look::light, OT::Look::dark}) {
         OT::apply(look);
+        // A menu is a window of its own and takes no look from the app: the
+        // tray's is drawn in the desktop's colours, pictured here as a
+        // desktop of each look would draw it.
+        if (auto* menu = qobject_cast<QMenu*>(what)) {
+            QPalette palette = main_->window()->palette();
+            // Its lines of information are dimmed, and not embossed.
+            const QColor dim = OT::text3().in(main_->window());
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                palette.setColor(QPalette::Disabled, role, dim);
+            palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+            menu->setPalette(palette);
+        }
         QApplication::processEvents();
         const std::string file = *flags_.shots + "/" + number + "-" + name + "-" +
                                  (look == OT::Look::dark ? "dark" : "light") + "-" + (L::isArabic() ? "ar" : "en") + ".png";

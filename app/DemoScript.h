@@ -14,10 +14,13 @@
 #include "app/SettingsWindow.h"
 #include "app/shell/DemoProjects.h"
 #include "app/shell/LaunchFlags.h"
+#include "app/shell/UpdateCheck.h"
 #include "ui/window/state/WindowSources.h"
 
 #include <QObject>
+#include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +73,11 @@ private:
     // repositories chosen, or the other computers' sample state.
     void settingsPreview(bool code, bool connected, bool chosen, bool others = false);
     QWidget* settingsPage() const;
+    // Shows a window or menu that the tour pictures, closing the one before.
+    void picture(QWidget* widget);
+    QWidget* trayMenu() const;
+    static update::AppVersion appVersion();
+    static update::Feed sampleUpdate();
 
     shell::LaunchFlags flags_;
     MainWindowController* main_ = nullptr;
@@ -77,4 +85,6 @@ private:
     std::vector<Step> steps_;
     int count_ = 0;
     QWidget* settings_ = nullptr;
+    QPointer<QWidget> pictured_;
+    std::pair<std::int64_t, int> summary_{0, 0};  // the window's figures for the tray
 };

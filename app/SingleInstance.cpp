@@ -85,6 +85,10 @@ bool SingleInstance::listen() {
     return true;
 }
 
+void SingleInstance::close() {
+    if (server_) server_->close();
+}
+
 void SingleInstance::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -31,6 +31,9 @@ public:
     bool forward(const QStringList& arguments, int timeoutMs = 3000) const;
     // Starts listening; false when the socket cannot be made.
     bool listen();
+    // Stops listening and removes the socket, so a program that takes this
+    // process's place can listen on it.
+    void close();
 
     // Called on the GUI thread with each later start's arguments.
     std::function<void(const QStringList&)> onArguments;

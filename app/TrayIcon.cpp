@@ -79,15 +79,23 @@ void TrayIcon::refresh() {
             if (reason == QSystemTrayIcon::Trigger) open();
         });
         icon_->show();
+        // Without the desktop's notification service the notice is this icon's bubble.
+        if (notifier_) notifier_->setFallback(icon_.get());
     }
     icon_->setToolTip(q(model_.accessibleLabel()));
-    menu_->clear();
-    for (const auto& line : model_.menu(Preferences::lastScan(), Preferences::checksWeekly())) {
+    fillMenu(*menu_, model_.menu(Preferences::lastScan(), Preferences::checksWeekly()),
+             [this](shell::MenuBarAction what) { perform(what); });
+}
+
+void TrayIcon::fillMenu(QMenu& menu, const std::vector<shell::MenuBarLine>& lines,
+                        const std::function<void(shell::MenuBarAction)>& perform) {
+    menu.clear();
+    for (const auto& line : lines) {
         if (line.separator) {
-            menu_->addSeparator();
+            menu.addSeparator();
             continue;
         }
-        QAction* action = menu_->addAction(q(line.title));
+        QAction* action = menu.addAction(q(line.title));
         if (line.action == shell::MenuBarAction::none) {
             action->setEnabled(false);
             continue;
@@ -96,9 +104,9 @@ void TrayIcon::refresh() {
             action->setCheckable(true);
             action->setChecked(line.checked);
         }
-        connect(action, &QAction::triggered, this, [this, what = line.action] { perform(what); });
+        QObject::connect(action, &QAction::triggered, &menu, [perform, what = line.action] { perform(what); });
     }
-    menu_->setLayoutDirection(QApplication::layoutDirection());
+    menu.setLayoutDirection(QApplication::layoutDirection());
 }
 
 void TrayIcon::open() {

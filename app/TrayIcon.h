@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DesktopNotifier;
 class QMenu;
@@ -48,6 +49,10 @@ public:
     void refresh();
     // One tick of the weekly check (the timer's; tests call it on their clock).
     void tick();
+
+    // Fills `menu` with the model's lines; `perform` runs the one chosen.
+    static void fillMenu(QMenu& menu, const std::vector<shell::MenuBarLine>& lines,
+                         const std::function<void(shell::MenuBarAction)>& perform);
 
     bool isShown() const;
     QMenu* menu() const { return menu_.get(); }

@@ -55,6 +55,10 @@ UpdateController::UpdateController(platform::Defaults& standard, update::AppVers
     showAlert = alertBox;
     relaunch = [](const std::string& executable, const std::vector<std::string>& arguments) {
         (void)update::relaunch(executable, arguments);
+        // Back here only when the new program could not start: the new
+        // version is in place and this one has let its work go, so it quits
+        // and the next start is the new version.
+        QCoreApplication::quit();
     };
 }
 

@@ -3,10 +3,14 @@
 
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "app/TrayAndUpdates.h"
+#include "app/UpdateController.h"
 #include "app/shell/AppLink.h"
 #include "app/shell/DemoMode.h"
 #include "app/shell/FamilyServices.h"
+#include "language/AppConfig.h"
 #include "language/L.h"
+#include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/Process.h"
@@ -128,14 +132,28 @@ int main(int argc, char** argv) {
     if (instance.forward(opened)) return 0;
     instance.listen();
 
+    // The tray and the update checks: made before the delegate and gone after it.
+    AppDelegate* started = nullptr;
+    TrayAndUpdates trayAndUpdates(platform::Defaults::standard(),
+                                  update::AppVersion{std::string(AppConfig::appName), OZ_VERSION, OZ_BUILD},
+                                  TrayAndUpdates::runningInstall(platform::Defaults::standard()));
     shell::ShellServices services;
+    trayAndUpdates.install(services, [&started] { return started; });
     // The account, sign-on and the menu-bar app's status; the demo's stores
     // for them are its own (shell::enterDemo) and it starts no sign-on.
     shell::addFamily(services, {[](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
                                 [&app](std::function<void()> work) {
                                     QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
                                 }});
+
     AppDelegate delegate(flags, std::move(services));
+    started = &delegate;
+    // The new version takes this process's place by exec: nothing quits, so
+    // the window's work ends here and the socket goes for the new one.
+    trayAndUpdates.updates().beforeRelaunch = [&delegate, &instance] {
+        delegate.willTerminate();
+        instance.close();
+    };
     instance.onArguments = [&delegate](const QStringList& forwarded) {
         if (forwarded.isEmpty()) delegate.reopen();
         for (const auto& link : forwarded) delegate.openLink(link);

@@ -1,6 +1,7 @@
 #include "app/shell/DemoMode.h"
 
 #include "app/shell/DemoVersions.h"
+#include "app/shell/UpdateFeed.h"
 #include "cleanup/Journal.h"
 #include "family/core/Account.h"
 #include "family/core/BarLink.h"
@@ -48,6 +49,8 @@ void enterDemo(const DemoProjects& sandbox) {
     GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", demoGitHubToken}, {"login", "northwind"}});
     GitHub::setAPI(demoGitHubBase);
     GitHub::setWeb(demoGitHubBase);
+    // "Check for Updates…" asks the same dead port, for this run only.
+    platform::Defaults::standard().setVolatile(update::feedOverrideKey, demoUpdateFeed);
     // The account lives in memory and starts signed out; the status meant for
     // the family's menu-bar app stays in the demo's own settings, unheard.
     family::OstrelAccount::memoryStore = platform::SecretStore::memory();

@@ -7,8 +7,8 @@
 // grant handed to the app in its environment is dropped so nothing started
 // from the demo reaches a real account (one naming a vault on this computer
 // goes to the versions tool alone, DemoVersions.h). The account lives in
-// memory and starts signed out. GitHub is signed in from
-// memory and pointed at a loopback port where nothing answers. Nothing is
+// memory and starts signed out. GitHub is signed in from memory and pointed
+// at a loopback port where nothing answers; so is the update feed. Nothing is
 // restored: the process ends in demo mode, and the sandbox goes with it.
 
 #include "app/shell/DemoProjects.h"
@@ -22,6 +22,7 @@ namespace shell {
 inline constexpr const char* demoSuite = "com.ostrel.zoru.demo";
 inline constexpr const char* demoGitHubToken = "demo";
 inline constexpr const char* demoGitHubBase = "http://127.0.0.1:9";
+inline constexpr const char* demoUpdateFeed = "http://127.0.0.1:9/updates/zoru.json";
 
 // The demo's bundle: the installed one with every store above replaced. The
 // data folder stays the user's: the space history is read from it, and the

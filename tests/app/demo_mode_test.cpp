@@ -1,4 +1,5 @@
 #include "app/shell/DemoMode.h"
+#include "app/shell/UpdateCheck.h"
 
 #include "cleanup/Journal.h"
 #include "cleanup/Preferences.h"
@@ -36,6 +37,7 @@ public:
         GitHub::setMemoryStore(std::nullopt);
         GitHub::setAPI(GitHub::publicAPI);
         GitHub::setWeb(GitHub::publicWeb);
+        platform::Defaults::standard().removeVolatile(update::feedOverrideKey);
     }
 };
 
@@ -174,6 +176,25 @@ TEST(DemoMode, GitHubIsSignedInFromMemoryAndEveryRequestStaysOnThisComputer) {
     EXPECT_FALSE(*secrets->load(GitHub::service(), "token"));
     EXPECT_FALSE(*platform::services().secrets->load(GitHub::service(), "token"));
     EXPECT_EQ(GitHub::token(), "another");
+}
+
+TEST(DemoMode, CheckingForUpdatesAsksALoopbackPortWhereNothingAnswers) {
+    testing_support::FakeHome home;
+    RestoreGitHub restore;
+    platform::ScopedServices restoreServices(platform::inPlace());
+    testing_support::TempDir base;
+    base.write(DemoProjects::markName);
+    shell::enterDemo(DemoProjects(base.path()));
+
+    update::UpdateChecks checks(platform::Defaults::standard(), {"Ostrel Zoru", "1.0", "1"},
+                                [] { return platform::Clock::now(); });
+    auto address = checks.begin(true);
+    ASSERT_TRUE(address);
+    // Checked before fetching: a wrong address must never be asked.
+    ASSERT_TRUE(address->starts_with("http://127.0.0.1:")) << *address;
+    EXPECT_FALSE(update::fetchFeed(*address));
+    // Only for this run: nothing is written to the settings file.
+    EXPECT_FALSE(platform::Defaults::standard().snapshot().contains(update::feedOverrideKey));
 }
 
 TEST(DemoMode, TheSampleRepositoriesAreAnOldPrivateOneAndALiveOne) {

@@ -18,20 +18,12 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+using PaneParts::inCard;
 using PaneParts::text;
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QWidget* inCard(QWidget* content, OTCard::Tone tone, double radius, QMargins margins) {
-    auto* card = new OTCard(radius);
-    card->setTone(tone);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(margins);
-    layout->addWidget(content);
-    return card;
-}
 
 QWidget* stretchedRow(const std::vector<QWidget*>& leading, const std::vector<QWidget*>& trailing, int spacing) {
     auto* row = new QWidget;
@@ -103,36 +95,14 @@ void DetailPage::add(Page::Section section) {
 
 void DetailPage::header(const Project& p) {
     auto* icon = new KindIcon(p.mainKind(), 36, Page::iconSymbol(p));
-    auto* title = text(p.name(), OTType::heading(), Ink::text);
     auto* subtitle = PaneParts::pathLine(Page::pathLine(p), OTType::mono(11), Ink::text3);
-    auto* texts = PaneParts::column({title, subtitle}, 1);
     auto* reveal = new OTIconButton(u"folder"_s, q(L::t("Show in Finder", "اعرض في Finder")), 28);
     reveal->setToolTip(reveal->accessibleName());
     QObject::connect(reveal, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->revealPressed(); });
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
-    h->addWidget(icon, 0, Qt::AlignTop);
-    h->addWidget(texts, 1);
-    h->addWidget(reveal, 0, Qt::AlignTop);
-    views_.push_back(row);
+    views_.push_back(PaneParts::headerRow(icon, p.name(), subtitle, reveal));
 }
 
-void DetailPage::facts(const Project& p) {
-    auto* strip = new QWidget;
-    auto* h = new QHBoxLayout(strip);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    for (const auto& fact : Page::facts(p, platform::Clock::now())) {
-        const QFont valueFont = OTType::hasDigits(q(fact.value)) ? OTType::number(13) : OTType::bodyStrong();
-        auto* column = PaneParts::column({text(fact.label, OTType::system(11), Ink::text3), text(fact.value, valueFont, fact.ink)}, 1);
-        auto* card = inCard(column, OTCard::Tone::sunken, OTRadius::control, QMargins(static_cast<int>(OTSpace::s), 6, 6, 6));
-        card->setAccessibleName(q(fact.label + ": " + fact.value));
-        h->addWidget(card, 1);
-    }
-    views_.push_back(strip);
-}
+void DetailPage::facts(const Project& p) { views_.push_back(PaneParts::factStrip(Page::facts(p, platform::Clock::now()))); }
 
 void DetailPage::plan(const Project&) {
     views_.push_back(PaneParts::sectionHead(L::t("Suggested, in order", "مقترح، بالترتيب")));
@@ -293,22 +263,8 @@ void DetailPage::productionMap(const Project&) {
     lines.push_back(PaneParts::row({UI::symbol(u"lock.shield"_s, Ink::ok, 15), text(map.title, OTType::system(12, QFont::DemiBold))},
                                    static_cast<int>(OTSpace::s), 1));
     if (!map.liveBranches.empty()) {
-        // The label, then the badges in as many rows as the card's width needs.
-        std::vector<QWidget*> badges{text(map.liveLabel, OTType::system(11), Ink::text3)};
-        for (std::size_t i = 0; i < map.liveBranches.size(); ++i) {
-            auto* b = PaneParts::badge(map.liveBranches[i]);
-            b->setToolTip(q(map.reasons[i]));
-            badges.push_back(b);
-        }
-        badges.front()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        std::vector<double> widths;
-        for (auto* b : badges) widths.push_back(b->sizeHint().width());
-        const double room = pane_.textWidth() - 2 * OTSpace::l;
-        for (const auto& flowRow : TagFlowRules::rows(widths, room, OTSpace::s)) {
-            std::vector<QWidget*> members;
-            for (int i : flowRow) members.push_back(badges[static_cast<std::size_t>(i)]);
-            lines.push_back(PaneParts::row(members, static_cast<int>(OTSpace::s)));
-        }
+        const auto rows = PaneParts::badgeRows(map.liveLabel, map.liveBranches, map.reasons, pane_.textWidth() - 2 * OTSpace::l);
+        lines.insert(lines.end(), rows.begin(), rows.end());
     }
     lines.push_back(text(map.deploys, OTType::system(12), Ink::text2));
     lines.push_back(text(map.files, OTType::system(12), Ink::text2));
@@ -323,36 +279,7 @@ void DetailPage::impactReport(const Project&) {
     QObject::connect(copy, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->copyReportPressed(); });
     views_.push_back(PaneParts::sectionHead(L::t("Impact report", "تقرير الأثر"), copy));
     const auto& report = *pane_.report;
-    for (const auto& r : report.recommendations) {
-        const auto card = Report::card(r);
-        std::vector<QWidget*> head{UI::symbol(q(card.symbol), Ink::text2, 14)};
-        auto* title = text(card.title, OTType::system(13, QFont::DemiBold));
-        auto* headRow = new QWidget;
-        auto* h = new QHBoxLayout(headRow);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(static_cast<int>(OTSpace::s));
-        h->addWidget(head.front(), 0, Qt::AlignTop);
-        h->addWidget(title, 1);
-        h->addWidget(PaneParts::badge(card.risk), 0, Qt::AlignTop);
-        if (!card.amount.empty()) {
-            auto* amount = text(card.amount, OTType::number(12, QFont::Medium), Ink::accentText);
-            amount->setWordWrap(false);
-            h->addWidget(amount, 0, Qt::AlignTop);
-        }
-        std::vector<QWidget*> lines{headRow, text(card.detail, OTType::system(12), Ink::text2)};
-        for (const auto& e : card.evidence)
-            lines.push_back(PaneParts::row({UI::symbol(u"checkmark"_s, Ink::ok, 10), text(e, OTType::system(11), Ink::text2)},
-                                           static_cast<int>(OTSpace::s), 1));
-        if (card.paths) lines.push_back(text(*card.paths, OTType::mono(11), Ink::text3));
-        lines.push_back(text(card.action, OTType::system(11), Ink::text));
-        auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::xs));
-        static_cast<QVBoxLayout*>(column->layout())->insertSpacing(1, static_cast<int>(OTSpace::s - OTSpace::xs));
-        auto* box = inCard(column, OTCard::Tone::sunken, OTRadius::small,
-                           QMargins(static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::m), static_cast<int>(OTSpace::l),
-                                    static_cast<int>(OTSpace::m)));
-        box->setAccessibleName(q(card.title));
-        views_.push_back(box);
-    }
+    for (const auto& r : report.recommendations) views_.push_back(PaneParts::recommendationCard(r));
     if (const auto line = Report::reportFooter(report)) views_.push_back(PaneParts::statusLine(*line));
 }
 

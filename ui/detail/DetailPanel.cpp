@@ -2,7 +2,9 @@
 
 #include "ui/detail/DetailPage.h"
 #include "ui/detail/PaneParts.h"
+#include "ui/detail/RepoPage.h"
 #include "ui/detail/state/PageText.h"
+#include "ui/detail/state/RepoText.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/OTTurns.h"
 #include "ui/views/ProjectRow.h"
@@ -10,14 +12,17 @@
 #include "ui/views/Tips.h"
 #include "ui/views/Toast.h"
 
+#include "git/GitHub.h"
 #include "language/L.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -81,10 +86,8 @@ void DetailPanel::showProject(const Project* project) {
     holdHeight(0);
     const bool change = state_.show(project);
     project_ = project ? std::optional<Project>(*project) : std::nullopt;
-    commands_.clear();
-    freeButton_ = nullptr;
-    reportView_ = nullptr;
-    versionsBox_ = nullptr;
+    repo_.reset();
+    dropPageParts();
     if (!project) {
         planSteps_.clear();
         footer_->hide();
@@ -110,6 +113,28 @@ void DetailPanel::showProject(const Project* project) {
     place(builder_->page(), change);
     if (builder_->done()) pageWhole();
     else addPartLater();
+}
+
+void DetailPanel::showRepo(const GitHub::Repo& repo) {
+    builder_.reset();
+    holdHeight(0);
+    footer_->hide();
+    const bool change = state_.showRepo(repo.fullName);
+    repo_ = repo;
+    project_.reset();
+    planSteps_.clear();
+    dropPageParts();
+    builtWidth_ = width();
+    textWidth_ = Pane::textWidth(width());
+    place(RepoPage::build(*this, *repo_), change);
+}
+
+// What the page on show handed the pane; the next page hands its own.
+void DetailPanel::dropPageParts() {
+    commands_.clear();
+    freeButton_ = nullptr;
+    reportView_ = nullptr;
+    versionsBox_ = nullptr;
 }
 
 void DetailPanel::addNextPart() {
@@ -196,9 +221,14 @@ void DetailPanel::layOut() {
 
 void DetailPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!project_ || !Pane::rebuildsAt(builtWidth_, event->size().width())) return;
-    const Project shown = *project_;
-    showProject(&shown);
+    if (!Pane::rebuildsAt(builtWidth_, event->size().width())) return;
+    if (repo_) {
+        const GitHub::Repo shown = *repo_;
+        showRepo(shown);
+    } else if (project_) {
+        const Project shown = *project_;
+        showProject(&shown);
+    }
 }
 
 // --- Plan steps and the footer ---
@@ -270,6 +300,25 @@ void DetailPanel::copyPressed(std::size_t clutterIndex) {
 
 void DetailPanel::copyReportPressed() {
     copyText(reportMarkdown_, L::t("Copied the impact report as Markdown", "نُسخ تقرير الأثر بصيغة Markdown"), window());
+}
+
+void DetailPanel::openRepoPressed() {
+    if (!repo_) return;
+    const auto address = RepoText::checkedAddress(repo_->htmlURL, GitHub::web());
+    if (!address) {
+        Toast::warn(L::t("GitHub gave an address that isn't one of its pages, so it wasn't opened.",
+                         "أعطى GitHub عنوانًا ليس من صفحاته، فلم يُفتح."),
+                    window());
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(*address), QUrl::StrictMode));
+}
+
+void DetailPanel::copyClonePressed() {
+    if (!repo_) return;
+    const auto command = RepoText::cloneCommand(*repo_, GitHub::web());
+    if (!command) return;  // the page offers no copy link then
+    copyText(*command, Page::fill(L::t("Copied {command}", "نُسخ {command}"), "command", L::isolate(*command)), window());
 }
 
 void DetailPanel::revealPressed() {

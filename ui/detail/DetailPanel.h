@@ -1,8 +1,12 @@
 #pragma once
 // The main window's right-hand pane: the page of one project found on this
-// computer, or nothing. It only shows: every action it offers is handed to
-// its owner through one of the closures below, and every change of data
-// arrives as a new call of showProject, which rebuilds the page from scratch.
+// computer, of one GitHub repository that is not here, or nothing. It only
+// shows: every action it offers is handed to its owner through one of the
+// closures below, and every change of data arrives as a new call of
+// showProject or showRepo, which rebuilds the page from scratch. The
+// repository page's two actions are its own: they open the repository's
+// page in the browser and copy its clone command, each only with an
+// address that passed the check in RepoText.
 // The choices that must survive a rebuild (ticked folders and plan steps,
 // the long clutter list) live in its Pane::State. GUI thread only.
 //
@@ -13,6 +17,7 @@
 // new showProject drops the parts still to come: the pane never shows two
 // projects, nor two reads of one, at once.
 
+#include "git/GitHubRepo.h"
 #include "git/OstrelGit.h"
 #include "platform/Result.h"
 #include "projects/ImpactReport.h"
@@ -70,6 +75,11 @@ public:
     void finishPage();
     const std::optional<Project>& project() const { return project_; }
 
+    // Shows a GitHub repository read-only, built whole at once (it asks
+    // nothing and reads no file). The footer is hidden.
+    void showRepo(const GitHub::Repo& repo);
+    const std::optional<GitHub::Repo>& repo() const { return repo_; }
+
     // What the versions tool said of a project's folder: its status, or why
     // there is none (a folder the tool does not keep is the failure "not
     // kept"). `linkable`: the vault holds a versions project of the folder's
@@ -92,6 +102,11 @@ public:
     void copyPressed(std::size_t clutterIndex);
     void revealPressed();
     void copyReportPressed();
+    // With a repository shown: open its page on GitHub in the browser, copy
+    // "git clone <address>". Otherwise, or when its address fails the check,
+    // neither reaches outside the app.
+    void openRepoPressed();
+    void copyClonePressed();
 
     // --- What is on screen, for the window and its tests.
     QWidget* page() const { return page_; }
@@ -116,7 +131,9 @@ protected:
 
 private:
     friend class DetailPage;
+    friend class RepoPage;
     void place(QWidget* page, bool change);
+    void dropPageParts();
     void addNextPart();
     void addPartLater();
     int columnWidth() const;
@@ -131,6 +148,7 @@ private:
 
     Pane::State state_;
     std::optional<Project> project_;
+    std::optional<GitHub::Repo> repo_;
     std::vector<PlanStep> planSteps_;
     std::vector<std::string> commands_;  // rebuild command per clutter index ("" none)
     std::string reportMarkdown_;

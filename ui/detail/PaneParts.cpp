@@ -1,8 +1,11 @@
 #include "ui/detail/PaneParts.h"
 
 #include "language/L.h"
+#include "ui/detail/state/ReportText.h"
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/Airy.h"
+#include "ui/views/rules/ViewRules.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -241,5 +244,112 @@ QAbstractButton* tickBox(bool on, const std::string& label, std::function<void(b
 }
 
 QWidget* readingMark(int size) { return new OTOrbLoader(size, OTOrbLoader::Mode::spin); }
+
+QWidget* inCard(QWidget* content, OTCard::Tone tone, double radius, QMargins margins) {
+    auto* card = new OTCard(radius);
+    card->setTone(tone);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(margins);
+    layout->addWidget(content);
+    return card;
+}
+
+QWidget* headerRow(QWidget* icon, const std::string& title, QWidget* subtitle, QWidget* trailing) {
+    auto* texts = column({text(title, OTType::heading(), Ink::text), subtitle}, 1);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    h->addWidget(icon, 0, Qt::AlignTop);
+    h->addWidget(texts, 1);
+    h->addWidget(trailing, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* factStrip(const std::vector<Page::Fact>& facts) {
+    auto* strip = new QWidget;
+    auto* h = new QHBoxLayout(strip);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    for (const auto& fact : facts) {
+        const QFont valueFont = OTType::hasDigits(q(fact.value)) ? OTType::number(13) : OTType::bodyStrong();
+        auto* column = PaneParts::column({text(fact.label, OTType::system(11), Ink::text3), text(fact.value, valueFont, fact.ink)}, 1);
+        auto* card = inCard(column, OTCard::Tone::sunken, OTRadius::control, QMargins(static_cast<int>(OTSpace::s), 6, 6, 6));
+        card->setAccessibleName(q(fact.label + ": " + fact.value));
+        h->addWidget(card, 1);
+    }
+    return strip;
+}
+
+std::vector<QWidget*> badgeRows(const std::string& label, const std::vector<Page::Badge>& badges,
+                                const std::vector<std::string>& tips, double room) {
+    std::vector<QWidget*> members{text(label, OTType::system(11), Ink::text3)};
+    members.front()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        auto* b = badge(badges[i]);
+        if (i < tips.size()) b->setToolTip(q(tips[i]));
+        members.push_back(b);
+    }
+    std::vector<double> widths;
+    for (auto* m : members) widths.push_back(m->sizeHint().width());
+    std::vector<QWidget*> rows;
+    for (const auto& flowRow : TagFlowRules::rows(widths, room, OTSpace::s)) {
+        std::vector<QWidget*> inRow;
+        for (int i : flowRow) inRow.push_back(members[static_cast<std::size_t>(i)]);
+        rows.push_back(row(inRow, static_cast<int>(OTSpace::s)));
+    }
+    return rows;
+}
+
+namespace {
+
+// A name in Latin letters broken at a hyphen inside an Arabic line leaves the
+// hyphen on the wrong side of its half ("old/blog -redesign"): in Arabic the
+// hyphens of an isolated name do not break; its slashes still do.
+QString keepHyphens(const std::string& line) {
+    QString out = q(line);
+    if (!L::isArabic()) return out;
+    int depth = 0;
+    for (auto& c : out) {
+        if (c == QChar(0x2068)) ++depth;
+        else if (c == QChar(0x2069) && depth > 0) --depth;
+        else if (c == u'-' && depth > 0) c = QChar(0x2011);
+    }
+    return out;
+}
+
+}  // namespace
+
+QWidget* recommendationCard(const Recommendation& recommendation) {
+    const auto card = Report::card(recommendation);
+    auto* title = text(std::string(), OTType::system(13, QFont::DemiBold));
+    title->setText(keepHyphens(card.title));
+    title->setAccessibleName(q(L::plain(card.title)));
+    auto* headRow = new QWidget;
+    auto* h = new QHBoxLayout(headRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(static_cast<int>(OTSpace::s));
+    h->addWidget(UI::symbol(q(card.symbol), Ink::text2, 14), 0, Qt::AlignTop);
+    h->addWidget(title, 1);
+    h->addWidget(badge(card.risk), 0, Qt::AlignTop);
+    if (!card.amount.empty()) {
+        auto* amount = text(card.amount, OTType::number(12, QFont::Medium), Ink::accentText);
+        amount->setWordWrap(false);
+        h->addWidget(amount, 0, Qt::AlignTop);
+    }
+    std::vector<QWidget*> lines{headRow, text(card.detail, OTType::system(12), Ink::text2)};
+    for (const auto& e : card.evidence)
+        lines.push_back(row({UI::symbol(u"checkmark"_s, Ink::ok, 10), text(e, OTType::system(11), Ink::text2)},
+                            static_cast<int>(OTSpace::s), 1));
+    if (card.paths) lines.push_back(text(*card.paths, OTType::mono(11), Ink::text3));
+    lines.push_back(text(card.action, OTType::system(11), Ink::text));
+    auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::xs));
+    static_cast<QVBoxLayout*>(column->layout())->insertSpacing(1, static_cast<int>(OTSpace::s - OTSpace::xs));
+    auto* box = inCard(column, OTCard::Tone::sunken, OTRadius::small,
+                       QMargins(static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::m), static_cast<int>(OTSpace::l),
+                                static_cast<int>(OTSpace::m)));
+    box->setAccessibleName(q(card.title));
+    return box;
+}
 
 }  // namespace PaneParts

@@ -3,13 +3,18 @@
 // the interface language, so no second pass over their digits), verdict
 // lines, section heads, badges, the bordered keep rows, the app's tick box
 // with its action, and a reading mark (the pane's own badge and mark stand
-// in until the kit has a badge and an orb). Internal to ui/detail.
+// in until the kit has a badge and an orb); and the pieces both pages have,
+// a project's and a GitHub repository's: the header row, the fact strip, the
+// live branches and the advice cards. Internal to ui/detail.
 
+#include "projects/Recommendation.h"
 #include "ui/detail/state/PageText.h"
+#include "ui/kit/OTSurfaces.h"
 #include "ui/views/Theme.h"
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
@@ -48,5 +53,20 @@ QAbstractButton* tickBox(bool on, const std::string& label, std::function<void(b
 // A small spinning mark for work in progress (still when motion is reduced).
 QWidget* readingMark(int size = 16);
 Ink toneInk(Page::Tone tone);
+
+// `content` inside a card of the tone and radius, inset by `margins`.
+QWidget* inCard(QWidget* content, OTCard::Tone tone, double radius, QMargins margins);
+// The page's first row: the icon, the title over the subtitle, and a
+// trailing control.
+QWidget* headerRow(QWidget* icon, const std::string& title, QWidget* subtitle, QWidget* trailing);
+// One sunken card per fact, side by side in equal widths.
+QWidget* factStrip(const std::vector<Page::Fact>& facts);
+// The label, then one badge per branch with its reason as its tooltip, in as
+// many rows as `room` (the width they have) needs.
+std::vector<QWidget*> badgeRows(const std::string& label, const std::vector<Page::Badge>& badges,
+                                const std::vector<std::string>& tips, double room);
+// One card of advice: its symbol, title, risk and amount, then the detail,
+// the evidence, the paths and what to do.
+QWidget* recommendationCard(const Recommendation& recommendation);
 
 }  // namespace PaneParts

@@ -1,7 +1,7 @@
 // The detail pane on the window's right: shown while a project of this
-// computer is selected, refilled whenever the selection, the project's facts
-// or its impact report change. Its buttons reach the controller's actions
-// through the pane's closures.
+// computer or a GitHub repository that is not here is selected, refilled
+// whenever the selection, the project's facts or its impact report change.
+// Its buttons reach the controller's actions through the pane's closures.
 
 #include "ui/window/MainWindowController.h"
 
@@ -13,6 +13,8 @@
 #include "language/L.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 // Wide enough for the fact strip's three cards and a two-button row.
@@ -77,6 +79,7 @@ void MainWindowController::whySafePressed() {
 
 void MainWindowController::showDetail() {
     if (!detail_ || holdDetail_) return;
+    if (showRepoDetail()) return;
     std::optional<Project> shown;
     const auto& selected = model_.selected();
     if (selected && selected->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
@@ -101,4 +104,23 @@ void MainWindowController::showDetail() {
     detail_->report = std::move(report);
     detail_->show();
     detail_->showProject(&*shown);
+}
+
+// A selected GitHub row shows its repository; a key whose repository has left
+// the list is shown as no selection. Returns whether the pane shows one.
+bool MainWindowController::showRepoDetail() {
+    const auto& selected = model_.selected();
+    if (!selected || selected->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) return false;
+    const auto& repos = model_.gitHubRepos();
+    const auto found = std::find_if(repos.begin(), repos.end(), [&](const GitHub::Repo& r) {
+        return ProjectList::gitHubKeyPrefix + r.fullName == *selected;
+    });
+    if (found == repos.end()) return false;
+    // The list is rebuilt on every keystroke of the search: the same record
+    // keeps its page, scroll position and all.
+    if (!detail_->isHidden() && detail_->repo() == *found) return true;
+    detail_->report.reset();
+    detail_->show();
+    detail_->showRepo(*found);
+    return true;
 }

@@ -319,7 +319,8 @@ private:
     void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
     void finishMeasuring();
     DetailPanel* buildDetail();
-    void showDetail();  // the selected project in the pane, or no pane
+    void showDetail();  // the selected project or repository in the pane, or no pane
+    bool showRepoDetail();
     void rowAction(const std::string& key, const Project& project);
     std::string cachesFolder() const;
     SidebarView* sidebar_ = nullptr;

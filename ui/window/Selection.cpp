@@ -16,17 +16,18 @@ void MainWindowController::select(const std::optional<std::string>& key) {
     for (auto& [id, row] : rowList_->made()) row->setSelected(key && id == *key);
     if (key) rowList_->reveal(*key);
     showDetail();
-    if (!key || key->rfind(ProjectList::gitHubKeyPrefix, 0) == 0) return;
-    // The two shared-folder entries are never reported on, so the scan's
-    // projects are enough (and copying every project per click is not).
-    const auto& projects = model_.result().projects;
-    const auto found = std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id() == *key; });
-    if (found != projects.end() && !found->isXcodeCache) {
-        readReport(*found);
-        refreshVersions(*found);
+    if (key && key->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
+        // The two shared-folder entries are never reported on, so the scan's
+        // projects are enough (and copying every project per click is not).
+        const auto& projects = model_.result().projects;
+        const auto found = std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id() == *key; });
+        if (found != projects.end() && !found->isXcodeCache) {
+            readReport(*found);
+            refreshVersions(*found);
+        }
     }
     // At once, rather than on the window's next refill: the pane was just rebuilt.
-    if (detail_) Tips::fill(detail_);
+    if (key && detail_) Tips::fill(detail_);
 }
 
 void MainWindowController::selectNamed(const std::string& name) {

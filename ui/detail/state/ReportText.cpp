@@ -213,17 +213,19 @@ Card card(const Recommendation& r) {
     return c;
 }
 
-std::string keptSummary(const ImpactReport::Outcome& report) {
+std::string keptSummary(const std::vector<std::string>& kept) {
     std::string out;
-    for (std::size_t i = 0; i < report.kept.size() && i < 4; ++i) {
+    for (std::size_t i = 0; i < kept.size() && i < 4; ++i) {
         if (i) out += "\n";
-        out += report.kept[i];
+        out += kept[i];
     }
-    if (report.kept.size() >= 5) {
-        out += "\n" + L::format("and {n} more", "و{n} غيرها", {{"n", amount(report.kept.size() - 4)}});
+    if (kept.size() >= 5) {
+        out += "\n" + L::format("and {n} more", "و{n} غيرها", {{"n", amount(kept.size() - 4)}});
     }
     return out;
 }
+
+std::string keptSummary(const ImpactReport::Outcome& report) { return keptSummary(report.kept); }
 
 std::optional<Line> reportFooter(const ImpactReport::Outcome& report) {
     if (report.recommendations.empty())

@@ -55,6 +55,7 @@ struct Card {
 std::string kindSymbol(Recommendation::Kind kind);
 Card card(const Recommendation& recommendation);
 // The first 4 kept entries, one a line, then "and <m> more"; empty when none.
+std::string keptSummary(const std::vector<std::string>& kept);
 std::string keptSummary(const ImpactReport::Outcome& report);
 // The line under the cards: the kept line, or "Nothing to move" without
 // recommendations; none when there are cards and nothing is kept.

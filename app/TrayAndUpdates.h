@@ -1,0 +1,62 @@
+#pragma once
+// The tray item, its notifications and the update checks, as the shell's
+// hooks: the composition root makes one for the life of the app and lets it
+// fill `makeMenuBarItem`, `updateMenuTitle`, `checkForUpdates` and
+// `startUpdates`. The tray reaches the main window through the app delegate,
+// which exists by the time the shell asks for the tray. It must outlive the
+// app delegate: the tray posts through its notifier. GUI thread only.
+//
+// Hiding the item while no window of the app is shown would leave the app
+// running with nothing of it on screen: it quits then, as closing its last
+// window would have done.
+
+#include "app/shell/Services.h"
+#include "app/shell/UpdateCheck.h"
+#include "app/shell/UpdateInstall.h"
+#include "platform/Notifications.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppDelegate;
+class DesktopNotifier;
+class TrayIcon;
+class UpdateController;
+
+namespace platform {
+class Defaults;
+}
+
+class TrayAndUpdates : public QObject {
+    Q_OBJECT
+public:
+    // `notifications`: the bus name of the desktop's notification service.
+    TrayAndUpdates(platform::Defaults& standard, update::AppVersion app, update::Installation where,
+                   QString notifications = QStringLiteral("org.freedesktop.Notifications"));
+    ~TrayAndUpdates() override;
+
+    // Fills the four hooks. `delegate` gives the app delegate once it exists.
+    void install(shell::ShellServices& services, std::function<AppDelegate*()> delegate);
+
+    UpdateController& updates() { return *updates_; }
+    // The tray item while the shell keeps the one it made; null before.
+    std::shared_ptr<TrayIcon> tray() const { return tray_.lock(); }
+
+    // Quits the app (QApplication::quit; tests record it).
+    std::function<void()> quit;
+
+    // The running program's own install: the folder holding bin/ostrel-zoru,
+    // the maker's key from the settings.
+    static update::Installation runningInstall(const platform::Defaults& standard);
+
+private:
+    void quitIfNothingShows();
+
+    DesktopNotifier* notifier_;
+    std::unique_ptr<UpdateController> updates_;
+    std::weak_ptr<TrayIcon> tray_;
+    platform::NotificationCenter::Token observer_ = 0;
+};

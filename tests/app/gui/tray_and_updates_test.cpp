@@ -1,0 +1,186 @@
+// The app as main.cpp puts it together: the tray and the update checks are
+// the shell's hooks, and the settings switches act on the running app.
+#include "app/AppDelegate.h"
+#include "app/TrayAndUpdates.h"
+#include "app/TrayIcon.h"
+#include "app/UpdateController.h"
+#include "cleanup/Preferences.h"
+#include "language/L.h"
+#include "platform/Defaults.h"
+#include "testing/TempDir.h"
+#include "testing/UpdateSite.h"
+#include "ui/window/MainWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QAction* item(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions())
+        if (action->text() == title) return action;
+    return nullptr;
+}
+
+class AppWithTray : public ::testing::Test {
+protected:
+    testing_support::FakeHome home;
+    L::ScopedLanguageForTesting english{false};
+    testing_support::TempDir sandbox{"oz-tray-app-"};
+    platform::Defaults defaults{"com.ostrel.zoru", sandbox.mkdir("defaults")};
+    testing_support::UpdateSite site;
+    std::vector<std::string> alerts;
+    // Declared before the delegate, so it goes after it, as in main.cpp.
+    std::unique_ptr<TrayAndUpdates> wiring;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void SetUp() override {
+        Preferences::setShowsInMenuBar(true);
+        Preferences::setChecksWeekly(true);
+        ASSERT_TRUE(defaults.set(update::feedOverrideKey, site.feedAddress()));
+        site.setFeed({{"version", "1.0"}, {"sha256", "ab"}});
+        update::Installation where;
+        where.installFolder = sandbox.mkdir("zoru");
+        // Notices go to a bus name nobody owns: none are expected here.
+        wiring = std::make_unique<TrayAndUpdates>(
+            defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"}, where,
+            QStringLiteral("org.freedesktop.Notifications.nobody%1").arg(::getpid()));
+        wiring->updates().showAlert = [this](const update::Alert& alert) {
+            alerts.push_back(alert.title + " | " + alert.text);
+            return 1;
+        };
+        shell::ShellServices services;
+        wiring->install(services, [this] { return delegate.get(); });
+        delegate = std::make_unique<AppDelegate>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
+        delegate->start();
+        settle();
+    }
+
+    void TearDown() override {
+        delegate.reset();
+        wiring.reset();
+        Preferences::setShowsInMenuBar(true);
+        Preferences::setChecksWeekly(true);
+    }
+
+    MainWindowController& main() { return *delegate->main(); }
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!main().isScanning(), 10000); }
+    std::size_t feedFetches() const {
+        auto paths = site.requested();
+        return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), "/updates/zoru.json"));
+    }
+};
+
+TEST_F(AppWithTray, TheTrayFollowsItsSwitchAndKeepsTheAppRunningWhileShown) {
+    auto tray = wiring->tray();
+    ASSERT_TRUE(tray);
+    EXPECT_TRUE(tray->isShown());
+    // The window's summary reached the tray.
+    EXPECT_EQ(tray->menu()->actions().front()->text(), QStringLiteral("Nothing to free right now"));
+    EXPECT_FALSE(delegate->quitsAfterLastWindowClosed());
+
+    item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    QTRY_VERIFY(!tray->isShown());
+    EXPECT_TRUE(delegate->quitsAfterLastWindowClosed());
+
+    // The settings window's switch brings it back.
+    Preferences::setShowsInMenuBar(true);
+    QTRY_VERIFY(tray->isShown());
+    EXPECT_FALSE(delegate->quitsAfterLastWindowClosed());
+}
+
+TEST_F(AppWithTray, HidingTheItemWithNoWindowShownQuitsTheApp) {
+    int quits = 0;
+    wiring->quit = [&quits] { ++quits; };
+    auto tray = wiring->tray();
+    ASSERT_TRUE(tray);
+    // With the window shown, hiding the item only hides it.
+    item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    QTRY_VERIFY(!tray->isShown());
+    QTest::qWait(50);
+    EXPECT_EQ(quits, 0);
+
+    Preferences::setShowsInMenuBar(true);
+    QTRY_VERIFY(tray->isShown());
+    main().window()->close();
+    item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    QTRY_COMPARE(quits, 1);
+    EXPECT_FALSE(tray->isShown());
+}
+
+TEST_F(AppWithTray, ItsItemsReachTheMainWindow) {
+    auto tray = wiring->tray();
+    ASSERT_TRUE(tray);
+    main().window()->close();
+    ASSERT_FALSE(main().window()->isVisible());
+    item(tray->menu(), QStringLiteral("Open Ostrel Zoru"))->trigger();
+    EXPECT_TRUE(main().window()->isVisible());
+
+    item(tray->menu(), QStringLiteral("Scan Again"))->trigger();
+    EXPECT_TRUE(main().isScanning());
+    settle();
+}
+
+TEST_F(AppWithTray, TheWeeklyTickScansTheWindowOnlyWhenDueAndSwitchedOn) {
+    struct Case {
+        const char* name;
+        std::chrono::hours sinceLastScan;
+        bool checksWeekly;
+        bool scans;
+    };
+    const Case cases[] = {
+        {"six days", 24h * 6, true, false},
+        {"eight days, switched off", 24h * 8, false, false},
+        {"eight days", 24h * 8, true, true},
+    };
+    auto tray = wiring->tray();
+    ASSERT_TRUE(tray);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences::setLastScan(platform::Clock::now() - c.sinceLastScan);
+        Preferences::setChecksWeekly(c.checksWeekly);
+        tray->tick();
+        EXPECT_EQ(main().isScanning(), c.scans);
+        settle();
+    }
+}
+
+TEST_F(AppWithTray, StartUpChecksSilentlyAndTheAppMenusItemAnswers) {
+    // The start-up check fetched the feed and, finding nothing newer, said nothing.
+    QTRY_COMPARE(feedFetches(), std::size_t{1});
+    QTest::qWait(50);
+    EXPECT_TRUE(alerts.empty());
+
+    QMenu* appMenu = delegate->menuBar()->actions().front()->menu();
+    ASSERT_EQ(appMenu->actions().at(1)->text(), QStringLiteral("Check for Updates…"));
+    appMenu->actions().at(1)->trigger();
+    QTRY_COMPARE(alerts.size(), std::size_t{1});
+    EXPECT_EQ(alerts[0], "You're up to date | Ostrel Zoru 1.0 is the latest version.");
+    EXPECT_EQ(feedFetches(), std::size_t{2});
+}
+
+TEST_F(AppWithTray, ANewerVersionIsOfferedAndLaterChangesNothing) {
+    QTRY_COMPARE(feedFetches(), std::size_t{1});
+    site.setFeed({{"version", "1.1"}, {"sha256", "ab"}});
+    QMenu* appMenu = delegate->menuBar()->actions().front()->menu();
+    appMenu->actions().at(1)->trigger();
+    QTRY_COMPARE(alerts.size(), std::size_t{1});
+    EXPECT_EQ(alerts[0], "Ostrel Zoru 1.1 is ready | A newer version is available. You have 1.0.");
+    // "Later" was answered: nothing was downloaded and nothing is installing.
+    EXPECT_EQ(wiring->updates().progressWindow(), nullptr);
+    EXPECT_EQ(site.requested().size(), std::size_t{2});
+}
+
+}  // namespace
