@@ -328,6 +328,8 @@ void DemoScript::settingsPreview(bool code, bool connected, bool chosen, bool ot
         preview.others = state;
     }
     previewSettings(preview);
+}
+
 QWidget* DemoScript::trayMenu() const {
     shell::MenuBarModel model([] { return platform::Clock::now(); });
     model.update(summary_.first, summary_.second);
