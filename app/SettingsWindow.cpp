@@ -85,6 +85,14 @@ InkLabel* line(const std::string& text, double size, QFont::Weight weight, Ink i
     return label;
 }
 
+// Takes the room its row has left; still as tall as its wrapped lines.
+InkLabel* filling(InkLabel* label) {
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    label->setSizePolicy(policy);
+    return label;
+}
+
 OTOrbLoader* spinner() { return new OTOrbLoader(16, OTOrbLoader::Mode::spin); }
 
 std::string chosenCount(std::size_t count) {
@@ -268,8 +276,7 @@ QList<QWidget*> SettingsWindowController::accountViews() {
                                 : t("Signed in as your Ostrel Account", "تم تسجيل الدخول باسم حسابك في Ostrel");
     auto* out = link(tr2("Sign out", "سجّل الخروج"), QStringLiteral("rectangle.portrait.and.arrow.right"),
                      [this] { signOutPressed(); });
-    auto* label = line(who, 14, QFont::DemiBold, Ink::text);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* label = filling(line(who, 14, QFont::DemiBold, Ink::text));
     return {UI::row({UI::symbol(QStringLiteral("person.crop.circle"), Ink::accentText, 16), label, out},
                     static_cast<int>(OTSpace::s))};
 }
@@ -662,11 +669,10 @@ QList<QWidget*> SettingsWindowController::otherComputersViews() {
         back->setToolTip(qs(L::format("Brings {name} from your Vault into {path}", "يعيد {name} من Vault إلى {path}",
                                       {{"name", L::name(project.name)}, {"path", L::name(project.path)}})));
         // The text takes the row's room and wraps only past it; the link keeps the trailing end.
-        auto* text = line(L::format("{name} · {path} · versions kept on another computer",
+        auto* text = filling(line(L::format("{name} · {path} · versions kept on another computer",
                                     "{name} · {path} · نسخه محفوظة على حاسوب آخر",
                                     {{"name", L::name(project.name)}, {"path", L::name(project.path)}}),
-                          12.5, QFont::Normal, Ink::text2);
-        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+                          12.5, QFont::Normal, Ink::text2));
         views << UI::row({UI::symbol(QStringLiteral("clock.arrow.circlepath"), Ink::accentText, 13), text, back}, s);
     }
     return views;
