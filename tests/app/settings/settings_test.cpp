@@ -386,7 +386,9 @@ TEST_P(SettingsCards, ConnectingShowsTheCopiedCodeThenConnectsWithAToast) {
     ASSERT_TRUE(waitFor([] { return GitHub::isConnected(); }));
     ASSERT_TRUE(waitFor([&] { return showsText(w, QStringLiteral("@octo")); }));
     EXPECT_EQ(GitHub::token(), github.token());
-    EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("@octo"))) << Toast::shownText().toStdString();
+    // The toast comes once the login was read, which may be after the page's rebuild.
+    EXPECT_TRUE(waitFor([] { return Toast::shownText().contains(QStringLiteral("@octo")); }))
+        << Toast::shownText().toStdString();
     EXPECT_FALSE(settings->gitHubZoru());
 }
 
