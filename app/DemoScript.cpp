@@ -9,15 +9,12 @@
 #include "platform/Files.h"
 #include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
-#include "ui/detail/DetailPanel.h"
 
 #include "language/L.h"
 #include "ui/kit/OT.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/Treemap.h"
 #include "cleanup/Cleaner.h"
-#include "git/GitActions.h"
-#include "projects/Advice.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OTAlert.h"
 #include "ui/dialogs/TrashReviewView.h"
@@ -157,10 +154,26 @@ const Project* DemoScript::named(const std::string& name) const {
     return nullptr;
 }
 
+// The repositories chosen on GitHub in the pictures, none cloned here.
+std::vector<GitHub::Repo> DemoScript::sampleRepos() {
+    std::vector<GitHub::Repo> repos;
+    for (const char* name : {"storefront-web", "pathfinder-rs", "brand-site", "legacy-admin", "ml-notebooks"}) {
+        GitHub::Repo repo;
+        repo.fullName = std::string("northwind/") + name;
+        repo.name = name;
+        repo.htmlURL = "https://github.com/" + repo.fullName;
+        repo.isPrivate = true;
+        repos.push_back(repo);
+    }
+    return repos;
+}
+
 std::vector<DemoScript::Step> DemoScript::tour() {
+    using Filter = MainWindowController::Filter;
     MainWindowController* m = main_;
-    auto select = [this](const std::string& name) {
-        return [this, name] { main_->selectNamed(name); };
+    // A project of the scan by name; a name the scan lacks selects nothing.
+    auto select = [m](const std::string& name) {
+        return [m, name] { m->selectNamed(name); };
     };
     auto section = [m](Sidebar::Section s) {
         return [m, s] { m->showSection(s); };
@@ -172,88 +185,113 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         if (m->modal()) m->modal()->closeModal();
     };
     auto pressPrimary = [m] { m->pressDialogPrimary(); };
+    auto report = [m] { m->scrollToReport(); };
     // A dialog is up and no work is running in it.
     auto settled = [m] { return m->modal() && !m->modal()->isBusy(); };
     auto noDialog = [m] { return !m->modal(); };
+    // The selected project's impact report has been read (on a worker).
+    auto reportIn = [m] {
+        const auto& key = m->model().selected();
+        return key && m->model().reports().count(*key) > 0;
+    };
     auto withProject = [this](const std::string& name, std::function<void(const Project&)> act) {
         return [this, name, act] {
             if (const Project* p = named(name)) act(*p);
         };
     };
-    auto doAll = withProject("storefront-web", [m](const Project& p) {
-        m->confirmDoAll(p.url, Advice::plan(p, nullptr, GitActions::pushPlan(p.url), GitActions::switchPlan(p.url)));
-    });
+    auto archive = [m, withProject](const std::string& name) {
+        return withProject(name, [m](const Project& p) { m->archiveProject(p.url); });
+    };
     return {
-        {1.6, [m] { m->select(std::nullopt); }},
+        // A project's suggestions, and the road of tidying it with "Do all".
+        {1.6, select("storefront-web"), reportIn},
         {1.4, shoot("overview")},
-        {0.4, section(Sidebar::Section::spaceToFree)},
-        {1.0, shoot("clutter")},
-        {0.4, section(Sidebar::Section::storage)},
-        {2.5, shoot("storage")},
-        {0.4, section(Sidebar::Section::overview)},
-        {0.6, [this] { shot("treemap", main_->dashboard()->treemap()); }},
+        {0.4, select("storefront-web"), reportIn},
+        {2.6, shoot("suggestions")},
+        {0.4, [m] { m->pressDoAll(); }, settled},
+        {1.2, shoot("do-all")},
+        {0.2, pressPrimary, settled, 120},
+        {5.0, shoot("tidied")},
+        {0.2, closeDialog, noDialog},
+        {2.5, select("storefront-web"), reportIn},
+        {1.6, shoot("after-tidy")},
+        {0.4, select("api-gateway"), reportIn},
+        {1.2, shoot("git-check-up")},
+        // Impact reports: of a busy project, of an old one, of a spare copy.
+        {0.4, select("storefront-web"), reportIn},
+        {1.6, report},
+        {0.8, shoot("impact-report")},
+        {0.4, select("ml-notebooks"), reportIn},
+        {1.6, report},
+        {0.8, shoot("impact-report-old-project")},
+        {0.4, select("old-portfolio"), reportIn},
+        {2.5, shoot("detail-copy")},
         // The sample GitHub repositories that are not on this computer.
         {0.4, [m] {
-             m->showSection(Sidebar::Section::github);
+             m->setFilter(Filter::github);
              m->select("github:northwind/marketing-site");
          }},
         {1.4, shoot("github-repo")},
         {0.4, [m] {
              m->select("github:northwind/legacy-billing");
-             if (m->detail()) m->detail()->scrollToReport();
+             m->scrollToReport();
          }},
         {1.2, shoot("github-old-repo")},
-        // The confirmation after repositories were chosen on GitHub.
+        {0.4, [m] { m->setFilter(Filter::notBackedUp); }},
+        {1.4, shoot("not-backed-up")},
+        // The other places of the sidebar, and the overview's map.
+        {0.4, section(Sidebar::Section::spaceToFree)},
+        {1.0, shoot("clutter")},
+        {0.4, section(Sidebar::Section::storage)},
+        {2.5, shoot("storage")},
         {0.4, [m] {
-             m->showGitHubChosen(sampleRepos(), 2);
+             m->setFilter(Filter::all);
+             m->select(std::nullopt);
          }},
-        {1.2, shoot("github-chosen")},
-        {0.2, closeDialog, noDialog},
-        {0.4, section(Sidebar::Section::overview)},
-        // The detail pane of a project, and of a spare copy; their impact
-        // reports are made on a worker.
-        {0.4, select("storefront-web")},
-        {2.5, shoot("detail")},
-        {0.4, select("old-portfolio")},
-        {2.5, shoot("detail-copy")},
-        {0.4, doAll, settled},
-        {1.2, shoot("do-all")},
-        {0.2, pressPrimary, settled, 120},
-        {0.4, shoot("tidied")},
-        {0.2, closeDialog},
-        {0.4, withProject("ml-notebooks", [m](const Project& p) { m->archiveProject(p.url); }), settled},
+        {0.6, [this] { shot("treemap", main_->dashboard()->treemap()); }},
+        // Archiving, freeing up, backing up and undoing.
+        {0.4, select("ml-notebooks")},
+        {1.0, archive("ml-notebooks"), settled},
         {1.2, shoot("archive")},
         {0.2, pressPrimary, settled, 120},
-        {0.4, shoot("archived")},
-        {0.2, closeDialog},
-        {0.6, withProject("storefront-web", [m](const Project& p) { m->archiveProject(p.url); }), settled},
+        {4.0, shoot("archived")},
+        {0.2, closeDialog, noDialog},
+        {0.6, [select, archive] {
+             select("storefront-web")();
+             archive("storefront-web")();
+         },
+         settled},
         {1.2, shoot("archive-unpushed-warning")},
-        {0.2, closeDialog},
+        {0.2, closeDialog, noDialog},
         {0.6, [m] { m->freeAllPressed(); }, settled},
         {1.2, shoot("free-up")},
         {0.2, pressPrimary, settled, 120},
         {2.4, shoot("freed")},
-        {0.2, closeDialog},
+        {0.2, closeDialog, noDialog},
         {1.4, shoot("after-freeing")},
         {0.2, [m] { m->backUpAllPressed(); }, settled},
         {1.2, shoot("back-up")},
         {0.2, pressPrimary, settled, 120},
-        {0.4, shoot("backed-up")},
-        {0.2, closeDialog},
+        {4.0, shoot("backed-up")},
+        {0.2, closeDialog, noDialog},
         {0.4, [m] { m->undoPressed(); }, noDialog},
-        {0.6, shoot("undo")},
+        {2.6, shoot("undo")},
+        // The Trash place, and Docker's leftovers.
         {0.4, section(Sidebar::Section::trash), [m] { return m->trashItems().has_value(); }},
         {1.0, shoot("trash")},
         {0.4, [m] { m->trashView()->deletePressed(); }, settled},
         {1.0, shoot("delete-for-good")},
-        {0.2, closeDialog},
+        {0.2, closeDialog, noDialog},
+        // Back from the Trash the list would select its first row; the
+        // pictures that follow keep to the tour's project.
         {0.4, [m] {
-             m->showSection(Sidebar::Section::overview);
+             m->setFilter(Filter::all);
+             m->selectNamed("storefront-web");
              m->dockerPressed();
          },
          settled},
         {1.0, shoot("docker")},
-        {0.2, closeDialog},
+        {0.2, closeDialog, noDialog},
         // Settings: signed out as it is, then fixed previews of GitHub's
         // states and of the other computers.
         {0.4, [this] {
@@ -280,11 +318,16 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {1.0, [this] {
              if (settings_) shot("settings-other-computers", settingsPage());
          }},
-        {0.2, [this] {
+        // Leaving Settings: the confirmation after repositories were chosen on GitHub.
+        {0.2, [this, m] {
              if (previewSettings) previewSettings(std::nullopt);
              if (settings_) settings_->close();
              say("window: " + std::to_string(main_->window()->winId()));
+             m->showGitHubChosen(sampleRepos(), 2);
          }},
+        {1.2, shoot("github-chosen")},
+        {0.2, closeDialog, noDialog},
+        // (The versions tool's steps go here.)
         // The tray's menu and the update windows, pictured on their own: the
         // demo shows no tray and asks no feed.
         {0.4, [this] { picture(trayMenu()); }},

@@ -64,6 +64,7 @@ private:
     void sandboxReady();
     void firstScanDone();
     std::vector<Step> tour();
+    static std::vector<GitHub::Repo> sampleRepos();
     void next(std::size_t index);
     void waitThenNext(std::size_t index, double waited);
     // Pictures the window in both looks, named "<nn>-<name>-<look>-<lang>.png".
@@ -84,7 +85,7 @@ private:
     std::optional<DemoProjects> sandbox_;
     std::vector<Step> steps_;
     int count_ = 0;
-    QWidget* settings_ = nullptr;
+    QPointer<QWidget> settings_;
     QPointer<QWidget> pictured_;
     std::pair<std::int64_t, int> summary_{0, 0};  // the window's figures for the tray
 };

@@ -21,14 +21,26 @@ tail -n 1 "$work/out.txt" | grep -qx 'DEMO done'
 png=$(ls "$work"/shots/01-overview-light-*.png | head -n 1)
 test -s "$png"
 test "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
-# Every shot the tour announced was written, and the action road is pictured
-# in both looks.
+# Every shot the tour announced was written.
 grep '^SHOT ' "$work/out.txt" | cut -c6- | while IFS= read -r file; do test -s "$file" || { echo "missing $file" >&2; exit 1; }; done
-for name in do-all tidied archive archived archive-unpushed-warning free-up freed after-freeing back-up backed-up undo trash delete-for-good docker; do
+# The tour's main road, in the order it is taken (other pictures may come
+# between); every picture in both looks.
+road="overview suggestions do-all tidied after-tidy git-check-up impact-report impact-report-old-project github-repo
+  github-old-repo not-backed-up archive archived archive-unpushed-warning free-up freed after-freeing back-up backed-up
+  undo settings github-chosen"
+for name in $road trash delete-for-good docker; do
   for look in light dark; do
     compgen -G "$work/shots/[0-9][0-9]-$name-$look-*.png" >/dev/null || { echo "no $name picture ($look)" >&2; exit 1; }
   done
 done
+grep '^SHOT .*-light-[a-z][a-z].png$' "$work/out.txt" | sed -E 's|^SHOT .*/([0-9]+)-(.*)-light-[a-z][a-z]\.png$|\1 \2|' >"$work/taken.txt"
+# Numbered from 01 in the order they were taken.
+test "$(cut -d' ' -f1 "$work/taken.txt" | tr '\n' ' ')" = "$(seq -f '%02g' -s ' ' 1 "$(wc -l <"$work/taken.txt")") " ||
+  { echo "the shots are not numbered in order" >&2; exit 1; }
+cut -d' ' -f2 "$work/taken.txt" | awk -v road="$road" '
+  BEGIN { n = split(road, want); i = 1 }
+  i <= n && $0 == want[i] { i++ }
+  END { if (i <= n) { print "the road is out of order at " want[i] > "/dev/stderr"; exit 1 } }'
 if compgen -G "$work/tmp/Ostrel Zoru Demo-*" >/dev/null; then
   echo "the sandbox was left behind" >&2
   exit 1

@@ -211,6 +211,11 @@ public:
     void showGitHubChosen(const std::vector<GitHub::Repo>& repositories, int notHere);
     void select(const std::optional<std::string>& key);
     void selectNamed(const std::string& name);
+    // The selected project's or repository's page: brings its impact report
+    // into view, or presses its "Do all" (the ticked steps). Nothing when no
+    // page is shown.
+    void scrollToReport();
+    void pressDoAll();
     void attentionPressed();
     void setFilter(std::optional<Filter> filter);
     void showSection(Sidebar::Section section);

@@ -38,6 +38,14 @@ void MainWindowController::selectNamed(const std::string& name) {
     select(it->id());
 }
 
+void MainWindowController::scrollToReport() {
+    if (detail_ && !detail_->isHidden()) detail_->scrollToReport();
+}
+
+void MainWindowController::pressDoAll() {
+    if (detail_ && !detail_->isHidden()) detail_->pressDoAll();
+}
+
 void MainWindowController::attentionPressed() {
     if (model_.attentionProject()) select(*model_.attentionProject());
 }

@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -109,6 +111,38 @@ TEST_F(PaneInTheWindow, ThePanesFreeButtonOpensTheFreeUpDialogForTheChosenFolder
     EXPECT_EQ(main.modal(), nullptr);
     pane->freeButton()->click();
     ASSERT_TRUE(waitFor([&] { return main.modal() != nullptr; }, 30'000));
+}
+
+}  // namespace
+
+namespace {
+
+// The window's own handles on the pane (the tour drives them): nothing with no
+// page shown; with a project's report in, its map comes into view and "Do
+// all" asks to confirm the plan.
+TEST_F(PaneInTheWindow, ScrollsToTheReportAndPressesDoAllOnlyWithAPageShown) {
+    MainWindowController main(testing_support::sandboxSources(*sandbox, true));
+    main.window()->resize(1320, 860);
+    main.window()->show();
+    scan(main);
+    DetailPanel* pane = main.detail();
+    ASSERT_TRUE(pane);
+
+    main.select(std::nullopt);
+    main.scrollToReport();
+    main.pressDoAll();
+    EXPECT_EQ(main.modal(), nullptr);
+
+    main.selectNamed("storefront-web");
+    ASSERT_TRUE(pane->project());
+    ASSERT_TRUE(waitFor([&] { return main.model().reports().count(pane->project()->id()) > 0; }));
+    QApplication::processEvents();
+    ASSERT_EQ(pane->scroll()->verticalScrollBar()->value(), 0);
+    main.scrollToReport();
+    EXPECT_GT(pane->scroll()->verticalScrollBar()->value(), 0);
+
+    main.pressDoAll();
+    EXPECT_TRUE(waitFor([&] { return main.modal() != nullptr; }, 30'000));
 }
 
 }  // namespace
