@@ -34,20 +34,6 @@
 
 namespace {
 
-// The repositories chosen on GitHub in the pictures.
-std::vector<GitHub::Repo> sampleRepos() {
-    std::vector<GitHub::Repo> chosen;
-    for (const char* name : {"storefront-web", "pathfinder-rs", "brand-site", "legacy-admin", "ml-notebooks"}) {
-        GitHub::Repo repo;
-        repo.fullName = std::string("northwind/") + name;
-        repo.name = name;
-        repo.htmlURL = "https://github.com/" + repo.fullName;
-        repo.isPrivate = true;
-        chosen.push_back(repo);
-    }
-    return chosen;
-}
-
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
@@ -350,7 +336,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
 // The Settings window's whole page, also the part a short screen scrolls away.
 QWidget* DemoScript::settingsPage() const {
     auto* scroll = settings_ ? settings_->findChild<QScrollArea*>() : nullptr;
-    return scroll && scroll->widget() ? scroll->widget() : settings_;
+    return scroll && scroll->widget() ? scroll->widget() : settings_.data();
 }
 
 void DemoScript::settingsPreview(bool code, bool connected, bool chosen, bool others) {
