@@ -14,6 +14,7 @@
 #include "versions/store/Interrupt.h"
 #include "versions/store/Keychain.h"
 #include "versions/store/VaultGit.h"
+#include "versions/store/Words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,8 +70,11 @@ void need(const platform::Status& status) {
     if (!status) fail(status.error().message);
 }
 
+// The lines for people of a fetch, a push or an import.
+void progress(const std::string& line) { say("ostrel: " + line); }
+
 void print(const std::string& line) {
-    const auto text = shown(line) + "\n";
+    const auto text = Words::shown(line) + "\n";
     (void)!::write(1, text.data(), text.size());
 }
 
@@ -93,7 +97,8 @@ bool flag(Args& args, const std::string& name) {
 
 [[noreturn]] void serveProtocol(const std::string& remote, const std::string& address) {
     const char* dir = std::getenv("GIT_DIR");
-    auto helper = need(Remote::make(remote, address, need(VaultGit::open()), dir ? dir : ".git", Interrupt::stopToken()));
+    auto helper = need(Remote::make(remote, address, need(VaultGit::open()), dir ? dir : ".git", Interrupt::stopToken(),
+                                     progress));
     // The protocol owns standard output; git closing its end must end the
     // helper through the next read, not through a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -191,7 +196,7 @@ std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>
     auto given = option(args, "--token");
     if (auto file = option(args, "--token-file")) given = need(gh::tokenFromFile(*file));
     const bool all = flag(args, "--all");
-    const auto seams = gh::Seams::system();
+    const auto seams = gh::Seams::system(say);
     if (flag(args, "--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
     const auto token = need(gh::token(given, true, seams));
     const auto listed = need(gh::repositories(token, seams));
@@ -207,7 +212,7 @@ std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>
     need(platform::files::makeFolders(into));
     std::size_t imported = 0;
     for (const auto& repo : picked) {
-        auto done = gh::importOne(repo, token, into, vault, seams);
+        auto done = gh::importOne(repo, token, into, vault, seams, progress);
         if (done) ++imported;
         else say("ostrel: " + repo.fullName + " wasn't imported: " + done.error().message);
     }
@@ -236,7 +241,7 @@ void import(Args& args) {
     args.erase(args.begin());
     const auto name = option(args, "--name");
     const bool wire = !flag(args, "--no-remote");
-    need(Import::local(folder, name, wire, vault));
+    need(Import::local(folder, name, wire, vault, progress));
     end(0);
 }
 

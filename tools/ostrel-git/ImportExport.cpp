@@ -13,6 +13,7 @@
 #include "versions/projects/Migrate.h"
 #include "versions/store/Git.h"
 #include "versions/store/Keychain.h"
+#include "versions/store/Words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,8 +50,8 @@ int importGitHistory(Run& run, Project& project) {
         emit(importAnswer(project, report));
         return 0;
     }
-    std::string line = project.repo.name + " is in your Vault: " + counted(report.versions, "version", "versions") +
-                       ", " + counted(report.branches, "branch", "branches") + ", " + counted(report.tags, "tag", "tags") +
+    std::string line = project.repo.name + " is in your Vault: " + Words::counted(report.versions, "version", "versions") +
+                       ", " + Words::counted(report.branches, "branch", "branches") + ", " + Words::counted(report.tags, "tag", "tags") +
                        ".";
     if (!report.skipped.empty()) {
         line += " Left out (git submodules): ";
@@ -127,7 +128,7 @@ int importGitHub(Run& run, const std::shared_ptr<const VaultGit>& vault) {
     namespace gh = Import::GitHub;
     std::vector<std::string> wanted(run.args.positional().begin() + 1, run.args.positional().end());
     const std::string into = resolvePath(run.here, run.args.option("--into").value_or(run.here));
-    const auto seams = gh::Seams::system();
+    const auto seams = gh::Seams::system(say);
     if (run.args.flag("--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
     auto given = run.args.option("--token");
     if (auto file = run.args.option("--token-file")) given = need(gh::tokenFromFile(*file));
@@ -172,7 +173,7 @@ int exportBundle(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say where: ostrel-git export <file.bundle>");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     const std::string file = resolvePath(run.here, rest[0]);
     Export::Written written = need(Export::bundle(project, file, progress));
     for (const auto& name : written.leftOut)

@@ -10,6 +10,7 @@
 #include "versions/hosting/GitHub.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
+#include "versions/store/Words.h"
 #include "versions/store/Interrupt.h"
 
 #include <filesystem>
@@ -67,7 +68,7 @@ json filesOut(const Delta& delta, const Manifest& older) {
 void printDelta(const Delta& delta, const Manifest& older) {
     for (const auto& entry : delta.changed)
         std::cout << (older.entries.count(entry.path) ? "  changed  " : "  added    ") << entry.path << "  "
-                  << words(entry.size) << '\n';
+                  << Words::bytes(entry.size) << '\n';
     for (const auto& path : delta.removed) std::cout << "  removed  " << path << '\n';
 }
 
@@ -122,7 +123,7 @@ int save(Run& run) {
     auto message = run.args.option("-m");
     if (!message) message = run.args.option("--message");
     if (!message || message->empty()) fail("Say what changed: ostrel-git save -m \"what changed\"");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     Author who = author(vault->grant());
     Version version = need(project.save(*message, who, std::nullopt, progress));
     if (run.args.json()) {
@@ -137,7 +138,7 @@ int save(Run& run) {
 
 int status(Run& run) {
     auto vault = openVault();
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     Project::Status state = need(project.status());
     const Version* head = headVersion(project);
     if (run.args.json()) {
@@ -162,7 +163,7 @@ int status(Run& run) {
 
 int history(Run& run) {
     auto vault = openVault();
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     const auto& rest = run.args.positional();
     std::optional<std::string> from;
     if (!rest.empty()) from = rest.front();
@@ -184,7 +185,7 @@ int compare(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which versions: ostrel-git compare <a> [<b>]");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     Manifest older = need(project.manifest(need(project.resolve(rest[0]))));
     Manifest newer = rest.size() > 1 ? need(project.manifest(need(project.resolve(rest[1])))) : need(project.scan());
     Delta delta = newer.delta(older);
@@ -205,7 +206,7 @@ int clone(Run& run) {
     if (rest.empty()) fail("Say which project: ostrel-git clone <project> [folder]");
     std::string target = rest.size() > 1 ? resolvePath(run.here, rest[1])
                                          : resolvePath(run.here, VaultGit::cleanName(rest[0]));
-    Project project = need(Project::clone(rest[0], target, vault));
+    Project project = need(Project::clone(rest[0], target, vault, progress));
     std::string line = project.repo.name + " is at " + target;
     if (const Version* head = headVersion(project)) line += ", at " + head->shortID() + ": " + head->title();
     tell(line);
@@ -216,7 +217,7 @@ int link(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which project: ostrel-git link <project>");
-    Project::Linked linked = need(Project::link(run.here, rest[0], vault));
+    Project::Linked linked = need(Project::link(run.here, rest[0], vault, progress));
     const Project& project = linked.project;
     const Version* head = headVersion(project);
     if (run.args.json()) {
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
 
     std::error_code error;
     std::string here = std::filesystem::current_path(error).lexically_normal().string();
-    if (error) fail("The current folder can't be read: " + reason(error.value()) + ".");
+    if (error) fail("The current folder can't be read: " + Words::reason(error.value()) + ".");
     while (here.size() > 1 && here.back() == '/') here.pop_back();
 
     Run run{Arguments(std::move(items), command->valued, command->flags), here};

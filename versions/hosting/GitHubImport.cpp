@@ -2,7 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Http.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "versions/hosting/Import.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
@@ -37,8 +37,6 @@ namespace Import::GitHub {
 namespace {
 
 using nlohmann::json;
-
-void tell(const std::string& text) { say("ostrel: " + text); }
 
 Git::Options in(const std::string& folder, bool quiet = false) {
     Git::Options options;
@@ -168,8 +166,8 @@ platform::Result<std::string> mirror(const Repo& repository, const std::string& 
     auto base = bases(seams);
     if (!base) return base.error();
     if (!platform::http::sameHost(repository.cloneURL, base->web))
-        return Failure("GitHub gave " + shownLine(repository.fullName) + " a clone address that isn't on GitHub: " +
-                       shownLine(repository.cloneURL) + ". Nothing was fetched.")
+        return Failure("GitHub gave " + Words::shownLine(repository.fullName) + " a clone address that isn't on GitHub: " +
+                       Words::shownLine(repository.cloneURL) + ". Nothing was fetched.")
             .error();
     const std::string folder = platform::files::join(Work::folder(), repository.name + ".git");
     Git::Options options;
@@ -185,11 +183,14 @@ platform::Result<std::string> mirror(const Repo& repository, const std::string& 
 }
 
 platform::Result<std::string> importOne(const Repo& repository, const std::string& token, const std::string& into,
-                                        const VaultGit& vault, const Seams& seams) {
+                                        const VaultGit& vault, const Seams& seams, const ProgressText& progress) {
+    const auto tell = [&](const std::string& line) {
+        if (progress) progress(line);
+    };
     tell("Fetching " + repository.fullName + " from GitHub");
     auto mirrorFolder = mirror(repository, token, seams);
     if (!mirrorFolder) return mirrorFolder.error();
-    auto brought = Import::local(*mirrorFolder, repository.name, false, vault);
+    auto brought = Import::local(*mirrorFolder, repository.name, false, vault, progress);
     if (!brought) return brought.error();
     const std::string work = VaultGitFiles::freeName(brought->name, into);
     if (auto cloned = Git::must({"clone", "--quiet", "--", *mirrorFolder, work}); !cloned) return cloned.error();

@@ -1,7 +1,7 @@
 #include "versions/hosting/Import.h"
 
 #include "platform/Files.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -23,8 +23,6 @@ std::string trimmed(std::string text) {
     while (start < text.size() && blank(text[start])) ++start;
     return text.substr(start);
 }
-
-void tell(const std::string& text) { say("ostrel: " + text); }
 
 // git's own answer decides, so a subfolder of a work tree imports the
 // enclosing repository and a bare folder imports itself.
@@ -102,7 +100,11 @@ platform::Status wire(const std::string& folder, const std::string& gitDir, cons
 namespace Import {
 
 platform::Result<Repository> local(const std::string& folder, const std::optional<std::string>& name,
-                                   bool setRemote, const VaultGit& vault, std::stop_token stop) {
+                                   bool setRemote, const VaultGit& vault, const ProgressText& progress,
+                                   std::stop_token stop) {
+    const auto tell = [&](const std::string& line) {
+        if (progress) progress(line);
+    };
     if (stop.stop_requested()) return platform::stoppedError();
     auto gitDir = gitFolder(folder);
     if (!gitDir) return gitDir.error();
@@ -123,8 +125,8 @@ platform::Result<Repository> local(const std::string& folder, const std::optiona
     const auto head = chooseHead(folder, *refs);
 
     tell("Importing " + *vaultName + ": " +
-         counted(static_cast<std::int64_t>(countUnder(*refs, kBranches)), "branch", "branches") + ", " +
-         counted(static_cast<std::int64_t>(countUnder(*refs, kTags)), "tag", "tags"));
+         Words::counted(static_cast<std::int64_t>(countUnder(*refs, kBranches)), "branch", "branches") + ", " +
+         Words::counted(static_cast<std::int64_t>(countUnder(*refs, kTags)), "tag", "tags"));
 
     const auto bundle = Work::folder() + "/import.bundle";
     // The bundle goes however the import ends; a git ended by the stop may
@@ -145,7 +147,7 @@ platform::Result<Repository> local(const std::string& folder, const std::optiona
 
     auto repository = vault.create(*vaultName);
     if (!repository) return repository.error();
-    auto change = vault.push(*repository, bundle, Refs{*refs, head}, std::nullopt, tell, stop);
+    auto change = vault.push(*repository, bundle, Refs{*refs, head}, std::nullopt, progress, stop);
     if (!change) return change.error();
 
     std::string ending = ".";

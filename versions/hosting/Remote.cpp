@@ -1,7 +1,6 @@
 #include "versions/hosting/Remote.h"
 
 #include "platform/Files.h"
-#include "tools/output/ToolOutput.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -34,22 +33,25 @@ std::string trimmed(std::string text) {
     return text.substr(start);
 }
 
-void progress(const std::string& text) { say("ostrel: " + text); }
-
 }  // namespace
 
 Remote::Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir,
-               std::stop_token stop)
+               std::stop_token stop, ProgressText progress)
     : remoteName_(std::move(remoteName)), repoName_(std::move(repoName)), gitDir_(std::move(gitDir)),
-      vault_(std::move(vault)), stop_(std::move(stop)) {}
+      vault_(std::move(vault)), stop_(std::move(stop)), progress_(std::move(progress)) {}
 
 platform::Result<Remote> Remote::make(std::string remoteName, std::string_view address, VaultGit vault,
-                                      std::string gitDir, std::stop_token stop) {
+                                      std::string gitDir, std::stop_token stop, ProgressText progress) {
     auto name = VaultGit::cleanName(address);
     if (name.empty()) return Failure("Which repository? Use ostrel://<name>.").error();
     auto dir = std::filesystem::absolute(gitDir.empty() ? std::string(".git") : gitDir).lexically_normal().string();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return Remote(std::move(remoteName), std::move(name), std::move(vault), std::move(dir), std::move(stop));
+    return Remote(std::move(remoteName), std::move(name), std::move(vault), std::move(dir), std::move(stop),
+                  std::move(progress));
+}
+
+void Remote::progress(const std::string& line) const {
+    if (progress_) progress_(line);
 }
 
 void Remote::out(std::string_view line) {
@@ -238,7 +240,7 @@ platform::Status Remote::fetch() {
         if (have.count(lower(change.id))) continue;
         if (change.size > 0) {
             const auto file = Work::folder() + "/" + upper(change.id) + ".bundle";
-            if (auto got = vault_.unlock(change, chain->repository, file, progress, stop_); !got) return got;
+            if (auto got = vault_.unlock(change, chain->repository, file, progress_, stop_); !got) return got;
             auto ran = Git::run({"bundle", "unbundle", file}, gitOptions(true));
             std::remove(file.c_str());
             if (!ran) return ran.error();
@@ -451,7 +453,7 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
     }
     const bool making = !*found;
     if (making) {
-        say("ostrel: Making " + repoName_ + " in your Vault");
+        progress("Making " + repoName_ + " in your Vault");
         auto created = vault_.create(repoName_);
         if (!created) {
             if (made.file) std::remove(made.file->c_str());
@@ -460,7 +462,7 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
         repo_ = *created;
         chain->repository = *created;
     }
-    auto sent = vault_.push(chain->repository, made.file, fresh, chain->repository.tip, progress, stop_);
+    auto sent = vault_.push(chain->repository, made.file, fresh, chain->repository.tip, progress_, stop_);
     if (made.file) std::remove(made.file->c_str());
     if (sent.wasStopped()) {
         // Stopped before its first change: the repository made above would

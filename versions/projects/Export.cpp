@@ -4,7 +4,7 @@
 
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
@@ -238,7 +238,7 @@ platform::Result<Written> bundle(const Project& project, const std::string& file
     stream.line("");
     if (auto closed = stream.close(); !closed) return closed.error();
 
-    if (progress) progress("Writing " + counted(static_cast<std::int64_t>(order.size()), "version", "versions") + " for git");
+    if (progress) progress("Writing " + Words::counted(static_cast<std::int64_t>(order.size()), "version", "versions") + " for git");
     if (stop.stop_requested()) return platform::stoppedError();
     Git::Options inRepository = plain;
     inRepository.env = {{"GIT_DIR", repository}};
