@@ -18,16 +18,18 @@ using nlohmann::json;
 
 void tell(const std::string& text) { say("ostrel: " + text); }
 
-[[noreturn]] void fail(const std::string& sentence) {
+[[noreturn]] void fail(const std::string& sentence) { throw RunFailed{sentence}; }
+
+int ended(const RunFailed& failed) {
     // A run stopped by a signal ends as the shell expects of one.
     if (int signalled = Interrupt::exitStatus()) {
         tell("Stopped. Nothing more was saved or sent.");
         Work::abandon();
-        std::exit(signalled);
+        return signalled;
     }
-    tell(sentence);
+    tell(failed.sentence);
     Work::clean();
-    std::exit(1);
+    return 1;
 }
 
 void need(const platform::Status& status) {
