@@ -73,7 +73,7 @@ json versionOut(const Version& version) {
     return out;
 }
 
-const Version* headVersion(const Project& project) {
+const Version* headVersion(const versions::Project& project) {
     if (!project.head.version) return nullptr;
     auto found = project.versions.find(*project.head.version);
     return found == project.versions.end() ? nullptr : &found->second;

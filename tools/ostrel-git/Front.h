@@ -49,7 +49,7 @@ Author author(const Grant& grant);
 std::shared_ptr<const VaultGit> openVault();
 nlohmann::json versionOut(const Version& version);
 // The project's head version, when the project holds it.
-const Version* headVersion(const Project& project);
+const Version* headVersion(const versions::Project& project);
 // The path taken against `here` when relative, standardised.
 std::string resolvePath(const std::string& here, const std::string& path);
 

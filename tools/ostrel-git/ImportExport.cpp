@@ -20,6 +20,8 @@
 #include <iostream>
 #include <set>
 
+using versions::Project;
+
 using nlohmann::json;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "Front.h"
 
+using versions::Project;
+
 namespace {
 
 // Going back saves what the folder held first, when that is not saved yet.

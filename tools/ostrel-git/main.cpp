@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using versions::Project;
+
 namespace {
 
 using nlohmann::json;

@@ -222,7 +222,7 @@ platform::Result<Migrated> migrate(const Repo& repository, const std::string& to
     Migrated result;
     result.folder = VaultGitFiles::freeName(*vaultName, into);
     if (auto made = platform::files::makeFolders(result.folder); !made) return made.error();
-    auto project = Project::start(result.folder, platform::files::lastComponent(result.folder), vault);
+    auto project = versions::Project::start(result.folder, platform::files::lastComponent(result.folder), vault);
     if (!project) return project.error();
     auto report = Migrate::history(*mirrorFolder, *project, progress);
     if (!report) return report.error();

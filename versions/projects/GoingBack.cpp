@@ -6,6 +6,8 @@
 
 #include <set>
 
+namespace versions {
+
 namespace {
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
@@ -147,3 +149,5 @@ platform::Result<bool> Project::fetch(const ProgressText& progress) {
     if (auto saved = saveState(); !saved) return saved.error();
     return true;
 }
+
+}  // namespace versions

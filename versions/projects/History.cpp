@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <deque>
 
+namespace versions {
+
 namespace {
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
@@ -78,3 +80,5 @@ platform::Result<std::string> Project::resolve(std::string_view name) const {
         return failure(typed + " could be " + std::to_string(matches.size()) + " versions. Give more of the id.");
     return failure("No branch, tag or version called " + typed + ".");
 }
+
+}  // namespace versions

@@ -170,7 +170,7 @@ platform::Result<std::vector<Commit>> commits(const std::string& folder, const s
     return list;
 }
 
-platform::Result<Report> history(const std::string& folder, Project& project, const ProgressText& progress) {
+platform::Result<Report> history(const std::string& folder, versions::Project& project, const ProgressText& progress) {
     if (progress) progress("Reading the git history");
     auto refs = commitRefs(folder);
     if (!refs) return refs.error();

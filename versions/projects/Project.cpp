@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace versions {
+
 namespace {
 
 using nlohmann::json;
@@ -311,3 +313,5 @@ platform::Result<Project::Linked> Project::link(const std::string& folder, const
                newest == project.names.branches.end() ? std::nullopt : std::optional<std::string>(newest->second),
                false, false);
 }
+
+}  // namespace versions

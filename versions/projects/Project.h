@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+namespace versions {
+
 class Project {
 public:
     // Where a folder stands: the branch saves go to (none on a bare version)
@@ -268,3 +270,5 @@ struct Project::Status {
     Manifest now;
     Delta delta;
 };
+
+}  // namespace versions

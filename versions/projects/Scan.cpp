@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace versions {
+
 namespace {
 
 using nlohmann::json;
@@ -216,3 +218,5 @@ platform::Result<Manifest> Project::manifest(const std::string& version) const {
     for (auto it = line.rbegin(); it != line.rend(); ++it) out.apply((*it)->delta);
     return out;
 }
+
+}  // namespace versions
