@@ -2,6 +2,7 @@
 // user's commands for the repositories kept in the vault.
 #include "platform/Files.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/hosting/GitHub.h"
 #include "versions/hosting/GitHubImport.h"
@@ -154,20 +155,15 @@ int restore(Args& args) {
     return 0;
 }
 
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Every listed repository with --all; else those whose full or short name,
 // lower-cased, is among the wanted names, in the listing's order.
 std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>& listed, const Args& wanted,
                                          bool all) {
     std::vector<std::string> names;
-    for (const auto& name : wanted) names.push_back(lowered(name));
+    for (const auto& name : wanted) names.push_back(platform::text::lowerASCII(name));
     std::vector<Import::GitHub::Repo> out;
     for (const auto& repo : listed) {
-        auto named = [&](const std::string& name) { return name == lowered(repo.fullName) || name == lowered(repo.name); };
+        auto named = [&](const std::string& name) { return name == platform::text::lowerASCII(repo.fullName) || name == platform::text::lowerASCII(repo.name); };
         if (all || std::any_of(names.begin(), names.end(), named)) out.push_back(repo);
     }
     return out;
@@ -275,10 +271,7 @@ int help(Args&) {
     return 0;
 }
 
-bool lowerStarts(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text.rfind("ostrel", 0) == 0;
-}
+bool lowerStarts(const std::string& text) { return platform::text::lowerASCII(text).starts_with("ostrel"); }
 
 int run(Args& args) {
     // git starts a helper with the remote's name and the address and sets

@@ -3,6 +3,7 @@
 
 #include "Front.h"
 
+#include "platform/Text.h"
 #include "tools/output/ToolOutput.h"
 
 #include "platform/Files.h"
@@ -80,21 +81,16 @@ int importPlainFolder(Run& run, Project& project) {
     return 0;
 }
 
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Every listed repository with --all; else those whose full or short name,
 // lower-cased, is among the wanted names, each listed repository once, in
 // the listing's order.
 std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>& listed,
                                          const std::vector<std::string>& wanted, bool all) {
     std::set<std::string> names;
-    for (const auto& name : wanted) names.insert(lowered(name));
+    for (const auto& name : wanted) names.insert(platform::text::lowerASCII(name));
     std::vector<Import::GitHub::Repo> out;
     for (const auto& repo : listed)
-        if (all || names.count(lowered(repo.fullName)) || names.count(lowered(repo.name))) out.push_back(repo);
+        if (all || names.count(platform::text::lowerASCII(repo.fullName)) || names.count(platform::text::lowerASCII(repo.name))) out.push_back(repo);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Http.h"
+#include "platform/Text.h"
 #include "versions/store/Words.h"
 #include "versions/hosting/Import.h"
 #include "versions/hosting/Unpacked.h"
@@ -19,14 +20,10 @@
 namespace VaultGitFiles {
 
 std::string freeName(const std::string& name, const std::string& folder) {
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return text;
-    };
     std::set<std::string> taken;
-    for (const auto& entry : platform::files::names(folder)) taken.insert(lower(entry));
+    for (const auto& entry : platform::files::names(folder)) taken.insert(platform::text::lowerASCII(entry));
     std::string candidate = name;
-    for (int number = 2; taken.count(lower(candidate)); ++number) candidate = name + " " + std::to_string(number);
+    for (int number = 2; taken.count(platform::text::lowerASCII(candidate)); ++number) candidate = name + " " + std::to_string(number);
     return platform::files::join(folder, candidate);
 }
 
@@ -203,7 +200,7 @@ platform::Result<std::string> importOne(const Repo& repository, const std::strin
     for (const auto& change : chain->changes) ids += change.id + "\n";
     const std::string notes = platform::files::join(*gitDir, "ostrel");
     if (auto made = platform::files::makeFolders(notes); !made) return made.error();
-    std::transform(ids.begin(), ids.end(), ids.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    ids = platform::text::lowerASCII(ids);
     if (auto written = platform::files::writeAtomically(Unpacked::file(*gitDir, brought->label()), ids); !written)
         return written.error();
     (void)platform::files::removeTree(*mirrorFolder);

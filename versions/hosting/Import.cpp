@@ -1,6 +1,7 @@
 #include "versions/hosting/Import.h"
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "versions/store/Words.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
@@ -16,14 +17,6 @@ constexpr std::string_view kTags = "refs/tags/";
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-std::string trimmed(std::string text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.back())) text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && blank(text[start])) ++start;
-    return text.substr(start);
-}
-
 // git's own answer decides, so a subfolder of a work tree imports the
 // enclosing repository and a bare folder imports itself.
 platform::Result<std::string> gitFolder(const std::string& folder) {
@@ -31,7 +24,7 @@ platform::Result<std::string> gitFolder(const std::string& folder) {
     options.in = folder;
     options.quiet = true;
     auto ran = Git::run({"rev-parse", "--absolute-git-dir"}, options);
-    const auto out = ran && ran->status == 0 ? trimmed(ran->out) : std::string();
+    const auto out = ran && ran->status == 0 ? std::string(platform::text::trim(ran->out)) : std::string();
     if (out.empty() || out == "/") return Failure(folder + " isn't a Git repository.").error();
     return out;
 }
@@ -50,7 +43,7 @@ bool isShallow(const std::string& folder) {
     options.in = folder;
     options.quiet = true;
     auto ran = Git::run({"rev-parse", "--is-shallow-repository"}, options);
-    return ran && ran->status == 0 && trimmed(ran->out) == "true";
+    return ran && ran->status == 0 && platform::text::trim(ran->out) == "true";
 }
 
 std::size_t countUnder(const std::map<std::string, std::string>& refs, std::string_view prefix) {

@@ -1,6 +1,7 @@
 #include "versions/hosting/Remote.h"
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -15,23 +16,6 @@
 
 namespace {
 
-std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upper(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string trimmed(std::string text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && blank(static_cast<unsigned char>(text[start]))) ++start;
-    return text.substr(start);
-}
 
 }  // namespace
 
@@ -237,9 +221,9 @@ platform::Status Remote::fetch() {
     if (!chain) return chain.error();
     if (auto only = onlyBundles(chain->changes); !only) return only;
     for (const auto& change : chain->changes) {
-        if (have.count(lower(change.id))) continue;
+        if (have.count(platform::text::lowerASCII(change.id))) continue;
         if (change.size > 0) {
-            const auto file = Work::folder() + "/" + upper(change.id) + ".bundle";
+            const auto file = Work::folder() + "/" + platform::text::upperASCII(change.id) + ".bundle";
             if (auto got = vault_.unlock(change, chain->repository, file, progress_, stop_); !got) return got;
             auto ran = Git::run({"bundle", "unbundle", file}, gitOptions(true));
             std::remove(file.c_str());
@@ -273,7 +257,7 @@ platform::Result<std::vector<Remote::Update>> Remote::parse(const std::vector<st
 std::string Remote::gitOut(const std::vector<std::string>& args) const {
     auto ran = Git::run(args, gitOptions(true));
     if (!ran || ran->status != 0) return {};
-    return trimmed(ran->out);
+    return std::string(platform::text::trim(ran->out));
 }
 
 Git::Options Remote::gitOptions(bool quiet) const {
@@ -354,10 +338,10 @@ platform::Result<Remote::Bundle> Remote::bundle(const std::vector<std::pair<std:
             status = counted.error();
         } else if (counted->status != 0) {
             made.failure = "git rev-list --count failed.";
-        } else if (trimmed(counted->out) != "0" && cutsHistory(withKnown({"rev-list"}))) {
+        } else if (platform::text::trim(counted->out) != "0" && cutsHistory(withKnown({"rev-list"}))) {
             made.failure = "this is a shallow clone and your Vault lacks the history it leaves out. Run: git "
                            "fetch --unshallow, then push again.";
-        } else if (trimmed(counted->out) != "0") {
+        } else if (platform::text::trim(counted->out) != "0") {
             const auto path = Work::folder() + "/push.bundle";
             auto bundled = Git::run(withKnown({"bundle", "create", "--quiet", path}), gitOptions(true));
             if (!bundled) status = bundled.error();

@@ -3,6 +3,7 @@
 
 #include "versions/projects/Project.h"
 
+#include "platform/Text.h"
 #include "versions/store/Failure.h"
 
 #include <algorithm>
@@ -14,11 +15,7 @@ namespace {
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
-std::string lowerASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using platform::text::lowerASCII;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
+#include "platform/Text.h"
 #include "versions/store/Failure.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Git.h"
@@ -23,17 +24,8 @@ using nlohmann::json;
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
-std::string lowerASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string upperASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
+using platform::text::lowerASCII;
+using platform::text::upperASCII;
 
 std::string absolute(const std::string& path) {
     if (!path.empty() && path.front() == '/') return platform::files::standardize(path);

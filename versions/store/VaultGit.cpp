@@ -37,11 +37,7 @@ constexpr std::string_view kBadAnswer = "Bad answer from the server.";
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
-std::string lowerASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using platform::text::lowerASCII;
 
 std::string lowerUnicode(std::string_view text) {
     std::string out;
