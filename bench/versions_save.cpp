@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         std::uint64_t before = bench::uploadedBytes(service);
         PeakWatch watch(temporary);
         auto start = Clock::now();
-        auto project = Project::start(root, "bench " + tag, vault);
+        auto project = versions::Project::start(root, "bench " + tag, vault);
         if (!project) return std::fprintf(stderr, "start: %s\n", project.error().message.c_str()), 1;
         auto saved = project->save("first", author);
         if (!saved) return std::fprintf(stderr, "save: %s\n", saved.error().message.c_str()), 1;
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         // clone of the same tree that copies git's objects the ordinary way.
         ::setenv("OSTREL_GIT_CACHE", (work / ("clone-cache" + tag)).c_str(), 1);
         start = Clock::now();
-        auto cloned = Project::clone("bench " + tag, work / ("clone" + tag), vault);
+        auto cloned = versions::Project::clone("bench " + tag, work / ("clone" + tag), vault);
         if (!cloned) return std::fprintf(stderr, "clone: %s\n", cloned.error().message.c_str()), 1;
         clones.push_back(secondsSince(start));
         Work::clean();

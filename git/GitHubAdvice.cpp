@@ -18,11 +18,6 @@ namespace {
 using platform::github::text;
 using platform::github::truth;
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // One request of the details; any failure counts as an empty answer.
 std::optional<Json> answer(const std::string& path, const std::stop_token& stop) {
     auto body = get(path, stop);
@@ -212,9 +207,9 @@ Advice recommendations(const Repo& repo, platform::TimePoint now) {
 }
 
 bool isCloned(const Repo& repo, const std::vector<Project>& projects) {
-    const std::string wanted = std::string(publicHost) + "/" + lower(repo.fullName);
+    const std::string wanted = std::string(publicHost) + "/" + platform::text::lowerASCII(repo.fullName);
     return std::any_of(projects.begin(), projects.end(), [&](const Project& p) {
-        return p.git && p.git->remote && lower(*p.git->remote) == wanted;
+        return p.git && p.git->remote && platform::text::lowerASCII(*p.git->remote) == wanted;
     });
 }
 

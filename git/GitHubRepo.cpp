@@ -1,17 +1,13 @@
 #include "git/GitHubRepo.h"
 
 #include "language/L.h"
+#include "platform/Text.h"
 
 #include <cctype>
 
 namespace GitHub {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Each word's first letter capitalised; words are split at blanks and "_".
 std::string capitalisedWords(const std::string& s) {
@@ -29,7 +25,7 @@ std::string capitalisedWords(const std::string& s) {
 
 std::string Account::planWords() const {
     if (!plan) return L::t("GitHub keeps your plan private from apps", "يُخفي GitHub خطتك عن التطبيقات");
-    const std::string p = lower(*plan);
+    const std::string p = platform::text::lowerASCII(*plan);
     if (p == "free") return L::t("Free plan · $0", "خطة Free · $0");
     if (p == "pro")
         return L::format("Pro plan · ${price} a month", "خطة Pro · ${price} شهريًا", {{"price", L::word(proPrice)}});

@@ -5,6 +5,7 @@
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,13 +15,6 @@
 namespace AppConfig {
 
 namespace {
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 std::string lastComponent(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -32,7 +26,7 @@ std::string hostOf(std::string_view url, std::size_t schemeLength) {
     rest = rest.substr(0, rest.find_first_of("/?#"));
     if (rest.find('@') != std::string_view::npos) return {};  // no credentials in the address
     if (rest.starts_with('[')) return std::string(rest.substr(0, rest.find(']') + 1));
-    return lowered(rest.substr(0, rest.find(':')));
+    return platform::text::lowerASCII(rest.substr(0, rest.find(':')));
 }
 
 // The account service receives the sign-in token: only https, or plain http
@@ -48,7 +42,7 @@ bool isProjectFolderIn(const std::string& home, const std::string& name,
                        const std::set<std::string>& usualLowered) {
     if (name.starts_with('.')) return false;
     if (homeSkipped().count(name) > 0) return false;
-    if (usualLowered.count(lowered(name)) > 0) return false;
+    if (usualLowered.count(platform::text::lowerASCII(name)) > 0) return false;
     // lstat: a link is never its target. There are no packages (bundles) on
     // this desktop, so no folder is ruled out as one.
     std::string path = home + "/" + name;
@@ -98,7 +92,7 @@ std::vector<std::string> usualFolders(const std::string& home) {
 
 std::vector<std::string> homeProjects(const std::string& home) {
     std::set<std::string> usualLowered;
-    for (const auto& folder : usualFolders(home)) usualLowered.insert(lowered(lastComponent(folder)));
+    for (const auto& folder : usualFolders(home)) usualLowered.insert(platform::text::lowerASCII(lastComponent(folder)));
     std::vector<std::string> names = platform::files::names(home);
     std::sort(names.begin(), names.end());
     std::vector<std::string> projects;

@@ -2,6 +2,7 @@
 
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,13 +38,6 @@ constexpr Row rows[] = {
 
 const Row& rowOf(ProjectKind kind) { return rows[static_cast<ProjectKind::Value>(kind)]; }
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 template <class Names>
 bool anyEndsWith(const Names& names, std::initializer_list<std::string_view> endings) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
@@ -56,7 +50,7 @@ bool anyEndsWith(const Names& names, std::initializer_list<std::string_view> end
 template <class Names>
 std::vector<ProjectKind> kindsOf(const Names& names) {
     std::set<std::string> lower;
-    for (const auto& name : names) lower.insert(lowered(name));
+    for (const auto& name : names) lower.insert(platform::text::lowerASCII(name));
     auto has = [&](std::initializer_list<std::string_view> markers) {
         return std::any_of(markers.begin(), markers.end(),
                            [&](std::string_view m) { return lower.count(std::string(m)) > 0; });

@@ -110,8 +110,7 @@ void complain(const std::string& line) { std::cerr << "ostrel: " << line << std:
 // ---- Typed reading ----------------------------------------------------------
 
 std::optional<bool> booleanFromText(const std::string& text) {
-    std::string lower;
-    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = platform::text::lowerASCII(text);
     if (lower == "true" || lower == "yes" || lower == "1") return true;
     if (lower == "false" || lower == "no" || lower == "0") return false;
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/Http.h"
 
+#include "platform/Text.h"
+
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
@@ -48,14 +50,8 @@ std::string part(CURLU* url, CURLUPart which) {
     return out;
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isLoopbackHost(std::string host) {
-    host = lowered(std::move(host));
+    host = platform::text::lowerASCII(std::move(host));
     if (host == "localhost") return true;
     in_addr v4{};
     if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
@@ -228,7 +224,7 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
 AddressCheck checkAddress(std::string_view text) {
     Url url = parse(text);
     if (!url) return AddressCheck::invalid;
-    const std::string scheme = lowered(part(url.get(), CURLUPART_SCHEME));
+    const std::string scheme = platform::text::lowerASCII(part(url.get(), CURLUPART_SCHEME));
     if (scheme == "https") return AddressCheck::ok;
     if (scheme == "http" && isLoopbackHost(part(url.get(), CURLUPART_HOST))) return AddressCheck::ok;
     return AddressCheck::insecure;
@@ -250,16 +246,16 @@ bool sameHost(std::string_view text, std::string_view baseText) {
     if (!url || !base || checkAddress(text) != AddressCheck::ok || checkAddress(baseText) != AddressCheck::ok)
         return false;
     if (!part(url.get(), CURLUPART_USER).empty() || !part(url.get(), CURLUPART_PASSWORD).empty()) return false;
-    const std::string host = lowered(part(url.get(), CURLUPART_HOST));
-    const std::string baseHost = lowered(part(base.get(), CURLUPART_HOST));
+    const std::string host = platform::text::lowerASCII(part(url.get(), CURLUPART_HOST));
+    const std::string baseHost = platform::text::lowerASCII(part(base.get(), CURLUPART_HOST));
     if (isLoopbackHost(host) && isLoopbackHost(baseHost)) return true;
-    return host == baseHost && lowered(part(url.get(), CURLUPART_SCHEME)) == "https";
+    return host == baseHost && platform::text::lowerASCII(part(url.get(), CURLUPART_SCHEME)) == "https";
 }
 
 std::string origin(std::string_view text) {
     Url url = parse(text);
     if (!url) return {};
-    std::string out = lowered(part(url.get(), CURLUPART_SCHEME)) + "://" + lowered(part(url.get(), CURLUPART_HOST));
+    std::string out = platform::text::lowerASCII(part(url.get(), CURLUPART_SCHEME)) + "://" + platform::text::lowerASCII(part(url.get(), CURLUPART_HOST));
     if (const std::string port = part(url.get(), CURLUPART_PORT); !port.empty()) out += ":" + port;
     return out;
 }

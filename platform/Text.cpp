@@ -203,4 +203,11 @@ std::string lowerASCII(std::string_view text) {
     return out;
 }
 
+std::string upperASCII(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 }  // namespace platform::text

@@ -51,7 +51,8 @@ std::optional<long long> parseInteger(std::string_view text);
 std::optional<unsigned long long> parseDigits(std::string_view text);
 
 bool contains(std::string_view text, std::string_view part);
-// ASCII letters lower-cased; every other byte as it is.
+// ASCII letters lower-cased (upper-cased); every other byte as it is.
 std::string lowerASCII(std::string_view text);
+std::string upperASCII(std::string_view text);
 
 }  // namespace platform::text

@@ -455,12 +455,6 @@ std::optional<std::string> topName(const Location& at) {
 
 }  // namespace
 
-Result<std::string> trashFor(const std::string& path, const std::string& dataHome) {
-    auto opened = openTrashFor(clean(path), dataHome);
-    if (!opened) return opened.error();
-    return opened->path;
-}
-
 Result<std::string> moveToTrash(const std::string& path, const std::string& dataHome) {
     const std::string item = clean(path);
     if (item == "/") return failure(item, "couldn't be moved to the Trash.", EINVAL);

@@ -22,11 +22,6 @@ namespace platform::trash {
 inline constexpr int noTrashHere = -1001;   // no usable Trash on the item's mount
 inline constexpr int notInTrash = -1002;    // the path does not lie inside a Trash
 
-// The Trash folder (holding files/ and info/) that takes items from `path`'s
-// mount, created when missing; an error when the mount has none that is safe.
-// `dataHome` is $XDG_DATA_HOME (tests pass a fake one).
-Result<std::string> trashFor(const std::string& path, const std::string& dataHome);
-
 // Moves the item at `path` (a file, a folder or a symbolic link, which is moved
 // as a link) into its Trash and returns where it now is: <trash>/files/<name>.
 Result<std::string> moveToTrash(const std::string& path, const std::string& dataHome);

@@ -482,8 +482,6 @@ Value repositoryAnswer(std::map<std::string, Kept<Value>> Store::*table, const s
 
 }  // namespace
 
-std::optional<std::uint64_t> repositoryPrint(const std::string& folder) { return repositoryPrintOf(folder); }
-
 std::uint64_t workTreePrint(const std::string& folder, const std::vector<std::string>& untracked) {
     const std::set<std::string_view> light(untracked.begin(), untracked.end());
     Print print;

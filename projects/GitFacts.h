@@ -58,12 +58,10 @@ void save();
 // Forgets the memory; the next lookup loads the file again.
 void reset();
 
-// The fingerprints, absent for a folder that is not a work tree of a
-// repository (nothing is then remembered). The repository's: its git
-// folders without the objects' contents; the work tree's: every entry
-std::optional<std::uint64_t> repositoryPrint(const std::string& folder);
-// below the folder but its ".git", the files inside `untracked` (folders
-// git lists as untracked, relative to the folder) by name only.
+// The work tree's fingerprint: every entry below the folder but its ".git",
+// the files inside `untracked` (folders git lists as untracked, relative to
+// the folder) by name only. (The repository's own fingerprint, its git
+// folders without the objects' contents, keys the memory inside.)
 std::uint64_t workTreePrint(const std::string& folder, const std::vector<std::string>& untracked = {});
 
 }  // namespace GitFacts

@@ -1,5 +1,6 @@
 #include "sync/SyncEngine.h"
 
+#include "platform/Text.h"
 #include "sync/SyncCoding.h"
 #include "sync/SyncError.h"
 #include "sync/SyncMerge.h"
@@ -27,12 +28,7 @@ std::optional<int> wholeNumber(const std::optional<std::string>& text) {
 }
 
 std::string trimmedLower(const std::string& text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    std::size_t last = text.find_last_not_of(" \t");
-    std::string out = text.substr(first, last - first + 1);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return platform::text::lowerASCII(platform::text::trimBlanks(text));
 }
 
 // The version the service gave a stored item: its "version", or the sent one
@@ -85,9 +81,7 @@ std::string SyncEngine::defaultSyncedWords(int count) {
 }
 
 std::string SyncEngine::newDeviceID() {
-    std::string id = platform::newUUID();
-    for (char& c : id) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return id;
+    return platform::text::lowerASCII(platform::newUUID());
 }
 
 std::optional<std::string> SyncEngine::mismatch(const std::optional<std::string>& account,

@@ -136,7 +136,6 @@ private:
     std::vector<Opened> unlock(const std::vector<nlohmann::json>& rows, VaultDate now) const;
     std::optional<Opened> open(const nlohmann::json& row, VaultDate now) const;
     VaultDate mergeTime(const std::string& now) const;
-    void finishPass(const platform::Result<SyncOutcome>& result);
     void setStatus(const std::string& text);
     void noteVersion(const std::string& doc, int version);
     void notePushed(const std::string& doc, const std::optional<std::string>& fingerprint);

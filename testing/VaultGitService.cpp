@@ -1,6 +1,7 @@
 #include "testing/VaultGitService.h"
 
 #include "platform/Ids.h"
+#include "platform/Text.h"
 
 #include <httplib.h>
 
@@ -20,19 +21,13 @@ using nlohmann::json;
 
 namespace {
 
-std::string lowerText(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isLowerUUID(const json& value) {
     if (!value.is_string()) return false;
     const std::string& text = value.get_ref<const std::string&>();
-    return platform::isUUID(text) && lowerText(text) == text;
+    return platform::isUUID(text) && platform::text::lowerASCII(text) == text;
 }
 
-std::string newTicket() { return lowerText(platform::newUUID()); }
+std::string newTicket() { return platform::text::lowerASCII(platform::newUUID()); }
 
 void answer(httplib::Response& res, int status, const json& body) {
     res.status = status;
@@ -81,7 +76,7 @@ struct VaultGitService::State {
 
     void record(const httplib::Request& req, bool keepBody, std::uint64_t size) {
         VaultServiceEmulator::Seen one{req.method, req.path, {}, keepBody ? req.body : std::string(), size};
-        for (const auto& [name, value] : req.headers) one.headers[lowerText(name)] = value;
+        for (const auto& [name, value] : req.headers) one.headers[platform::text::lowerASCII(name)] = value;
         wiring.record(std::move(one));
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Digest.h"
 #include "platform/Ids.h"
+#include "platform/Text.h"
 #include "testing/ItemServiceRules.h"
 #include "testing/TempDir.h"
 #include "testing/VaultGitService.h"
@@ -25,12 +26,6 @@ namespace {
 
 constexpr std::size_t pieceSize = 65536;
 
-std::string lowerText(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string now() { return platform::iso8601(platform::Clock::now(), true); }
 
 std::string sha256File(const std::string& path) { return platform::sha256FileHex(path).value_or(""); }
@@ -44,7 +39,7 @@ void errorAnswer(httplib::Response& res, int status, const std::string& message)
     answer(res, status, json{{"error", message}});
 }
 
-bool isLowerUUID(const std::string& text) { return platform::isUUID(text) && lowerText(text) == text; }
+bool isLowerUUID(const std::string& text) { return platform::isUUID(text) && platform::text::lowerASCII(text) == text; }
 
 }  // namespace
 
@@ -79,7 +74,7 @@ struct VaultServiceEmulator::State {
 
     void record(const httplib::Request& req, bool keepBody, std::uint64_t size) {
         Seen one{req.method, req.path, {}, keepBody ? req.body : std::string(), size};
-        for (const auto& [name, value] : req.headers) one.headers[lowerText(name)] = value;
+        for (const auto& [name, value] : req.headers) one.headers[platform::text::lowerASCII(name)] = value;
         std::lock_guard guard(lock);
         seen.push_back(std::move(one));
     }
@@ -159,7 +154,7 @@ json VaultServiceEmulator::State::act(const std::string& action, const json& bod
     const bool known = row != rows.end() && !waiting.count(id);
     if (action == "download") {
         if (!known || !std::ifstream(filePath(id))) return fail(404, "No such file.");
-        tickets[id] = lowerText(platform::newUUID());
+        tickets[id] = platform::text::lowerASCII(platform::newUUID());
         return {{"url", base() + "files/" + id + "?ticket=" + tickets[id]}};
     }
     if (action == "trash" || action == "restore" || action == "purge") {
@@ -210,7 +205,7 @@ json VaultServiceEmulator::State::putRow(const json& body, int& status) {
         rows[id] = row;
         waiting.insert(id);
         expectedSize[id] = size.get<std::uint64_t>();
-        tickets[id] = lowerText(platform::newUUID());
+        tickets[id] = platform::text::lowerASCII(platform::newUUID());
         json upload = {{"url", base() + "upload/" + id + "?ticket=" + tickets[id]},
                        {"method", "PUT"},
                        {"headers", {{"Content-Type", "application/octet-stream"}}}};

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
+#include "platform/Text.h"
 #include "vault/crypto/VaultCrypto.h"
 #include "vault/crypto/VaultError.h"
 
@@ -20,11 +21,6 @@ using platform::Result;
 using platform::Status;
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 void report(const VaultSpace::Progress& progress, double fraction) {
     if (progress) progress(fraction);
@@ -136,13 +132,13 @@ std::string safeName(std::string_view name) {
 
 std::string freeName(std::string_view name, const std::string& folder) {
     std::set<std::string> taken;
-    for (const std::string& existing : platform::files::names(folder)) taken.insert(lowered(existing));
+    for (const std::string& existing : platform::files::names(folder)) taken.insert(platform::text::lowerASCII(existing));
     std::string whole(name);
     std::filesystem::path asPath(whole);
     std::string extension = asPath.has_extension() ? asPath.extension().string().substr(1) : std::string();
     std::string stem = extension.empty() ? whole : whole.substr(0, whole.size() - extension.size() - 1);
     std::string candidate = whole;
-    for (int number = 2; taken.count(lowered(candidate)); ++number)
+    for (int number = 2; taken.count(platform::text::lowerASCII(candidate)); ++number)
         candidate = stem + " " + std::to_string(number) + (extension.empty() ? "" : "." + extension);
     return platform::files::join(folder, candidate);
 }

@@ -156,7 +156,6 @@ struct VaultRecord {
     static std::optional<Place> placeFromRaw(std::string_view raw);
     static std::string_view name(Place place);
     static std::string_view symbol(Place place);
-    static const std::vector<Place>& allPlaces();
 };
 
 // The error code of a record that does not decode.

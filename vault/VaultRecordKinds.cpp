@@ -150,8 +150,3 @@ std::optional<VaultRecord::Place> VaultRecord::placeFromRaw(std::string_view raw
     }
     return std::nullopt;
 }
-
-const std::vector<VaultRecord::Place>& VaultRecord::allPlaces() {
-    static const std::vector<Place> places = {Place::home, Place::office};
-    return places;
-}

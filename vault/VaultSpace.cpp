@@ -3,6 +3,7 @@
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
+#include "platform/Text.h"
 #include "vault/VaultFiles.h"
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/VaultError.h"
@@ -63,11 +64,6 @@ Result<std::uint64_t> fileSize(const std::string& path) {
         return platform::fileError(platform::FileStep::read, path, err);
     }
     return std::uint64_t(info.st_size);
-}
-
-std::string upperId(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Removes a temporary file when the operation ends, however it ends.
@@ -240,7 +236,7 @@ Result<VaultEntry> VaultSpace::saveFile(const std::string& file, const std::opti
     auto size = fileSize(file);
     if (!size) return size.error();
     VaultRecord record = fileRecord(file, title, notes, *size);
-    TempFile locked(platform::places::tempDir() + "/ostrel-vault-" + upperId(id) + ".locked");
+    TempFile locked(platform::places::tempDir() + "/ostrel-vault-" + platform::text::upperASCII(id) + ".locked");
     auto lockProgress = progress ? VaultCrypto::Progress([&](double f) { progress(0.3 * f); }) : VaultCrypto::Progress();
     if (auto done = VaultCrypto::lockFile(file, locked.path(), id, itemKey, lockProgress); !done) return done.error();
     json body = lockedBody(record, id, itemKey);

@@ -4,6 +4,7 @@
 #include "family/core/Link.h"
 #include "family/core/Room.h"
 #include "platform/Notifications.h"
+#include "platform/Text.h"
 
 #include <openssl/rand.h>
 
@@ -98,10 +99,7 @@ bool OstrelBarLink::accepts(std::string_view url, platform::TimePoint now) {
 void OstrelBarLink::signedIn(const std::string& email) {
     auto* store = shared();
     if (!store) return;
-    std::string lower = email;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    (void)store->set(accountKey, lower);
+    (void)store->set(accountKey, platform::text::lowerASCII(email));
 }
 
 void OstrelBarLink::signedOut() {

@@ -4,10 +4,10 @@
 #include "language/AppConfig.h"
 #include "platform/Digest.h"
 #include "platform/Files.h"
+#include "platform/MakerKey.h"
 #include "platform/Notifications.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,28 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <memory>
 #include <set>
 
 namespace family {
 
 namespace {
-
-// Placeholder of the maker's signing key; a release build replaces it (and a
-// user may set "otTrustMakerKey").
-constexpr std::string_view kBuiltInMakerKey = "1lDrIrCXkPd0gsZPEZ3eazC60LazQsbCOVUC1JfBAMU=";
-
-bool verifyEd25519(const std::vector<std::uint8_t>& key, const std::vector<std::uint8_t>& signature,
-                   std::string_view message) {
-    if (key.size() != 32 || signature.size() != 64) return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> publicKey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!publicKey || !context) return false;
-    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) return false;
-    return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
-                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
-}
 
 std::optional<std::string> linkTarget(const std::string& link) {
     std::array<char, 4096> target;
@@ -61,9 +44,10 @@ std::optional<OTTrust::Signature> signatureOf(const std::string& image, const st
     auto digest = platform::sha256FileHex(image);
     if (signature == file.end() || !signature->is_string() || !digest) return result;
     auto bytes = base64::decode(signature->get<std::string>());
+    const std::string message = OTTrust::signedMessage(result.identifier, result.teamID.value_or(""), *digest);
     result.developerID =
-        bytes && verifyEd25519(OTTrust::makerKey(), *bytes,
-                               OTTrust::signedMessage(result.identifier, result.teamID.value_or(""), *digest));
+        bytes && platform::maker::verifies(OTTrust::makerKey(), *bytes,
+                                           {reinterpret_cast<const std::uint8_t*>(message.data()), message.size()});
     return result;
 }
 
@@ -154,7 +138,8 @@ std::vector<std::uint8_t> OTTrust::makerKey() {
     if (auto stored = defaults().string(makerKeyKey)) {
         if (auto key = base64::decode(*stored); key && key->size() == 32) return *key;
     }
-    return base64::decode(kBuiltInMakerKey).value_or(std::vector<std::uint8_t>{});
+    const std::string key = platform::maker::builtInKey();
+    return std::vector<std::uint8_t>(key.begin(), key.end());
 }
 
 std::optional<OTTrust::Signature> OTTrust::realSignature(const Caller& caller) {

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "testing/GitFixture.h"
 #include "testing/Needs.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 
 #include "WorktreeFixture.h"
@@ -129,30 +130,17 @@ TEST(CleanerLsof, AFolderWithAnEscapedNameHeldByAProgramIsInUse) {
     }
 }
 
-class FakeRunner : public platform::ProcessRunner {
-public:
-    platform::ProcessOutput answer;
-    std::vector<platform::ProcessRequest> asked;
-    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
-        asked.push_back(r);
-        return answer;
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest&, const platform::ProcessRequest&) override {
-        return {};
-    }
-};
-
 TEST(CleanerLsof, RunsLsofOnceWithATimeOut) {
-    FakeRunner runner;
+    testing_support::RecordingRunner runner;
     runner.answer.status = 1;  // lsof's usual status when some file was unreadable
     runner.answer.output = kLsofFixture;
 
     auto rows = Cleaner::usage(runner);
 
-    ASSERT_EQ(runner.asked.size(), 1u);
-    EXPECT_EQ(runner.asked[0].executable, "/usr/bin/lsof");
-    EXPECT_EQ(runner.asked[0].arguments, (std::vector<std::string>{"-w", "-Fcn"}));
-    EXPECT_EQ(runner.asked[0].timeout, Cleaner::lsofTimeout);
+    ASSERT_EQ(runner.requests().size(), 1u);
+    EXPECT_EQ(runner.requests()[0].executable, "/usr/bin/lsof");
+    EXPECT_EQ(runner.requests()[0].arguments, (std::vector<std::string>{"-w", "-Fcn"}));
+    EXPECT_EQ(runner.requests()[0].timeout, Cleaner::lsofTimeout);
     EXPECT_EQ(rows.size(), 3u);
 
     runner.answer.timedOut = true;

@@ -1,6 +1,7 @@
 #include "cleanup/Docker.h"
 
 #include "platform/Files.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -172,18 +173,7 @@ TEST(DockerRun, ClearRunsBothPrunesWhateverTheFirstGives) {
 }
 
 // Records what would run and answers as told.
-class RecordingRunner : public platform::ProcessRunner {
-public:
-    std::vector<platform::ProcessRequest> requests;
-    platform::ProcessOutput answer;
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        requests.push_back(request);
-        return answer;
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest&, const platform::ProcessRequest&) override {
-        return {};
-    }
-};
+using testing_support::RecordingRunner;
 
 TEST(DockerRun, TimeOutsAndOutputHandling) {
     RecordingRunner runner;
@@ -191,15 +181,15 @@ TEST(DockerRun, TimeOutsAndOutputHandling) {
     runner.answer.output = std::string(R"j({"Type":"Images","Reclaimable":"1kB)j" "\xff" R"j("})j");
     EXPECT_EQ(Docker::leftovers(std::string("/x/docker"), runner), (Leftovers{0, 0}))
         << "invalid UTF-8 is replaced, the line still reads";
-    ASSERT_EQ(runner.requests.size(), 1u);
-    EXPECT_EQ(runner.requests[0].executable, "/x/docker");
-    EXPECT_EQ(runner.requests[0].timeout, std::chrono::milliseconds(8000));
-    EXPECT_FALSE(runner.requests[0].captureError);
+    ASSERT_EQ(runner.requests().size(), 1u);
+    EXPECT_EQ(runner.requests()[0].executable, "/x/docker");
+    EXPECT_EQ(runner.requests()[0].timeout, std::chrono::milliseconds(8000));
+    EXPECT_FALSE(runner.requests()[0].captureError);
 
-    runner.requests.clear();
+    runner.clear();
     EXPECT_TRUE(Docker::clear(std::string("/x/docker"), runner));
-    ASSERT_EQ(runner.requests.size(), 2u);
-    for (const auto& r : runner.requests) EXPECT_EQ(r.timeout, std::chrono::milliseconds(300000));
+    ASSERT_EQ(runner.requests().size(), 2u);
+    for (const auto& r : runner.requests()) EXPECT_EQ(r.timeout, std::chrono::milliseconds(300000));
 
     runner.answer.timedOut = true;
     EXPECT_EQ(Docker::run("/x/docker", {"version"}, std::chrono::seconds(1), runner), std::nullopt);
@@ -215,8 +205,8 @@ TEST(DockerRun, TheStopReachesTheToolAndAStoppedAnswerCountsForNothing) {
     std::stop_source source;
     EXPECT_EQ(Docker::leftovers(std::string("/x/docker"), runner, Docker::measureTimeout, source.get_token()),
               std::nullopt);
-    ASSERT_EQ(runner.requests.size(), 1u);
-    EXPECT_TRUE(runner.requests[0].stop == source.get_token());
+    ASSERT_EQ(runner.requests().size(), 1u);
+    EXPECT_TRUE(runner.requests()[0].stop == source.get_token());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 #include "testing/VaultServiceEmulator.h"
 
@@ -23,34 +24,13 @@ namespace versions_ui {
 
 constexpr const char* kToken = "driver-token-51c0";
 
-// The real runner, keeping a copy of every request it was handed.
-class RecordingRunner final : public platform::ProcessRunner {
-public:
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request);
-        }
-        return platform::runProcess(request);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& first, const platform::ProcessRequest& second) override {
-        return platform::runPipeline(first, second);
-    }
-    std::vector<platform::ProcessRequest> requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<platform::ProcessRequest> requests_;
-};
+using testing_support::RecordingRunner;
 
 class VersionsTool : public ::testing::Test {
 protected:
     testing_support::TempDir temp{"oz-versions-ui-"};
     testing_support::VaultServiceEmulator service{kToken};
-    std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
+    std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>(RecordingRunner::forReal);
     std::unique_ptr<platform::ScopedServices> scoped;
 
     void SetUp() override {

@@ -3,6 +3,7 @@
 #include "language/L.h"
 
 #include "GitRepos.h"
+#include "testing/ProcessFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -71,37 +72,22 @@ TEST(PlainReasonTest, ArabicSentences) {
 }
 
 // Records the request and answers with a prepared output.
-class FakeRunner : public platform::ProcessRunner {
-public:
-    explicit FakeRunner(platform::ProcessOutput answer) : answer_(std::move(answer)) {}
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        requests.push_back(request);
-        return answer_;
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest&, const platform::ProcessRequest&) override {
-        ADD_FAILURE() << "no pipelines expected";
-        return {};
-    }
-    std::vector<platform::ProcessRequest> requests;
-
-private:
-    platform::ProcessOutput answer_;
-};
+using testing_support::RecordingRunner;
 
 TEST(WriteRunnerTest, RunsLockedDownGitWithATimeLimitAndKeepsBothStreams) {
     platform::ProcessOutput answer;
     answer.status = 1;
     answer.output = "out\xff line\n";
     answer.error = "error: first\n";
-    FakeRunner fake(answer);
+    RecordingRunner fake(answer);
     platform::git::ScopedRunnerForTesting guard(fake);
 
     const auto out = GitActions::run({"push", "--porcelain"}, "/some/folder");
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.text, "error: first\nout\xEF\xBF\xBD line\n");  // repaired, not trimmed
 
-    ASSERT_EQ(fake.requests.size(), 1u);
-    const auto& r = fake.requests[0];
+    ASSERT_EQ(fake.requests().size(), 1u);
+    const auto r = fake.requests()[0];
     EXPECT_EQ(r.executable, platform::git::program());
     std::vector<std::string> expected = platform::git::safety(platform::git::Mode::write).arguments;
     expected.insert(expected.end(), {"-C", "/some/folder", "push", "--porcelain"});
@@ -113,7 +99,7 @@ TEST(WriteRunnerTest, RunsLockedDownGitWithATimeLimitAndKeepsBothStreams) {
 }
 
 TEST(WriteRunnerTest, GitThatCannotStartOrRunsTooLong) {
-    FakeRunner notStarted(platform::ProcessOutput{});
+    RecordingRunner notStarted(platform::ProcessOutput{});
     platform::git::ScopedRunnerForTesting guard(notStarted);
     {
         L::ScopedLanguageForTesting english(false);
@@ -127,14 +113,14 @@ TEST(WriteRunnerTest, GitThatCannotStartOrRunsTooLong) {
     late.timedOut = true;
     late.signal = 15;
     late.error = "fatal: half a message";
-    FakeRunner tooLong(late);
+    RecordingRunner tooLong(late);
     platform::git::ScopedRunnerForTesting second(tooLong);
     L::ScopedLanguageForTesting english(false);
     EXPECT_EQ(GitActions::run({"push"}, "/f"), platform::git::Output(-1, "Git took too long and was stopped."));
 }
 
 TEST(WriteRunnerTest, ActionsCarryTheLaunchFailureInTheirSentences) {
-    FakeRunner notStarted(platform::ProcessOutput{});
+    RecordingRunner notStarted(platform::ProcessOutput{});
     platform::git::ScopedRunnerForTesting guard(notStarted);
     L::ScopedLanguageForTesting english(false);
     EXPECT_EQ(GitActions::switchToMain({"feature", "main", 0, std::nullopt}, "/f"),

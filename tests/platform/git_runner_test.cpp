@@ -1,6 +1,7 @@
 #include "platform/GitRunner.h"
 
 #include "testing/GitFixture.h"
+#include "testing/ProcessFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,40 +10,18 @@
 
 namespace {
 
-// Records every request and answers with a fixed output.
-class RecordingRunner : public platform::ProcessRunner {
-public:
-    platform::ProcessOutput answer;
-    std::vector<platform::ProcessRequest> requests;
-
-    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
-        requests.push_back(r);
-        return answer;
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest&) override {
-        requests.push_back(a);
-        return answer;
-    }
-};
+using testing_support::RecordingRunner;
 
 // Runs a shell script in git's place, keeping everything else of the request
 // (input, time-out, what happens to standard error).
-class ScriptRunner : public platform::ProcessRunner {
-public:
-    explicit ScriptRunner(std::string script) : script_(std::move(script)) {}
-    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
-        platform::ProcessRequest copy = r;
+testing_support::ScriptedRunner shellInstead(std::string script) {
+    return testing_support::ScriptedRunner([script = std::move(script)](const platform::ProcessRequest& request) {
+        platform::ProcessRequest copy = request;
         copy.executable = "/bin/sh";
-        copy.arguments = {"-c", script_};
-        return platform::runProcess(copy);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
-        return platform::runPipeline(a, b);
-    }
-
-private:
-    std::string script_;
-};
+        copy.arguments = {"-c", script};
+        return std::optional(platform::runProcess(copy));
+    });
+}
 
 // Each mode's safety settings as they must stay. A mode may gain settings;
 // losing any of these fails.
@@ -138,8 +117,8 @@ TEST(GitRunner, CommandLineBeginsWithSafetyThenFolder) {
     fake.answer.status = 0;
     platform::git::ScopedRunnerForTesting seam(fake);
     (void)platform::git::read({"rev-list", "--count", "--all"}, "/some/repo");
-    ASSERT_EQ(fake.requests.size(), 1u);
-    const auto& r = fake.requests[0];
+    ASSERT_EQ(fake.requests().size(), 1u);
+    const auto r = fake.requests()[0];
     const std::vector<std::string> expected = {
         "-c", "core.fsmonitor=false", "-c", "core.untrackedCache=false", "-c", "color.ui=false",
         "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false", "-c", "diff.external=",
@@ -165,13 +144,13 @@ TEST(GitRunner, StatusWithKnownFiltersIsMadeSafeTheSameWay) {
     fake.answer.output = std::string("filter.lfs.clean\0filter.my.tool.process\0", 40);
     platform::git::ScopedRunnerForTesting seam(fake);
     (void)platform::git::read({"status", "--porcelain"}, "/some/repo");
-    ASSERT_EQ(fake.requests.size(), 2u);
-    const platform::ProcessRequest listed = fake.requests[1];
+    ASSERT_EQ(fake.requests().size(), 2u);
+    const platform::ProcessRequest listed = fake.requests()[1];
 
-    fake.requests.clear();
+    fake.clear();
     (void)platform::git::readStatus({"status", "--porcelain"}, "/some/repo", {"lfs", "my.tool"});
-    ASSERT_EQ(fake.requests.size(), 1u);
-    const auto& known = fake.requests[0];
+    ASSERT_EQ(fake.requests().size(), 1u);
+    const auto known = fake.requests()[0];
     EXPECT_EQ(known.arguments, listed.arguments);
     EXPECT_EQ(known.environment, listed.environment);
     EXPECT_EQ(known.environment.at("GIT_CONFIG_COUNT"), "8");
@@ -179,9 +158,9 @@ TEST(GitRunner, StatusWithKnownFiltersIsMadeSafeTheSameWay) {
     EXPECT_NE(std::find(known.arguments.begin(), known.arguments.end(), "--ignore-submodules=dirty"),
               known.arguments.end());
 
-    fake.requests.clear();
+    fake.clear();
     EXPECT_FALSE(platform::git::readStatus({"log", "-1"}, "/some/repo", {}).ok());
-    EXPECT_TRUE(fake.requests.empty());
+    EXPECT_TRUE(fake.requests().empty());
 }
 
 TEST(GitRunner, TextIsTrimmedAndLinesDropEmptyPieces) {
@@ -249,7 +228,7 @@ TEST(GitRunner, InvalidUtf8FromGitIsRepairedNotDropped) {
 
 TEST(GitRunner, LargeOutputOnBothStreamsDoesNotBlock) {
     // 200 KiB on standard output and on standard error, while input is fed.
-    ScriptRunner script(
+    auto script = shellInstead(
         "cat >/dev/null & i=0; while [ $i -lt 3200 ]; do "
         "echo 0123456789012345678901234567890123456789012345678901234567890123; "
         "echo 0123456789012345678901234567890123456789012345678901234567890123 >&2; "
@@ -276,7 +255,7 @@ TEST(GitRunner, RealGitWithLargeOutput) {
 TEST(GitRunner, HangingChildIsStoppedAtTheTimeOut) {
     // The grandchild keeps the output pipe open after the child is stopped:
     // the wait must still end.
-    ScriptRunner script("echo started; sleep 30 & sleep 30");
+    auto script = shellInstead("echo started; sleep 30 & sleep 30");
     platform::git::ScopedRunnerForTesting seam(script);
     const auto start = std::chrono::steady_clock::now();
     const auto out = platform::git::read({"log"}, "/", std::nullopt, 0.5);

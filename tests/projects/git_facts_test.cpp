@@ -6,6 +6,7 @@
 
 #include "GitTestRepo.h"
 #include "platform/Files.h"
+#include "testing/ProcessFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ using testing_support::commitFile;
 using testing_support::git;
 using testing_support::initRepo;
 
-// Counts the git children; the real runner answers.
-class CountingRunner : public platform::ProcessRunner {
-public:
-    std::atomic<int> count{0};
-    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
-        ++count;
-        return platform::systemRunner().run(r);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
-        count += 2;
-        return platform::systemRunner().pipe(a, b);
-    }
-};
-
 class GitFactsTest : public ::testing::Test {
 protected:
     void SetUp() override { GitFacts::reset(); }
@@ -42,10 +29,10 @@ protected:
 
     // The remembered report, and how many git children it took.
     std::pair<GitReport, int> remembered(const std::string& folder, platform::TimePoint when) {
-        CountingRunner counting;
+        testing_support::RecordingRunner counting(testing_support::RecordingRunner::forReal);
         platform::git::ScopedRunnerForTesting seam(counting);
         GitReport r = GitFacts::report(folder, when);
-        return {r, counting.count.load()};
+        return {r, static_cast<int>(counting.count())};
     }
 
     // What a restart does to the memory: it is written out, then read back
@@ -183,10 +170,10 @@ TEST_F(GitFactsTest, NewestAndMissingCommitsFollowBothRepositories) {
         SCOPED_TRACE(name);
         EXPECT_EQ(GitFacts::newest(a), GitCheck::newest(a));
         EXPECT_EQ(GitFacts::commitsMissing(GitFacts::newest(a), b), expected);
-        CountingRunner counting;
+        testing_support::RecordingRunner counting(testing_support::RecordingRunner::forReal);
         platform::git::ScopedRunnerForTesting seam(counting);
         EXPECT_EQ(GitFacts::commitsMissing(GitFacts::newest(a), b), expected);
-        EXPECT_EQ(counting.count.load(), 0);
+        EXPECT_EQ(counting.count(), 0u);
     };
     check("the same commits", 0);
     commitFile(a, "2.txt", "2");
@@ -247,12 +234,12 @@ TEST_F(GitFactsTest, KeptAcrossLaunchesUntilTheRepositoryChanges) {
     // The linked worktree's changes and the repository's list of worktrees
     // are kept too, and asked again once the worktree is edited.
     const auto counted = [&] {
-        CountingRunner counting;
+        testing_support::RecordingRunner counting(testing_support::RecordingRunner::forReal);
         platform::git::ScopedRunnerForTesting seam(counting);
         const int changed = GitFacts::changes(linked);
         const std::string listing = GitFacts::worktreeListing(repo);
         EXPECT_EQ(listing, testing_support::git(repo, {"worktree", "list", "--porcelain"}));
-        return std::make_pair(changed, counting.count.load());
+        return std::make_pair(changed, static_cast<int>(counting.count()));
     };
     const auto gitCount = [&] {
         return static_cast<int>(platform::git::read({"status", "--porcelain"}, linked).lines().size());
@@ -440,10 +427,10 @@ TEST_F(GitFactsTest, ScanAfterARestartAsksGitNothingWhenNothingChanged) {
     GitFacts::reset();
     LargeFileCache::reset();
     SizeCache::reset();
-    CountingRunner counting;
+    testing_support::RecordingRunner counting(testing_support::RecordingRunner::forReal);
     platform::git::ScopedRunnerForTesting seam(counting);
     const auto again = Scan::run(options);
-    EXPECT_EQ(counting.count.load(), 0);
+    EXPECT_EQ(counting.count(), 0u);
     EXPECT_EQ(again.projects, first.projects);
 }
 

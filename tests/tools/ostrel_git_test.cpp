@@ -58,6 +58,24 @@ TEST(OstrelGitUsage, HelpSucceedsAndUnknownWordsFailOnStandardError) {
     }
 }
 
+// Each command's help comes from its own row of the command table: a row
+// that names the wrong lines, or none, shows here.
+TEST(OstrelGitUsage, EveryCommandsHelpNamesThatCommand) {
+    for (const std::string word : {"init", "save", "status", "history", "restore", "compare", "branch", "switch",
+                                   "tag", "fetch", "clone", "projects", "link", "import", "export", "trash",
+                                   "restore-project", "connect", "disconnect"}) {
+        SCOPED_TRACE(word);
+        platform::ProcessRequest request;
+        request.executable = OSTREL_GIT_BINARY;
+        request.arguments = {word, "--help"};
+        auto output = platform::runProcess(request);
+        EXPECT_EQ(output.status, 0);
+        EXPECT_EQ(output.error, "");
+        const std::string named = word == "restore-project" ? "restore-project <project>" : "ostrel-git " + word + " ";
+        EXPECT_THAT(output.output, HasSubstr(named));
+    }
+}
+
 TEST_F(OstrelGitTest, SaveWithoutAMessageFailsBeforeTheFolderIsOpened) {
     // The folder is no project: the message sentence still comes first.
     for (const auto& arguments : std::vector<std::vector<std::string>>{

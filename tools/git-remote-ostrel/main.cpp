@@ -2,6 +2,7 @@
 // user's commands for the repositories kept in the vault.
 #include "platform/Files.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/hosting/GitHub.h"
 #include "versions/hosting/GitHubImport.h"
@@ -14,6 +15,7 @@
 #include "versions/store/Interrupt.h"
 #include "versions/store/Keychain.h"
 #include "versions/store/VaultGit.h"
+#include "versions/store/Words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,36 +30,33 @@
 
 namespace {
 
-const char* const kUsage =
+const char* const kTitle =
     "git-remote-ostrel: Git hosting in your Ostrel Vault\n"
     "\n"
     "  git clone ostrel://<name>           git push ostrel <branch>           git pull ostrel <branch>\n"
-    "\n"
-    "  git-remote-ostrel connect           connect this computer to your Vault (open and unlock Ostrel Vault first)\n"
-    "  git-remote-ostrel list              the repositories in your Vault\n"
-    "  git-remote-ostrel import <folder> [--name <name>] [--no-remote]\n"
-    "  git-remote-ostrel import github [owner/repo \u2026] [--all] [--into <folder>] [--token-file <file>] [--sign-in]\n"
-    "      the GitHub token: GITHUB_TOKEN, or the first line of --token-file (- for standard input); --token <token>\n"
-    "      is hidden from the process list at start, but another user can catch it there before: prefer those two\n"
-    "  git-remote-ostrel trash <name>      to the Trash for 30 days;  restore <name> brings it back\n";
+    "\n";
 
 // The arguments after the program's path; the option readers take what they
 // match out of it, wherever it stands.
 using Args = std::vector<std::string>;
 
-[[noreturn]] void end(int status) {
+// The end of every run: the work folder removed (left to the next run's
+// sweep when a signal stopped it) and the status it exits with.
+int ended(int status) {
     if (int signalled = Interrupt::exitStatus()) {
         Work::abandon();
-        std::exit(signalled);
+        return signalled;
     }
     Work::clean();
-    std::exit(status);
+    return status;
 }
 
-[[noreturn]] void fail(const std::string& text) {
-    say("ostrel: " + (Interrupt::exitStatus() ? std::string("Stopped. Nothing more was sent.") : text));
-    end(1);
-}
+// A run that failed, on its way to main, which says it and ends the run.
+struct RunFailed {
+    std::string sentence;
+};
+
+[[noreturn]] void fail(const std::string& text) { throw RunFailed{text}; }
 
 template <typename T>
 T need(platform::Result<T> result) {
@@ -69,8 +68,11 @@ void need(const platform::Status& status) {
     if (!status) fail(status.error().message);
 }
 
+// The lines for people of a fetch, a push or an import.
+void progress(const std::string& line) { say("ostrel: " + line); }
+
 void print(const std::string& line) {
-    const auto text = shown(line) + "\n";
+    const auto text = Words::shown(line) + "\n";
     (void)!::write(1, text.data(), text.size());
 }
 
@@ -91,48 +93,41 @@ bool flag(Args& args, const std::string& name) {
     return true;
 }
 
-[[noreturn]] void serveProtocol(const std::string& remote, const std::string& address) {
+int serveProtocol(const std::string& remote, const std::string& address) {
     const char* dir = std::getenv("GIT_DIR");
-    auto helper = need(Remote::make(remote, address, need(VaultGit::open()), dir ? dir : ".git", Interrupt::stopToken()));
+    auto helper = need(Remote::make(remote, address, need(VaultGit::open()), dir ? dir : ".git", Interrupt::stopToken(),
+                                     progress));
     // The protocol owns standard output; git closing its end must end the
     // helper through the next read, not through a signal.
     std::signal(SIGPIPE, SIG_IGN);
     need(helper.serve(std::cin, 1));
-    end(0);
+    return 0;
 }
 
-void usage() {
-    const std::string text = kUsage;
-    (void)!::write(1, text.data(), text.size());
-}
+int help(Args&);
 
-void help(Args&) {
-    usage();
-    end(0);
-}
-
-void connect(Args&) {
+int connect(Args&) {
     auto grant = need(Grant::connect());
     say("ostrel: This computer is connected to the Vault of " + grant.email + ".");
-    end(0);
+    return 0;
 }
 
-void disconnect(Args&) {
+int disconnect(Args&) {
     Grant::forget();
     say("ostrel: Forgotten. Your Vault keeps every repository.");
-    end(0);
+    return 0;
 }
 
-void list(Args&) {
+int list(Args&) {
     auto listed = need(need(VaultGit::open()).listing(true));
     if (listed.repositories.empty() && listed.unopened.empty()) {
         say("ostrel: No repositories in your Vault yet. Try: git-remote-ostrel import <folder>");
-        end(0);
+        return 0;
     }
     for (const auto& repository : listed.repositories)
         print(repository.name + (repository.trashed ? "  (in the Trash)" : ""));
     if (!listed.unopened.empty()) say("ostrel: " + VaultGit::unopenedSentence(listed.unopened.size()));
-    end(0);
+    return 0;
 }
 
 Repository named(Args& args, const VaultGit& vault) {
@@ -141,28 +136,23 @@ Repository named(Args& args, const VaultGit& vault) {
     return *found;
 }
 
-void trash(Args& args) {
+int trash(Args& args) {
     if (args.size() < 2) fail("Say which repository.");
     const auto vault = need(VaultGit::open());
     const auto repository = named(args, vault);
     need(vault.trash(repository));
     say("ostrel: " + repository.name + " is in the Trash for 30 days. Undo with: git-remote-ostrel restore " +
         repository.name);
-    end(0);
+    return 0;
 }
 
-void restore(Args& args) {
+int restore(Args& args) {
     if (args.size() < 2) fail("Say which repository.");
     const auto vault = need(VaultGit::open());
     const auto repository = named(args, vault);
     need(vault.restore(repository));
     say("ostrel: " + repository.name + " is back.");
-    end(0);
-}
-
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return 0;
 }
 
 // Every listed repository with --all; else those whose full or short name,
@@ -170,16 +160,16 @@ std::string lowered(std::string text) {
 std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>& listed, const Args& wanted,
                                          bool all) {
     std::vector<std::string> names;
-    for (const auto& name : wanted) names.push_back(lowered(name));
+    for (const auto& name : wanted) names.push_back(platform::text::lowerASCII(name));
     std::vector<Import::GitHub::Repo> out;
     for (const auto& repo : listed) {
-        auto named = [&](const std::string& name) { return name == lowered(repo.fullName) || name == lowered(repo.name); };
+        auto named = [&](const std::string& name) { return name == platform::text::lowerASCII(repo.fullName) || name == platform::text::lowerASCII(repo.name); };
         if (all || std::any_of(names.begin(), names.end(), named)) out.push_back(repo);
     }
     return out;
 }
 
-[[noreturn]] void importGitHub(Args& args, const VaultGit& vault) {
+int importGitHub(Args& args, const VaultGit& vault) {
     namespace gh = Import::GitHub;
     args.erase(args.begin());
     const std::string into = platform::files::standardize(
@@ -191,7 +181,7 @@ std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>
     auto given = option(args, "--token");
     if (auto file = option(args, "--token-file")) given = need(gh::tokenFromFile(*file));
     const bool all = flag(args, "--all");
-    const auto seams = gh::Seams::system();
+    const auto seams = gh::Seams::system(say);
     if (flag(args, "--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
     const auto token = need(gh::token(given, true, seams));
     const auto listed = need(gh::repositories(token, seams));
@@ -202,12 +192,12 @@ std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>
                  gh::slug + "/installations/new");
         say("ostrel: GitHub repositories you can import (name them, or use --all):");
         for (const auto& repo : listed) print(repo.fullName + (repo.isPrivate ? "  (private)" : ""));
-        end(0);
+        return 0;
     }
     need(platform::files::makeFolders(into));
     std::size_t imported = 0;
     for (const auto& repo : picked) {
-        auto done = gh::importOne(repo, token, into, vault, seams);
+        auto done = gh::importOne(repo, token, into, vault, seams, progress);
         if (done) ++imported;
         else say("ostrel: " + repo.fullName + " wasn't imported: " + done.error().message);
     }
@@ -217,50 +207,84 @@ std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>
     const std::string tally = std::to_string(imported) + " of " + std::to_string(picked.size()) + " imported";
     if (failed == 0) {
         say("ostrel: " + tally + ".");
-        end(0);
+        return 0;
     }
     say("ostrel: " + tally + "; " + std::to_string(failed) + " failed.");
-    end(1);
+    return 1;
 }
 
-void import(Args& args) {
+int import(Args& args) {
     args.erase(args.begin());
     // The vault is opened before the folder is looked at, so a missing
     // connection is what a user hears first.
     const auto vault = need(VaultGit::open());
     if (args.empty()) fail("Say which folder. Try: git-remote-ostrel import <folder>");
-    if (args.front() == "github") importGitHub(args, vault);
+    if (args.front() == "github") return importGitHub(args, vault);
     const auto& typed = args.front();
     const auto folder = platform::files::standardize(
         typed.rfind('/', 0) == 0 ? typed : std::filesystem::current_path().string() + "/" + typed);
     args.erase(args.begin());
     const auto name = option(args, "--name");
     const bool wire = !flag(args, "--no-remote");
-    need(Import::local(folder, name, wire, vault));
-    end(0);
+    need(Import::local(folder, name, wire, vault, progress));
+    return 0;
 }
 
 struct Command {
     const char* name;
-    const char* help;
-    void (*run)(Args&);  // ends the process itself
+    int (*run)(Args&);  // the exit status
+    // Its lines of the usage text, as printed after the indent, and lines
+    // that follow them there; a command without lines is on another's.
+    std::vector<const char*> help = {};
+    std::vector<const char*> notes = {};
 };
 
+// Matched by name; the usage text lists them in this order.
 const Command kCommands[] = {
-    {"help", "the usage text", help},
-    {"-h", "the usage text", help},
-    {"--help", "the usage text", help},
-    {"connect", "connect this computer to the vault", connect},
-    {"disconnect", "forget this computer's vault connection", disconnect},
-    {"list", "the repositories in the vault", list},
-    {"trash", "a repository to the vault's Trash", trash},
-    {"restore", "a repository back from the vault's Trash", restore},
-    {"import", "a local git repository, or GitHub repositories, into the vault", import},
+    {"help", help},
+    {"-h", help},
+    {"--help", help},
+    {"connect", connect,
+     {"git-remote-ostrel connect           connect this computer to your Vault (open and unlock Ostrel Vault first)"}},
+    {"disconnect", disconnect},
+    {"list", list, {"git-remote-ostrel list              the repositories in your Vault"}},
+    {"import", import,
+     {"git-remote-ostrel import <folder> [--name <name>] [--no-remote]",
+      "git-remote-ostrel import github [owner/repo \u2026] [--all] [--into <folder>] [--token-file <file>] [--sign-in]"},
+     {"    the GitHub token: GITHUB_TOKEN, or the first line of --token-file (- for standard input); --token <token>",
+      "    is hidden from the process list at start, but another user can catch it there before: prefer those two"}},
+    {"trash", trash, {"git-remote-ostrel trash <name>      to the Trash for 30 days;  restore <name> brings it back"}},
+    {"restore", restore},
 };
 
-bool lowerStarts(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text.rfind("ostrel", 0) == 0;
+void usage() {
+    std::string text = kTitle;
+    for (const auto& command : kCommands) {
+        for (const char* line : command.help) text.append("  ").append(line).append("\n");
+        for (const char* line : command.notes) text.append("  ").append(line).append("\n");
+    }
+    (void)!::write(1, text.data(), text.size());
+}
+
+int help(Args&) {
+    usage();
+    return 0;
+}
+
+bool lowerStarts(const std::string& text) { return platform::text::lowerASCII(text).starts_with("ostrel"); }
+
+int run(Args& args) {
+    // git starts a helper with the remote's name and the address and sets
+    // GIT_DIR; that call is the protocol whatever the remote is called, so a
+    // remote named "trash" or "list" never runs a command.
+    if (args.size() == 2 && std::getenv("GIT_DIR")) return serveProtocol(args[0], args[1]);
+
+    const std::string word = args.empty() ? "help" : args[0];
+    for (const auto& command : kCommands)
+        if (word == command.name) return command.run(args);
+    if (args.size() >= 2 || lowerStarts(args[0])) return serveProtocol(args[0], args.size() >= 2 ? args[1] : args[0]);
+    usage();
+    return 1;
 }
 
 }  // namespace
@@ -271,15 +295,10 @@ int main(int argc, char** argv) {
     platform::installServices(platform::Services::fromProcess());
     Args args(argv + 1, argv + argc);
     Import::GitHub::hideGivenToken(argc, argv);
-    // git starts a helper with the remote's name and the address and sets
-    // GIT_DIR; that call is the protocol whatever the remote is called, so a
-    // remote named "trash" or "list" never runs a command.
-    if (args.size() == 2 && std::getenv("GIT_DIR")) serveProtocol(args[0], args[1]);
-
-    const std::string word = args.empty() ? "help" : args[0];
-    for (const auto& command : kCommands)
-        if (word == command.name) command.run(args);
-    if (args.size() >= 2 || lowerStarts(args[0])) serveProtocol(args[0], args.size() >= 2 ? args[1] : args[0]);
-    usage();
-    end(1);
+    try {
+        return ended(run(args));
+    } catch (const RunFailed& failed) {
+        say("ostrel: " + (Interrupt::exitStatus() ? std::string("Stopped. Nothing more was sent.") : failed.sentence));
+        return ended(1);
+    }
 }

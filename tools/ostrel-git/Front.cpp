@@ -18,16 +18,18 @@ using nlohmann::json;
 
 void tell(const std::string& text) { say("ostrel: " + text); }
 
-[[noreturn]] void fail(const std::string& sentence) {
+[[noreturn]] void fail(const std::string& sentence) { throw RunFailed{sentence}; }
+
+int ended(const RunFailed& failed) {
     // A run stopped by a signal ends as the shell expects of one.
     if (int signalled = Interrupt::exitStatus()) {
         tell("Stopped. Nothing more was saved or sent.");
         Work::abandon();
-        std::exit(signalled);
+        return signalled;
     }
-    tell(sentence);
+    tell(failed.sentence);
     Work::clean();
-    std::exit(1);
+    return 1;
 }
 
 void need(const platform::Status& status) {
@@ -71,7 +73,7 @@ json versionOut(const Version& version) {
     return out;
 }
 
-const Version* headVersion(const Project& project) {
+const Version* headVersion(const versions::Project& project) {
     if (!project.head.version) return nullptr;
     auto found = project.versions.find(*project.head.version);
     return found == project.versions.end() ? nullptr : &found->second;

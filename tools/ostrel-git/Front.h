@@ -2,7 +2,8 @@
 // What every command of ostrel-git shares: the run's arguments and folder,
 // the "ostrel: " lines, the one way a run fails, the JSON answer and the
 // vault. Each command is a handler taking the Run and returning the exit
-// status; a failure never returns (fail() removes the work folder and exits 1).
+// status; a failure never returns to it: fail() throws RunFailed, which only
+// main catches (through ended()).
 
 #include "Arguments.h"
 
@@ -22,7 +23,15 @@ struct Run {
 };
 
 void tell(const std::string& text);
+
+// A run that failed, on its way to main.
+struct RunFailed {
+    std::string sentence;
+};
 [[noreturn]] void fail(const std::string& sentence);
+// The end of a failed run: its sentence (or, stopped by a signal, that it
+// stopped) said, the work folder removed, and the exit status it ends with.
+int ended(const RunFailed& failed);
 
 template <typename T>
 T need(platform::Result<T> result) {
@@ -40,7 +49,7 @@ Author author(const Grant& grant);
 std::shared_ptr<const VaultGit> openVault();
 nlohmann::json versionOut(const Version& version);
 // The project's head version, when the project holds it.
-const Version* headVersion(const Project& project);
+const Version* headVersion(const versions::Project& project);
 // The path taken against `here` when relative, standardised.
 std::string resolvePath(const std::string& here, const std::string& path);
 

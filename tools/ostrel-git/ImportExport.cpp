@@ -3,6 +3,7 @@
 
 #include "Front.h"
 
+#include "platform/Text.h"
 #include "tools/output/ToolOutput.h"
 
 #include "platform/Files.h"
@@ -13,11 +14,14 @@
 #include "versions/projects/Migrate.h"
 #include "versions/store/Git.h"
 #include "versions/store/Keychain.h"
+#include "versions/store/Words.h"
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <set>
+
+using versions::Project;
 
 using nlohmann::json;
 
@@ -49,8 +53,8 @@ int importGitHistory(Run& run, Project& project) {
         emit(importAnswer(project, report));
         return 0;
     }
-    std::string line = project.repo.name + " is in your Vault: " + counted(report.versions, "version", "versions") +
-                       ", " + counted(report.branches, "branch", "branches") + ", " + counted(report.tags, "tag", "tags") +
+    std::string line = project.repo.name + " is in your Vault: " + Words::counted(report.versions, "version", "versions") +
+                       ", " + Words::counted(report.branches, "branch", "branches") + ", " + Words::counted(report.tags, "tag", "tags") +
                        ".";
     if (!report.skipped.empty()) {
         line += " Left out (git submodules): ";
@@ -77,21 +81,16 @@ int importPlainFolder(Run& run, Project& project) {
     return 0;
 }
 
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Every listed repository with --all; else those whose full or short name,
 // lower-cased, is among the wanted names, each listed repository once, in
 // the listing's order.
 std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>& listed,
                                          const std::vector<std::string>& wanted, bool all) {
     std::set<std::string> names;
-    for (const auto& name : wanted) names.insert(lowered(name));
+    for (const auto& name : wanted) names.insert(platform::text::lowerASCII(name));
     std::vector<Import::GitHub::Repo> out;
     for (const auto& repo : listed)
-        if (all || names.count(lowered(repo.fullName)) || names.count(lowered(repo.name))) out.push_back(repo);
+        if (all || names.count(platform::text::lowerASCII(repo.fullName)) || names.count(platform::text::lowerASCII(repo.name))) out.push_back(repo);
     return out;
 }
 
@@ -127,7 +126,7 @@ int importGitHub(Run& run, const std::shared_ptr<const VaultGit>& vault) {
     namespace gh = Import::GitHub;
     std::vector<std::string> wanted(run.args.positional().begin() + 1, run.args.positional().end());
     const std::string into = resolvePath(run.here, run.args.option("--into").value_or(run.here));
-    const auto seams = gh::Seams::system();
+    const auto seams = gh::Seams::system(say);
     if (run.args.flag("--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
     auto given = run.args.option("--token");
     if (auto file = run.args.option("--token-file")) given = need(gh::tokenFromFile(*file));
@@ -172,7 +171,7 @@ int exportBundle(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say where: ostrel-git export <file.bundle>");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     const std::string file = resolvePath(run.here, rest[0]);
     Export::Written written = need(Export::bundle(project, file, progress));
     for (const auto& name : written.leftOut)

@@ -4,6 +4,8 @@
 
 #include "Front.h"
 
+using versions::Project;
+
 namespace {
 
 // Going back saves what the folder held first, when that is not saved yet.
@@ -19,7 +21,7 @@ int restore(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which version, branch or tag.");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     Author who = author(vault->grant());
     Project::Restored done = need(project.restore(rest[0], who, progress));
     tellUndo(done);
@@ -31,7 +33,7 @@ int branch(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say the branch's name.");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     need(project.branch(rest[0]));
     tell("On " + rest[0] + " now. Saves go there.");
     return 0;
@@ -41,7 +43,7 @@ int switchBranch(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which branch.");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     Author who = author(vault->grant());
     const std::optional<std::string> was = project.head.branch;
     Project::Restored done = need(project.switchTo(rest[0], who, progress));
@@ -59,7 +61,7 @@ int tag(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say the tag's name.");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     std::optional<std::string> at;
     if (rest.size() > 1) at = rest[1];
     need(project.tag(rest[0], at));
@@ -69,7 +71,7 @@ int tag(Run& run) {
 
 int fetch(Run& run) {
     auto vault = openVault();
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     bool moved = need(project.fetch(progress));
     tell(moved ? "Brought the folder up to date with your Vault." : "Nothing new.");
     return 0;

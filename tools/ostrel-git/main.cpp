@@ -10,42 +10,20 @@
 #include "versions/hosting/GitHub.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
+#include "versions/store/Words.h"
 #include "versions/store/Interrupt.h"
 
 #include <filesystem>
 #include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+using versions::Project;
 
 namespace {
 
 using nlohmann::json;
-
-const char* const kUsage =
-    "ostrel-git: versions of your projects, in your Ostrel Vault\n"
-    "\n"
-    "  ostrel-git init [--name <name>]          start keeping this folder's versions\n"
-    "  ostrel-git save -m \"what changed\"        save a version of this folder\n"
-    "  ostrel-git status [--json]               what's changed since the last version\n"
-    "  ostrel-git history [--all] [--json]      the versions, newest first\n"
-    "  ostrel-git restore <version|branch|tag>  go back: make the folder match a version (what's here is saved first)\n"
-    "  ostrel-git compare <a> [<b>] [--json]    what differs between two versions (or a version and the folder)\n"
-    "  ostrel-git branch <name>                 a new branch from here;   ostrel-git switch <name> goes to one\n"
-    "  ostrel-git tag <name> [<version>]        a name that never moves\n"
-    "  ostrel-git fetch                         what other computers saved\n"
-    "  ostrel-git clone <project> [folder]      a project from your Vault into a new folder\n"
-    "  ostrel-git projects                      every project in your Vault\n"
-    "  ostrel-git link <project>                this folder already holds a project that's in your Vault: join them, touching no file\n"
-    "  ostrel-git import <folder> [--name <name>]       bring a folder in, with its whole git history if it has one\n"
-    "  ostrel-git import github [owner/repo \xE2\x80\xA6] [--all] [--into <folder>] [--token-file <file>] [--sign-in]\n"
-    "      the GitHub token: GITHUB_TOKEN, or the first line of --token-file (- for standard input); --token <token>\n"
-    "      is hidden from the process list at start, but another user can catch it there before: prefer those two\n"
-    "  ostrel-git export <file.bundle>          the way out: every version as a git bundle\n"
-    "  ostrel-git trash <project>               to the Vault's Trash for 30 days;  restore-project <project> is the Undo\n"
-    "  ostrel-git connect                       connect this computer to your Vault (open and unlock Ostrel Vault first)\n"
-    "  ostrel-git disconnect                    forget the connection on this computer (your Vault keeps every project)\n";
 
 // Version times count from 2001, the C library's from 1970.
 std::string when(Model::Time time) { return localTime(time + Model::referenceToUnix); }
@@ -67,16 +45,13 @@ json filesOut(const Delta& delta, const Manifest& older) {
 void printDelta(const Delta& delta, const Manifest& older) {
     for (const auto& entry : delta.changed)
         std::cout << (older.entries.count(entry.path) ? "  changed  " : "  added    ") << entry.path << "  "
-                  << words(entry.size) << '\n';
+                  << Words::bytes(entry.size) << '\n';
     for (const auto& path : delta.removed) std::cout << "  removed  " << path << '\n';
 }
 
 // ---- The commands -----------------------------------------------------------
 
-int help(Run&) {
-    std::cout << kUsage << std::flush;
-    return 0;
-}
+int help(Run&);
 
 int connect(Run&) {
     Grant grant = need(Grant::connect());
@@ -122,7 +97,7 @@ int save(Run& run) {
     auto message = run.args.option("-m");
     if (!message) message = run.args.option("--message");
     if (!message || message->empty()) fail("Say what changed: ostrel-git save -m \"what changed\"");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     Author who = author(vault->grant());
     Version version = need(project.save(*message, who, std::nullopt, progress));
     if (run.args.json()) {
@@ -137,7 +112,7 @@ int save(Run& run) {
 
 int status(Run& run) {
     auto vault = openVault();
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     Project::Status state = need(project.status());
     const Version* head = headVersion(project);
     if (run.args.json()) {
@@ -162,7 +137,7 @@ int status(Run& run) {
 
 int history(Run& run) {
     auto vault = openVault();
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     const auto& rest = run.args.positional();
     std::optional<std::string> from;
     if (!rest.empty()) from = rest.front();
@@ -184,7 +159,7 @@ int compare(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which versions: ostrel-git compare <a> [<b>]");
-    Project project = need(Project::open(run.here, vault));
+    Project project = need(Project::open(run.here, vault, progress));
     Manifest older = need(project.manifest(need(project.resolve(rest[0]))));
     Manifest newer = rest.size() > 1 ? need(project.manifest(need(project.resolve(rest[1])))) : need(project.scan());
     Delta delta = newer.delta(older);
@@ -205,7 +180,7 @@ int clone(Run& run) {
     if (rest.empty()) fail("Say which project: ostrel-git clone <project> [folder]");
     std::string target = rest.size() > 1 ? resolvePath(run.here, rest[1])
                                          : resolvePath(run.here, VaultGit::cleanName(rest[0]));
-    Project project = need(Project::clone(rest[0], target, vault));
+    Project project = need(Project::clone(rest[0], target, vault, progress));
     std::string line = project.repo.name + " is at " + target;
     if (const Version* head = headVersion(project)) line += ", at " + head->shortID() + ": " + head->title();
     tell(line);
@@ -216,7 +191,7 @@ int link(Run& run) {
     auto vault = openVault();
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which project: ostrel-git link <project>");
-    Project::Linked linked = need(Project::link(run.here, rest[0], vault));
+    Project::Linked linked = need(Project::link(run.here, rest[0], vault, progress));
     const Project& project = linked.project;
     const Version* head = headVersion(project);
     if (run.args.json()) {
@@ -263,52 +238,74 @@ int restoreProject(Run& run) { return trashOrRestore(run, false); }
 struct Command {
     const char* name;
     int (*handler)(Run&);
-    // The word whose usage lines describe this command.
-    const char* described;
+    // Its lines of the help, as printed after the indent; a command that has
+    // none is on the lines of the one named in `describedBy`.
+    std::vector<const char*> usage;
+    const char* describedBy = nullptr;
+    // Lines that follow the usage in the whole help only.
+    std::vector<const char*> notes = {};
     std::set<std::string> valued = {};
     std::set<std::string> flags = {};
 };
 
-// Matched top to bottom; the first whose name equals the command word runs.
+const char* const kTitle = "ostrel-git: versions of your projects, in your Ostrel Vault";
+
+// Matched by name; the help lists them in this order.
 const Command kCommands[] = {
-    {"help", help, ""},
-    {"-h", help, ""},
-    {"--help", help, ""},
-    {"connect", connect, "connect"},
-    {"disconnect", disconnect, "disconnect"},
-    {"projects", projects, "projects"},
-    {"init", init, "init", {"--name"}},
-    {"save", save, "save", {"-m", "--message"}},
-    {"status", status, "status"},
-    {"history", history, "history", {}, {"--all"}},
-    {"restore", restore, "restore"},
-    {"compare", compare, "compare"},
-    {"branch", branch, "branch"},
-    {"switch", switchBranch, "switch"},
-    {"tag", tag, "tag"},
-    {"fetch", fetch, "fetch"},
-    {"clone", clone, "clone"},
-    {"link", link, "link"},
-    {"import", importFolder, "import", {"--name", "--into", "--token", "--token-file"}, {"--all", "--sign-in"}},
-    {"export", exportBundle, "export"},
-    {"trash", trash, "trash"},
-    {"restore-project", restoreProject, "trash"},
+    {"help", help, {}},
+    {"-h", help, {}},
+    {"--help", help, {}},
+    {"init", init, {"ostrel-git init [--name <name>]          start keeping this folder's versions"}, {}, {}, {"--name"}},
+    {"save", save, {"ostrel-git save -m \"what changed\"        save a version of this folder"}, {}, {},
+     {"-m", "--message"}},
+    {"status", status, {"ostrel-git status [--json]               what's changed since the last version"}},
+    {"history", history, {"ostrel-git history [--all] [--json]      the versions, newest first"}, {}, {}, {},
+     {"--all"}},
+    {"restore", restore,
+     {"ostrel-git restore <version|branch|tag>  go back: make the folder match a version (what's here is saved first)"}},
+    {"compare", compare,
+     {"ostrel-git compare <a> [<b>] [--json]    what differs between two versions (or a version and the folder)"}},
+    {"branch", branch,
+     {"ostrel-git branch <name>                 a new branch from here;   ostrel-git switch <name> goes to one"}},
+    {"switch", switchBranch, {}, "branch"},
+    {"tag", tag, {"ostrel-git tag <name> [<version>]        a name that never moves"}},
+    {"fetch", fetch, {"ostrel-git fetch                         what other computers saved"}},
+    {"clone", clone, {"ostrel-git clone <project> [folder]      a project from your Vault into a new folder"}},
+    {"projects", projects, {"ostrel-git projects                      every project in your Vault"}},
+    {"link", link,
+     {"ostrel-git link <project>                this folder already holds a project that's in your Vault: join them, "
+      "touching no file"}},
+    {"import", importFolder,
+     {"ostrel-git import <folder> [--name <name>]       bring a folder in, with its whole git history if it has one",
+      "ostrel-git import github [owner/repo \xE2\x80\xA6] [--all] [--into <folder>] [--token-file <file>] [--sign-in]"},
+     {},
+     {"    the GitHub token: GITHUB_TOKEN, or the first line of --token-file (- for standard input); --token <token>",
+      "    is hidden from the process list at start, but another user can catch it there before: prefer those two"},
+     {"--name", "--into", "--token", "--token-file"},
+     {"--all", "--sign-in"}},
+    {"export", exportBundle, {"ostrel-git export <file.bundle>          the way out: every version as a git bundle"}},
+    {"trash", trash,
+     {"ostrel-git trash <project>               to the Vault's Trash for 30 days;  restore-project <project> is the "
+      "Undo"}},
+    {"restore-project", restoreProject, {}, "trash"},
+    {"connect", connect,
+     {"ostrel-git connect                       connect this computer to your Vault (open and unlock Ostrel Vault "
+      "first)"}},
+    {"disconnect", disconnect,
+     {"ostrel-git disconnect                    forget the connection on this computer (your Vault keeps every "
+      "project)"}},
 };
 
-// The usage lines that show the command (those naming "ostrel-git <word>"),
-// without their indent.
+const Command* named(std::string_view word) {
+    for (const auto& one : kCommands)
+        if (word == one.name) return &one;
+    return nullptr;
+}
+
+// The usage lines that show the command.
 std::vector<std::string> usageOf(const Command& command) {
-    std::vector<std::string> out;
-    std::istringstream text(kUsage);
-    const std::string named = std::string("ostrel-git ") + command.described;
-    for (std::string line; std::getline(text, line);) {
-        auto at = line.find(named);
-        if (at == std::string::npos) continue;
-        auto after = at + named.size();
-        if (after < line.size() && line[after] != ' ') continue;
-        out.push_back(line.substr(line.find_first_not_of(' ')));
-    }
-    return out;
+    const Command& lines = command.describedBy ? *named(command.describedBy) : command;
+    return {lines.usage.begin(), lines.usage.end()};
 }
 
 // The usage goes to standard error ahead of the sentence, so that the last
@@ -318,37 +315,34 @@ std::vector<std::string> usageOf(const Command& command) {
     fail(sentence);
 }
 
+// Every command's lines and notes, in the table's order.
 std::vector<std::string> allUsage() {
     std::vector<std::string> out;
-    std::istringstream text(kUsage);
-    for (std::string line; std::getline(text, line);)
-        if (line.rfind("  ", 0) == 0) out.push_back(line.substr(2));
+    for (const auto& command : kCommands) {
+        out.insert(out.end(), command.usage.begin(), command.usage.end());
+        out.insert(out.end(), command.notes.begin(), command.notes.end());
+    }
     return out;
 }
 
-}  // namespace
+int help(Run&) {
+    std::cout << kTitle << "\n\n";
+    for (const auto& line : allUsage()) std::cout << "  " << line << '\n';
+    std::cout << std::flush;
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    Interrupt::install();
-    Work::sweep();
-    platform::installServices(platform::Services::fromProcess());
-    showStandardOutput();
+int run(int argc, char** argv) {
     std::vector<std::string> items(argv + 1, argv + argc);
-    Import::GitHub::hideGivenToken(argc, argv);
     std::string word = items.empty() ? "help" : items.front();
     if (!items.empty()) items.erase(items.begin());
 
-    const Command* command = nullptr;
-    for (const auto& one : kCommands)
-        if (word == one.name) {
-            command = &one;
-            break;
-        }
+    const Command* command = named(word);
     if (!command) refuse(allUsage(), "There's no command " + word + ". See the commands above, or run: ostrel-git help");
 
     std::error_code error;
     std::string here = std::filesystem::current_path(error).lexically_normal().string();
-    if (error) fail("The current folder can't be read: " + reason(error.value()) + ".");
+    if (error) fail("The current folder can't be read: " + Words::reason(error.value()) + ".");
     while (here.size() > 1 && here.back() == '/') here.pop_back();
 
     Run run{Arguments(std::move(items), command->valued, command->flags), here};
@@ -362,7 +356,22 @@ int main(int argc, char** argv) {
             refuse(usageOf(*command), std::string(command->name) + " has no option " + *unknown +
                                           ". Nothing was done.");
     }
-    int code = command->handler(run);
-    Work::clean();
-    return Interrupt::exitStatus() ? Interrupt::exitStatus() : code;
+    return command->handler(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Interrupt::install();
+    Work::sweep();
+    platform::installServices(platform::Services::fromProcess());
+    showStandardOutput();
+    Import::GitHub::hideGivenToken(argc, argv);
+    try {
+        const int code = run(argc, argv);
+        Work::clean();
+        return Interrupt::exitStatus() ? Interrupt::exitStatus() : code;
+    } catch (const RunFailed& failed) {
+        return ended(failed);
+    }
 }

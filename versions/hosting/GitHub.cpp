@@ -5,7 +5,7 @@
 #include "platform/Http.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/Keychain.h"
@@ -34,7 +34,7 @@ const char* const ranOut = "The code ran out. Try again.";
 
 platform::Error noAnswer(const platform::http::NoAnswer& failure) {
     if (failure.overLimit)
-        return Failure("GitHub's answer was larger than " + words(std::int64_t(platform::github::maxAnswerBytes)) +
+        return Failure("GitHub's answer was larger than " + Words::bytes(std::int64_t(platform::github::maxAnswerBytes)) +
                        ", more than any answer it gives; it was left unread. Try again in a moment.")
             .error();
     return Failure("GitHub can't be reached (" + failure.text + "). Check your connection and try again.").error();
@@ -149,7 +149,7 @@ platform::Status addOwn(const std::string& token, const Seams& seams, std::vecto
 
 }  // namespace
 
-Seams Seams::system() {
+Seams Seams::system(std::function<void(std::string_view line)> say) {
     Seams seams;
     seams.environment = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
@@ -157,7 +157,7 @@ Seams Seams::system() {
         return std::string(value);
     };
     seams.sleep = [](std::chrono::seconds interval) { std::this_thread::sleep_for(interval); };
-    seams.say = [](std::string_view line) { ::say(line); };
+    seams.say = std::move(say);
     seams.openPage = openWithDesktop;
     return seams;
 }
@@ -240,7 +240,7 @@ Result<std::string> tokenFromFile(const std::string& file) {
         auto read = platform::files::readFile(file);
         if (!read && read.error().code == 0) return read.error();
         if (!read)
-            return Failure("The GitHub token couldn't be read from " + file + ": " + reason(read.error().code) + ".")
+            return Failure("The GitHub token couldn't be read from " + file + ": " + Words::reason(read.error().code) + ".")
                 .error();
         text = read->substr(0, read->find('\n'));
     }

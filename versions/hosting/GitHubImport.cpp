@@ -2,7 +2,8 @@
 
 #include "platform/Files.h"
 #include "platform/Http.h"
-#include "tools/output/ToolOutput.h"
+#include "platform/Text.h"
+#include "versions/store/Words.h"
 #include "versions/hosting/Import.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
@@ -19,14 +20,10 @@
 namespace VaultGitFiles {
 
 std::string freeName(const std::string& name, const std::string& folder) {
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return text;
-    };
     std::set<std::string> taken;
-    for (const auto& entry : platform::files::names(folder)) taken.insert(lower(entry));
+    for (const auto& entry : platform::files::names(folder)) taken.insert(platform::text::lowerASCII(entry));
     std::string candidate = name;
-    for (int number = 2; taken.count(lower(candidate)); ++number) candidate = name + " " + std::to_string(number);
+    for (int number = 2; taken.count(platform::text::lowerASCII(candidate)); ++number) candidate = name + " " + std::to_string(number);
     return platform::files::join(folder, candidate);
 }
 
@@ -37,8 +34,6 @@ namespace Import::GitHub {
 namespace {
 
 using nlohmann::json;
-
-void tell(const std::string& text) { say("ostrel: " + text); }
 
 Git::Options in(const std::string& folder, bool quiet = false) {
     Git::Options options;
@@ -168,8 +163,8 @@ platform::Result<std::string> mirror(const Repo& repository, const std::string& 
     auto base = bases(seams);
     if (!base) return base.error();
     if (!platform::http::sameHost(repository.cloneURL, base->web))
-        return Failure("GitHub gave " + shownLine(repository.fullName) + " a clone address that isn't on GitHub: " +
-                       shownLine(repository.cloneURL) + ". Nothing was fetched.")
+        return Failure("GitHub gave " + Words::shownLine(repository.fullName) + " a clone address that isn't on GitHub: " +
+                       Words::shownLine(repository.cloneURL) + ". Nothing was fetched.")
             .error();
     const std::string folder = platform::files::join(Work::folder(), repository.name + ".git");
     Git::Options options;
@@ -185,11 +180,14 @@ platform::Result<std::string> mirror(const Repo& repository, const std::string& 
 }
 
 platform::Result<std::string> importOne(const Repo& repository, const std::string& token, const std::string& into,
-                                        const VaultGit& vault, const Seams& seams) {
+                                        const VaultGit& vault, const Seams& seams, const ProgressText& progress) {
+    const auto tell = [&](const std::string& line) {
+        if (progress) progress(line);
+    };
     tell("Fetching " + repository.fullName + " from GitHub");
     auto mirrorFolder = mirror(repository, token, seams);
     if (!mirrorFolder) return mirrorFolder.error();
-    auto brought = Import::local(*mirrorFolder, repository.name, false, vault);
+    auto brought = Import::local(*mirrorFolder, repository.name, false, vault, progress);
     if (!brought) return brought.error();
     const std::string work = VaultGitFiles::freeName(brought->name, into);
     if (auto cloned = Git::must({"clone", "--quiet", "--", *mirrorFolder, work}); !cloned) return cloned.error();
@@ -202,7 +200,7 @@ platform::Result<std::string> importOne(const Repo& repository, const std::strin
     for (const auto& change : chain->changes) ids += change.id + "\n";
     const std::string notes = platform::files::join(*gitDir, "ostrel");
     if (auto made = platform::files::makeFolders(notes); !made) return made.error();
-    std::transform(ids.begin(), ids.end(), ids.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    ids = platform::text::lowerASCII(ids);
     if (auto written = platform::files::writeAtomically(Unpacked::file(*gitDir, brought->label()), ids); !written)
         return written.error();
     (void)platform::files::removeTree(*mirrorFolder);
@@ -221,7 +219,7 @@ platform::Result<Migrated> migrate(const Repo& repository, const std::string& to
     Migrated result;
     result.folder = VaultGitFiles::freeName(*vaultName, into);
     if (auto made = platform::files::makeFolders(result.folder); !made) return made.error();
-    auto project = Project::start(result.folder, platform::files::lastComponent(result.folder), vault);
+    auto project = versions::Project::start(result.folder, platform::files::lastComponent(result.folder), vault);
     if (!project) return project.error();
     auto report = Migrate::history(*mirrorFolder, *project, progress);
     if (!report) return report.error();

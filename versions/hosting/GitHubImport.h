@@ -39,9 +39,9 @@ std::string freeName(const std::string& name, const std::string& folder);
 
 namespace Import::GitHub {
 
-// The working clone's folder. Says its progress on standard error.
+// The working clone's folder. Says its progress through `progress`.
 platform::Result<std::string> importOne(const Repo& repository, const std::string& token, const std::string& into,
-                                        const VaultGit& vault, const Seams& seams);
+                                        const VaultGit& vault, const Seams& seams, const ProgressText& progress = {});
 
 struct Migrated {
     std::string folder;

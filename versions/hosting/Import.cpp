@@ -1,7 +1,8 @@
 #include "versions/hosting/Import.h"
 
 #include "platform/Files.h"
-#include "tools/output/ToolOutput.h"
+#include "platform/Text.h"
+#include "versions/store/Words.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -16,16 +17,6 @@ constexpr std::string_view kTags = "refs/tags/";
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-std::string trimmed(std::string text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.back())) text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && blank(text[start])) ++start;
-    return text.substr(start);
-}
-
-void tell(const std::string& text) { say("ostrel: " + text); }
-
 // git's own answer decides, so a subfolder of a work tree imports the
 // enclosing repository and a bare folder imports itself.
 platform::Result<std::string> gitFolder(const std::string& folder) {
@@ -33,7 +24,7 @@ platform::Result<std::string> gitFolder(const std::string& folder) {
     options.in = folder;
     options.quiet = true;
     auto ran = Git::run({"rev-parse", "--absolute-git-dir"}, options);
-    const auto out = ran && ran->status == 0 ? trimmed(ran->out) : std::string();
+    const auto out = ran && ran->status == 0 ? std::string(platform::text::trim(ran->out)) : std::string();
     if (out.empty() || out == "/") return Failure(folder + " isn't a Git repository.").error();
     return out;
 }
@@ -52,7 +43,7 @@ bool isShallow(const std::string& folder) {
     options.in = folder;
     options.quiet = true;
     auto ran = Git::run({"rev-parse", "--is-shallow-repository"}, options);
-    return ran && ran->status == 0 && trimmed(ran->out) == "true";
+    return ran && ran->status == 0 && platform::text::trim(ran->out) == "true";
 }
 
 std::size_t countUnder(const std::map<std::string, std::string>& refs, std::string_view prefix) {
@@ -102,7 +93,11 @@ platform::Status wire(const std::string& folder, const std::string& gitDir, cons
 namespace Import {
 
 platform::Result<Repository> local(const std::string& folder, const std::optional<std::string>& name,
-                                   bool setRemote, const VaultGit& vault, std::stop_token stop) {
+                                   bool setRemote, const VaultGit& vault, const ProgressText& progress,
+                                   std::stop_token stop) {
+    const auto tell = [&](const std::string& line) {
+        if (progress) progress(line);
+    };
     if (stop.stop_requested()) return platform::stoppedError();
     auto gitDir = gitFolder(folder);
     if (!gitDir) return gitDir.error();
@@ -123,8 +118,8 @@ platform::Result<Repository> local(const std::string& folder, const std::optiona
     const auto head = chooseHead(folder, *refs);
 
     tell("Importing " + *vaultName + ": " +
-         counted(static_cast<std::int64_t>(countUnder(*refs, kBranches)), "branch", "branches") + ", " +
-         counted(static_cast<std::int64_t>(countUnder(*refs, kTags)), "tag", "tags"));
+         Words::counted(static_cast<std::int64_t>(countUnder(*refs, kBranches)), "branch", "branches") + ", " +
+         Words::counted(static_cast<std::int64_t>(countUnder(*refs, kTags)), "tag", "tags"));
 
     const auto bundle = Work::folder() + "/import.bundle";
     // The bundle goes however the import ends; a git ended by the stop may
@@ -145,7 +140,7 @@ platform::Result<Repository> local(const std::string& folder, const std::optiona
 
     auto repository = vault.create(*vaultName);
     if (!repository) return repository.error();
-    auto change = vault.push(*repository, bundle, Refs{*refs, head}, std::nullopt, tell, stop);
+    auto change = vault.push(*repository, bundle, Refs{*refs, head}, std::nullopt, progress, stop);
     if (!change) return change.error();
 
     std::string ending = ".";

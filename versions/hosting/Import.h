@@ -5,7 +5,7 @@
 // remote-tracking refs for every branch and the unpacked-changes note, so the
 // helper's next fetch or push neither downloads nor unbundles that bundle.
 //
-// Lines for the user go to standard error as "ostrel: " sentences. What a
+// Lines for the user leave through the progress callback. What a
 // failure leaves: before the vault repository is made, nothing; after it, the
 // repository stays (empty when its upload failed, so the next import of the
 // folder gets the next free name), and the folder is wired only as far as the
@@ -30,6 +30,7 @@ namespace Import {
 // the vault is touched, "git <verb> <arg> failed." for a git step that
 // fails, and with the vault's and the file system's failures.
 platform::Result<Repository> local(const std::string& folder, const std::optional<std::string>& name,
-                                   bool setRemote, const VaultGit& vault, std::stop_token stop = {});
+                                   bool setRemote, const VaultGit& vault, const ProgressText& progress = {},
+                                   std::stop_token stop = {});
 
 }  // namespace Import

@@ -1,7 +1,7 @@
 #include "versions/hosting/Remote.h"
 
 #include "platform/Files.h"
-#include "tools/output/ToolOutput.h"
+#include "platform/Text.h"
 #include "versions/hosting/Unpacked.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -16,40 +16,26 @@
 
 namespace {
 
-std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upper(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string trimmed(std::string text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && blank(static_cast<unsigned char>(text[start]))) ++start;
-    return text.substr(start);
-}
-
-void progress(const std::string& text) { say("ostrel: " + text); }
 
 }  // namespace
 
 Remote::Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir,
-               std::stop_token stop)
+               std::stop_token stop, ProgressText progress)
     : remoteName_(std::move(remoteName)), repoName_(std::move(repoName)), gitDir_(std::move(gitDir)),
-      vault_(std::move(vault)), stop_(std::move(stop)) {}
+      vault_(std::move(vault)), stop_(std::move(stop)), progress_(std::move(progress)) {}
 
 platform::Result<Remote> Remote::make(std::string remoteName, std::string_view address, VaultGit vault,
-                                      std::string gitDir, std::stop_token stop) {
+                                      std::string gitDir, std::stop_token stop, ProgressText progress) {
     auto name = VaultGit::cleanName(address);
     if (name.empty()) return Failure("Which repository? Use ostrel://<name>.").error();
     auto dir = std::filesystem::absolute(gitDir.empty() ? std::string(".git") : gitDir).lexically_normal().string();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return Remote(std::move(remoteName), std::move(name), std::move(vault), std::move(dir), std::move(stop));
+    return Remote(std::move(remoteName), std::move(name), std::move(vault), std::move(dir), std::move(stop),
+                  std::move(progress));
+}
+
+void Remote::progress(const std::string& line) const {
+    if (progress_) progress_(line);
 }
 
 void Remote::out(std::string_view line) {
@@ -235,10 +221,10 @@ platform::Status Remote::fetch() {
     if (!chain) return chain.error();
     if (auto only = onlyBundles(chain->changes); !only) return only;
     for (const auto& change : chain->changes) {
-        if (have.count(lower(change.id))) continue;
+        if (have.count(platform::text::lowerASCII(change.id))) continue;
         if (change.size > 0) {
-            const auto file = Work::folder() + "/" + upper(change.id) + ".bundle";
-            if (auto got = vault_.unlock(change, chain->repository, file, progress, stop_); !got) return got;
+            const auto file = Work::folder() + "/" + platform::text::upperASCII(change.id) + ".bundle";
+            if (auto got = vault_.unlock(change, chain->repository, file, progress_, stop_); !got) return got;
             auto ran = Git::run({"bundle", "unbundle", file}, gitOptions(true));
             std::remove(file.c_str());
             if (!ran) return ran.error();
@@ -271,7 +257,7 @@ platform::Result<std::vector<Remote::Update>> Remote::parse(const std::vector<st
 std::string Remote::gitOut(const std::vector<std::string>& args) const {
     auto ran = Git::run(args, gitOptions(true));
     if (!ran || ran->status != 0) return {};
-    return trimmed(ran->out);
+    return std::string(platform::text::trim(ran->out));
 }
 
 Git::Options Remote::gitOptions(bool quiet) const {
@@ -352,10 +338,10 @@ platform::Result<Remote::Bundle> Remote::bundle(const std::vector<std::pair<std:
             status = counted.error();
         } else if (counted->status != 0) {
             made.failure = "git rev-list --count failed.";
-        } else if (trimmed(counted->out) != "0" && cutsHistory(withKnown({"rev-list"}))) {
+        } else if (platform::text::trim(counted->out) != "0" && cutsHistory(withKnown({"rev-list"}))) {
             made.failure = "this is a shallow clone and your Vault lacks the history it leaves out. Run: git "
                            "fetch --unshallow, then push again.";
-        } else if (trimmed(counted->out) != "0") {
+        } else if (platform::text::trim(counted->out) != "0") {
             const auto path = Work::folder() + "/push.bundle";
             auto bundled = Git::run(withKnown({"bundle", "create", "--quiet", path}), gitOptions(true));
             if (!bundled) status = bundled.error();
@@ -451,7 +437,7 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
     }
     const bool making = !*found;
     if (making) {
-        say("ostrel: Making " + repoName_ + " in your Vault");
+        progress("Making " + repoName_ + " in your Vault");
         auto created = vault_.create(repoName_);
         if (!created) {
             if (made.file) std::remove(made.file->c_str());
@@ -460,7 +446,7 @@ platform::Status Remote::push(const std::vector<std::string>& lines) {
         repo_ = *created;
         chain->repository = *created;
     }
-    auto sent = vault_.push(chain->repository, made.file, fresh, chain->repository.tip, progress, stop_);
+    auto sent = vault_.push(chain->repository, made.file, fresh, chain->repository.tip, progress_, stop_);
     if (made.file) std::remove(made.file->c_str());
     if (sent.wasStopped()) {
         // Stopped before its first change: the repository made above would

@@ -2,7 +2,9 @@
 // git's remote-helper protocol for a vault repository kept as a chain of
 // "git-bundle" changes. git writes commands on the helper's standard input;
 // the answers go to the given output descriptor one line per write, so git
-// never waits on buffered output. Human lines go to standard error only.
+// never waits on buffered output. Lines for people never go there: they
+// leave through the progress callback (the helper writes them on standard
+// error).
 #include "platform/Result.h"
 #include "versions/store/Git.h"
 #include "versions/store/VaultGit.h"
@@ -22,9 +24,11 @@ public:
     // `gitDir` is the git directory git works on (its GIT_DIR). Fails with
     // "Which repository? Use ostrel://<name>." when the address names nothing.
     // A stop asked through `stop` ends the git child or the transfer that
-    // runs, and the conversation with a stopped result.
+    // runs, and the conversation with a stopped result. `progress` gets the
+    // lines for people ("Fetching ...", "Making <name> in your Vault").
     static platform::Result<Remote> make(std::string remoteName, std::string_view address, VaultGit vault,
-                                         std::string gitDir, std::stop_token stop = {});
+                                         std::string gitDir, std::stop_token stop = {},
+                                         ProgressText progress = {});
 
     // Reads commands until the input ends. The first failure ends the
     // conversation and is returned; nothing more is written for it.
@@ -52,7 +56,9 @@ public:
     static std::vector<std::string> listing(const Refs& refs);
 
 private:
-    Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir, std::stop_token stop);
+    Remote(std::string remoteName, std::string repoName, VaultGit vault, std::string gitDir, std::stop_token stop,
+           ProgressText progress);
+    void progress(const std::string& line) const;
 
     platform::Status list(bool forPush);
     // With forPush, a repository in the Trash that holds nothing is taken back out.
@@ -92,4 +98,5 @@ private:
     bool force_ = false;
     int outFd_ = 1;
     std::stop_token stop_;
+    ProgressText progress_;
 };

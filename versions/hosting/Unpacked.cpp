@@ -1,6 +1,7 @@
 #include "versions/hosting/Unpacked.h"
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 #include <cctype>
 #include <fstream>
@@ -18,12 +19,6 @@ bool isUUID(std::string_view text) {
         }
     }
     return true;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 std::string folderOf(std::string_view gitDir) { return std::string(gitDir) + "/ostrel"; }
@@ -45,7 +40,7 @@ std::set<std::string> read(std::string_view gitDir, std::string_view label) {
         auto end = text->find('\n', start);
         if (end == std::string::npos) end = text->size();
         const auto line = std::string_view(*text).substr(start, end - start);
-        if (isUUID(line)) ids.insert(lower(line));
+        if (isUUID(line)) ids.insert(platform::text::lowerASCII(line));
         start = end + 1;
     }
     return ids;
@@ -55,7 +50,7 @@ platform::Status add(std::string_view gitDir, std::string_view label, std::strin
     const auto path = file(gitDir, label);
     if (!platform::files::exists(path)) return writeOnly(gitDir, label, change);
     std::ofstream stream(path, std::ios::app | std::ios::binary);
-    stream << lower(change) << '\n';
+    stream << platform::text::lowerASCII(change) << '\n';
     stream.close();
     if (!stream) return platform::fail("Couldn't write " + path + ".");
     return {};
@@ -63,7 +58,7 @@ platform::Status add(std::string_view gitDir, std::string_view label, std::strin
 
 platform::Status writeOnly(std::string_view gitDir, std::string_view label, std::string_view change) {
     if (auto made = platform::files::makeFolders(folderOf(gitDir)); !made) return made;
-    return platform::files::writeAtomically(file(gitDir, label), lower(change) + "\n");
+    return platform::files::writeAtomically(file(gitDir, label), platform::text::lowerASCII(change) + "\n");
 }
 
 }  // namespace Unpacked

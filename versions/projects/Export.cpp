@@ -4,7 +4,7 @@
 
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
@@ -153,7 +153,7 @@ std::string quoted(std::string_view path) {
     return out + "\"";
 }
 
-std::vector<const Version*> topological(const Project& project) {
+std::vector<const Version*> topological(const versions::Project& project) {
     std::vector<const Version*> byTime;
     for (const auto& [id, version] : project.versions) byTime.push_back(&version);
     std::stable_sort(byTime.begin(), byTime.end(), [](const Version* a, const Version* b) { return a->time < b->time; });
@@ -180,7 +180,7 @@ std::vector<const Version*> topological(const Project& project) {
     return order;
 }
 
-platform::Result<Written> bundle(const Project& project, const std::string& file, const ProgressText& progress,
+platform::Result<Written> bundle(const versions::Project& project, const std::string& file, const ProgressText& progress,
                                  std::stop_token stop) {
     if (project.versions.empty())
         return failure(project.repo.name + " has no versions yet, so there's nothing to export.");
@@ -238,7 +238,7 @@ platform::Result<Written> bundle(const Project& project, const std::string& file
     stream.line("");
     if (auto closed = stream.close(); !closed) return closed.error();
 
-    if (progress) progress("Writing " + counted(static_cast<std::int64_t>(order.size()), "version", "versions") + " for git");
+    if (progress) progress("Writing " + Words::counted(static_cast<std::int64_t>(order.size()), "version", "versions") + " for git");
     if (stop.stop_requested()) return platform::stoppedError();
     Git::Options inRepository = plain;
     inRepository.env = {{"GIT_DIR", repository}};
@@ -253,7 +253,7 @@ platform::Result<Written> bundle(const Project& project, const std::string& file
     // The last point a stop is taken before anything at `file` changes.
     if (stop.stop_requested()) return platform::stoppedError();
     if (platform::files::exists(file))
-        if (auto moved = Project::trash(file); !moved) return moved.error();
+        if (auto moved = versions::Project::trash(file); !moved) return moved.error();
     Git::Options loud = inRepository;
     loud.quiet = false;
     auto made = Git::must({"bundle", "create", "--quiet", file, "--all"}, loud);

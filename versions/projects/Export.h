@@ -36,12 +36,12 @@ struct Written {
 // steps: a stopped result and no bundle (nor part of one) at `file`. A file
 // that was there stays unless the stop came while the new bundle was being
 // written; it is then in the Trash, where Undo finds it.
-platform::Result<Written> bundle(const Project& project, const std::string& file, const ProgressText& progress = {},
+platform::Result<Written> bundle(const versions::Project& project, const std::string& file, const ProgressText& progress = {},
                                  std::stop_token stop = {});
 
 // The project's versions, each after all of its parents that the project
 // holds; otherwise earliest time first.
-std::vector<const Version*> topological(const Project& project);
+std::vector<const Version*> topological(const versions::Project& project);
 
 // A path as the stream writes it: unchanged unless it begins with a double
 // quote or holds a line feed; then C-quoted.

@@ -6,6 +6,8 @@
 
 #include <set>
 
+namespace versions {
+
 namespace {
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
@@ -131,7 +133,7 @@ platform::Status Project::tag(const std::string& name, const std::optional<std::
 }
 
 platform::Result<bool> Project::fetch(const ProgressText& progress) {
-    if (auto loaded = load(); !loaded) return loaded.error();
+    if (auto loaded = load(progress); !loaded) return loaded.error();
     if (!head.branch) return false;
     auto found = names.branches.find(*head.branch);
     if (found == names.branches.end() || found->second == head.version) return false;
@@ -147,3 +149,5 @@ platform::Result<bool> Project::fetch(const ProgressText& progress) {
     if (auto saved = saveState(); !saved) return saved.error();
     return true;
 }
+
+}  // namespace versions

@@ -3,20 +3,19 @@
 
 #include "versions/projects/Project.h"
 
+#include "platform/Text.h"
 #include "versions/store/Failure.h"
 
 #include <algorithm>
 #include <deque>
 
+namespace versions {
+
 namespace {
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
-std::string lowerASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using platform::text::lowerASCII;
 
 }  // namespace
 
@@ -78,3 +77,5 @@ platform::Result<std::string> Project::resolve(std::string_view name) const {
         return failure(typed + " could be " + std::to_string(matches.size()) + " versions. Give more of the id.");
     return failure("No branch, tag or version called " + typed + ".");
 }
+
+}  // namespace versions

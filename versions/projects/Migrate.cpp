@@ -6,7 +6,7 @@
 #include "platform/Files.h"
 #include "platform/GitRunner.h"
 #include "platform/Text.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "versions/projects/detail/GitReaders.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
@@ -170,7 +170,7 @@ platform::Result<std::vector<Commit>> commits(const std::string& folder, const s
     return list;
 }
 
-platform::Result<Report> history(const std::string& folder, Project& project, const ProgressText& progress) {
+platform::Result<Report> history(const std::string& folder, versions::Project& project, const ProgressText& progress) {
     if (progress) progress("Reading the git history");
     auto refs = commitRefs(folder);
     if (!refs) return refs.error();
@@ -281,8 +281,8 @@ platform::Result<Report> history(const std::string& folder, Project& project, co
     }
     names.head = chooseHead(folder, names);
     if (progress)
-        progress(counted(report.versions, "version", "versions") + ", " + counted(report.files, "file", "files") +
-                 ", " + words(report.bytes));
+        progress(Words::counted(report.versions, "version", "versions") + ", " + Words::counted(report.files, "file", "files") +
+                 ", " + Words::bytes(report.bytes));
     if (auto sent = project.send(made, names, progress); !sent) return sent.error();
     return report;
 }

@@ -67,6 +67,6 @@ platform::Result<std::vector<Commit>> commits(const std::string& folder, const s
 // commits yet, so there's nothing to bring in.", "git stopped answering.",
 // "git couldn't find <sha>." and the store's and the send's failures; nothing
 // is sent before every version is made.
-platform::Result<Report> history(const std::string& folder, Project& project, const ProgressText& progress = {});
+platform::Result<Report> history(const std::string& folder, versions::Project& project, const ProgressText& progress = {});
 
 }  // namespace Migrate

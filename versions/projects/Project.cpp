@@ -3,7 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
-#include "tools/output/ToolOutput.h"
+#include "platform/Text.h"
 #include "versions/store/Failure.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Git.h"
@@ -16,23 +16,16 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace versions {
+
 namespace {
 
 using nlohmann::json;
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
-std::string lowerASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string upperASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
+using platform::text::lowerASCII;
+using platform::text::upperASCII;
 
 std::string absolute(const std::string& path) {
     if (!path.empty() && path.front() == '/') return platform::files::standardize(path);
@@ -157,7 +150,8 @@ platform::Status Project::saveState() const {
 
 // ---- Opening and loading ---------------------------------------------------
 
-platform::Result<Project> Project::open(const std::string& folder, std::shared_ptr<const VaultGit> vault) {
+platform::Result<Project> Project::open(const std::string& folder, std::shared_ptr<const VaultGit> vault,
+                                        const ProgressText& progress) {
     auto state = readState(absolute(folder));
     if (!state) return notAProject(absolute(folder));
     auto listed = vault->listing(true);
@@ -179,11 +173,11 @@ platform::Result<Project> Project::open(const std::string& folder, std::shared_p
     Project project(folder, std::move(vault), *found);
     project.head = state->head;
     project.haveChanges = state->have;
-    if (auto loaded = project.load(); !loaded) return loaded.error();
+    if (auto loaded = project.load(progress); !loaded) return loaded.error();
     return project;
 }
 
-platform::Status Project::loadChange(const Change& change) {
+platform::Status Project::loadChange(const Change& change, const ProgressText& progress) {
     auto meta = StoreJson::changeMeta(change.meta);
     if (!meta)
         return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
@@ -194,8 +188,7 @@ platform::Status Project::loadChange(const Change& change) {
     if (haveChanges.count(change.id)) return {};
     if (change.size > 0) {
         const std::string pack = platform::files::join(Work::folder(), upperASCII(change.id) + ".pack");
-        auto say_ = [](const std::string& line) { say("ostrel: " + line); };
-        auto unlocked = vault->unlock(change, repo, pack, say_);
+        auto unlocked = vault->unlock(change, repo, pack, progress);
         if (!unlocked) return unlocked;
         auto read = Pack::read(pack, meta->pack, store);
         ::unlink(pack.c_str());
@@ -205,16 +198,16 @@ platform::Status Project::loadChange(const Change& change) {
     return {};
 }
 
-platform::Status Project::load() { return load(true); }
+platform::Status Project::load(const ProgressText& progress) { return load(true, progress); }
 
-platform::Status Project::load(bool writeState) {
+platform::Status Project::load(bool writeState, const ProgressText& progress) {
     auto chain = vault->chain(repo, haveChanges, platform::files::join(cache, "records"));
     if (!chain) return chain.error();
     repo = chain->repository;
     tip = repo.tip;
     versions.clear();
     for (const Change& change : chain->changes)
-        if (auto loaded = loadChange(change); !loaded) return loaded;
+        if (auto loaded = loadChange(change, progress); !loaded) return loaded;
     if (writeState && platform::files::isDirectory(folder + "/.ostrel")) return saveState();
     return {};
 }
@@ -246,7 +239,7 @@ platform::Result<Project> Project::start(const std::string& folder, const std::o
 }
 
 platform::Result<Project> Project::clone(const std::string& name, const std::string& into,
-                                         std::shared_ptr<const VaultGit> vault) {
+                                         std::shared_ptr<const VaultGit> vault, const ProgressText& progress) {
     auto found = findLive(*vault, name);
     if (!found) return found.error();
     const std::string target = absolute(into);
@@ -257,7 +250,7 @@ platform::Result<Project> Project::clone(const std::string& name, const std::str
     }
     if (auto made = platform::files::makeFolders(target); !made) return made.error();
     Project project(target, std::move(vault), *found);
-    if (auto loaded = project.load(); !loaded) return loaded.error();
+    if (auto loaded = project.load(progress); !loaded) return loaded.error();
     const std::string branch = project.mainBranch();
     auto version = project.names.branches.find(branch);
     project.head = Head{branch, version == project.names.branches.end() ? std::nullopt
@@ -269,7 +262,7 @@ platform::Result<Project> Project::clone(const std::string& name, const std::str
 }
 
 platform::Result<Project::Linked> Project::link(const std::string& folder, const std::string& name,
-                                                std::shared_ptr<const VaultGit> vault) {
+                                                std::shared_ptr<const VaultGit> vault, const ProgressText& progress) {
     const std::string where = absolute(folder);
     if (platform::files::exists(statePath(where))) return alreadyAProject(where);
     if (auto nested = refuseNested(where); !nested) return nested.error();
@@ -279,7 +272,7 @@ platform::Result<Project::Linked> Project::link(const std::string& folder, const
     // A .ostrel folder may be here already (an index, a GitHub note): the
     // load must not write the state that would make the folder a project
     // before the link has succeeded.
-    if (auto loaded = project.load(false); !loaded) return loaded.error();
+    if (auto loaded = project.load(false, progress); !loaded) return loaded.error();
     auto scanned = project.scan();
     if (!scanned) return scanned.error();
     const std::string tree = scanned->treeID();
@@ -312,3 +305,5 @@ platform::Result<Project::Linked> Project::link(const std::string& folder, const
                newest == project.names.branches.end() ? std::nullopt : std::optional<std::string>(newest->second),
                false, false);
 }
+
+}  // namespace versions

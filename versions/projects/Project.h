@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+namespace versions {
+
 class Project {
 public:
     // Where a folder stands: the branch saves go to (none on a bare version)
@@ -82,16 +84,18 @@ public:
     // file, "This project isn't in your Vault any more." when the repository
     // is gone, and "<name> is in your Vault's Trash. Put it back with:
     // ostrel-git restore-project "<name>"" when it is trashed.
-    static platform::Result<Project> open(const std::string& folder, std::shared_ptr<const VaultGit> vault);
+    // Its load says what it fetches through `progress`, as load() does.
+    static platform::Result<Project> open(const std::string& folder, std::shared_ptr<const VaultGit> vault,
+                                          const ProgressText& progress = {});
 
     // Brings the project up to date with the vault: the chain (with this
     // computer's records cache), every version and the newest names, and the
     // packs of changes not held yet, downloaded and unpacked into the store
-    // ("Fetching ..." lines on standard error). Rewrites the state file when
+    // ("Fetching ..." lines through `progress`). Rewrites the state file when
     // the folder has its .ostrel folder. A repository of git history fails
     // with "<name> keeps git history, not versions of a folder. Use it with
     // git: git clone ostrel://<name>".
-    platform::Status load();
+    platform::Status load(const ProgressText& progress = {});
 
     // The main branch: names.head, else "main" when it exists, else the first
     // branch in code-point order, else "main".
@@ -110,7 +114,7 @@ public:
     // in your Vault. See them with: ostrel-git projects" and "<target>
     // already exists and isn't empty."
     static platform::Result<Project> clone(const std::string& name, const std::string& into,
-                                           std::shared_ptr<const VaultGit> vault);
+                                           std::shared_ptr<const VaultGit> vault, const ProgressText& progress = {});
 
     // The folder, which holds a copy of a project's files, tied to that
     // project without touching any file: on the branch whose newest version
@@ -119,7 +123,7 @@ public:
     // once all of that is known, so a failure leaves no project behind.
     struct Linked;
     static platform::Result<Linked> link(const std::string& folder, const std::string& name,
-                                         std::shared_ptr<const VaultGit> vault);
+                                         std::shared_ptr<const VaultGit> vault, const ProgressText& progress = {});
 
     // ---- The folder and the versions ---------------------------------------
 
@@ -242,10 +246,10 @@ public:
 private:
     Project(std::string folder, std::shared_ptr<const VaultGit> vault, Repository repo);
 
-    platform::Status load(bool writeState);
+    platform::Status load(bool writeState, const ProgressText& progress);
     std::map<std::string, IndexEntry> loadIndex() const;
     void saveIndex(const std::map<std::string, IndexEntry>& index) const;
-    platform::Status loadChange(const Change& change);
+    platform::Status loadChange(const Change& change, const ProgressText& progress);
 
     std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
 };
@@ -266,3 +270,5 @@ struct Project::Status {
     Manifest now;
     Delta delta;
 };
+
+}  // namespace versions

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <unistd.h>
 
+namespace versions {
+
 namespace {
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
@@ -100,3 +102,5 @@ platform::Status Project::send(const std::vector<Version>& newVersions, const Na
     repo.tip = *change;
     return {};
 }
+
+}  // namespace versions

@@ -6,7 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/ThreadPool.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Ignore.h"
 #include "versions/store/Model.h"
@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace versions {
 
 namespace {
 
@@ -144,7 +146,7 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
             char target[PATH_MAX + 1];
             ssize_t length = ::readlink(item.path.c_str(), target, PATH_MAX);
             if (length < 0) {
-                stopped = platform::fail("Couldn't read the link " + item.path + ": " + reason(errno), errno);
+                stopped = platform::fail("Couldn't read the link " + item.path + ": " + Words::reason(errno), errno);
                 return WalkAction::stop;
             }
             const std::string text(target, static_cast<std::size_t>(length));
@@ -216,3 +218,5 @@ platform::Result<Manifest> Project::manifest(const std::string& version) const {
     for (auto it = line.rbegin(); it != line.rend(); ++it) out.apply((*it)->delta);
     return out;
 }
+
+}  // namespace versions

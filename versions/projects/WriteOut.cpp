@@ -16,6 +16,8 @@
 #include <set>
 #include <unistd.h>
 
+namespace versions {
+
 namespace {
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
@@ -117,3 +119,5 @@ platform::Status Project::writeOut(const std::string& version, const ProgressTex
     saveIndex({});
     return {};
 }
+
+}  // namespace versions

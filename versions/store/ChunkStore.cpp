@@ -5,7 +5,7 @@
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Ids.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Model.h"
 
@@ -49,7 +49,7 @@ std::string ChunkStore::pathOf(const std::string& id) const {
 
 platform::Status ChunkStore::put(const std::string& id, VaultCrypto::ByteView bytes) const {
     std::string path = pathOf(id);
-    if (path.empty()) return platform::fail("Cannot write the piece \"" + id + "\": " + reason(EINVAL), EINVAL);
+    if (path.empty()) return platform::fail("Cannot write the piece \"" + id + "\": " + Words::reason(EINVAL), EINVAL);
     if (platform::files::exists(path)) return {};
     if (auto made = platform::files::makeFolders(platform::files::parent(path)); !made) return made;
     // Written whole under a name of its own, then renamed, but never synced:

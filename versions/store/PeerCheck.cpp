@@ -2,10 +2,9 @@
 
 #include "platform/Digest.h"
 #include "platform/Files.h"
+#include "platform/MakerKey.h"
 #include "vault/crypto/VaultCrypto.h"
 #include "versions/store/Failure.h"
-
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,29 +12,13 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <memory>
 
 namespace {
-
-// The maker's signing key for the family's programs.
-constexpr std::string_view kMakerKey = "1lDrIrCXkPd0gsZPEZ3eazC60LazQsbCOVUC1JfBAMU=";
-constexpr std::size_t kSignatureSize = 64;
 
 Failure notTheVaultApp() {
     return Failure("The program listening at Ostrel Vault's socket isn't Ostrel Vault, so nothing was sent to it.");
 }
 
-
-bool verifyEd25519(VaultCrypto::ByteView key, VaultCrypto::ByteView signature, VaultCrypto::ByteView message) {
-    if (key.size() != 32 || signature.size() != kSignatureSize) return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> publicKey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!publicKey || !context) return false;
-    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) return false;
-    return EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
-}
 
 std::optional<std::string> programPath(pid_t pid) {
     std::string link = "/proc/" + std::to_string(pid) + "/exe";
@@ -67,13 +50,14 @@ bool hasMakerSignature(const std::string& program, const std::string& signatureF
     auto signature = VaultCrypto::base64Decode(encoded);
     auto digest = platform::sha256File(program);
     if (!signature || !digest) return false;
-    return verifyEd25519(makerKey, *signature, *digest);
+    return platform::maker::verifies(makerKey, *signature, *digest);
 }
 
 SignedProgramCheck::SignedProgramCheck(VaultCrypto::Bytes makerKey) : makerKey_(std::move(makerKey)) {}
 
-VaultCrypto::Bytes SignedProgramCheck::builtInMakerKey() {
-    return VaultCrypto::base64Decode(kMakerKey).value_or(VaultCrypto::Bytes{});
+SignedProgramCheck::SignedProgramCheck() {
+    const std::string key = platform::maker::builtInKey();
+    makerKey_.assign(key.begin(), key.end());
 }
 
 platform::Status SignedProgramCheck::check(int socket) const {

@@ -4,7 +4,7 @@
 // path, so before a request is written the process at the other end must
 // prove it is the family's vault app: it runs as this user (SO_PEERCRED), and
 // the program it runs (/proc/<pid>/exe) carries the maker's Ed25519
-// signature.
+// signature (the one check of platform/MakerKey.h).
 //
 // A program's signature sits beside it as "<program>.sig": standard Base64 of
 // the 64-byte Ed25519 signature over the SHA-256 digest of the program file.
@@ -37,11 +37,11 @@ public:
 
 class SignedProgramCheck final : public PeerCheck {
 public:
-    // The maker's Ed25519 public key, 32 raw bytes.
-    explicit SignedProgramCheck(VaultCrypto::Bytes makerKey = builtInMakerKey());
+    // Under the maker's key (platform/MakerKey.h).
+    SignedProgramCheck();
+    // Under another Ed25519 public key, 32 raw bytes.
+    explicit SignedProgramCheck(VaultCrypto::Bytes makerKey);
     platform::Status check(int socket) const override;
-
-    static VaultCrypto::Bytes builtInMakerKey();
 
 private:
     VaultCrypto::Bytes makerKey_;

@@ -5,7 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Text.h"
-#include "tools/output/ToolOutput.h"
+#include "versions/store/Words.h"
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/Primitives.h"
 #include "vault/crypto/VaultCrypto.h"
@@ -37,11 +37,7 @@ constexpr std::string_view kBadAnswer = "Bad answer from the server.";
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
 
-std::string lowerASCII(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using platform::text::lowerASCII;
 
 std::string lowerUnicode(std::string_view text) {
     std::string out;
@@ -150,7 +146,7 @@ platform::Result<Refs> Refs::fromJSON(std::string_view bytes) {
     auto refs = parsed.find("refs");
     if (refs == parsed.end() || !refs->is_object()) return notRefs();
     const auto badName = [](const std::string& name) {
-        return failure("Your Vault holds a ref whose name git doesn't allow: " + shownLine(name) +
+        return failure("Your Vault holds a ref whose name git doesn't allow: " + Words::shownLine(name) +
                        ". Nothing of it was passed to git.");
     };
     Refs out;
@@ -159,7 +155,7 @@ platform::Result<Refs> Refs::fromJSON(std::string_view bytes) {
         if (!allowedName(name)) return badName(name);
         const auto& object = id.get_ref<const std::string&>();
         if (!allowedId(object))
-            return failure("Your Vault holds a ref (" + shownLine(name) + ") that points at " + shownLine(object) +
+            return failure("Your Vault holds a ref (" + Words::shownLine(name) + ") that points at " + Words::shownLine(object) +
                            ", which isn't a git object id. Nothing of it was passed to git.");
         out.refs[name] = object;
     }
@@ -398,7 +394,7 @@ platform::Status VaultGit::unlock(const Change& change, const Repository& reposi
                                   const ProgressText& progress, std::stop_token stop) const {
     if (!stop.stop_possible()) stop = Interrupt::stopToken();
     if (!change.url) return failure("The server gave no link for a change.");
-    if (progress) progress("Fetching " + words(change.size) + " from your Vault");
+    if (progress) progress("Fetching " + Words::bytes(change.size) + " from your Vault");
     // The listed size bounds the download: a larger body is not this change.
     auto downloaded = api_.download(*change.url, change.size > 0 ? std::uint64_t(change.size) : 0, stop);
     if (!downloaded) return downloaded.error();
@@ -537,8 +533,8 @@ platform::Result<std::string> VaultGit::pushChange(const Repository& repository,
     auto answer = api_.call("push", body);
     if (!answer) return answer.error();
     // Both steps keep their lines, though the locking now runs inside the sending.
-    if (progress) progress("Locking " + words(static_cast<std::int64_t>(source->size)));
-    if (progress) progress("Sending " + words(lockedSize) + " to your Vault");
+    if (progress) progress("Locking " + Words::bytes(static_cast<std::int64_t>(source->size)));
+    if (progress) progress("Sending " + Words::bytes(lockedSize) + " to your Vault");
     Locker locker(*source, change, repository.key);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(streamOf(locker), &std::fclose);
     if (!stream) return platform::fail("The file to send couldn't be opened.", errno);

@@ -52,15 +52,15 @@ protected:
     std::shared_ptr<const VaultGit> shared = std::make_shared<VaultGit>(grant);
 
     // A started project in temp/<name>, with the given files written first.
-    Project started(const std::string& name, const std::map<std::string, std::string>& files = {}) {
+    versions::Project started(const std::string& name, const std::map<std::string, std::string>& files = {}) {
         for (const auto& [path, content] : files) temp.write(name + "/" + path, content);
         EXPECT_TRUE(platform::files::makeFolders(temp / name));
-        auto project = Project::start(temp / name, std::nullopt, shared);
+        auto project = versions::Project::start(temp / name, std::nullopt, shared);
         if (!project) throw std::runtime_error(project.error().message);
         return std::move(*project);
     }
 
-    Version saved(Project& project, const std::string& message, double time = 1000) {
+    Version saved(versions::Project& project, const std::string& message, double time = 1000) {
         auto version = project.save(message, kAna, time);
         EXPECT_TRUE(version) << (version ? "" : version.error().message);
         return version ? *version : Version{};

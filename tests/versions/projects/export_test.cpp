@@ -57,7 +57,7 @@ TEST_F(ExportTest, AStopWhileGitWorksLeavesNoBundleNorPartOfOne) {
     };
     for (const Row row : {Row{"fast-import", true}, Row{"bundle", false}}) {
         SCOPED_TRACE(row.step);
-        Project project = started(std::string("p-") + row.step, {{"a.txt", "one"}});
+        versions::Project project = started(std::string("p-") + row.step, {{"a.txt", "one"}});
         saved(project, "first");
         const std::string file = temp / (std::string("out-") + row.step + ".bundle");
         temp.write(platform::files::lastComponent(file), "the old bundle");

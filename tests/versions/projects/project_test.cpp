@@ -7,6 +7,8 @@
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/VaultCrypto.h"
 
+using versions::Project;
+
 namespace {
 
 using nlohmann::json;

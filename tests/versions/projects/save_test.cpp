@@ -5,6 +5,8 @@
 
 #include "versions/store/Json.h"
 
+using versions::Project;
+
 namespace {
 
 using nlohmann::json;

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+using versions::Project;
+
 namespace {
 
 using nlohmann::json;

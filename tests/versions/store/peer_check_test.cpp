@@ -87,14 +87,6 @@ TEST(MakerSignature, OnlyAnUnchangedProgramSignedByTheMakerPasses) {
     EXPECT_FALSE(hasMakerSignature(program, dir / "sig", VaultCrypto::Bytes(31, 0)));
 }
 
-TEST(MakerSignature, TheBuiltInMakerKeyIsAnEd25519PublicKey) {
-    auto key = SignedProgramCheck::builtInMakerKey();
-    ASSERT_EQ(key.size(), 32u);
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> parsed(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), EVP_PKEY_free);
-    EXPECT_NE(parsed, nullptr);
-}
-
 // The listener is this test program; signing it with the test's key for the
 // length of the test makes it, to the check, the vault app.
 class SignedSelf {

@@ -1,0 +1,86 @@
+#pragma once
+// The two stand-ins tests put where a ProcessRunner goes: one that records
+// every request and answers it (with one fixed output, or by running it), and
+// one that plays a script.
+
+#include "platform/Process.h"
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// Records each request in the order it came (a pipe as its two halves), from
+// any thread. Each request gets `answer` (left as it is: a program that did
+// not start) or, made with RecordingRunner::forReal, runs for real.
+class RecordingRunner final : public platform::ProcessRunner {
+public:
+    struct ForReal {};
+    static constexpr ForReal forReal{};
+
+    RecordingRunner() = default;
+    explicit RecordingRunner(platform::ProcessOutput fixed) : answer(std::move(fixed)) {}
+    explicit RecordingRunner(ForReal) : real_(true) {}
+
+    platform::ProcessOutput answer;  // set before the runner is used
+
+    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+        note(request);
+        return real_ ? platform::systemRunner().run(request) : answer;
+    }
+    platform::ProcessOutput pipe(const platform::ProcessRequest& first,
+                                 const platform::ProcessRequest& second) override {
+        note(first);
+        note(second);
+        return real_ ? platform::systemRunner().pipe(first, second) : answer;
+    }
+
+    std::vector<platform::ProcessRequest> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return requests_.size();
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
+
+private:
+    void note(const platform::ProcessRequest& request) {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<platform::ProcessRequest> requests_;
+    bool real_ = false;
+};
+
+// Answers each request through the script; a request the script leaves
+// (returns nothing for), and every pipe, runs for real.
+class ScriptedRunner final : public platform::ProcessRunner {
+public:
+    using Script = std::function<std::optional<platform::ProcessOutput>(const platform::ProcessRequest&)>;
+    explicit ScriptedRunner(Script script) : script_(std::move(script)) {}
+
+    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+        if (auto scripted = script_(request)) return *std::move(scripted);
+        return platform::systemRunner().run(request);
+    }
+    platform::ProcessOutput pipe(const platform::ProcessRequest& first,
+                                 const platform::ProcessRequest& second) override {
+        return platform::systemRunner().pipe(first, second);
+    }
+
+private:
+    Script script_;
+};
+
+}  // namespace testing_support
