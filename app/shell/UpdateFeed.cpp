@@ -3,24 +3,17 @@
 #include "language/AppConfig.h"
 #include "platform/Defaults.h"
 #include "platform/Digest.h"
+#include "platform/MakerKey.h"
 #include "vault/crypto/VaultCrypto.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
 namespace update {
 
 namespace {
-
-// The family's one signing key; the same placeholder the vault app's peer
-// check trusts until the maker puts in the real one.
-constexpr std::string_view kBuiltInMakerKey = "1lDrIrCXkPd0gsZPEZ3eazC60LazQsbCOVUC1JfBAMU=";
-constexpr std::size_t kKeySize = 32;
-constexpr std::size_t kSignatureSize = 64;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -139,33 +132,24 @@ bool matches(std::string_view data, std::string_view sha256) {
     return platform::sha256Hex(data) == lower(sha256);
 }
 
-std::string builtInMakerKey() {
-    auto key = VaultCrypto::base64Decode(kBuiltInMakerKey);
-    return key ? std::string(key->begin(), key->end()) : std::string();
-}
+std::string builtInMakerKey() { return platform::maker::builtInKey(); }
 
 std::string makerKey(const platform::Defaults& standard) {
     if (auto text = standard.string(makerKeyKey)) {
         auto key = VaultCrypto::base64Decode(*text);
-        if (key && key->size() == kKeySize) return std::string(key->begin(), key->end());
+        if (key && key->size() == platform::maker::keySize) return std::string(key->begin(), key->end());
     }
     return builtInMakerKey();
 }
 
 bool isSigned(std::string_view archive, std::string_view signature, std::string_view publicKey) {
     auto raw = VaultCrypto::base64Decode(signature);
-    if (!raw || raw->size() != kSignatureSize || publicKey.size() != kKeySize) return false;
+    if (!raw) return false;
     platform::Sha256 digestState;
     digestState.update(archive);
     auto digest = digestState.finish();
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size()),
-        EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!key || !context) return false;
-    if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(context.get(), raw->data(), raw->size(), digest.data(), digest.size()) == 1;
+    return platform::maker::verifies(publicKey, std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size()),
+                                     std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 }  // namespace update
