@@ -107,6 +107,13 @@ platform::Status refuseNested(const std::string& folder) {
                    ", which keeps its files already. Save from there, or use a folder outside it.");
 }
 
+// Whether a change's pack would bring nothing new: another folder of the same
+// repository on this computer (a clone beside the first) already put every
+// piece of it into the shared store.
+bool holdsEvery(const ChunkStore& store, const std::vector<PackEntry>& pack) {
+    return std::all_of(pack.begin(), pack.end(), [&](const PackEntry& entry) { return store.has(entry.id); });
+}
+
 platform::Error noSuchProject(const std::string& name) {
     return failure("No project called " + name + " in your Vault. See them with: ostrel-git projects");
 }
@@ -192,7 +199,7 @@ platform::Status Project::loadChange(const Change& change) {
     names = meta->names;
     packs_[change.id] = meta->pack;
     if (haveChanges.count(change.id)) return {};
-    if (change.size > 0) {
+    if (change.size > 0 && !holdsEvery(store, meta->pack)) {
         const std::string pack = platform::files::join(Work::folder(), upperASCII(change.id) + ".pack");
         auto say_ = [](const std::string& line) { say("ostrel: " + line); };
         auto unlocked = vault->unlock(change, repo, pack, say_);
