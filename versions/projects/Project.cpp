@@ -195,8 +195,11 @@ platform::Status Project::loadChange(const Change& change) {
     if (!meta)
         return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
                        repo.name);
-    for (const Version& version : meta->versions) versions[version.id] = version;
-    names = meta->names;
+    for (Version& version : meta->versions) {
+        std::string id = version.id;
+        versions.insert_or_assign(std::move(id), std::move(version));
+    }
+    names = std::move(meta->names);
     packs_[change.id] = meta->pack;
     if (haveChanges.count(change.id)) return {};
     if (change.size > 0 && !holdsEvery(store, meta->pack)) {
