@@ -326,8 +326,7 @@ public:
     bool binary(binary_t&) override { return false; }
 
     bool start_object(std::size_t) override {
-        if (building_) return open(Json::object());
-        if (depth_ == 0) {
+        if (!building_ && depth_ == 0) {
             depth_ = 1;
             return true;
         }
@@ -388,7 +387,8 @@ private:
         if (!builder_.complete()) return true;
         building_ = false;
         Json value = builder_.take();
-        if (depth_ == 2) return inVersions_ ? append(versions_, decodeVersion(value)) : append(pack_, decodePackEntry(value));
+        if (depth_ == 2)
+            return inVersions_ ? append(versions_, decodeVersion(value)) : append(pack_, decodePackEntry(value));
         if (key_ == "versions") versionsKind_ = Kind::other;
         if (key_ == "pack") packKind_ = Kind::other;
         rest_[key_] = std::move(value);
