@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -35,31 +34,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::median;
 
 constexpr const char* kToken = "bench-token";
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// A shell command (bench only) in a folder, its output thrown away; its
-// time, or a stop on failure.
-double timed(const std::string& command, const std::string& folder) {
-    platform::ProcessRequest request;
-    request.executable = "/bin/sh";
-    request.arguments = {"-c", command + " >/dev/null 2>&1"};
-    request.workingDirectory = folder;
-    const auto start = Clock::now();
-    const auto out = platform::runProcess(request);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!out.succeeded()) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-    return seconds;
-}
+double quiet(const std::string& command, const std::string& folder) { return bench::timed(command, folder, false); }
 
 std::string lines(std::size_t size, std::mt19937_64& random) {
     static const char* const words[] = {"const", "return", "function", "value", "index", "result",
@@ -70,27 +49,6 @@ std::string lines(std::size_t size, std::mt19937_64& random) {
         out += (random() % 8 == 0) ? '\n' : ' ';
     }
     return out;
-}
-
-void makeHistory(const std::string& folder, std::size_t commits, std::size_t files) {
-    timed("git init -q -b main " + folder, "/");
-    const std::string stream = folder + ".fi";
-    {
-        std::ofstream out(stream, std::ios::binary);
-        std::mt19937_64 random(5);
-        for (std::size_t i = 0; i < commits; ++i) {
-            const std::string message = "change " + std::to_string(i) + "\n";
-            const std::string body = lines(1024 + random() % 512, random);
-            out << "commit refs/heads/main\n"
-                << "committer Bench <bench@example.com> " << (1700000000 + i * 60) << " +0000\n"
-                << "data " << message.size() << "\n"
-                << message << "M 100644 inline src/" << (i % files) << ".txt\n"
-                << "data " << body.size() << "\n"
-                << body << "\n";
-        }
-    }
-    timed("git fast-import --quiet < " + stream + " && git repack -adq && git checkout -q main", folder);
-    std::remove(stream.c_str());
 }
 
 }  // namespace
@@ -120,17 +78,20 @@ int main(int argc, char** argv) {
     const std::string tool = OZ_OSTREL_GIT;
     const std::string source = work / "history";
     std::printf("making %zu commits over %zu files ...\n", commits, files);
-    makeHistory(source, commits, files);
+    std::mt19937_64 random(5);
+    bench::makeHistory(source, commits, [&](std::size_t i) {
+        return std::pair{"src/" + std::to_string(i % files) + ".txt", lines(1024 + random() % 512, random)};
+    });
 
-    const double import = timed(tool + " import " + source, work.path());
+    const double import = quiet(tool + " import " + source, work.path());
     std::vector<double> status, gitStatus, exports, bundles;
     for (std::size_t run = 0; run < runs; ++run) {
         const std::string n = std::to_string(run);
-        status.push_back(timed(tool + " status", source));
-        gitStatus.push_back(timed("git status", source));
-        exports.push_back(timed(tool + " export " + work / ("ours" + n + ".bundle"), source));
-        bundles.push_back(timed("git bundle create -q " + work / ("git" + n + ".bundle") + " --all", source));
-        timed("git bundle verify -q " + work / ("ours" + n + ".bundle"), source);
+        status.push_back(quiet(tool + " status", source));
+        gitStatus.push_back(quiet("git status", source));
+        exports.push_back(quiet(tool + " export " + work / ("ours" + n + ".bundle"), source));
+        bundles.push_back(quiet("git bundle create -q " + work / ("git" + n + ".bundle") + " --all", source));
+        quiet("git bundle verify -q " + work / ("ours" + n + ".bundle"), source);
         for (const auto& name : {"ours", "git"}) std::remove((work / (name + n + ".bundle")).c_str());
         std::printf("run %zu: status %.3f s (git %.3f s), export %.2f s (git bundle %.2f s)\n", run + 1,
                     status.back(), gitStatus.back(), exports.back(), bundles.back());
