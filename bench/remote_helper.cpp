@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -39,33 +38,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::timed;
 
 constexpr const char* kToken = "bench-token";
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// A shell command (bench only) in a folder, its output passed through to
-// ours; its time, or a stop on failure.
-double timed(const std::string& command, const std::string& folder) {
-    platform::ProcessRequest request;
-    request.executable = "/bin/sh";
-    request.arguments = {"-c", command};
-    request.workingDirectory = folder;
-    request.shareError = true;
-    request.onOutput = [](std::string_view chunk) { std::fwrite(chunk.data(), 1, chunk.size(), stdout); };
-    const auto start = Clock::now();
-    const auto out = platform::runProcess(request);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!out.succeeded()) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-    return seconds;
-}
 
 std::string content(std::size_t size, std::mt19937_64& random) {
     static const char* const words[] = {"const", "return", "function", "value", "index", "result",
@@ -81,29 +57,6 @@ std::string content(std::size_t size, std::mt19937_64& random) {
     }
     out.resize(size);
     return out;
-}
-
-// The history through git fast-import: far quicker than one commit process
-// per commit, and the same objects.
-void makeHistory(const std::string& folder, std::size_t commits, std::size_t kib) {
-    timed("git init -q -b main " + folder, "/");
-    const std::string stream = folder + ".fi";
-    {
-        std::ofstream out(stream, std::ios::binary);
-        std::mt19937_64 random(20);
-        for (std::size_t i = 0; i < commits; ++i) {
-            const std::string message = "change " + std::to_string(i) + "\n";
-            const std::string body = content(kib * 1024 + (random() % 1024), random);
-            out << "commit refs/heads/main\n"
-                << "committer Bench <bench@example.com> " << (1700000000 + i * 60) << " +0000\n"
-                << "data " << message.size() << "\n"
-                << message << "M 100644 inline files/" << (i % 500) << ".txt\n"
-                << "data " << body.size() << "\n"
-                << body << "\n";
-        }
-    }
-    timed("git fast-import --quiet < " + stream + " && git repack -adq && git checkout -q main", folder);
-    std::remove(stream.c_str());
 }
 
 }  // namespace
@@ -136,7 +89,10 @@ int main(int argc, char** argv) {
 
     const std::string source = work / "source";
     std::printf("making %zu commits of about %zu KiB ...\n", commits, kib);
-    makeHistory(source, commits, kib);
+    std::mt19937_64 random(20);
+    bench::makeHistory(source, commits, [&](std::size_t i) {
+        return std::pair{"files/" + std::to_string(i % 500) + ".txt", content(kib * 1024 + (random() % 1024), random)};
+    });
     timed("git count-objects -vH | grep size-pack", source);
 
     std::vector<double> push, pushFile, clone, cloneFile, bundle;

@@ -100,6 +100,13 @@ platform::Status refuseNested(const std::string& folder) {
                    ", which keeps its files already. Save from there, or use a folder outside it.");
 }
 
+// Whether a change's pack would bring nothing new: another folder of the same
+// repository on this computer (a clone beside the first) already put every
+// piece of it into the shared store.
+bool holdsEvery(const ChunkStore& store, const std::vector<PackEntry>& pack) {
+    return std::all_of(pack.begin(), pack.end(), [&](const PackEntry& entry) { return store.has(entry.id); });
+}
+
 platform::Error noSuchProject(const std::string& name) {
     return failure("No project called " + name + " in your Vault. See them with: ostrel-git projects");
 }
@@ -182,11 +189,14 @@ platform::Status Project::loadChange(const Change& change, const ProgressText& p
     if (!meta)
         return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
                        repo.name);
-    for (const Version& version : meta->versions) versions[version.id] = version;
-    names = meta->names;
+    for (Version& version : meta->versions) {
+        std::string id = version.id;
+        versions.insert_or_assign(std::move(id), std::move(version));
+    }
+    names = std::move(meta->names);
     packs_[change.id] = meta->pack;
     if (haveChanges.count(change.id)) return {};
-    if (change.size > 0) {
+    if (change.size > 0 && !holdsEvery(store, meta->pack)) {
         const std::string pack = platform::files::join(Work::folder(), upperASCII(change.id) + ".pack");
         auto unlocked = vault->unlock(change, repo, pack, progress);
         if (!unlocked) return unlocked;

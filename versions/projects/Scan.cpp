@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,37 +77,175 @@ struct FileItem {
     std::optional<Project::IndexEntry> reused;
 };
 
+// The index is read and written row by row, never as a tree of JSON values:
+// with thousands of files, building that tree and taking it apart again took
+// longer than the rest of a save after a small change.
+
+void appendQuoted(std::string& out, std::string_view text) {
+    static const char* const digits = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// {"<path>":{"size":…,"modified":…,"id":"…","chunks":["…",…]},…}; a date
+// keeps all 17 digits, so it reads back as the very same number.
+std::string indexText(const std::map<std::string, Project::IndexEntry>& index) {
+    std::string out = "{";
+    for (const auto& [path, entry] : index) {
+        if (out.size() > 1) out += ',';
+        appendQuoted(out, path);
+        char modified[40];
+        std::snprintf(modified, sizeof modified, "%.17g", entry.modified);
+        out += ":{\"size\":" + std::to_string(entry.size) + ",\"modified\":" + modified + ",\"id\":";
+        appendQuoted(out, entry.id);
+        out += ",\"chunks\":[";
+        for (std::size_t i = 0; i < entry.chunks.size(); ++i) {
+            if (i) out += ',';
+            appendQuoted(out, entry.chunks[i]);
+        }
+        out += "]}";
+    }
+    return out + "}";
+}
+
+// Rows straight from the parser's events. Anything but an object of rows
+// that each have the four fields of their types makes the whole index count
+// as none (every file is read again); other fields are passed over.
+class IndexReader final : public json::json_sax_t {
+public:
+    explicit IndexReader(std::map<std::string, Project::IndexEntry>& rows) : rows_(rows) {}
+
+    // Whether the index's object was read to its end.
+    bool whole() const { return ended_; }
+
+    bool null() override { return passedOver(); }
+    bool boolean(bool) override { return passedOver(); }
+    bool number_integer(number_integer_t value) override { return number(value, static_cast<double>(value)); }
+    bool number_unsigned(number_unsigned_t value) override {
+        if (value > static_cast<number_unsigned_t>(INT64_MAX)) return passedOver();
+        return number(static_cast<std::int64_t>(value), static_cast<double>(value));
+    }
+    bool number_float(number_float_t value, const string_t&) override {
+        if (!inField("modified")) return passedOver();
+        row_.modified = value;
+        seen_ |= kModified;
+        return true;
+    }
+    bool string(string_t& value) override {
+        if (skipping_ == 0 && depth_ == 3) {
+            row_.chunks.push_back(std::move(value));
+            return true;
+        }
+        if (!inField("id")) return passedOver();
+        row_.id = std::move(value);
+        seen_ |= kID;
+        return true;
+    }
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override {
+        if (skipping_ > 0 || inOtherField()) return skip(+1);
+        if (depth_ > 1) return false;
+        if (depth_ == 1) {
+            row_ = {};
+            seen_ = 0;
+        }
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (skipping_ > 0) return true;
+        (depth_ == 1 ? path_ : field_) = std::move(name);
+        return true;
+    }
+    bool end_object() override {
+        if (skipping_ > 0) return skip(-1);
+        if (depth_ == 2) {
+            if (seen_ != kAll) return false;
+            rows_[path_] = std::move(row_);
+        }
+        if (depth_ == 1) ended_ = true;
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (skipping_ > 0 || inOtherField()) return skip(+1);
+        if (!inField("chunks")) return false;
+        row_.chunks.clear();
+        seen_ |= kChunks;
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        if (skipping_ > 0) return skip(-1);
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    static constexpr unsigned kSize = 1, kModified = 2, kID = 4, kChunks = 8, kAll = 15;
+
+    bool inField(std::string_view name) const { return skipping_ == 0 && depth_ == 2 && field_ == name; }
+    bool inOtherField() const {
+        return depth_ == 2 && field_ != "size" && field_ != "modified" && field_ != "id" && field_ != "chunks";
+    }
+    // A value no field takes: fine inside a field passed over, else damage.
+    bool passedOver() const { return skipping_ > 0 || inOtherField(); }
+    bool number(std::int64_t whole, double asDate) {
+        if (inField("size")) {
+            row_.size = whole;
+            seen_ |= kSize;
+            return true;
+        }
+        if (inField("modified")) {
+            row_.modified = asDate;
+            seen_ |= kModified;
+            return true;
+        }
+        return passedOver();
+    }
+    bool skip(int step) {
+        skipping_ += step;
+        return true;
+    }
+
+    std::map<std::string, Project::IndexEntry>& rows_;
+    int depth_ = 0;     // 1 in the index, 2 in a row, 3 in its pieces
+    int skipping_ = 0;  // how deep inside a field passed over
+    std::string path_, field_;
+    Project::IndexEntry row_;
+    unsigned seen_ = 0;
+    bool ended_ = false;
+};
+
 }  // namespace
 
 std::map<std::string, Project::IndexEntry> Project::loadIndex() const {
     auto text = platform::files::readFile(folder + "/.ostrel/index.json");
     if (!text) return {};
-    json index = json::parse(*text, nullptr, false);
-    if (!index.is_object()) return {};
     std::map<std::string, IndexEntry> out;
-    for (const auto& [path, row] : index.items()) {
-        if (!row.is_object()) return {};
-        auto size = row.find("size"), modified = row.find("modified"), id = row.find("id"), chunks = row.find("chunks");
-        if (size == row.end() || !size->is_number_integer() || modified == row.end() || !modified->is_number() ||
-            id == row.end() || !id->is_string() || chunks == row.end() || !chunks->is_array())
-            return {};
-        IndexEntry entry{size->get<std::int64_t>(), modified->get<double>(), id->get<std::string>(), {}};
-        for (const auto& piece : *chunks) {
-            if (!piece.is_string()) return {};
-            entry.chunks.push_back(piece.get<std::string>());
-        }
-        out[path] = std::move(entry);
-    }
+    IndexReader reader(out);
+    if (!json::sax_parse(*text, &reader) || !reader.whole()) return {};
     return out;
 }
 
 void Project::saveIndex(const std::map<std::string, IndexEntry>& index) const {
     (void)platform::files::makeFolders(folder + "/.ostrel");
-    json out = json::object();
-    for (const auto& [path, entry] : index)
-        out[path] = {{"size", entry.size}, {"modified", entry.modified}, {"id", entry.id}, {"chunks", entry.chunks}};
-    (void)platform::files::writeAtomically(folder + "/.ostrel/index.json",
-                                           out.dump(-1, ' ', false, json::error_handler_t::replace));
+    (void)platform::files::writeAtomically(folder + "/.ostrel/index.json", indexText(index));
 }
 
 platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>& progress) {

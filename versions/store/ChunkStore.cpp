@@ -51,14 +51,21 @@ platform::Status ChunkStore::put(const std::string& id, VaultCrypto::ByteView by
     std::string path = pathOf(id);
     if (path.empty()) return platform::fail("Cannot write the piece \"" + id + "\": " + Words::reason(EINVAL), EINVAL);
     if (platform::files::exists(path)) return {};
-    if (auto made = platform::files::makeFolders(platform::files::parent(path)); !made) return made;
     // Written whole under a name of its own, then renamed, but never synced:
     // the cache can always be filled again (from the folder or the vault), and
     // two syncs per piece made the first save of a folder wait on the disk
     // thousands of times. A piece a crash left short fails its check in get(),
     // which removes it so that it is made again.
     const std::string temp = path + ".tmp-" + platform::newUUID().substr(0, 8);
-    const platform::Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    // The piece's folder is made only when missing: making every folder
+    // above it for every piece cost more than writing a small piece.
+    const auto create = [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); };
+    int created = create();
+    if (created < 0 && errno == ENOENT) {
+        if (auto made = platform::files::makeFolders(platform::files::parent(path)); !made) return made;
+        created = create();
+    }
+    const platform::Fd out(created);
     if (out.get() < 0) return platform::fileError(platform::FileStep::create, temp, errno);
     for (std::size_t done = 0; done < bytes.size();) {
         ssize_t n = ::write(out.get(), bytes.data() + done, bytes.size() - done);

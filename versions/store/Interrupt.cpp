@@ -4,6 +4,8 @@
 #include "versions/store/GitAPI.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -29,6 +31,12 @@ sigset_t watched() {
     return set;
 }
 
+// Sent by this process's parent with the parent's own kill(): the kernel's
+// signals (a terminal's Ctrl+C, a closed terminal) carry no sender.
+bool passedOn(const siginfo_t& info) {
+    return info.si_code == SI_USER && info.si_pid != 0 && info.si_pid == ::getppid();
+}
+
 [[noreturn]] void finish(int signal) {
     endChildren();
     Work::abandon();
@@ -42,10 +50,21 @@ void watch(std::chrono::milliseconds grace) {
     arrived = signal;
     source().request_stop();
     endChildren();
-    // The run may end by itself within the grace; a second signal does not wait.
-    timespec wait{static_cast<time_t>(grace.count() / 1000), static_cast<long>(grace.count() % 1000) * 1000000L};
-    siginfo_t info;
-    (void)::sigtimedwait(&set, &info, &wait);
+    // The run may end by itself within the grace; a second signal does not
+    // wait, unless it is the same interruption passed on by the process that
+    // started this one: git runs a helper through a git of its own, which
+    // sends on the Ctrl+C that reached both of them, and taking that for a
+    // second ask ended the helper before it could put away what it had made.
+    const auto until = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        siginfo_t info{};
+        const int again = ::sigtimedwait(&set, &info, &wait);
+        if (again < 0 && errno == EINTR) continue;
+        if (again < 0 || !passedOn(info)) break;
+    }
     finish(signal);
 }
 

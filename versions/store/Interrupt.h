@@ -7,7 +7,8 @@
 // and gives the run `grace` to wind down by itself (a transfer ends through
 // the token, a half-made repository is put away). After that, or at once on
 // a second signal, it removes the work folder and ends the process with
-// status 128 + the signal's number, as a shell reports it.
+// status 128 + the signal's number, as a shell reports it. A signal from the
+// parent process during the grace is the first one passed on, not a second.
 
 #include <chrono>
 #include <stop_token>

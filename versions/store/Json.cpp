@@ -251,10 +251,174 @@ std::string text(const ChangeMeta& meta) {
     return encode(meta).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// One JSON value built from the parser's events, as the parser itself would
+// build it (a key given twice keeps its last value).
+class ValueBuilder {
+public:
+    bool complete() const { return complete_; }
+    Json take() {
+        complete_ = false;
+        return std::move(root_);
+    }
+    void scalar(Json value) {
+        *place() = std::move(value);
+        if (open_.empty()) complete_ = true;
+    }
+    void start(Json empty) {
+        Json* at = place();
+        *at = std::move(empty);
+        open_.push_back(at);
+    }
+    void key(std::string name) { key_ = std::move(name); }
+    void end() {
+        open_.pop_back();
+        if (open_.empty()) complete_ = true;
+    }
+
+private:
+    // Only the innermost open value grows, so the pointers to the values
+    // around it stay good.
+    Json* place() {
+        if (open_.empty()) return &root_;
+        Json& into = *open_.back();
+        if (into.is_array()) {
+            into.push_back(nullptr);
+            return &into.back();
+        }
+        return &into[key_];
+    }
+
+    Json root_;
+    std::vector<Json*> open_;
+    std::string key_;
+    bool complete_ = false;
+};
+
+// A change description read as it is parsed: each version and each pack row
+// is built alone, decoded and dropped before the next. The whole text as one
+// tree of values took ten times the memory of what it describes, and on a
+// history of thousands of versions building that tree was most of the time
+// a command took to start. Every value is decoded by the decoders above, so
+// what is accepted is exactly what decodeChangeMeta accepts.
+class ChangeMetaReader final : public Json::json_sax_t {
+public:
+    // The description, when the text was one object and every part decoded.
+    std::optional<ChangeMeta> result() {
+        if (!ended_ || versionsKind_ != Kind::list || packKind_ != Kind::list) return std::nullopt;
+        // The other keys are checked as decodeChangeMeta checks them.
+        rest_["versions"] = Json::array();
+        rest_["pack"] = Json::array();
+        auto meta = decodeChangeMeta(rest_);
+        if (!meta) return std::nullopt;
+        meta->versions = std::move(versions_);
+        meta->pack = std::move(pack_);
+        return meta;
+    }
+
+    bool null() override { return scalar(Json(nullptr)); }
+    bool boolean(bool value) override { return scalar(Json(value)); }
+    bool number_integer(number_integer_t value) override { return scalar(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return scalar(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return scalar(Json(value)); }
+    bool string(string_t& value) override { return scalar(Json(std::move(value))); }
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override {
+        if (!building_ && depth_ == 0) {
+            depth_ = 1;
+            return true;
+        }
+        return open(Json::object());
+    }
+    bool start_array(std::size_t) override {
+        if (!building_ && depth_ == 1 && (key_ == "versions" || key_ == "pack")) {
+            inVersions_ = key_ == "versions";
+            (inVersions_ ? versionsKind_ : packKind_) = Kind::list;
+            if (inVersions_) versions_.clear();
+            else pack_.clear();
+            depth_ = 2;
+            return true;
+        }
+        if (!building_ && depth_ == 0) return false;
+        return open(Json::array());
+    }
+    bool key(string_t& name) override {
+        if (building_) builder_.key(std::move(name));
+        else key_ = std::move(name);
+        return true;
+    }
+    bool end_object() override {
+        if (building_) return close();
+        ended_ = true;
+        depth_ = 0;
+        return true;
+    }
+    bool end_array() override {
+        if (building_) return close();
+        depth_ = 1;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // What the last "versions" or "pack" key held, as the parser would keep it.
+    enum class Kind { absent, list, other };
+
+    bool scalar(Json value) {
+        if (!building_ && depth_ == 0) return false;
+        building_ = true;
+        builder_.scalar(std::move(value));
+        return finished();
+    }
+    bool open(Json empty) {
+        building_ = true;
+        builder_.start(std::move(empty));
+        return true;
+    }
+    bool close() {
+        builder_.end();
+        return finished();
+    }
+    // A value built whole goes where it was met: into a list, decoded, or
+    // beside the other keys of the description.
+    bool finished() {
+        if (!builder_.complete()) return true;
+        building_ = false;
+        Json value = builder_.take();
+        if (depth_ == 2)
+            return inVersions_ ? append(versions_, decodeVersion(value)) : append(pack_, decodePackEntry(value));
+        if (key_ == "versions") versionsKind_ = Kind::other;
+        if (key_ == "pack") packKind_ = Kind::other;
+        rest_[key_] = std::move(value);
+        return true;
+    }
+    template <class T>
+    static bool append(std::vector<T>& list, std::optional<T> item) {
+        if (!item) return false;
+        list.push_back(std::move(*item));
+        return true;
+    }
+
+    int depth_ = 0;  // 1 in the description, 2 in its versions or pack list
+    bool building_ = false;
+    bool ended_ = false;
+    std::string key_;
+    ValueBuilder builder_;
+    Json rest_ = Json::object();
+    Kind versionsKind_ = Kind::absent, packKind_ = Kind::absent;
+    bool inVersions_ = false;  // which list depth 2 is in
+    std::vector<Version> versions_;
+    std::vector<PackEntry> pack_;
+};
+
+}  // namespace
+
 std::optional<ChangeMeta> changeMeta(std::string_view text) {
-    Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
-    return decodeChangeMeta(json);
+    ChangeMetaReader reader;
+    if (!Json::sax_parse(text.begin(), text.end(), &reader)) return std::nullopt;
+    return reader.result();
 }
 
 }  // namespace StoreJson

@@ -21,7 +21,7 @@ bool workFolderLeft(const std::string& folder) {
     return false;
 }
 
-TEST_F(RemoteHelper, CtrlCDuringAPushLeavesNoBundleAndTheNextPushCompletesIt) {
+TEST_F(RemoteHelper, CtrlCDuringAPushLeavesNoBundleNorEmptyRepositoryAndTheNextPushCompletesIt) {
     ASSERT_EQ(0, sh("git init -q -b main app").status);
     commitIn("app", "a.txt", "one");
     service.git().stallUploads(true);
@@ -37,8 +37,17 @@ TEST_F(RemoteHelper, CtrlCDuringAPushLeavesNoBundleAndTheNextPushCompletesIt) {
     for (int i = 0; i < 100 && workFolderLeft(temp.path()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(workFolderLeft(temp.path()));
+    // The repository the push had just made holds nothing: it waits in the
+    // Trash rather than stand in the vault as an empty one.
+    auto left = vault().repositories(true);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(1u, left->size());
+    EXPECT_TRUE((*left)[0].trashed) << "an empty repository was left in the vault";
+    EXPECT_EQ(0u, changesOf("app"));
+    EXPECT_THAT(platform::files::readFile(temp.path() + "/push.txt").valueOr(""),
+                HasSubstr("ostrel: Stopped. Nothing more was sent."));
 
-    // The next push makes it whole, under the same name.
+    // The next push takes it back out of the Trash and makes it whole.
     auto again = sh("cd app && git push -q origin main");
     ASSERT_EQ(0, again.status) << again.err;
     auto all = vault().repositories(true);

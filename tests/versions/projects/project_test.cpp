@@ -231,11 +231,13 @@ TEST_F(ProjectLifeTest, LoadingDownloadsOnlyChangesNotHeldAndCachesRecords) {
     temp.write("proj/b.txt", std::string(3000, 'b'));
     saved(project, "v2", 2000);
 
+    // The copy stands for another computer: a cache of its own.
+    tool_tests::ScopedVariable elsewhere{"OSTREL_GIT_CACHE", temp / "other-cache"};
     auto clone = Project::clone("proj", temp / "copy", shared);
     ASSERT_TRUE(clone);
     EXPECT_EQ(seen("/git-files/" + project.repo.tip.value()).size(), 1u);
     EXPECT_EQ(clone->haveChanges, project.haveChanges);
-    EXPECT_EQ(platform::files::names(project.cache + "/records").size(), 2u);
+    EXPECT_EQ(platform::files::names(clone->cache + "/records").size(), 2u);
 
     const std::size_t before = service.requests().size();
     auto opened = Project::open(temp / "copy", shared);
@@ -248,6 +250,35 @@ TEST_F(ProjectLifeTest, LoadingDownloadsOnlyChangesNotHeldAndCachesRecords) {
     EXPECT_EQ(opened->versions.size(), 2u);
     EXPECT_EQ(opened->mainBranch(), "main");
     for (const auto& name : tool_tests::workFiles()) EXPECT_EQ(name.find(".pack"), std::string::npos) << name;
+}
+
+TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacks) {
+    const std::string big(6000, 'a');
+    struct Row {
+        const char* name;
+        bool removePiece;
+        std::size_t downloads;
+    };
+    for (const Row& row : {Row{"every piece held", false, 0}, Row{"one piece gone from the cache", true, 1}}) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.removePiece ? "gone" : "held";
+        Project project = started(name, {{"a.txt", big + name}});
+        const Version version = saved(project, "v1");
+        if (row.removePiece) {
+            auto entry = project.scan();
+            ASSERT_TRUE(entry);
+            const auto& chunks = entry->entries.at("a.txt").chunks;
+            ASSERT_FALSE(chunks.empty());
+            ASSERT_EQ(0, ::unlink(project.store.pathOf(chunks.front()).c_str()));
+        }
+
+        auto clone = Project::clone(name, temp / (name + "-copy"), shared);
+        ASSERT_TRUE(clone) << clone.error().message;
+        EXPECT_EQ(seen("/git-files/" + project.repo.tip.value()).size(), row.downloads);
+        EXPECT_EQ(clone->head, (Project::Head{"main", version.id}));
+        EXPECT_EQ(treeOf(temp / (name + "-copy")), treeOf(temp / name));
+        EXPECT_EQ(clone->haveChanges, project.haveChanges);
+    }
 }
 
 TEST_F(ProjectLifeTest, TheMainBranchIsChosenInItsOrder) {

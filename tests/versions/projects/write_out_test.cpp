@@ -92,6 +92,75 @@ TEST_F(WriteOutTest, TheIndexSparesUnchangedFilesAndNeverTrustsMissingPieces) {
     EXPECT_EQ(*project.scan(), *first);
 }
 
+TEST_F(WriteOutTest, TheIndexReadsBackOddNamesAndExactDates) {
+    const std::vector<std::string> names{"quote\"d.txt", "back\\slash.txt", "tab\tand\x01.txt",
+                                         "\xc3\xbc" "n\xc3\xaf" "code.txt", "sub/plain.txt"};
+    std::map<std::string, std::string> files;
+    for (const auto& name : names) files[name] = "before";
+    Project project = started("p", files);
+    // Dates with every digit taken: a row is reused only on an exact match.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000 + long(i), 123'456'789 + long(i)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (temp / ("p/" + names[i])).c_str(), times, 0), 0);
+    }
+    auto first = project.scan();
+    ASSERT_TRUE(first) << first.error().message;
+    const auto written = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(written.contains(name));
+        EXPECT_EQ(written[name]["id"], first->entries.at(name).id);
+    }
+
+    // Same size and date, other bytes: only a row read back whole is trusted,
+    // so the ids stay those of "before".
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        temp.write("p/" + names[i], "after!");
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000 + long(i), 123'456'789 + long(i)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (temp / ("p/" + names[i])).c_str(), times, 0), 0);
+    }
+    auto again = project.scan();
+    ASSERT_TRUE(again);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(again->entries.at(name).id, first->entries.at(name).id);
+    }
+}
+
+TEST_F(WriteOutTest, AnIndexOfAnotherShapeCountsAsNone) {
+    Project project = started("p", {{"a.txt", "alpha"}});
+    auto first = project.scan();
+    ASSERT_TRUE(first);
+    const std::string real = contentsOf(temp / "p/.ostrel/index.json");
+    const std::string lie = std::string(64, '0');
+    const std::string row = R"({"size":5,"modified":)" +
+                            json::parse(real)["a.txt"]["modified"].dump() + R"(,"id":")" + lie + R"(","chunks":[)" +
+                            json::parse(real)["a.txt"]["chunks"][0].dump() + "]";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool believed;
+    };
+    const std::vector<Case> cases{
+        {"a row as written", "{\"a.txt\":" + row + "}}", true},
+        {"spaces and another field, nested", "{ \"a.txt\" : " + row + R"( , "note": {"x": [1, {"y": null}]} } })", true},
+        {"a field missing", R"({"a.txt":{"size":5,"id":")" + lie + R"(","chunks":[]}})", false},
+        {"a size that is text", R"({"a.txt":{"size":"5","modified":1,"id":")" + lie + R"(","chunks":[]}})", false},
+        {"a piece that is a number", "{\"a.txt\":" + row.substr(0, row.rfind('[')) + "[7]}}", false},
+        {"a row that is an array", R"({"a.txt":[5]})", false},
+        {"an array", "[" + row + "}]", false},
+        {"cut short", "{\"a.txt\":" + row, false},
+        {"more after the end", "{\"a.txt\":" + row + "}} {}", false},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        temp.write("p/.ostrel/index.json", one.text);
+        auto scanned = project.scan();
+        ASSERT_TRUE(scanned);
+        EXPECT_EQ(scanned->entries.at("a.txt").id, one.believed ? lie : first->entries.at("a.txt").id);
+    }
+}
+
 TEST_F(WriteOutTest, TheModeComesFromTheFileEvenWhenItsRowIsReused) {
     Project project = started("p", {{"run.sh", "echo"}});
     ASSERT_TRUE(project.scan());

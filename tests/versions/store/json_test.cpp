@@ -138,9 +138,50 @@ TEST(StoreJsonTest, MissingOrMistypedRequiredKeysFailTheWholeDecode) {
         Json spoiled = good;
         c.spoil(spoiled);
         EXPECT_FALSE(StoreJson::decodeChangeMeta(spoiled)) << c.what;
+        EXPECT_FALSE(StoreJson::changeMeta(spoiled.dump())) << c.what << " (read from text)";
     }
     EXPECT_FALSE(StoreJson::changeMeta("{not json"));
     EXPECT_FALSE(StoreJson::changeMeta(""));
+}
+
+// The text is read as it is parsed, never as one tree; what it accepts and
+// what it makes of it must be what decoding the parsed tree gives.
+TEST(StoreJsonTest, ReadingTextAgreesWithDecodingTheParsedTree) {
+    const std::string good = StoreJson::text(sampleMeta());
+    const std::string body = good.substr(1, good.size() - 2);  // the keys, without the braces
+    const std::string version = StoreJson::encode(sampleVersion(false)).dump();
+    const std::string row = StoreJson::encode(PackEntry{Model::sha256("c"), 3, 4, 5}).dump();
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"as written", good},
+        {"spaces and line breaks", " {\n" + body + "\n} \n"},
+        {"unknown keys, nested, before and after", R"({"x":{"versions":[1],"pack":{}},)" + body + R"(,"y":[[{}],null,true]})"},
+        {"versions given twice: the last counts", "{" + body + R"(,"versions":[)" + version + "]}"},
+        {"pack given twice: the last counts", "{" + body + R"(,"pack":[)" + row + "," + row + "]}"},
+        {"versions given twice, the last not a list", "{" + body + R"(,"versions":{"a":1}})"},
+        {"versions a list, then given as null", "{" + body + R"(,"versions":null})"},
+        {"pack not a list, then a list", R"({"pack":"none",)" + body + "}"},
+        {"a version that is a number", R"({"versions":[7],)" + body.substr(body.find("\"names\"")) + "}"},
+        {"a pack row that is a list", "{" + body + R"(,"pack":[[1]]})"},
+        {"empty lists", R"({"format":"f","versions":[],"names":{"branches":{},"tags":{}},"chunking":"c","pack":[]})"},
+        {"a list", "[" + good + "]"},
+        {"a string", "\"text\""},
+        {"two objects", good + good},
+        {"cut short", good.substr(0, good.size() - 1)},
+        {"names given twice, the last broken", "{" + body + R"(,"names":{"branches":{}}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json tree = Json::parse(c.text, nullptr, false);
+        const auto expected = tree.is_discarded() ? std::nullopt : StoreJson::decodeChangeMeta(tree);
+        const auto read = StoreJson::changeMeta(c.text);
+        ASSERT_EQ(read.has_value(), expected.has_value());
+        if (read) {
+            EXPECT_EQ(*read, *expected);
+        }
+    }
 }
 
 TEST(StoreJsonTest, NegativeAndLargeIntegersRoundTrip) {
