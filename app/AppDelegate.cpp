@@ -137,6 +137,7 @@ void AppDelegate::makeAndShowMainWindow() {
     if (flags_.demo) demo_ = std::make_unique<DemoScript>(flags_);
     main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources() : WindowSources::system());
     main_->setMenuBar(menuBar_);
+    main_->setOpenSettings([this] { openSettings(); });
     main_->setOnWindowClosed([this] {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
     });

@@ -51,6 +51,13 @@ public:
     std::function<void(const std::vector<PlanStep>&, const Project&)> onDoAll;
     std::function<void()> onWhySafe;
     std::function<void(const Project&)> onHistory;
+    // The versions card's buttons.
+    std::function<void(const Project&)> onSaveVersion;
+    std::function<void(const Project&)> onCompare;
+    std::function<void(const Project&)> onStartVersions;
+    std::function<void(const Project&)> onMigrate;
+    std::function<void(const Project&)> onLinkVersions;
+    std::function<void()> onConnectGit;
     // Whether the versions tool is there: the History… button and the
     // versions row show only then.
     std::function<bool()> versionsInstalled;
@@ -92,6 +99,12 @@ public:
     void copyPressed(std::size_t clutterIndex);
     void revealPressed();
     void copyReportPressed();
+    void saveVersionPressed();
+    void comparePressed();
+    void startVersionsPressed();
+    void migratePressed();
+    void linkVersionsPressed();
+    void connectGitPressed();
 
     // --- What is on screen, for the window and its tests.
     QWidget* page() const { return page_; }
