@@ -14,6 +14,10 @@
 #include "projects/Advice.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/dialogs/TrashReviewView.h"
+#include "ui/detail/DetailPanel.h"
+#include "ui/versions/Working.h"
+#include "git/OstrelGit.h"
+#include <QAbstractButton>
 
 #include <QApplication>
 #include <QTimer>
@@ -156,7 +160,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
     auto doAll = withProject("storefront-web", [m](const Project& p) {
         m->confirmDoAll(p.url, Advice::plan(p, nullptr, GitActions::pushPlan(p.url), GitActions::switchPlan(p.url)));
     });
-    return {
+    std::vector<Step> steps{
         {1.6, [m] { m->select(std::nullopt); }},
         {1.4, shoot("overview")},
         {0.4, section(Sidebar::Section::spaceToFree)},
@@ -247,6 +251,76 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              say("window: " + std::to_string(main_->window()->winId()));
          }},
     };
+    if (OstrelGit::environment().empty()) return steps;
+    // The versions screens, on the design-tokens versions the sandbox keeps
+    // in the vault on this computer.
+    auto inDialog = [m](const char* name) {
+        return [m, name] { return m->modal() && !m->modal()->isBusy() && m->modal()->findChild<QWidget*>(QString::fromLatin1(name)); };
+    };
+    auto jobDone = [m] {
+        if (!m->modal() || m->modal()->isBusy()) return false;
+        auto* working = m->modal()->findChild<WorkingView*>();
+        return !working || working->tileShown();
+    };
+    auto cardRead = [m] {
+        QWidget* box = m->detail()->versionsBox();
+        return box && box->findChild<QWidget*>(QStringLiteral("versions.buttons"));
+    };
+    const std::vector<Step> versions{
+        {0.2, [m, this] {
+             if (m->modal()) m->modal()->closeModal();
+             main_->selectNamed("design-tokens");
+         },
+         cardRead},
+        {3.5, shoot("versions")},
+        {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.here")},
+        {2.0, shoot("history")},
+        {0.2, withProject("design-tokens", [m](const Project& p) {
+             if (m->modal()) m->modal()->closeModal();
+             m->saveVersion(p);
+         })},
+        {0.8, pressPrimary, jobDone, 120},
+        {3.5, shoot("saved-version")},
+        {0.2, withProject("design-tokens", [m](const Project& p) {
+             if (m->modal()) m->modal()->closeModal();
+             (void)platform::files::writeAtomically(p.url + "/radius.js", "export const radius = { s: 6, m: 12 }\n");
+             (void)platform::files::writeAtomically(p.url + "/motion.js", "/* motion */\n");
+             m->showCompare(p);
+         }),
+         inDialog("dialog.primary")},
+        {2.0, shoot("compare")},
+        {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.goBack")},
+        {0.4, [m] {
+             // The oldest version listed.
+             const auto backs = m->modal()->findChildren<QAbstractButton*>(QStringLiteral("versions.goBack"));
+             if (!backs.isEmpty()) backs.back()->click();
+         },
+         inDialog("dialog.primary")},
+        {1.0, shoot("go-back")},
+        {0.2, pressPrimary, jobDone, 120},
+        {1.0, shoot("went-back")},
+        {0.2, withProject("pathfinder-rs", [m](const Project& p) {
+             if (m->modal()) m->modal()->closeModal();
+             m->startVersions(p);
+         })},
+        {1.0, shoot("start-versions")},
+        {0.2, pressPrimary, jobDone, 120},
+        {1.0, shoot("started")},
+        {0.2, withProject("tidynotes", [m](const Project& p) {
+             if (m->modal()) m->modal()->closeModal();
+             m->linkVersions(p);
+         })},
+        {1.0, shoot("link-versions")},
+        {0.2, withProject("storefront-web", [m](const Project& p) {
+             if (m->modal()) m->modal()->closeModal();
+             m->migrateFromGitHub(p);
+         }),
+         inDialog("versions.repository")},
+        {2.0, shoot("move-from-github")},
+        {0.2, closeDialog},
+    };
+    steps.insert(steps.end(), versions.begin(), versions.end());
+    return steps;
 }
 
 void DemoScript::next(std::size_t index) {
