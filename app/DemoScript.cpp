@@ -18,6 +18,7 @@
 #include "ui/versions/Working.h"
 #include "git/OstrelGit.h"
 #include <QAbstractButton>
+#include <QScrollArea>
 
 #include <QApplication>
 #include <QTimer>
@@ -272,6 +273,11 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              main_->selectNamed("design-tokens");
          },
          cardRead},
+        {0.4, [m] {
+             // The card sits in the page's last section.
+             m->detail()->finishPage();
+             if (QWidget* box = m->detail()->versionsBox()) m->detail()->scroll()->ensureWidgetVisible(box, 0, 160);
+         }},
         {3.5, shoot("versions")},
         {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.here")},
         {2.0, shoot("history")},

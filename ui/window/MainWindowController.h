@@ -212,8 +212,6 @@ public:
     void connectGitPressed();
     // The full names moved in by the last successful move from GitHub.
     const std::optional<std::vector<std::string>>& migrated() const { return migrated_; }
-    // The versions screens' date words.
-    static std::string versionsDate(platform::TimePoint when);
     // Rows of the History dialog and of the move from GitHub.
     static constexpr std::size_t historyShown = 12;
     static constexpr std::size_t migrateShown = 30;

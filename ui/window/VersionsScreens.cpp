@@ -86,8 +86,6 @@ std::set<std::string> foldersIn(const std::string& parent) {
 
 }  // namespace
 
-std::string MainWindowController::versionsDate(platform::TimePoint when) { return shownDate(when); }
-
 // ---- The job frame ------------------------------------------------------------
 
 OstrelGit::Progress MainWindowController::follow(WorkingView* panel) {
@@ -386,6 +384,8 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
     const auto styled = OTType::overlineText(q(place));
     auto* placeLabel = UI::label(place, OTType::overline(), Ink::text3);
     placeLabel->setText(styled.text);
+    placeLabel->setFont(styled.font);
+    placeLabel->setWordWrap(false);
     auto* total = UI::label(L::count(static_cast<std::int64_t>(versions.size()), "version", "versions", "نسخة واحدة", "نسختان",
                                      "نسخ", "نسخة"),
                             OTType::number(11, QFont::Normal), Ink::text3);
@@ -410,7 +410,15 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
                                       {"v", L::name(v.shortID)},
                                       {"changed", L::number(v.changed)}});
         if (v.removed > 0) meta += L::format(", {0} removed", "، {0} محذوف", {L::number(v.removed)});
-        auto* text = UI::column({message, UI::label(meta, OTType::number(11, QFont::Normal), Ink::text3)}, 1);
+        auto* metaLabel = UI::label(meta, OTType::number(11, QFont::Normal), Ink::text3);
+        metaLabel->setWordWrap(false);
+        message->setPrefersOneLine(true);
+        auto* text = new QWidget;
+        auto* lines = new QVBoxLayout(text);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(1);
+        lines->addWidget(message);
+        lines->addWidget(metaLabel);
         QWidget* trailing = nullptr;
         if (isHere) {
             auto* chip = new OTChip(q(L::t("Here now", "هنا الآن")));
