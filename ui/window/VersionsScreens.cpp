@@ -145,8 +145,7 @@ void MainWindowController::runVersions(const Project& project, DialogBody* body,
 
 void MainWindowController::explainVersions(const platform::Error& error, DialogBody* body, Modal* modal,
                                            const std::optional<std::string>& changed) {
-    std::vector<QWidget*> buttons{Dialog::closeButton(L::t("Close", "أغلق"), !OstrelGit::isNotConnected(error) ||
-                                                                                OstrelGit::isComingSoon(error))};
+    std::vector<QWidget*> buttons{Dialog::closeButton(L::t("Close", "أغلق"), false)};
     std::string message;
     if (OstrelGit::isComingSoon(error)) {
         message = L::t("Versions is coming soon: its place in your Vault isn't switched on yet.",
@@ -464,8 +463,7 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
         if (self->modal_) self->modal_->closeModal();
         self->showCompare(project);
     });
-    views.push_back(Dialog::buttons({Dialog::closeButton(L::t("Done", "تم"), status && !status->clean ? false : true)},
-                                    compare));
+    views.push_back(Dialog::buttons({Dialog::closeButton(L::t("Done", "تم"), false)}, compare));
     body->set(views);
 }
 
@@ -558,7 +556,7 @@ void MainWindowController::showCompare(const Project& project) {
             std::vector<QWidget*> views{Dialog::heading(title, line, 560, u"arrow.left.arrow.right"_s)};
             if (!items.empty())
                 views.push_back(Dialog::itemList(items, 10, {}, Dialog::Header{L::t("File", "الملف"), L::t("Size", "الحجم")}));
-            std::vector<QWidget*> buttons{Dialog::closeButton(L::t("Done", "تم"), status->clean)};
+            std::vector<QWidget*> buttons{Dialog::closeButton(L::t("Done", "تم"), false)};
             if (!status->clean) {
                 auto* save = primaryButton(L::t("Save a version…", "احفظ نسخة…"));
                 connect(save, &OTButton::clicked, self, [self] {
