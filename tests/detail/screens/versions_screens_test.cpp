@@ -26,6 +26,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
+#include <condition_variable>
+#include <mutex>
+
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -191,6 +194,41 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     ASSERT_TRUE(waitFor([&] { return dialogSays("History of site") && dialogSays("put one"); }, 20'000)) << dialogText();
 }
 
+// The real tool, held back for one folder until released: that folder's
+// answers come late, as on a slow disk or a slow vault.
+class HeldRunner final : public platform::ProcessRunner {
+public:
+    explicit HeldRunner(std::string folder) : folder_(std::move(folder)) {}
+    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+        if (request.workingDirectory == folder_) {
+            std::unique_lock lock(mutex_);
+            ++held_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        return platform::runProcess(request);
+    }
+    platform::ProcessOutput pipe(const platform::ProcessRequest& first, const platform::ProcessRequest& second) override {
+        return platform::runPipeline(first, second);
+    }
+    bool waitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_ > 0; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::string folder_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool released_ = false;
+};
+
 // A History dialog's buttons act on the project it was opened for: a slow
 // answer for another project, arriving while this one is shown, never
 // redirects them.
@@ -200,15 +238,19 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     auto bHistory = OstrelGit::history(b.url);
     ASSERT_TRUE(bHistory);
 
-    // alpha's reading is held at the vault; beta's answers at once.
-    service.stallNext(testing_support::VaultServiceEmulator::Route::call);
+    auto held = std::make_shared<HeldRunner>(a.url);
+    platform::Services services = platform::services();
+    services.processes = held;
+    platform::ScopedServices slowAlpha(services);
+
+    // alpha's History is asked first and answers last.
     main->showHistory(a);
-    settle(1500);
+    ASSERT_TRUE(held->waitUntilHeld());
     main->showHistory(b);
     ASSERT_TRUE(waitFor([&] { return dialogSays("History of beta") && dialogButton(u"versions.goBack"_s); }, 30'000))
-        << "beta's History waited for alpha's: " << dialogText();
-    // Now alpha's answer comes, while beta's History is on screen.
-    service.releaseStalls();
+        << dialogText();
+    held->release();
+    // alpha's answer lands while beta's History is on screen.
     settle(3000);
     ASSERT_TRUE(dialogSays("History of beta")) << dialogText();
 
@@ -216,8 +258,9 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(bHistory->back().id, back->property("version").toString().toStdString());
     back->click();
+    ASSERT_TRUE(dialogSays("Go back to version " + bHistory->back().id.substr(0, 10) + "?")) << dialogText();
     main->pressDialogPrimary();
-    ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
+    ASSERT_TRUE(waitFor([&] { return finished() || dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_TRUE(dialogSays("Back at version ")) << dialogText();
     EXPECT_EQ("b1\n", platform::files::readFile(b.url + "/b.txt").valueOr(""));
     EXPECT_EQ("a2\n", platform::files::readFile(a.url + "/a.txt").valueOr(""));
