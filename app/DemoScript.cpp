@@ -4,27 +4,30 @@
 #include "app/UpdateController.h"
 #include "app/shell/DemoMode.h"
 #include "app/shell/MenuBarModel.h"
+#include "cleanup/Cleaner.h"
 #include "cleanup/Preferences.h"
+#include "git/OstrelGit.h"
 #include "language/AppConfig.h"
+#include "language/L.h"
 #include "platform/Files.h"
+#include "ui/detail/DetailPanel.h"
+#include "ui/dialogs/Modal.h"
+#include "ui/dialogs/TrashReviewView.h"
+#include "ui/kit/OT.h"
+#include "ui/kit/OTAlert.h"
+#include "ui/versions/Working.h"
+#include "ui/views/DashboardView.h"
+#include "ui/views/Treemap.h"
 #include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 
-#include "language/L.h"
-#include "ui/kit/OT.h"
-#include "ui/views/DashboardView.h"
-#include "ui/views/Treemap.h"
-#include "cleanup/Cleaner.h"
-#include "ui/dialogs/Modal.h"
-#include "ui/kit/OTAlert.h"
-#include "ui/dialogs/TrashReviewView.h"
-
+#include <QAbstractButton>
 #include <QApplication>
-#include <QScrollArea>
 #include <QMenu>
 #include <QPalette>
-#include <QTimer>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -188,7 +191,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
     auto archive = [m, withProject](const std::string& name) {
         return withProject(name, [m](const Project& p) { m->archiveProject(p.url); });
     };
-    return {
+    std::vector<Step> steps{
         // A project's suggestions, and the road of tidying it with "Do all".
         {1.6, select("storefront-web"), reportIn},
         {1.4, shoot("overview")},
@@ -313,7 +316,83 @@ std::vector<DemoScript::Step> DemoScript::tour() {
          }},
         {1.2, shoot("github-chosen")},
         {0.2, closeDialog, noDialog},
-        // (The versions tool's steps go here.)
+    };
+    // The versions screens, on the design-tokens versions the sandbox keeps
+    // in the vault on this computer; without one there are no versions to show.
+    if (!OstrelGit::environment().empty()) {
+        auto inDialog = [m](const char* name) {
+            return [m, name] { return m->modal() && !m->modal()->isBusy() && m->modal()->findChild<QWidget*>(QString::fromLatin1(name)); };
+        };
+        auto jobDone = [m] {
+            if (!m->modal() || m->modal()->isBusy()) return false;
+            auto* working = m->modal()->findChild<WorkingView*>();
+            return !working || working->tileShown();
+        };
+        auto cardRead = [m] {
+            QWidget* box = m->detail()->versionsBox();
+            return box && box->findChild<QWidget*>(QStringLiteral("versions.buttons"));
+        };
+        const std::vector<Step> versions{
+            {0.2, [m, this] {
+                 if (m->modal()) m->modal()->closeModal();
+                 main_->selectNamed("design-tokens");
+             },
+             cardRead},
+            {0.4, [m] {
+                 // The card sits in the page's last section.
+                 m->detail()->finishPage();
+                 if (QWidget* box = m->detail()->versionsBox()) m->detail()->scroll()->ensureWidgetVisible(box, 0, 160);
+             }},
+            {3.5, shoot("versions")},
+            {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.here")},
+            {2.0, shoot("history")},
+            {0.2, withProject("design-tokens", [m](const Project& p) {
+                 if (m->modal()) m->modal()->closeModal();
+                 m->saveVersion(p);
+             })},
+            {0.8, pressPrimary, jobDone, 120},
+            {3.5, shoot("saved-version")},
+            {0.2, withProject("design-tokens", [m](const Project& p) {
+                 if (m->modal()) m->modal()->closeModal();
+                 (void)platform::files::writeAtomically(p.url + "/radius.js", "export const radius = { s: 6, m: 12 }\n");
+                 (void)platform::files::writeAtomically(p.url + "/motion.js", "/* motion */\n");
+                 m->showCompare(p);
+             }),
+             inDialog("dialog.primary")},
+            {2.0, shoot("compare")},
+            {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.goBack")},
+            {0.4, [m] {
+                 // The oldest version listed.
+                 const auto backs = m->modal()->findChildren<QAbstractButton*>(QStringLiteral("versions.goBack"));
+                 if (!backs.isEmpty()) backs.back()->click();
+             },
+             inDialog("dialog.primary")},
+            {1.0, shoot("go-back")},
+            {0.2, pressPrimary, jobDone, 120},
+            {1.0, shoot("went-back")},
+            {0.2, withProject("pathfinder-rs", [m](const Project& p) {
+                 if (m->modal()) m->modal()->closeModal();
+                 m->startVersions(p);
+             })},
+            {1.0, shoot("start-versions")},
+            {0.2, pressPrimary, jobDone, 120},
+            {1.0, shoot("started")},
+            {0.2, withProject("tidynotes", [m](const Project& p) {
+                 if (m->modal()) m->modal()->closeModal();
+                 m->linkVersions(p);
+             })},
+            {1.0, shoot("link-versions")},
+            {0.2, withProject("storefront-web", [m](const Project& p) {
+                 if (m->modal()) m->modal()->closeModal();
+                 m->migrateFromGitHub(p);
+             }),
+             inDialog("versions.repository")},
+            {2.0, shoot("move-from-github")},
+            {0.2, closeDialog},
+        };
+        steps.insert(steps.end(), versions.begin(), versions.end());
+    }
+    const std::vector<Step> pictures{
         // The tray's menu and the update windows, pictured on their own: the
         // demo shows no tray and asks no feed.
         {0.4, [this] { picture(trayMenu()); }},
@@ -331,6 +410,8 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.6, [this] { shot("update-failed", pictured_); }},
         {0.2, [this] { picture(nullptr); }},
     };
+    steps.insert(steps.end(), pictures.begin(), pictures.end());
+    return steps;
 }
 
 // The Settings window's whole page, also the part a short screen scrolls away.

@@ -18,9 +18,24 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_BUILD_APP=ON >/dev/null
 fi
-cmake --build "$build" --target ostrel-zoru -j "$(nproc)"
+cmake --build "$build" --target ostrel-zoru oz-vault-emulator -j "$(nproc)"
 
 program="$build/app/ostrel-zoru"
+
+# The demo's versions live in a vault on this computer: the loopback vault
+# emulator, started here with a grant of its own and stopped when the demo
+# ends. Without it the demo runs without versions.
+vault_dir=$(mktemp -d "${TMPDIR:-/tmp}/oz-demo-vault-XXXXXX")
+vault_pid=
+stop_vault() {
+  if [ -n "$vault_pid" ]; then kill "$vault_pid" 2>/dev/null || true; wait "$vault_pid" 2>/dev/null || true; fi
+  rm -rf "$vault_dir"
+}
+trap stop_vault EXIT
+"$build/testing/oz-vault-emulator" "$vault_dir/grant.json" >"$vault_dir/address" 2>&1 &
+vault_pid=$!
+for _ in $(seq 50); do [ -s "$vault_dir/grant.json" ] && break; sleep 0.1; done
+if [ -s "$vault_dir/grant.json" ]; then export OSTREL_GIT_GRANT="$vault_dir/grant.json"; fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<MSG
 There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the
@@ -29,8 +44,11 @@ pictures of its window under a virtual display instead:
 
   xvfb-run -a $program --demo --shots demo-shots --quit
 
+(with OSTREL_GIT_GRANT naming the grant of a running
+$build/testing/oz-vault-emulator for the versions pictures)
+
 and open the PNG files it writes to demo-shots/.
 MSG
   exit 1
 fi
-exec "$program" --demo
+"$program" --demo

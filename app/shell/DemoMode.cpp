@@ -41,8 +41,13 @@ platform::Services demoServices(const DemoProjects& sandbox) {
 }
 
 void enterDemo(const DemoProjects& sandbox) {
-    OstrelGit::setEnvironment(demoVersionsEnvironment(sandbox, std::getenv));
-    ::unsetenv("OSTREL_GIT_GRANT");
+    // Entered at launch and again when the window's demo starts: the grant
+    // is read once and taken out of the environment, and the second entry
+    // keeps what the first decided instead of finding no grant.
+    if (std::getenv("OSTREL_GIT_GRANT")) {
+        OstrelGit::setEnvironment(demoVersionsEnvironment(sandbox, std::getenv));
+        ::unsetenv("OSTREL_GIT_GRANT");
+    }
     platform::installServices(demoServices(sandbox));
     // GitHub counts as signed in, from memory only, and every request goes
     // to a loopback port where nothing listens: the demo never reaches GitHub.

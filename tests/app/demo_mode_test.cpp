@@ -197,6 +197,25 @@ TEST(DemoMode, CheckingForUpdatesAsksALoopbackPortWhereNothingAnswers) {
     EXPECT_FALSE(platform::Defaults::standard().snapshot().contains(update::feedOverrideKey));
 }
 
+// The demo is entered at launch and again when its window starts; the grant
+// of the vault on this computer, read at the first entry, must still reach
+// the versions tool after the second.
+TEST(DemoMode, TheVersionsVaultSurvivesEnteringTheDemoAgain) {
+    testing_support::FakeHome home;
+    RestoreGitHub restoreGitHub;
+    platform::ScopedServices restore(platform::inPlace());
+    testing_support::TempDir base;
+    base.write(DemoProjects::markName);
+    const std::string grant = base.write("grant.json", R"({"server": "http://127.0.0.1:4100/", "space": "git"})");
+    ASSERT_EQ(0, ::setenv("OSTREL_GIT_GRANT", grant.c_str(), 1));
+    const DemoProjects sandbox(base.path());
+    shell::enterDemo(sandbox);
+    EXPECT_EQ(nullptr, std::getenv("OSTREL_GIT_GRANT"));  // children of the demo never see it
+    shell::enterDemo(sandbox);
+    EXPECT_EQ(grant, OstrelGit::environment()["OSTREL_GIT_GRANT"]);
+    OstrelGit::setEnvironment({});
+}
+
 TEST(DemoMode, TheSampleRepositoriesAreAnOldPrivateOneAndALiveOne) {
     L::ScopedLanguageForTesting english(false);
     const auto now = platform::Clock::now();

@@ -56,6 +56,13 @@ public:
     std::function<void(const std::vector<PlanStep>&, const Project&)> onDoAll;
     std::function<void()> onWhySafe;
     std::function<void(const Project&)> onHistory;
+    // The versions card's buttons.
+    std::function<void(const Project&)> onSaveVersion;
+    std::function<void(const Project&)> onCompare;
+    std::function<void(const Project&)> onStartVersions;
+    std::function<void(const Project&)> onMigrate;
+    std::function<void(const Project&)> onLinkVersions;
+    std::function<void()> onConnectGit;
     // Whether the versions tool is there: the History… button and the
     // versions row show only then.
     std::function<bool()> versionsInstalled;
@@ -107,6 +114,12 @@ public:
     // neither reaches outside the app.
     void openRepoPressed();
     void copyClonePressed();
+    void saveVersionPressed();
+    void comparePressed();
+    void startVersionsPressed();
+    void migratePressed();
+    void linkVersionsPressed();
+    void connectGitPressed();
 
     // --- What is on screen, for the window and its tests.
     QWidget* page() const { return page_; }

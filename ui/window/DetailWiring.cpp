@@ -47,6 +47,27 @@ DetailPanel* MainWindowController::buildDetail() {
         if (self) self->confirmDoAll(project.url, steps);
     };
     detail_->versionsInstalled = [] { return OstrelGit::isInstalled(); };
+    detail_->onHistory = [self](const Project& project) {
+        if (self) self->showHistory(project);
+    };
+    detail_->onSaveVersion = [self](const Project& project) {
+        if (self) self->saveVersion(project);
+    };
+    detail_->onCompare = [self](const Project& project) {
+        if (self) self->showCompare(project);
+    };
+    detail_->onStartVersions = [self](const Project& project) {
+        if (self) self->startVersions(project);
+    };
+    detail_->onLinkVersions = [self](const Project& project) {
+        if (self) self->linkVersions(project);
+    };
+    detail_->onMigrate = [self](const Project& project) {
+        if (self) self->migrateFromGitHub(project);
+    };
+    detail_->onConnectGit = [self] {
+        if (self) self->connectGitPressed();
+    };
     detail_->onWhySafe = [self] {
         if (self) self->whySafePressed();
     };

@@ -64,7 +64,10 @@ DialogBody::DialogBody() {
 }
 
 void DialogBody::set(const std::vector<QWidget*>& views) {
-    for (auto* old : shown_) old->deleteLater();
+    // A view shown again (a panel that stays while the buttons change) is
+    // moved into the new column, not deleted with the old one.
+    for (auto* old : shown_)
+        if (std::find(views.begin(), views.end(), old) == views.end()) old->deleteLater();
     if (scroll_) scroll_->deleteLater();
     scroll_ = nullptr;
     footer_ = nullptr;

@@ -32,6 +32,7 @@
 #include "ui/window/state/Summary.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/window/state/DialogFlow.h"
+#include "git/OstrelGit.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,6 +61,8 @@ class SidebarView;
 class StorageView;
 class TopBar;
 class TrashReviewView;
+class OTField;
+class WorkingView;
 class QMenuBar;
 class QVBoxLayout;
 class QWidget;
@@ -95,7 +98,8 @@ public:
     // Tells the family's menu-bar app that this app is working (a text) or
     // idle (nothing). Empty while there is no menu-bar link.
     void setReportToBar(std::function<void(std::optional<std::string>)> hook) { reportToBar_ = std::move(hook); }
-    // Opens the app's Settings window (the storage page's "Connect GitHub…").
+    // Opens the Settings window (the storage page's "Connect GitHub…"; the
+    // move from GitHub when GitHub is not connected).
     void setOpenSettings(std::function<void()> hook) { openSettings_ = std::move(hook); }
     // The window was closed by the user (the shell decides whether to quit).
     void setOnWindowClosed(std::function<void()> hook) { onWindowClosed_ = std::move(hook); }
@@ -195,6 +199,24 @@ public:
     void putBack(const TrashItem& item);
     void vaultConnected();
     void offerRestoreIfNew();
+
+    // --- Versions screens: each opens its dialog for the project; the work
+    // runs in that dialog through the versions tool. ---
+    void saveVersion(const Project& project);
+    void showHistory(const Project& project);
+    void showCompare(const Project& project);
+    void startVersions(const Project& project);
+    void linkVersions(const Project& project);
+    void migrateFromGitHub(const Project& project);
+    // Asks the vault app for this computer's versions connection.
+    void connectGitPressed();
+    // The full names moved in by the last successful move from GitHub.
+    const std::optional<std::vector<std::string>>& migrated() const { return migrated_; }
+    // Rows of the History dialog and of the move from GitHub.
+    static constexpr std::size_t historyShown = 12;
+    static constexpr std::size_t migrateShown = 30;
+    // After a job started from History, History comes back this much later.
+    static constexpr double historyReturn = 1.6;
 
     // --- Scan cycle, dashboard, list and facts ---
     using Filter = ProjectList::Filter;
@@ -316,6 +338,36 @@ private:
     // tool, off the GUI thread; nothing when the tool is not installed.
     void refreshVersions(const Project& project);
     void showNotKept(const Project& project);
+    // How one versions job ended. Worked: the finished panel's title and
+    // detail. Failed: the failure and, when the job changed something before
+    // it failed, a sentence saying what. `then` runs on the GUI thread first.
+    struct VersionsEnd {
+        std::optional<platform::Error> failure;
+        std::string title;
+        std::string detail;
+        std::optional<std::string> changed;
+        std::function<void()> then;
+    };
+    // Runs on a worker with the tool's progress hand-off and the window's stop.
+    using VersionsJob = std::function<VersionsEnd(const OstrelGit::Progress&, std::stop_token)>;
+    // The frame of every versions job: the dialog busy with the working
+    // panel, then the finished panel or the error; the card refreshed after.
+    void runVersions(const Project& project, DialogBody* body, Modal* modal, const std::string& heading,
+                     bool backToHistory, VersionsJob job);
+    OstrelGit::Progress follow(WorkingView* panel);
+    void explainVersions(const platform::Error& error, DialogBody* body, Modal* modal,
+                         const std::optional<std::string>& changed = std::nullopt);
+    std::function<void()> saveAction(const Project& project, OTField* field, DialogBody* body, Modal* modal,
+                                     bool backToHistory);
+    QWidget* saveBox(const Project& project, const OstrelGit::Status& status, DialogBody* body, Modal* modal);
+    void fillHistory(const Project& project, const std::vector<OstrelGit::Version>& versions,
+                     const std::optional<OstrelGit::Status>& status, const std::string& title, const std::string& detail,
+                     DialogBody* body, Modal* modal);
+    void confirmGoBack(const Project& project, const std::string& version);
+    void fillMigrate(const Project& project, const std::vector<GitHub::Repo>& repos,
+                     const std::optional<std::string>& current, const std::string& title, DialogBody* body, Modal* modal);
+    void offerArchive(DialogBody* body, Modal* modal);
+    std::optional<std::vector<std::string>> migrated_;
     // The names of the vault's versions projects outside its trash; none
     // until listed, and again after each applied scan.
     std::optional<std::vector<std::string>> vaultProjects_;
