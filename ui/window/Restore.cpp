@@ -12,8 +12,8 @@
 #include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
-#include "ui/kit/OTToast.h"
 #include "ui/views/Theme.h"
+#include "ui/views/Toast.h"
 #include "ui/window/Background.h"
 #include "ui/window/DialogBody.h"
 
@@ -135,9 +135,9 @@ void MainWindowController::restorePressed(const std::map<std::string, SyncBody>&
     sync_->setOfferedRestore();
     restoreLater_ = nullptr;
     if (weakModal) weakModal->closeModal();
-    OTToast::showOver(qs(*restored > 0 ? L::t("Restored from your Ostrel account.", "استُعيد من حسابك في Ostrel.")
-                                       : L::t("Everything was already here.", "كان كل شيء هنا مسبقًا.")),
-                      window_);
+    // Not over a particular window: the panel shows even with none visible.
+    Toast::show(*restored > 0 ? L::t("Restored from your Ostrel account.", "استُعيد من حسابك في Ostrel.")
+                              : L::t("Everything was already here.", "كان كل شيء هنا مسبقًا."));
     // The merged result goes to the vault at once.
     auto push = sync_->syncTask();
     Background::run(this, [push] { push(); return true; }, [](bool) {});
