@@ -13,6 +13,7 @@
 #include "git/GitActions.h"
 #include "projects/Advice.h"
 #include "ui/dialogs/Modal.h"
+#include "ui/window/DialogBody.h"
 #include "ui/dialogs/TrashReviewView.h"
 
 #include <QApplication>
@@ -148,6 +149,8 @@ std::vector<DemoScript::Step> DemoScript::tour() {
     // A dialog is up and no work is running in it.
     auto settled = [m] { return m->modal() && !m->modal()->isBusy(); };
     auto noDialog = [m] { return !m->modal(); };
+    // The vault move's busy form while it is pictured.
+    auto moving = std::make_shared<MainWindowController::Busy>();
     auto withProject = [this](const std::string& name, std::function<void(const Project&)> act) {
         return [this, name, act] {
             if (const Project* p = named(name)) act(*p);
@@ -233,6 +236,52 @@ std::vector<DemoScript::Step> DemoScript::tour() {
          settled},
         {1.0, shoot("docker")},
         {0.2, closeDialog},
+        // The vault's screens and the restore offer: demo mode has no vault,
+        // so each screen is filled with the sample projects' folders.
+        {0.4, [m] {
+             auto* body = new DialogBody;
+             m->showVaultWaiting(body, m->present(body));
+         }},
+        {1.0, shoot("vault-approve")},
+        {0.2, closeDialog, noDialog},
+        {0.4, [m, moving] {
+             auto* body = new DialogBody;
+             *moving = m->startBusy(m->present(body), body, m->vaultMovingForm());
+             moving->say(std::nullopt, 0.45);
+         }},
+        {1.0, shoot("vault-moving")},
+        {0.2, [moving, closeDialog] {
+             if (moving->finish) moving->finish();
+             closeDialog();
+         },
+         noDialog},
+        {0.4, [m] {
+             auto* body = new DialogBody;
+             VaultMove::Outcome outcome;
+             outcome.saved = {"node_modules", ".next"};
+             outcome.bytes = 734'003'200;
+             m->showVaultMoved(outcome, body, m->present(body));
+         }},
+        {1.2, shoot("vault-moved")},
+        {0.2, closeDialog, noDialog},
+        {0.4, [m] {
+             auto* body = new DialogBody;
+             m->showVaultFailed(VaultMove::didNotMatch("node_modules").message, body, m->present(body));
+         }},
+        {1.0, shoot("vault-failed")},
+        {0.2, closeDialog, noDialog},
+        {0.4, [m] {
+             ZoruSync::RestoreSummary offer;
+             offer.settings = 3;
+             offer.folders = 2;
+             offer.missingFolders = {"~/Clients"};
+             offer.projects = 1;
+             offer.missingProjects = {{"brand-site", "brand-site", "~/Projects/brand-site"}};
+             offer.historyDays = 14;
+             m->showRestore({}, offer);
+         }},
+        {1.2, shoot("restore-offer")},
+        {0.2, closeDialog, noDialog},
         // Settings: only its "On this Mac" page exists, so no account or
         // GitHub previews are pictured.
         {0.4, [this] {

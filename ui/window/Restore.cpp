@@ -17,6 +17,8 @@
 #include "ui/window/Background.h"
 #include "ui/window/DialogBody.h"
 
+#include <QHBoxLayout>
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,7 +29,16 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-InkLabel* restoreNote(const std::string& text) { return UI::wrapping(text, 12, Ink::text3, 540); }
+// Wrapped across the dialog's width (up to 540), as tall as its lines need.
+QWidget* restoreNote(const std::string& text) {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* label = UI::wrapping(text, 12, Ink::text3, 540);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return holder;
+}
 
 }  // namespace
 
