@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -33,6 +36,7 @@ class Computer {
     ZoruSync::LocalAppSyncState app_;
     std::string email_;
     std::optional<std::string> device_;
+    std::mutex postedLock_;
     std::vector<std::function<void()>> posted_;
 
 public:
@@ -47,8 +51,13 @@ public:
         host.loadDevice = [this]() -> std::optional<std::string> { return device_; };
         host.saveDevice = [this](const std::string& id) { device_ = id; };
         host.onChanged = [this] { ++notes; };
-        // This test is the main thread; work posted to it runs in runPosted().
-        host.post = [this](std::function<void()> work) { posted_.push_back(std::move(work)); };
+        // The test's thread is the main thread; work posted to it runs in
+        // runPosted().
+        host.onMainThread = [main = std::this_thread::get_id()] { return std::this_thread::get_id() == main; };
+        host.post = [this](std::function<void()> work) {
+            std::lock_guard guard(postedLock_);
+            posted_.push_back(std::move(work));
+        };
         sync = std::make_unique<ZoruSync::AppSync>(app_, defaults, home.path(), std::move(host));
     }
 
@@ -73,9 +82,16 @@ public:
         sync->syncTask()();
     }
     const std::optional<std::string>& device() const { return device_; }
+    std::size_t waiting() {
+        std::lock_guard guard(postedLock_);
+        return posted_.size();
+    }
     void runPosted() {
-        auto work = std::move(posted_);
-        posted_.clear();
+        std::vector<std::function<void()>> work;
+        {
+            std::lock_guard guard(postedLock_);
+            work.swap(posted_);
+        }
         for (auto& w : work) w();
     }
 
@@ -255,6 +271,19 @@ TEST_F(AppSyncTest, TheStatusLineFollowsTheConnectionAndTheAccount) {
     EXPECT_FALSE(revoked.sync->isConnected());
     EXPECT_EQ(revoked.sync->line(), "Connect Ostrel Vault to keep this on your other computers.");
     EXPECT_FALSE(revoked.sync->offerTask()) << "no engine runs any more";
+}
+
+// At quit the app waits for its workers; a pass on a worker that waits for
+// the main thread must give up rather than hold the quit for ever.
+TEST_F(AppSyncTest, ClosingReleasesAPassWaitingForTheMainThread) {
+    Computer one(grant);
+    ASSERT_TRUE(one.start());
+    std::thread worker(one.sync->syncTask());
+    while (one.waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    one.sync->close();
+    worker.join();
+    one.runPosted();  // the read asked for never runs after the close
+    EXPECT_FALSE(one.sync->offerTask()) << "a closed sync runs no engine";
 }
 
 }  // namespace
