@@ -202,7 +202,6 @@ public:
     // the vault app's connect link. ---
     void setVault(VaultDestination* vault, std::function<void(const std::string&)> openLink);
     void setSync(ZoruSync::AppSync* sync);
-    VaultDestination* vault() const { return vault_; }
     // The free-up list's Move to Vault button: its ticked rows go into the
     // vault, after the vault app's approval the first time.
     void moveToVaultPressed();
