@@ -4,12 +4,17 @@
 #include "app/SettingsWindow.h"
 #include "cleanup/Preferences.h"
 #include "family/views/OTRoomKeeper.h"
+#include "family/core/Account.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
+#include "platform/Notifications.h"
 #include "platform/Places.h"
+#include "sync/AppSync.h"
+#include "sync/AppSyncLocal.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Toast.h"
 #include "ui/window/Background.h"
+#include "ui/views/Storage.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 
@@ -20,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -74,9 +80,41 @@ AppDelegate::AppDelegate(shell::LaunchFlags flags, shell::ShellServices services
     others_.connectVault = [this] {
         if (vault_) vault_->connect([](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); });
     };
+    if (!flags_.demo) makeSync();
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    if (preferencesWatch_) platform::NotificationCenter::shared().remove(preferencesWatch_);
+    if (sync_) sync_->close();
+}
+
+// Settings sync over the app's own stores; it runs once the shell calls
+// startSync (and again after each vault grant).
+void AppDelegate::makeSync() {
+    syncState_ = std::make_unique<ZoruSync::LocalAppSyncState>();
+    syncState_->onPreferencesApplied = [] {
+        OT::applyChosen();
+        platform::NotificationCenter::shared().post(Preferences::changed);
+    };
+    ZoruSync::AppSync::Host host;
+    host.post = [](std::function<void()> work) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    };
+    host.onMainThread = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
+    host.accountEmail = [this]() -> std::optional<std::string> {
+        return services_.accountEmail ? services_.accountEmail() : std::nullopt;
+    };
+    host.loadDevice = [] { return family::OstrelAccount::setting("syncDevice"); };
+    host.saveDevice = [](const std::string& id) { (void)family::OstrelAccount::setSetting("syncDevice", id); };
+    host.onChanged = [] { platform::NotificationCenter::shared().post(ZoruSync::changedNote); };
+    sync_ = std::make_unique<ZoruSync::AppSync>(*syncState_, Preferences::defaults(), platform::places::home(),
+                                                std::move(host));
+    services_.startSync = [this] { sync_->start(vault_.get()); };
+    // Every switch change, ours or applied from another computer, is a
+    // local edit to send (the engine waits for a quiet moment).
+    preferencesWatch_ = platform::NotificationCenter::shared().observe(
+        Preferences::changed, [this](const platform::Notification&) { sync_->changed(); });
+}
 
 void AppDelegate::start() {
     auto started = shell::Startup::run(flags_, *this, services_);
@@ -91,6 +129,8 @@ bool AppDelegate::quitsAfterLastWindowClosed() const {
 // saves into still exist: after main returns they are destroyed.
 void AppDelegate::willTerminate() {
     if (main_) main_->stopWork();
+    // Sync's passes may be waiting for this thread; they give up now.
+    if (sync_) sync_->close();
     Background::finishAll();
     shutdown_.willTerminate();
 }
@@ -155,6 +195,11 @@ void AppDelegate::makeAndShowMainWindow() {
     main_->setOpenSettings([this] { openSettings(); });
     // Kept clear of the screen columns the family's other apps claim.
     family::AppRoom::manage(main_->window());
+    if (vault_) {
+        main_->setVault(vault_.get(), [](const std::string& link) { QDesktopServices::openUrl(QUrl(qs(link))); });
+        StorageView::setVaultConnected([this] { return vault_->isConnected(); });
+    }
+    main_->setSync(sync_.get());
     main_->setOnWindowClosed([this] {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
     });

@@ -22,6 +22,10 @@ class MainWindowController;
 class QAction;
 class QMenuBar;
 class VaultDestination;
+namespace ZoruSync {
+class AppSync;
+class LocalAppSyncState;
+}
 
 class AppDelegate : public QObject, public shell::StartupSteps, public shell::LinkTarget {
     Q_OBJECT
@@ -38,6 +42,7 @@ public:
     void willTerminate();
 
     MainWindowController* main() const { return main_.get(); }
+    ZoruSync::AppSync* sync() const { return sync_.get(); }
     const shell::ShellServices& services() const { return services_; }
     bool quitsAfterLastWindowClosed() const;
     void perform(shell::MenuAction action);
@@ -70,6 +75,7 @@ public:
     void toast(const std::string& text, bool overSettings) override;
 
 private:
+    void makeSync();
     void undo();
     void contact();
 
@@ -77,6 +83,10 @@ private:
     shell::ShellServices services_;
     shell::Shutdown shutdown_;
     std::unique_ptr<VaultDestination> vault_;
+    // Settings sync (none in demo mode), over the stores the app reads.
+    std::unique_ptr<ZoruSync::LocalAppSyncState> syncState_;
+    std::unique_ptr<ZoruSync::AppSync> sync_;
+    std::uint64_t preferencesWatch_ = 0;
     std::unique_ptr<MainWindowController> main_;
     std::shared_ptr<shell::MenuBarItem> menuBarItem_;
     std::unique_ptr<DemoScript> demo_;

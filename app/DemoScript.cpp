@@ -19,6 +19,7 @@
 #include "ui/views/DashboardView.h"
 #include "ui/views/Treemap.h"
 #include "ui/window/Background.h"
+#include "ui/window/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 
 #include <QAbstractButton>
@@ -183,6 +184,8 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         const auto& key = m->model().selected();
         return key && m->model().reports().count(*key) > 0;
     };
+    // The vault move's busy form while it is pictured.
+    auto moving = std::make_shared<MainWindowController::Busy>();
     auto withProject = [this](const std::string& name, std::function<void(const Project&)> act) {
         return [this, name, act] {
             if (const Project* p = named(name)) act(*p);
@@ -280,6 +283,52 @@ std::vector<DemoScript::Step> DemoScript::tour() {
          },
          settled},
         {1.0, shoot("docker")},
+        {0.2, closeDialog, noDialog},
+        // The vault's screens and the restore offer: demo mode has no vault,
+        // so each screen is filled with the sample projects' folders.
+        {0.4, [m] {
+             auto* body = new DialogBody;
+             m->showVaultWaiting(body, m->present(body));
+         }},
+        {1.0, shoot("vault-approve")},
+        {0.2, closeDialog, noDialog},
+        {0.4, [m, moving] {
+             auto* body = new DialogBody;
+             *moving = m->startBusy(m->present(body), body, m->vaultMovingForm());
+             moving->say(std::nullopt, 0.45);
+         }},
+        {1.0, shoot("vault-moving")},
+        {0.2, [moving, closeDialog] {
+             if (moving->finish) moving->finish();
+             closeDialog();
+         },
+         noDialog},
+        {0.4, [m] {
+             auto* body = new DialogBody;
+             VaultMove::Outcome outcome;
+             outcome.saved = {"node_modules", ".next"};
+             outcome.bytes = 734'003'200;
+             m->showVaultMoved(outcome, body, m->present(body));
+         }},
+        {1.2, shoot("vault-moved")},
+        {0.2, closeDialog, noDialog},
+        {0.4, [m] {
+             auto* body = new DialogBody;
+             m->showVaultFailed(VaultMove::didNotMatch("node_modules").message, body, m->present(body));
+         }},
+        {1.0, shoot("vault-failed")},
+        {0.2, closeDialog, noDialog},
+        {0.4, [m] {
+             ZoruSync::RestoreSummary offer;
+             offer.settings = 3;
+             offer.folders = 2;
+             offer.missingFolders = {"~/Clients"};
+             offer.projects = 1;
+             offer.missingProjects = {{"brand-site", "brand-site", "~/Projects/brand-site"}};
+             offer.historyDays = 14;
+             m->showRestore({}, offer);
+         }},
+        {1.2, shoot("restore-offer")},
         {0.2, closeDialog, noDialog},
         // Settings: signed out as it is, then fixed previews of GitHub's
         // states and of the other computers.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -96,6 +97,25 @@ std::string run(const std::vector<std::string>& argv, const std::string& cwd) {
     for (const auto& a : argv) line += a + " ";
     EXPECT_EQ(out.status, 0) << line << "\n" << out.error;
     return out.output;
+}
+
+std::map<std::string, std::string> tree(const std::string& folder) {
+    namespace files = platform::files;
+    std::map<std::string, std::string> out;
+    files::walk(folder, [&](const files::WalkEntry& entry) {
+        const std::string relative = entry.path.substr(folder.size());
+        if (S_ISLNK(entry.info.st_mode)) {
+            char target[4096];
+            const ssize_t size = ::readlink(entry.path.c_str(), target, sizeof target);
+            out[relative] = "-> " + std::string(target, size > 0 ? static_cast<std::size_t>(size) : 0);
+        } else if (S_ISDIR(entry.info.st_mode)) {
+            out[relative] = "<folder>";
+        } else {
+            out[relative] = files::readFile(entry.path).valueOr("<unreadable>");
+        }
+        return files::WalkAction::proceed;
+    });
+    return out;
 }
 
 }  // namespace testing_support

@@ -74,6 +74,11 @@ private:
     std::unique_ptr<platform::ScopedEnvironment> scoped_;
 };
 
+// Every entry below `folder` by relative path: a file's bytes, a link's
+// target ("-> target") or "<folder>"; two folders with equal trees hold the
+// same bytes, links and empty folders.
+std::map<std::string, std::string> tree(const std::string& folder);
+
 // Runs a shell-free command for fixtures (git, truncate, ...); fails the test
 // when it exits non-zero. Returns its standard output.
 std::string run(const std::vector<std::string>& argv, const std::string& cwd = {});

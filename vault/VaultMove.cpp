@@ -51,12 +51,6 @@ platform::Error notPacked(const std::string& name) {
                                  "تعذّر حزم {name}، لذا بقي في مكانه.", {{"name", L::name(name)}}));
 }
 
-platform::Error didNotMatch(const std::string& name) {
-    return changeError(L::format(
-        "The copy of {name} in Vault didn't match, so it was taken out again and the original stayed.",
-        "لم تطابق نسخة {name} في الخزنة، لذا أُخرجت منها مجددًا وبقي الأصل.", {{"name", L::name(name)}}));
-}
-
 // One folder's steps, told as fractions of the whole move.
 struct Steps {
     const Step& step;
@@ -122,6 +116,12 @@ platform::Status moveOne(VaultDestination& destination, const Clutter& folder, c
 }
 
 }  // namespace
+
+platform::Error didNotMatch(const std::string& name) {
+    return changeError(L::format(
+        "The copy of {name} in Vault didn't match, so it was taken out again and the original stayed.",
+        "لم تطابق نسخة {name} في الخزنة، لذا أُخرجت منها مجددًا وبقي الأصل.", {{"name", L::name(name)}}));
+}
 
 bool zipFolder(const std::string& folder, const std::string& archive, platform::ProcessRunner& runner,
                std::stop_token stop) {

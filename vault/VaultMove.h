@@ -55,6 +55,9 @@ inline constexpr std::string_view workFolderPrefix = "Ostrel Zoru to Vault ";
 bool zipFolder(const std::string& folder, const std::string& archive,
                platform::ProcessRunner& runner = *platform::services().processes, std::stop_token stop = {});
 
+// The error of a copy that read back different from its folder.
+platform::Error didNotMatch(const std::string& name);
+
 // The whole move. `title` is the Trash batch's title; `busy` (paths open in
 // other programs) goes unchanged to Cleaner::freeUp. Errors end the move at
 // once and carry the user's sentence; a stop gives a stopped error

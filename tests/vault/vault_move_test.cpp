@@ -30,25 +30,7 @@ using Kind = Clutter::Kind;
 
 namespace {
 
-// Every entry below `folder`, by relative path: a file's bytes, a link's
-// target, or "<folder>".
-std::map<std::string, std::string> tree(const std::string& folder) {
-    std::map<std::string, std::string> out;
-    files::walk(folder, [&](const files::WalkEntry& entry) {
-        std::string relative = entry.path.substr(folder.size());
-        if (S_ISLNK(entry.info.st_mode)) {
-            char target[4096];
-            const ssize_t size = ::readlink(entry.path.c_str(), target, sizeof target);
-            out[relative] = "-> " + std::string(target, size > 0 ? static_cast<std::size_t>(size) : 0);
-        } else if (S_ISDIR(entry.info.st_mode)) {
-            out[relative] = "<folder>";
-        } else {
-            out[relative] = files::readFile(entry.path).valueOr("<unreadable>");
-        }
-        return files::WalkAction::proceed;
-    });
-    return out;
-}
+using testing_support::tree;
 
 platform::ProcessOutput run(const std::string& program, std::vector<std::string> arguments) {
     platform::ProcessRequest request;

@@ -182,11 +182,11 @@ TEST_F(StoragePlanTest, DrivesAndTheVaultSayWhereTheyStand) {
     EXPECT_EQ(cards[3].cost, "Your Dropbox plan");
     EXPECT_EQ(cards[3].big, "4 MB");
     EXPECT_EQ(cards[3].small, "of Ostrel Zoru archives");
-    EXPECT_EQ(cards.back().status, "Not on this Mac");
+    EXPECT_EQ(cards.back().status, "Not on this computer");
     EXPECT_TRUE(cards.back().highlight);
     EXPECT_EQ(cards.back().compare.size(), 5u);
     f.vaultInstalled = true;
-    EXPECT_EQ(StoragePlan::cards(f, false).back().status, "On this Mac, not connected yet");
+    EXPECT_EQ(StoragePlan::cards(f, false).back().status, "On this computer, not connected yet");
     EXPECT_EQ(StoragePlan::cards(f, true).back().status, "Connected");
     EXPECT_EQ(StoragePlan::cards(f, true).back().cost, "For 3 GB of Git history");
     EXPECT_EQ(cards[1].accessibility(), "GitHub. Not connected. —. Connect to see your plan and repositories.");

@@ -46,7 +46,8 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
         status = new QLabel(QString::fromStdString(L::digits(*form.status)));
         status->setAlignment(Qt::AlignCenter);
         status->setWordWrap(true);
-        views.push_back(status);
+        // The column lays its views from the leading edge: centred here.
+        views.push_back(centred(status, 560));
     }
     body->set(views);
     if (form.bar && reportToBar_) reportToBar_(form.bar);

@@ -138,7 +138,7 @@ void MainWindowController::showFreeUp(std::vector<Clutter> clutter, std::string 
     }
     auto* list = new FreeUpList(items);
     auto* heading = Dialog::heading(FreeUp::listTitle(list->tickedBytes(), anyUnmeasured),
-                                    FreeUp::listDetail(rows.size(), false), 560, u"sparkles"_s);
+                                    FreeUp::listDetail(rows.size(), vault_ != nullptr), 560, u"sparkles"_s);
 
     auto* total = new InkLabel(qs(Bytes::text(list->tickedBytes())), Ink::text);
     total->setFont(OTType::number(15));
@@ -154,20 +154,31 @@ void MainWindowController::showFreeUp(std::vector<Clutter> clutter, std::string 
     auto* cancel = Dialog::closeButton(L::t("Cancel", "إلغاء"), false);
     auto* trash = button(L::t("Move to Trash", "انقل إلى سلة المهملات"), OTButton::Kind::primary, u"trash"_s);
     trash->setObjectName(u"freeup.move"_s);
+    // Offered only where a vault destination exists (never in demo mode).
+    OTButton* toVault = nullptr;
+    if (vault_) {
+        toVault = button(L::t("Move to Vault", "انقل إلى Vault"), OTButton::Kind::secondary, u"lock.shield"_s);
+        toVault->setObjectName(u"freeup.vault"_s);
+        toVault->setToolTip(qs(L::t("Kept safely off this computer", "يُحفظ بأمان خارج هذا الحاسوب")));
+        toVault->setAccessibleDescription(toVault->toolTip());
+    }
     const std::size_t rowCount = rows.size();
     QPointer<FreeUpList> weakList(list);
-    list->onChange = [weakList, total, counted, trash, rowCount] {
+    QPointer<OTButton> weakVault(toVault);
+    list->onChange = [weakList, total, counted, trash, weakVault, rowCount] {
         if (!weakList) return;
         total->setText(qs(Bytes::text(weakList->tickedBytes())));
         counted->setText(qs(FreeUp::tickedLine(weakList->tickedCount(), rowCount)));
         trash->setEnabled(weakList->tickedCount() > 0);
+        if (weakVault) weakVault->setEnabled(weakList->tickedCount() > 0);
     };
 
     std::vector<QWidget*> views{heading, list,
                                 Dialog::note(L::t("Checking each folder again first, so only rebuildable folders move. Anything a program is using right now stays where it is.",
                                                   "يُفحص كل مجلد مجددًا أولًا، فلا يُنقل إلا ما يمكن بناؤه مجددًا. وكل ما يستخدمه برنامج الآن يبقى في مكانه."))};
     if (warning) views.push_back(warning);
-    views.push_back(Dialog::buttons({cancel, trash}, totals));
+    if (toVault) views.push_back(Dialog::buttons({cancel, toVault, trash}, totals));
+    else views.push_back(Dialog::buttons({cancel, trash}, totals));
     body->set(views);
 
     std::vector<std::string> busyPaths;
@@ -175,11 +186,16 @@ void MainWindowController::showFreeUp(std::vector<Clutter> clutter, std::string 
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
-    auto move = [self, weakModal, weakBody, weakList, rows, title, busyPaths] {
-        if (!self || !weakModal || !weakBody || !weakList) return;
+    auto tickedRows = [weakList, rows] {
         std::vector<Clutter> chosen;
+        if (!weakList) return chosen;
         for (const auto& c : rows)
             if (weakList->ticked().count(c.url)) chosen.push_back(c);
+        return chosen;
+    };
+    auto move = [self, weakModal, weakBody, tickedRows, title, busyPaths] {
+        if (!self || !weakModal || !weakBody) return;
+        auto chosen = tickedRows();
         if (chosen.empty()) return;
         self->moveToTrash(chosen, title, busyPaths, weakBody, weakModal);
     };
@@ -187,6 +203,16 @@ void MainWindowController::showFreeUp(std::vector<Clutter> clutter, std::string 
     connect(trash, &OTButton::clicked, this, [self] {
         if (self) self->pressDialogPrimary();
     });
+    vaultChoice_ = [self, weakModal, weakBody, tickedRows, title, busyPaths] {
+        if (!self || !weakModal || !weakBody) return;
+        auto chosen = tickedRows();
+        if (chosen.empty()) return;
+        self->runVaultMove(chosen, title, busyPaths, weakBody, weakModal);
+    };
+    if (toVault)
+        connect(toVault, &OTButton::clicked, this, [self] {
+            if (self) self->moveToVaultPressed();
+        });
 }
 
 void MainWindowController::moveToTrash(std::vector<Clutter> chosen, std::string title, std::vector<std::string> busyPaths,

@@ -11,8 +11,7 @@
 //
 // The class is spread over files by topic: this frame (window, top bar,
 // dialogs, busy work) and one file per area of the window (scan cycle,
-// dashboard, list, actions). Pending.cpp holds the actions whose screens are
-// not built yet.
+// dashboard, list, actions).
 
 #include "cleanup/Archiver.h"
 #include "cleanup/Docker.h"
@@ -33,6 +32,8 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/window/state/DialogFlow.h"
 #include "git/OstrelGit.h"
+#include "sync/AppRestore.h"
+#include "vault/VaultMove.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,6 +64,10 @@ class TopBar;
 class TrashReviewView;
 class OTField;
 class WorkingView;
+class VaultDestination;
+namespace ZoruSync {
+class AppSync;
+}
 class QMenuBar;
 class QVBoxLayout;
 class QWidget;
@@ -197,8 +202,31 @@ public:
     void loadTrash();
     // Puts one item of the Trash place back where it came from.
     void putBack(const TrashItem& item);
+
+    // --- The vault and settings sync, handed in by app/ (none in demo mode
+    // or without the vault app); both outlive the window. `openLink` opens
+    // the vault app's connect link. ---
+    void setVault(VaultDestination* vault, std::function<void(const std::string&)> openLink);
+    void setSync(ZoruSync::AppSync* sync);
+    // The free-up list's Move to Vault button: its ticked rows go into the
+    // vault, after the vault app's approval the first time.
+    void moveToVaultPressed();
+    // The vault app granted access: a waiting move goes on, sync starts and
+    // the restore offer follows.
     void vaultConnected();
+    // Asks the vault once (off the GUI thread) whether this computer should
+    // take the user's synced settings and lists; the offer waits for a shown
+    // dialog to close.
     void offerRestoreIfNew();
+    void restoreLaterPressed();
+    // The offer's dialog; the demo tour pictures it with its sample offer.
+    void showRestore(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary);
+    // The vault move's screens, each filling a shown dialog; the demo tour
+    // pictures them too.
+    void showVaultWaiting(DialogBody* body, Modal* modal);
+    BusyForm vaultMovingForm() const;
+    void showVaultMoved(const VaultMove::Outcome& outcome, DialogBody* body, Modal* modal);
+    void showVaultFailed(const std::string& why, DialogBody* body, Modal* modal);
 
     // --- Versions screens: each opens its dialog for the project; the work
     // runs in that dialog through the versions tool. ---
@@ -300,6 +328,18 @@ private:
     void moveToTrash(std::vector<Clutter> chosen, std::string title, std::vector<std::string> busyPaths,
                      DialogBody* body, Modal* modal);
     void showFreed(const Journal::Partial& moved, std::size_t chosen, DialogBody* body, Modal* modal);
+    void runVaultMove(std::vector<Clutter> chosen, std::string title, std::vector<std::string> busyPaths,
+                      DialogBody* body, Modal* modal);
+    VaultDestination* vault_ = nullptr;
+    std::function<void(const std::string&)> openVaultLink_;
+    ZoruSync::AppSync* sync_ = nullptr;
+    // The free-up list's Move to Vault action, kept with its dialog.
+    std::function<void()> vaultChoice_;
+    // The move that waits for the vault app's approval (at most one).
+    std::function<void()> afterVaultConnects_;
+    std::function<void()> restoreLater_;
+    bool offering_ = false;  // an offer is being fetched or waits for a dialog
+    void restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal);
     bool undoing_ = false;
     void runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
                     DialogBody* body, Modal* modal);

@@ -110,9 +110,9 @@ Card vault(const StorageFacts& f, bool connected) {
         c.status = L::t("Connected", "متصل");
         c.statusInk = Ink::ok;
     } else if (!f.vaultInstalled) {
-        c.status = L::t("Not on this Mac", "ليس على هذا الماك");
+        c.status = L::t("Not on this computer", "ليس على هذا الحاسوب");
     } else {
-        c.status = L::t("On this Mac, not connected yet", "على هذا الماك، غير متصل بعد");
+        c.status = L::t("On this computer, not connected yet", "على هذا الحاسوب، غير متصل بعد");
     }
     c.cost = L::format("For {size} of Git history", "لـ {size} من سجل Git", {{"size", size(f.gitHistory)}});
     c.compare = {
@@ -123,8 +123,8 @@ Card vault(const StorageFacts& f, bool connected) {
         {L::t("Deploys your live site (Vercel and others)", "ينشر موقعك المباشر (Vercel وغيره)"), true, false},
     };
     c.note = L::t(
-        "Keep GitHub for the projects you work on together and deploy. Vault holds a sealed copy of everything else, so finished and old projects can leave GitHub and this Mac.",
-        "أبقِ GitHub للمشاريع التي تعمل عليها مع غيرك وتنشرها. يحفظ Vault نسخة مختومة من كل ما عداها، فيمكن للمشاريع المنتهية والقديمة أن تغادر GitHub وهذا الماك.");
+        "Keep GitHub for the projects you work on together and deploy. Vault holds a sealed copy of everything else, so finished and old projects can leave GitHub and this computer.",
+        "أبقِ GitHub للمشاريع التي تعمل عليها مع غيرك وتنشرها. يحفظ Vault نسخة مختومة من كل ما عداها، فيمكن للمشاريع المنتهية والقديمة أن تغادر GitHub وهذا الحاسوب.");
     c.buttons.push_back({L::t("See Ostrel Vault", "اعرض Ostrel Vault"), "arrow.up.forward.app", "openVault"});
     return c;
 }

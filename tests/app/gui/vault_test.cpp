@@ -1,0 +1,329 @@
+// The window's vault: folders of the free-up list moved into the vault (after
+// the vault app's approval the first time) and brought back on another
+// computer, and the restore offer on a new computer with each answer. The
+// vault service is the loopback emulator; the vault app's grant is made as
+// the vault app seals it.
+
+#include "cleanup/Journal.h"
+#include "cleanup/Preferences.h"
+#include "language/AppConfig.h"
+#include "language/L.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "projects/Bytes.h"
+#include "sync/AppSync.h"
+#include "sync/AppSyncLocal.h"
+#include "testing/Seams.h"
+#include "testing/TempDir.h"
+#include "testing/VaultAppGrant.h"
+#include "testing/VaultServiceEmulator.h"
+#include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/Modal.h"
+#include "ui/kit/OTButton.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/views/Toast.h"
+#include "ui/window/DialogBody.h"
+#include "ui/window/MainWindowController.h"
+#include "vault/VaultConnection.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+
+using namespace Qt::Literals::StringLiterals;
+namespace files = platform::files;
+
+namespace {
+
+using testing_support::tree;
+
+bool waitFor(const std::function<bool()>& done, int ms = 60'000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class WindowVault : public ::testing::Test {
+public:
+    WindowVault() {
+        OTMotion::setStillForTesting(true);
+        grant["token"] = "emulator-token";
+    }
+    ~WindowVault() override { OTMotion::setStillForTesting(std::nullopt); }
+
+    // This computer's window without a scan: the test hands in the folders.
+    static WindowSources sources() {
+        WindowSources s = WindowSources::system();
+        s.roots = [] { return std::vector<std::string>{}; };
+        s.openFiles = [] { return std::vector<Cleaner::Usage>{}; };
+        s.reason = [](const Clutter&) { return std::string("Comes back with npm install"); };
+        s.keepsRecords = false;
+        return s;
+    }
+
+    // A project's node_modules with a binary file, a link and an empty folder.
+    Clutter modules(const std::string& project) {
+        const std::string folder = home.dir().mkdir(project + "/node_modules");
+        home.dir().write(project + "/node_modules/pkg/index.js", "module.exports = 1;\n");
+        std::string bytes(70'000, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) % 251);
+        home.dir().write(project + "/node_modules/pkg/data.bin", bytes);
+        home.dir().mkdir(project + "/node_modules/empty");
+        home.dir().symlink("pkg/index.js", project + "/node_modules/main.js");
+        return Clutter{folder, Clutter::Kind::nodeModules, 1234, "npm install", ""};
+    }
+
+    std::shared_ptr<MemoryGrantStore> connectedStore() const {
+        auto store = std::make_shared<MemoryGrantStore>();
+        store->saved["zoru"] = grant.dump();
+        return store;
+    }
+
+    // The vault app's answer to the connect link the window opened.
+    std::string approval(const std::string& link) const {
+        auto request = VaultConnectRequest::fromLink(link);
+        EXPECT_TRUE(request.has_value()) << link;
+        if (!request) return {};
+        auto answer = testing_support::vaultGrant(request->nonce, "zoru", service.baseURL());
+        answer["token"] = "emulator-token";
+        answer["key"] = grant["key"];
+        return testing_support::grantReplyUrl("ostrel-code",
+                                              testing_support::sealGrant(answer.dump(), request->publicKey));
+    }
+
+    // Opens the free-up list for `folder` and presses Move to Vault.
+    void moveToVault(MainWindowController& main, const Clutter& folder) {
+        main.confirmFreeUp({folder}, "Free up shop");
+        ASSERT_TRUE(waitFor([&] { return button(main, u"freeup.vault"_s) != nullptr; }));
+        button(main, u"freeup.vault"_s)->click();
+    }
+    static OTButton* button(MainWindowController& main, const QString& id) {
+        return main.modal() ? main.modal()->findChild<OTButton*>(id) : nullptr;
+    }
+    static std::string labelOf(MainWindowController& main, const QString& id) {
+        if (!main.modal()) return {};
+        const auto labels = main.modal()->findChildren<QLabel*>(id);
+        return labels.isEmpty() ? std::string() : labels.back()->text().toStdString();
+    }
+    static bool waitForTitle(MainWindowController& main, const std::string& title) {
+        return waitFor([&] { return labelOf(main, Dialog::titleID) == title; });
+    }
+
+    testing_support::FakeHome home;
+    platform::Defaults store{"com.ostrel.zoru", home.path() + "/.config/ostrel"};
+    testing_support::ScopedDefaults inPlace{store};
+    testing_support::TempDir tmp;
+    testing_support::ScopedTmpdir scopedTmp{tmp.path()};
+    testing_support::VaultServiceEmulator service;
+    nlohmann::json grant = testing_support::vaultGrant("nonce", "zoru", service.baseURL());
+    L::ScopedLanguageForTesting english{false};
+};
+
+TEST_F(WindowVault, AFolderMovedHereComesBackByteIdenticalOnAnotherComputer) {
+    VaultDestination vault("zoru", "ostrel-code", connectedStore());
+    MainWindowController main(sources());
+    main.setVault(&vault, [](const std::string&) { ADD_FAILURE() << "already connected: nothing to approve"; });
+    main.showWindow();
+    const Clutter folder = modules("shop");
+    const auto before = tree(folder.url);
+
+    main.confirmFreeUp({folder}, "Free up shop");
+    ASSERT_TRUE(waitFor([&] { return button(main, u"freeup.vault"_s) != nullptr; }));
+    EXPECT_TRUE(labelOf(main, Dialog::detailID).ends_with(" Move to Vault keeps them safely off this computer instead."))
+        << labelOf(main, Dialog::detailID);
+    button(main, u"freeup.vault"_s)->click();
+    ASSERT_TRUE(waitForTitle(main, "Moved " + Bytes::text(1234) + " to Vault")) << labelOf(main, Dialog::titleID);
+    EXPECT_EQ(L::plain(labelOf(main, Dialog::detailID)),
+              "node_modules is in Ostrel Vault, checked against the original. The originals are in the Trash, so Undo "
+              "puts them back.");
+    EXPECT_FALSE(files::exists(folder.url));
+    const auto batches = Journal::load();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].title, "Free up shop");
+    EXPECT_EQ(tree(batches[0].entries.at(0).inTrash), before) << "Undo would put back what was there";
+    EXPECT_EQ(AppDefaults::freed(), batches[0].size());
+
+    // Another computer with the same vault brings the copy back.
+    VaultDestination other("zoru", "ostrel-code", connectedStore());
+    auto entries = other.list();
+    ASSERT_TRUE(entries.ok());
+    ASSERT_EQ(entries->size(), 1u);
+    testing_support::TempDir there;
+    auto zip = other.restore(entries->front(), there.path());
+    ASSERT_TRUE(zip.ok()) << zip.error().message;
+    platform::ProcessRequest unzip;
+    unzip.executable = "unzip";
+    unzip.arguments = {"-q", *zip, "-d", there.path() + "/out"};
+    ASSERT_TRUE(platform::runProcess(unzip).succeeded());
+    EXPECT_EQ(tree(there.path() + "/out/node_modules"), before);
+}
+
+TEST_F(WindowVault, TheFirstMoveWaitsForTheVaultAppAndGoesOnByItself) {
+    VaultDestination vault("zoru", "ostrel-code", std::make_shared<MemoryGrantStore>());
+    std::vector<std::string> opened;
+    MainWindowController main(sources());
+    main.setVault(&vault, [&](const std::string& link) { opened.push_back(link); });
+    main.showWindow();
+    const Clutter folder = modules("shop");
+
+    moveToVault(main, folder);
+    ASSERT_TRUE(waitForTitle(main, "Approve Ostrel Zoru in Vault"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].starts_with("ostrel-vault://connect?")) << opened[0];
+    EXPECT_TRUE(files::exists(folder.url));
+
+    ASSERT_TRUE(vault.handle(approval(opened[0])));
+    main.vaultConnected();
+    ASSERT_TRUE(waitForTitle(main, "Moved " + Bytes::text(1234) + " to Vault")) << labelOf(main, Dialog::titleID);
+    EXPECT_FALSE(files::exists(folder.url));
+}
+
+TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
+    VaultDestination vault("zoru", "ostrel-code", std::make_shared<MemoryGrantStore>());
+    std::string link;
+    MainWindowController main(sources());
+    main.setVault(&vault, [&](const std::string& opened) { link = opened; });
+    main.showWindow();
+    const Clutter folder = modules("shop");
+
+    moveToVault(main, folder);
+    ASSERT_TRUE(waitForTitle(main, "Approve Ostrel Zoru in Vault"));
+    button(main, u"vault.cancel"_s)->click();
+    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+
+    ASSERT_TRUE(vault.handle(approval(link)));
+    main.vaultConnected();
+    QApplication::processEvents();
+    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_TRUE(files::exists(folder.url));
+    EXPECT_TRUE(Journal::load().empty());
+}
+
+// ---- The restore offer ---------------------------------------------------
+
+// A computer that synced before: its preferences and one added folder
+// are in the vault.
+void syncedElsewhere(const nlohmann::json& grant) {
+    auto space = VaultDestination::space(grant.dump(), "zoru");
+    ASSERT_TRUE(space.ok());
+    SyncEngine engine(**space, "old-computer", ZoruSync::whitelist());
+    engine.read = [](const std::string& doc) -> std::optional<SyncBody> {
+        if (doc == "preferences") return SyncBody::stampedSettings({{"checkWeekly", false}}, VaultDate{5}, "old-computer");
+        if (doc == "extraFolders")
+            return SyncBody::list(
+                {{"~/work", SyncItem(SyncJSON(SyncJSON::Object{{"path", "~/work"}}), VaultDate{5}, "old-computer")}});
+        return std::nullopt;
+    };
+    auto synced = engine.sync();
+    ASSERT_TRUE(synced.ok()) << synced.error().message;
+}
+
+class RestoreOffer : public WindowVault {
+public:
+    void SetUp() override {
+        Toast::setOffScreen(false);
+        syncedElsewhere(grant);
+        ZoruSync::AppSync::Host host;
+        host.post = [](std::function<void()> work) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+        };
+        host.onMainThread = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
+        sync = std::make_unique<ZoruSync::AppSync>(app, Preferences::defaults(), home.path(), std::move(host));
+        ASSERT_TRUE(sync->start(&vault));
+        main.setVault(&vault, [](const std::string&) {});
+        main.setSync(sync.get());
+        main.showWindow();
+    }
+    void TearDown() override { sync->close(); }
+
+    void offered() {
+        main.offerRestoreIfNew();
+        ASSERT_TRUE(waitFor([&] { return button(main, u"restore.restore"_s) != nullptr; }));
+    }
+
+    VaultDestination vault{"zoru", "ostrel-code", connectedStore()};
+    ZoruSync::LocalAppSyncState app;
+    std::unique_ptr<ZoruSync::AppSync> sync;
+    MainWindowController main{sources()};
+};
+
+TEST_F(RestoreOffer, OnAFreshHomeItAsksWhatTheVaultHoldsAndWhatIsMissing) {
+    offered();
+    EXPECT_EQ(labelOf(main, Dialog::titleID), "Restore 1 setting, 1 folder?");
+    EXPECT_EQ(labelOf(main, Dialog::detailID),
+              "From your Ostrel account, through your Vault. What's already on this computer stays, merged with the rest.");
+    bool missingLine = false;
+    for (auto* label : main.modal()->findChildren<QLabel*>())
+        missingLine = missingLine || L::plain(label->text().toStdString()) ==
+                                         "Not on this computer: ~/work. They stay listed and are never made for you.";
+    EXPECT_TRUE(missingLine);
+    EXPECT_TRUE(Preferences::checksWeekly()) << "asking applies nothing";
+}
+
+struct Answer {
+    const char* name;
+    std::function<void(MainWindowController&)> give;
+    bool answered;  // the offer does not come back
+    bool applied;
+};
+
+class RestoreAnswer : public RestoreOffer, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(RestoreAnswer, IsKeptOrLeftForTheNextStart) {
+    const Answer& answer = GetParam();
+    offered();
+    answer.give(main);
+    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+    EXPECT_EQ(sync->hasOfferedRestore(), answer.answered);
+    EXPECT_EQ(static_cast<bool>(sync->offerTask()), !answer.answered);
+    EXPECT_EQ(Preferences::checksWeekly(), !answer.applied);
+    if (answer.applied) {
+        ASSERT_TRUE(waitFor([] { return !Toast::shownText().isEmpty(); }));
+        EXPECT_EQ(Toast::shownText().toStdString(), "Restored from your Ostrel account.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RestoreAnswer,
+    ::testing::Values(
+        Answer{"NotNow", [](MainWindowController& m) { RestoreOffer::button(m, u"restore.later"_s)->click(); }, true, false},
+        Answer{"Esc",
+               [](MainWindowController& m) {
+                   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                   QApplication::sendEvent(m.modal(), &press);
+               },
+               false, false},
+        Answer{"Restore", [](MainWindowController& m) { RestoreOffer::button(m, u"restore.restore"_s)->click(); }, true,
+               true}),
+    [](const ::testing::TestParamInfo<Answer>& info) { return std::string(info.param.name); });
+
+TEST_F(RestoreOffer, ARestoreThatFailsSaysSoAndOffersAgain) {
+    offered();
+    sync->revoked();  // the vault refused the app meanwhile
+    button(main, u"restore.restore"_s)->click();
+    ASSERT_TRUE(waitForTitle(main, "Couldn't restore"));
+    EXPECT_FALSE(sync->hasOfferedRestore()) << "a failed restore is not an answer";
+    EXPECT_NE(button(main, u"restore.again"_s), nullptr) << "offered again";
+    EXPECT_TRUE(Preferences::checksWeekly());
+}
+
+TEST_F(RestoreOffer, WaitsForAShownDialogToClose) {
+    auto* body = new DialogBody;
+    body->set({Dialog::heading("Another dialog", "", 560, QString())});
+    Modal* first = main.present(body);
+    main.offerRestoreIfNew();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(main.modal(), first);
+    first->closeModal();
+    ASSERT_TRUE(waitFor([&] { return button(main, u"restore.restore"_s) != nullptr; }));
+}
+
+}  // namespace
