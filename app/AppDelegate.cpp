@@ -3,8 +3,9 @@
 #include "app/DemoScript.h"
 #include "app/SettingsWindow.h"
 #include "cleanup/Preferences.h"
-#include "family/views/OTRoomKeeper.h"
 #include "family/core/Account.h"
+#include "family/views/OTRoomKeeper.h"
+#include "git/OstrelGit.h"
 #include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
@@ -12,9 +13,9 @@
 #include "sync/AppSync.h"
 #include "sync/AppSyncLocal.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/Storage.h"
 #include "ui/views/Toast.h"
 #include "ui/window/Background.h"
-#include "ui/views/Storage.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 
@@ -67,18 +68,36 @@ AppDelegate::AppDelegate(shell::LaunchFlags flags, shell::ShellServices services
         vault_ = VaultDestination::makeForApp();
         services_.handleVaultReply = [this](std::string_view url) { return vault_->handle(url); };
     }
-    // Until settings sync runs, the card tells whether the vault app is here
-    // and connected, and offers to connect it.
+    // The card reads settings sync once it runs; until then it tells whether
+    // the vault app is here and connected, and offers to connect it.
     others_.read = [this] {
         OtherComputers state;
         state.hasDestination = vault_ != nullptr;
         state.connected = vault_ && vault_->isConnected();
+        if (sync_) {
+            state.paused = sync_->isPaused();
+            state.missingFolders = sync_->missingFolders();
+            state.missingProjects = sync_->missingProjects();
+        }
         state.line = otherComputersLine(state.hasDestination, state.connected,
-                                        L::t("Not synced yet", "لم تتم المزامنة بعد"));
+                                        sync_ ? sync_->line() : L::t("Not synced yet", "لم تتم المزامنة بعد"));
         return state;
     };
     others_.connectVault = [this] {
         if (vault_) vault_->connect([](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); });
+    };
+    // A project kept on another computer comes back through the versions
+    // tool, off the GUI thread; the folder was checked to lie inside home.
+    others_.bringBack = [this](const ZoruSync::GitProject& project, const std::string& folder,
+                               std::function<void(platform::Result<std::string>)> done) {
+        Background::run(
+            this,
+            [project, folder]() -> platform::Result<std::string> {
+                auto cloned = OstrelGit::run(ZoruSync::cloneArguments(project, folder), std::nullopt);
+                if (!cloned) return cloned.error();
+                return folder;
+            },
+            std::move(done));
     };
     if (!flags_.demo) makeSync();
 }
