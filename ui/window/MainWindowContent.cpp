@@ -121,13 +121,10 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     topBar_->onSearch = [self](const QString&) {
         if (self) self->searchChanged();
     };
-    refreshSummary(false);
-    refreshList(false);
-}
-
-void MainWindowController::refreshContent() {
-    refreshSummary(true);
-    refreshList(true);
+    model_.setListener([this](WindowModel::Touched touched, bool fresh) { modelMoved(touched, fresh); });
+    // The empty model, shown once before anything changes it.
+    summaryBehind_ = listBehind_ = true;
+    refreshViews();
 }
 
 QString MainWindowController::emptyTitle() const { return emptyHolder_->isHidden() ? QString() : emptyTitle_->text(); }
