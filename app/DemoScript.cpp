@@ -233,7 +233,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
          settled},
         {1.0, shoot("docker")},
         {0.2, closeDialog},
-        // Settings: only its "On this Mac" page exists, so no account or
+        // Settings: only its "On this computer" page exists, so no account or
         // GitHub previews are pictured.
         {0.4, [this] {
              settings_ = openSettings ? openSettings() : nullptr;

@@ -45,7 +45,7 @@ SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, Q
     : QObject(parent), loginItem_(std::move(loginItem)) {
     QPointer<SettingsWindowController> self(this);
     std::vector<OTSettingsPage> pages{
-        {QStringLiteral("mac"), tr2("On this Mac", "على هذا الماك"), u"menubar.dock.rectangle"_sym, std::nullopt,
+        {QStringLiteral("mac"), tr2("On this computer", "على هذا الحاسوب"), u"menubar.dock.rectangle"_sym, std::nullopt,
          [self] { return self ? self->thisMacViews() : QList<QWidget*>{}; }},
     };
     window_ = new OTSettingsWindow(qs(std::string(AppConfig::appName)), QStringLiteral("zoru"), std::move(pages));
@@ -74,7 +74,7 @@ QList<QWidget*> SettingsWindowController::thisMacViews() {
                         loginItem_.isEnabled(), [self](bool on) {
                             if (self) self->loginToggled(on);
                         }));
-    auto* language = new OTSegmented({tr2("Mac's language", "لغة الماك"), QStringLiteral("English"),
+    auto* language = new OTSegmented({tr2("System language", "لغة النظام"), QStringLiteral("English"),
                                       QStringLiteral("العربية")},
                                      std::nullopt, shell::languageSegment(L::choice()));
     language->setAccessibleName(tr2("Language", "اللغة"));

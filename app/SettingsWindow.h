@@ -4,7 +4,7 @@
 // its pages are rebuilt from the stored values every time they show, and
 // each control writes its value back at once.
 //
-// Only "On this Mac" is here: the account, GitHub and other-Macs pages need
+// Only "On this computer" is here: the account, GitHub and other-computers pages need
 // services the app does not have yet and are left out rather than shown empty.
 
 #include "app/shell/ThisMac.h"

@@ -211,7 +211,7 @@ TEST(DockerWords, DetailButtonAndFreed) {
 TEST(ArchiveWords, LocalWorkSecretsAndResult) {
     L::ScopedLanguageForTesting en(false);
     EXPECT_EQ(Words::localOnlyWarning("shop", 2, 1),
-              "shop has 2 commits that aren't pushed and 1 change that isn't committed. That work exists only on this Mac. "
+              "shop has 2 commits that aren't pushed and 1 change that isn't committed. That work exists only on this computer. "
               "It will be in the archive, but the project can't be moved to the Trash until it's pushed and committed.");
     EXPECT_EQ(Words::localOnlyWarning("shop", 0, 3).rfind("shop has 3 changes that aren't committed.", 0), 0u);
     EXPECT_EQ(Words::secretsTitle({}), "Include secret files such as .env (none found)");
@@ -356,9 +356,9 @@ TEST(ActionSentences, NamesKeepTheirDigitsAndDirectionInsideArabicSentences) {
         {"free up title", [] { return FreeUp::projectTitle("api-v3"); }, "Free up api-v3", "أفرغ api-v3", {"api-v3"}},
         {"work only here",
          [] { return Words::localOnlyWarning("shop 2", 3, 12); },
-         "shop 2 has 3 commits that aren't pushed and 12 changes that aren't committed. That work exists only on this Mac. "
+         "shop 2 has 3 commits that aren't pushed and 12 changes that aren't committed. That work exists only on this computer. "
          "It will be in the archive, but the project can't be moved to the Trash until it's pushed and committed.",
-         "في shop 2 إيداعات غير مرفوعة (٣) وتغييرات غير مودعة (١٢). هذا العمل موجود على هذا الماك فقط. سيكون في الأرشيف، "
+         "في shop 2 إيداعات غير مرفوعة (٣) وتغييرات غير مودعة (١٢). هذا العمل موجود على هذا الحاسوب فقط. سيكون في الأرشيف، "
          "لكن لا يمكن نقل المشروع إلى سلة المهملات حتى يُودع ويُرفع.",
          {"shop 2"}},
         {"archived",

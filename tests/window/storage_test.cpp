@@ -92,10 +92,10 @@ protected:
 
 TEST_F(StoragePlanTest, CardsComeTwoToARowAndALoneCardStaysHalfWide) {
     auto f = facts();
-    EXPECT_EQ(titles(StoragePlan::cards(f, false)), (std::vector<std::string>{"This Mac", "GitHub", "Ostrel Vault"}));
+    EXPECT_EQ(titles(StoragePlan::cards(f, false)), (std::vector<std::string>{"This computer", "GitHub", "Ostrel Vault"}));
     EXPECT_EQ(StoragePlan::rows(3), (std::vector<std::vector<int>>{{0, 1}, {2}}));
     f.drives.push_back({{"Dropbox", "/h/Dropbox", ""}, 0});
-    EXPECT_EQ(titles(StoragePlan::cards(f, false)), (std::vector<std::string>{"This Mac", "GitHub", "Dropbox", "Ostrel Vault"}));
+    EXPECT_EQ(titles(StoragePlan::cards(f, false)), (std::vector<std::string>{"This computer", "GitHub", "Dropbox", "Ostrel Vault"}));
     EXPECT_EQ(StoragePlan::rows(4), (std::vector<std::vector<int>>{{0, 1}, {2, 3}}));
     f.docker = 1;
     EXPECT_EQ(titles(StoragePlan::cards(f, false))[3], "Docker");
@@ -182,11 +182,11 @@ TEST_F(StoragePlanTest, DrivesAndTheVaultSayWhereTheyStand) {
     EXPECT_EQ(cards[3].cost, "Your Dropbox plan");
     EXPECT_EQ(cards[3].big, "4 MB");
     EXPECT_EQ(cards[3].small, "of Ostrel Zoru archives");
-    EXPECT_EQ(cards.back().status, "Not on this Mac");
+    EXPECT_EQ(cards.back().status, "Not on this computer");
     EXPECT_TRUE(cards.back().highlight);
     EXPECT_EQ(cards.back().compare.size(), 5u);
     f.vaultInstalled = true;
-    EXPECT_EQ(StoragePlan::cards(f, false).back().status, "On this Mac, not connected yet");
+    EXPECT_EQ(StoragePlan::cards(f, false).back().status, "On this computer, not connected yet");
     EXPECT_EQ(StoragePlan::cards(f, true).back().status, "Connected");
     EXPECT_EQ(StoragePlan::cards(f, true).back().cost, "For 3 GB of Git history");
     EXPECT_EQ(cards[1].accessibility(), "GitHub. Not connected. —. Connect to see your plan and repositories.");

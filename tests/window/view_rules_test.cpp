@@ -71,7 +71,7 @@ TEST(DiskCard, ToFreeNeverExceedsTheUsedSpace) {
     auto none = DiskCardRules::shown(0, 0, 0);
     EXPECT_EQ(none.used, "Used Zero KB");
     EXPECT_EQ(none.free, "Nothing to free");
-    EXPECT_EQ(none.accessibility, "Your Mac. Used Zero KB. Nothing to free.");
+    EXPECT_EQ(none.accessibility, "This computer. Used Zero KB. Nothing to free.");
     auto some = DiskCardRules::shown(10'000'000'000, 4'000'000'000, 2'000'000'000);
     EXPECT_EQ(some.shares[0].bytes, 4'000'000'000);
     EXPECT_EQ(some.free, "2 GB to free");

@@ -106,7 +106,7 @@ void DetailPage::header(const Project& p) {
     auto* title = text(p.name(), OTType::heading(), Ink::text);
     auto* subtitle = PaneParts::pathLine(Page::pathLine(p), OTType::mono(11), Ink::text3);
     auto* texts = PaneParts::column({title, subtitle}, 1);
-    auto* reveal = new OTIconButton(u"folder"_s, q(L::t("Show in Finder", "اعرض في Finder")), 28);
+    auto* reveal = new OTIconButton(u"folder"_s, q(L::t("Show in Files", "إظهار في الملفات")), 28);
     reveal->setToolTip(reveal->accessibleName());
     QObject::connect(reveal, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->revealPressed(); });
     auto* row = new QWidget;

@@ -182,7 +182,7 @@ DiskCard::DiskCard(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(10, 10, 10, 10);
     col->setSpacing(6);
-    col->addWidget(UI::label(L::t("Your Mac", "الماك الخاص بك"), OTType::label(), Ink::text));
+    col->addWidget(UI::label(L::t("This computer", "هذا الحاسوب"), OTType::label(), Ink::text));
     col->addWidget(bar_);
     col->addWidget(UI::row({new DotView(Ink::text3), used_}, 5));
     col->addWidget(UI::row({new DotView(Ink::accent), free_}, 5));

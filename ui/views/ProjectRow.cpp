@@ -275,7 +275,7 @@ ProjectRow::ProjectRow(Project p, std::int64_t largestClutter, QWidget* parent) 
     gitText_ = UI::label({}, OTType::label(), Ink::text3);
     auto* git = gitCell(gitDot_, gitText_);
     when_ = UI::label({}, OTType::number(12, QFont::Normal), Ink::text2);
-    auto* reveal = iconButton(u"folder"_s, L::t("Show this project in Finder", "اعرض هذا المشروع في Finder"));
+    auto* reveal = iconButton(u"folder"_s, L::t("Show this project in Files", "اعرض هذا المشروع في الملفات"));
     auto* more = iconButton(u"ellipsis"_s, L::t("More actions for this project", "إجراءات أخرى لهذا المشروع"));
     connect(reveal, &QToolButton::clicked, this, [this] { this->reveal(); });
     connect(more, &QToolButton::clicked, this, [this, more] {

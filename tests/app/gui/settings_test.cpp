@@ -60,7 +60,7 @@ TEST_F(Settings, TheShortcutOpensOneSettingsWindowOnThisMacsPage) {
     OTSettingsWindow* first = open();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->pageTitle()->text(), QStringLiteral("On this Mac"));
+    EXPECT_EQ(first->pageTitle()->text(), QStringLiteral("On this computer"));
     EXPECT_EQ(first->pages().size(), 1u);
     first->close();
     EXPECT_FALSE(first->isVisible());

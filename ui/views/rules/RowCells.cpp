@@ -166,7 +166,7 @@ std::string owner(const GitHub::Repo& repo) {
 
 std::string subLine(const GitHub::Repo& repo) {
     return owner(repo) + " · " + (repo.isPrivate ? L::t("Private", "خاص") : L::t("Public", "عام")) + " · " +
-           L::t("On GitHub, not on this Mac", "على GitHub، ليس على هذا الماك");
+           L::t("On GitHub, not on this computer", "على GitHub، ليس على هذا الحاسوب");
 }
 
 std::string sizeText(const GitHub::Repo& repo) { return Bytes::text(repo.sizeKB * 1024); }
@@ -184,7 +184,7 @@ ProjectRowCells::Git git(const GitHub::Repo& repo, bool archiveAdvice) {
 }
 
 std::string accessibility(const GitHub::Repo& repo, int branches) {
-    std::string out = L::format("{repo}, on GitHub, not on this Mac. ", "{repo}، على GitHub، ليس على هذا الماك. ",
+    std::string out = L::format("{repo}, on GitHub, not on this computer. ", "{repo}، على GitHub، ليس على هذا الحاسوب. ",
                                 {{"repo", L::name(repo.fullName)}});
     if (branches > 0) out += L::format("{0} branches to tidy.", "فروع للترتيب: {0}.", {L::number(branches)});
     return out;

@@ -135,7 +135,7 @@ Shown shown(std::int64_t total, std::int64_t freeBytes, std::int64_t toFree) {
     } else {
         s.free = L::format("{size} to free", "{size} يمكن إفراغها", {{"size", L::word(Bytes::text(toFree))}});
     }
-    s.accessibility = L::format("Your Mac. {used}. {free}.", "الماك الخاص بك. {used}. {free}.",
+    s.accessibility = L::format("This computer. {used}. {free}.", "هذا الحاسوب. {used}. {free}.",
                                 {{"used", L::word(s.used)}, {"free", L::word(s.free)}});
     return s;
 }

@@ -120,8 +120,8 @@ std::string listDetail(std::size_t folders, bool vaultAvailable) {
                         "هذه المجلدات ({n}) تعيد أدواتها إنشاءها عند الحاجة. تذهب إلى سلة المهملات، ويعيدها التراجع ما دامت هناك.",
                         {{"n", amount(folders)}});
     if (vaultAvailable)
-        text += L::t(" Move to Vault keeps them safely off this Mac instead.",
-                     " أما «انقل إلى Vault» فيحفظها بأمان خارج هذا الماك.");
+        text += L::t(" Move to Vault keeps them safely off this computer instead.",
+                     " أما «انقل إلى Vault» فيحفظها بأمان خارج هذا الحاسوب.");
     return text;
 }
 
