@@ -246,6 +246,18 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              if (settings_) settings_->close();
              say("window: " + std::to_string(main_->window()->winId()));
          }},
+        // The window at its smallest: the overview, a project's page and the storage page.
+        {0.4, [m] {
+             m->window()->resize(m->window()->minimumSize());
+             m->showSection(Sidebar::Section::overview);
+             m->select(std::nullopt);
+         }},
+        {1.0, shoot("smallest-overview")},
+        {0.4, select("storefront-web")},
+        {2.0, shoot("smallest-detail")},
+        {0.4, section(Sidebar::Section::storage)},
+        {2.0, shoot("smallest-storage")},
+        {0.4, section(Sidebar::Section::overview)},
     };
 }
 

@@ -124,12 +124,12 @@ TEST(FreeUpTexts, HeadingTotalsAndCountsInBothLanguages) {
     }
     L::ScopedLanguageForTesting ar(true);
     EXPECT_EQ(FreeUp::tickedLine(3, 12), "٣ من ١٢ محدد");
-    EXPECT_EQ(FreeUp::listTitle(0, true), "أفرغ ٠ KB+؟");
+    EXPECT_EQ(FreeUp::listTitle(0, true), "أفرغ صفر كيلوبايت+؟");
     EXPECT_EQ(FreeUp::freedDetail(2).rfind("مجلدان في سلة المهملات.", 0), 0u);  // the dual alone
     EXPECT_EQ(FreeUp::freedDetail(5).rfind("٥ مجلدات في", 0), 0u);
     EXPECT_NE(FreeUp::listDetail(4, false).find("(٤)"), std::string::npos);
     // The project's name keeps its own direction ahead of the Arabic reason.
-    EXPECT_EQ(FreeUp::itemDetail(".dotfiles", "يعود"), "\u2068.dotfiles\u2069 · يعود");
+    EXPECT_EQ(FreeUp::itemDetail(".dotfiles", "يعود"), "\u2068.dotfiles\u2069 • يعود");
 }
 
 TEST(FreeUpTexts, APartMoveSaysWhatWentAndWhatStayed) {
@@ -364,7 +364,7 @@ TEST(ActionSentences, NamesKeepTheirDigitsAndDirectionInsideArabicSentences) {
         {"archived",
          [] { return Words::archivedDetail(12, "Drive 2", "shop 2 2026-01-02.zip", 0, 0, 0, false); },
          "12 files match the original. Saved to Drive 2 as shop 2 2026-01-02.zip, " + Bytes::text(0) + ".",
-         "يطابق الأصلَ ١٢ ملفًا. حُفظ في Drive 2 باسم shop 2 2026-01-02.zip، ٠ KB.",
+         "يطابق الأصلَ ١٢ ملفًا. حُفظ في Drive 2 باسم shop 2 2026-01-02.zip، صفر كيلوبايت.",
          {"Drive 2", "shop 2 2026-01-02.zip"}},
         {"secret files",
          [] { return Words::secretsTitle({"a/key2.pem", "b/.env", "c/id_rsa", "d/x1", "e/x2"}); },

@@ -194,4 +194,5 @@ void MainWindowController::sourcesReady() {
 void MainWindowController::load(Scan::Outcome scanned) {
     model_.load(std::move(scanned));
     refreshUndo();
+    showScanning(false);
 }

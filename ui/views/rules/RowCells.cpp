@@ -21,7 +21,7 @@ std::string parentOf(const std::string& path) {
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? " · " : "") + parts[i];
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? L::separator() : "") + parts[i];
     return out;
 }
 
@@ -37,7 +37,7 @@ std::string subLine(const Project& p) {
     if (p.cacheNote) {
         parts.push_back(L::format("{0} tools", "الأدوات: {0}", {L::number(static_cast<std::int64_t>(p.clutter.size()))}));
     } else if (p.isXcodeCache) {
-        parts.push_back(L::t("Xcode · every Xcode project", "Xcode · كل مشاريع Xcode"));
+        parts.push_back(L::t("Xcode · every Xcode project", "Xcode • كل مشاريع Xcode"));
     } else {
         parts.push_back(p.kinds.empty() ? L::t("Zoru", "شيفرة") : p.kinds.front().label());
         parts.push_back(PathText::short_(parentOf(p.url)));
@@ -165,7 +165,7 @@ std::string owner(const GitHub::Repo& repo) {
 }
 
 std::string subLine(const GitHub::Repo& repo) {
-    return owner(repo) + " · " + (repo.isPrivate ? L::t("Private", "خاص") : L::t("Public", "عام")) + " · " +
+    return owner(repo) + L::separator() + (repo.isPrivate ? L::t("Private", "خاص") : L::t("Public", "عام")) + L::separator() +
            L::t("On GitHub, not on this computer", "على GitHub، ليس على هذا الحاسوب");
 }
 

@@ -174,6 +174,6 @@ std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& share
     return out;
 }
 
-std::string legendText(const SpaceShare& share) { return share.name + " · " + Bytes::text(share.bytes); }
+std::string legendText(const SpaceShare& share) { return share.name + L::separator() + Bytes::text(share.bytes); }
 
 }  // namespace StoragePlan

@@ -221,6 +221,10 @@ std::vector<Geometry::Rect> columns(double rowWidth, double rowHeight, bool rtl)
     const double* wide = rtl ? arabicWidths : widths;
     double trailing = rowWidth - inset;
     for (int i = 4; i >= 0; --i) {
+        if (i == 3 && rowWidth < narrowRow) {
+            cells[3] = {trailing, 0, 0, rowHeight};
+            continue;
+        }
         cells[static_cast<std::size_t>(i)] = {trailing - wide[i], 0, wide[i], rowHeight};
         trailing -= wide[i] + gap;
     }

@@ -305,7 +305,7 @@ std::string trashExplanation(std::size_t unsafe) {
 
 std::string trashDeleteButton(std::size_t ticked, std::int64_t bytes) {
     if (ticked == 0) return L::t("Nothing ticked", "لا شيء محدد");
-    return L::format("Delete {n} for Good · free {size}", "احذف {n} نهائيًا · أفرغ {size}",
+    return L::format("Delete {n} for Good · free {size}", "احذف {n} نهائيًا • أفرغ {size}",
                      {{"n", amount(counted(ticked))}, {"size", size(bytes)}});
 }
 

@@ -135,7 +135,7 @@ std::string footer(int projects, const std::optional<platform::TimePoint>& lastL
     std::string text = L::format(projects == 1 ? "Checked 1 project" : "Checked {n} projects", "فُحص {projects}",
                                  {{"n", amount(projects)}, {"projects", L::word(ProjectList::projectsText(projects))}});
     if (lastLooked) {
-        text += " · ";
+        text += L::separator();
         text += now - *lastLooked < std::chrono::seconds(60) ? L::t("just now", "الآن") : L::ago(*lastLooked, now);
     }
     return text;
