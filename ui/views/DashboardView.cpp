@@ -185,7 +185,7 @@ void DashboardView::fitHeadline() {
     if (column <= 0) return;
     for (QLabel* wrapped : {static_cast<QLabel*>(heroOf_), static_cast<QLabel*>(heroDetail_)}) {
         const int needed = wrapped->heightForWidth(column);
-        if (needed > 0 && wrapped->minimumHeight() != needed) wrapped->setMinimumHeight(needed);
+        if (needed > 0 && wrapped->height() != needed) wrapped->setFixedHeight(needed);
     }
 }
 

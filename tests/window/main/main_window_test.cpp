@@ -378,9 +378,11 @@ void desktopTurns(bool dark) {
 // by the desktop switching while the window is up), on the overview with a
 // project's page beside the list: no text is cut without its whole in a
 // tooltip, and no two labels are drawn over each other.
-// Not passed yet: at 1100 x 720 the headline's wrapped sentences still run
-// over the colour key and the stat cards, the headline's figure is clipped
-// in Arabic and the notice bars' titles are cut; enable it with the fix.
+// Not passed yet: at 1100 x 720 in Arabic the headline's wrapped sentences
+// still run over the colour key and the stat cards (their lines are taller
+// than the height the label asks for), the headline's figure is clipped and
+// the notice bars' titles are cut; in English the last line of the sentence
+// touches the stat cards. Enable it with the fix.
 TEST_F(MainWindowOnTheDemo, DISABLED_AtItsSmallestTheWindowCutsNoTextAndOverlapsNoLabels) {
     const QPalette before = QApplication::palette();
     for (bool arabic : {false, true}) {
