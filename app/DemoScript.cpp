@@ -460,6 +460,21 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.2, [this] { picture(nullptr); }},
     };
     steps.insert(steps.end(), pictures.begin(), pictures.end());
+    const std::vector<Step> smallest{
+        // The window at its smallest: the overview, a project's page and the storage page.
+        {0.4, [m] {
+             m->window()->resize(m->window()->minimumSize());
+             m->showSection(Sidebar::Section::overview);
+             m->select(std::nullopt);
+         }},
+        {1.0, shoot("smallest-overview")},
+        {0.4, select("storefront-web")},
+        {2.0, shoot("smallest-detail")},
+        {0.4, section(Sidebar::Section::storage)},
+        {2.0, shoot("smallest-storage")},
+        {0.4, section(Sidebar::Section::overview)},
+    };
+    steps.insert(steps.end(), smallest.begin(), smallest.end());
     return steps;
 }
 

@@ -253,8 +253,8 @@ std::optional<platform::Error> refusal(const Project& project, const Destination
         return changeError(L::t("Choose a place outside the project to keep its archive.",
                                 "اختر مكانًا خارج المشروع لحفظ أرشيفه."));
     if (options.trashOriginal && project.hasLocalOnlyWork())
-        return changeError(L::format("{name} has work that's only on this Mac, so it can't be moved to the Trash.",
-                                     "في {name} عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات.",
+        return changeError(L::format("{name} has work that's only on this computer, so it can't be moved to the Trash.",
+                                     "في {name} عمل موجود على هذا الحاسوب فقط، لذا لا يمكن نقله إلى سلة المهملات.",
                                      {{"name", L::name(name)}}));
     return std::nullopt;
 }

@@ -31,7 +31,7 @@ namespace GitActions {
 
 struct PushOutcome {
     std::vector<std::string> pushed;   // saved online
-    std::vector<std::string> refused;  // the remote has work this Mac lacks
+    std::vector<std::string> refused;  // the remote has work this computer lacks
     std::vector<std::pair<std::string, std::string>> failed;  // branch, plain sentence why
     bool operator==(const PushOutcome&) const = default;
 };

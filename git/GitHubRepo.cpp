@@ -26,14 +26,14 @@ std::string capitalisedWords(const std::string& s) {
 std::string Account::planWords() const {
     if (!plan) return L::t("GitHub keeps your plan private from apps", "يُخفي GitHub خطتك عن التطبيقات");
     const std::string p = platform::text::lowerASCII(*plan);
-    if (p == "free") return L::t("Free plan · $0", "خطة Free · $0");
+    if (p == "free") return L::t("Free plan · $0", "خطة Free • $0");
     if (p == "pro")
-        return L::format("Pro plan · ${price} a month", "خطة Pro · ${price} شهريًا", {{"price", L::word(proPrice)}});
+        return L::format("Pro plan · ${price} a month", "خطة Pro • ${price} شهريًا", {{"price", L::word(proPrice)}});
     if (p == "team")
-        return L::format("Team plan · ${price} a person a month", "خطة Team · ${price} للشخص شهريًا",
+        return L::format("Team plan · ${price} a person a month", "خطة Team • ${price} للشخص شهريًا",
                          {{"price", L::word(teamPrice)}});
     if (p == "enterprise" || p == "business_plus")
-        return L::format("Enterprise plan · ${price} a person a month", "خطة Enterprise · ${price} للشخص شهريًا",
+        return L::format("Enterprise plan · ${price} a person a month", "خطة Enterprise • ${price} للشخص شهريًا",
                          {{"price", L::word(enterprisePrice)}});
     return L::format("{plan} plan", "خطة {plan}", {{"plan", L::name(capitalisedWords(*plan))}});
 }

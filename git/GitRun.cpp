@@ -27,9 +27,9 @@ const std::vector<ReasonGroup>& reasonGroups() {
         {{"could not read username", "authentication failed", "permission denied",
           "terminal prompts disabled"},
          "Git couldn't sign in to the online copy. Push once from Terminal or your Git app so "
-         "your Mac remembers the sign-in, then try again.",
+         "your computer remembers the sign-in, then try again.",
          "تعذّر على Git تسجيل الدخول إلى النسخة على الإنترنت. ارفع مرة واحدة من Terminal أو من "
-         "تطبيق Git لديك حتى يتذكر الماك تسجيل الدخول، ثم حاول مجددًا."},
+         "تطبيق Git لديك حتى يتذكر الحاسوب تسجيل الدخول، ثم حاول مجددًا."},
         {{"could not resolve host", "unable to access"},
          "The online copy couldn't be reached. Check your internet and try again.",
          "تعذّر الوصول إلى النسخة على الإنترنت. تحقّق من اتصالك بالإنترنت وحاول مجددًا."},
@@ -37,9 +37,9 @@ const std::vector<ReasonGroup>& reasonGroups() {
          "Some files would be overwritten. Nothing was changed.",
          "كانت بعض الملفات ستُستبدل. لم يتغير شيء."},
         {{"not possible to fast-forward", "diverging branches", "divergent"},
-         "Both this Mac and the online copy have new work on it, so they weren't combined "
+         "Both this computer and the online copy have new work on it, so they weren't combined "
          "automatically. Nothing was changed.",
-         "في هذا الماك وفي النسخة على الإنترنت عمل جديد عليه، فلم يُدمجا تلقائيًا. لم يتغير شيء."},
+         "في هذا الحاسوب وفي النسخة على الإنترنت عمل جديد عليه، فلم يُدمجا تلقائيًا. لم يتغير شيء."},
     };
     return groups;
 }

@@ -70,8 +70,8 @@ std::optional<Blocker> blocker(const WorkingTree& tree, const std::string& curre
     const auto local = platform::git::read(
         {"rev-list", "--count", std::string(heads) + current, "--not", "--remotes"}, folder);
     if (detail::wholeNumber(local.text).value_or(0) > 0)
-        return Blocker{L::format("{branch} has work that's only on this Mac. Save it online first (the step above).",
-                                 "في {branch} عمل موجود على هذا الماك فقط. احفظه على الإنترنت أولًا (الخطوة السابقة).",
+        return Blocker{L::format("{branch} has work that's only on this computer. Save it online first (the step above).",
+                                 "في {branch} عمل موجود على هذا الحاسوب فقط. احفظه على الإنترنت أولًا (الخطوة السابقة).",
                                  {{"branch", L::name(current)}}),
                        SwitchBlock::localOnlyWork};
     return std::nullopt;

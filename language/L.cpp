@@ -73,6 +73,8 @@ constexpr std::string_view popIsolate = "\u2069";
 
 }  // namespace
 
+std::string separator() { return isArabic() ? " \u2022 " : " \u00B7 "; }
+
 std::string isolate(std::string_view text) {
     if (text.empty() || !isArabic()) return std::string(text);
     std::string out;

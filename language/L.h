@@ -58,6 +58,10 @@ std::string format(std::string_view en, std::string_view ar, std::initializer_li
 // `format`: in Arabic it is wrapped in first-strong isolate marks so it keeps
 // its own direction; in English it is returned as it is.
 std::string isolate(std::string_view text);
+// What stands between the parts of a line ("JavaScript · ~/Developer"): in
+// Arabic a bullet, since a middle dot beside Arabic-Indic digits reads as
+// their zero.
+std::string separator();
 // Text without the direction marks `format` and `isolate` add, for whatever
 // leaves the screen: the clipboard, a shell, a file a user copies from. A
 // command or path with invisible marks in it would not run or not be found.

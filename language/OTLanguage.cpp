@@ -109,7 +109,7 @@ std::string title(Choice choice) {
     case Choice::ar: return "العربية";
     case Choice::auto_: break;
     }
-    return localized("Same as my Mac");
+    return localized("Same as the system");
 }
 
 std::optional<std::vector<std::string>> appleLanguages(Choice choice) {

@@ -27,7 +27,7 @@ const std::vector<Choice>& allCases();
 std::string rawValue(Choice choice);
 // Any other text (including "auto") is `auto_`.
 Choice choiceFrom(std::string_view raw);
-// "Same as my Mac" from the string table, "English", "العربية".
+// "Same as the system" from the string table, "English", "العربية".
 std::string title(Choice choice);
 // The app's language list for the choice; nothing for `auto_`.
 std::optional<std::vector<std::string>> appleLanguages(Choice choice);

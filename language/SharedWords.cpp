@@ -21,7 +21,7 @@ std::string browserWait() {
 std::string signOut() { return OTLanguage::localized("Sign out"); }
 std::string signOutMenu() { return OTLanguage::localized("Sign Out"); }
 std::string connectVault() { return OTLanguage::localized("Connect Ostrel Vault"); }
-std::string vaultWhy() { return OTLanguage::localized("Connect Ostrel Vault to keep this on your other Macs."); }
+std::string vaultWhy() { return OTLanguage::localized("Connect Ostrel Vault to keep this on your other computers."); }
 std::string upToDate() { return OTLanguage::localized("Up to date"); }
 std::string cancel() { return OTLanguage::localized("Cancel"); }
 std::string tryAgain() { return OTLanguage::localized("Try again"); }

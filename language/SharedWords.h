@@ -20,7 +20,7 @@ std::string browserWait();        // "Finish signing in in your browser. ..."
 std::string signOut();            // "Sign out"
 std::string signOutMenu();        // "Sign Out" (the menu item's capitals)
 std::string connectVault();       // "Connect Ostrel Vault"
-std::string vaultWhy();           // "Connect Ostrel Vault to keep this on your other Macs."
+std::string vaultWhy();           // "Connect Ostrel Vault to keep this on your other computers."
 std::string upToDate();           // "Up to date"
 std::string cancel();             // "Cancel"
 std::string tryAgain();           // "Try again"

@@ -44,8 +44,8 @@ PlanStep sideBranchesStep(const GitActions::PushPlan& plan) {
     const std::int64_t c = plan.commits();
     const std::string list = names(plan.branches, comma());
     return PlanStep{
-        .title = L::format("Save the work that's only on this Mac to {address}",
-                           "احفظ العمل الموجود على هذا الماك فقط في {address}", {{"address", L::name(plan.remoteAddress)}}),
+        .title = L::format("Save the work that's only on this computer to {address}",
+                           "احفظ العمل الموجود على هذا الحاسوب فقط في {address}", {{"address", L::name(plan.remoteAddress)}}),
         .technical = L::format("git push: {count} ({branches})", "git push: {count} ({branches})",
                                {{"count", L::word(L::t(english(n, "branch", "branches"),
                                                        L::count(n, "branch", "branches", "فرع واحد", "فرعان", "فروع",
@@ -53,19 +53,19 @@ PlanStep sideBranchesStep(const GitActions::PushPlan& plan) {
                                 {"branches", L::name(list)}}),
         .what = L::t(english(c, "saved change (a commit)", "saved changes (commits)") + " on " +
                          english(n, "line of work (a branch)", "lines of work (branches)") +
-                         " exist only on this Mac. If this Mac were lost, they'd be gone. This copies them, "
+                         " exist only on this computer. If this computer were lost, they'd be gone. This copies them, "
                          "exactly as they are, to the project's online copy.",
                      L::count(c, "saved change", "saved changes", "تغيير محفوظ واحد (إيداع)",
                               "تغييران محفوظان (إيداعان)", "تغييرات محفوظة (إيداعات)", "تغييرًا محفوظًا (إيداعًا)") +
                          " على " +
                          L::count(n, "line of work", "lines of work", "خط عمل واحد (فرع)", "خطَّي عمل (فرعين)",
                                   "خطوط عمل (فروع)", "خط عمل (فرعًا)") +
-                         " موجودة على هذا الماك فقط. لو فُقد هذا الماك لضاعت. هذه الخطوة تنسخها كما هي تمامًا "
+                         " موجودة على هذا الحاسوب فقط. لو فُقد هذا الحاسوب لضاعت. هذه الخطوة تنسخها كما هي تمامًا "
                          "إلى نسخة المشروع على الإنترنت."),
-        .safe = L::t("Nothing on this Mac changes. These are side branches, not the main version, so nothing live "
+        .safe = L::t("Nothing on this computer changes. These are side branches, not the main version, so nothing live "
                      "is updated. If the online copy already has newer work on a branch, that branch is left "
                      "alone: nothing online is ever overwritten.",
-                     "لا يتغير شيء على هذا الماك. هذه فروع جانبية وليست النسخة الرئيسية، فلا يُحدَّث شيء منشور. "
+                     "لا يتغير شيء على هذا الحاسوب. هذه فروع جانبية وليست النسخة الرئيسية، فلا يُحدَّث شيء منشور. "
                      "إن كان في النسخة على الإنترنت عمل أحدث على فرع ما، يُترك ذلك الفرع كما هو: لا يُستبدل شيء "
                      "على الإنترنت أبدًا."),
         .action = PlanStep::Push{plan},
@@ -79,7 +79,7 @@ PlanStep liveBranchesStep(const GitActions::PushPlan& plan) {
         .title = L::format("Save new work on {branches}, which may be live", "احفظ العمل الجديد على {branches}، وقد يكون منشورًا",
                            {{"branches", L::name(list)}}),
         .technical = "git push: " + names(plan.branches, ", "),
-        .what = L::format("{changes} on {branches} exist only on this Mac.", "{changes} على {branches} موجودة على هذا الماك فقط.",
+        .what = L::format("{changes} on {branches} exist only on this computer.", "{changes} على {branches} موجودة على هذا الحاسوب فقط.",
                           {{"changes", L::word(L::t(english(c, "saved change", "saved changes"),
                                                     L::count(c, "saved change", "saved changes", "تغيير محفوظ واحد",
                                                              "تغييران محفوظان", "تغييرات محفوظة", "تغييرًا محفوظًا")))},
@@ -160,9 +160,9 @@ PlanStep clutterStep(std::vector<Clutter> items) {
                      "مكتبات منزّلة وملفات بناء، مثل node_modules. تعيد أدوات المشروع إنشاءها في المرة التالية "
                      "التي تبني فيها أو تثبّت، بالأمر الظاهر لكل منها."),
         .safe = L::t("They go to the Trash and Undo brings them back. None of it is your own work, and nothing "
-                     "live uses these copies on your Mac.",
+                     "live uses these copies on this computer.",
                      "تذهب إلى سلة المهملات والتراجع يعيدها. لا شيء منها من عملك، ولا شيء منشور يستخدم هذه النسخ "
-                     "على الماك."),
+                     "على هذا الحاسوب."),
         .action = PlanStep::FreeUp{std::move(items)},
         .bytes = t,
     };
@@ -208,9 +208,9 @@ PlanStep untrackedStep(std::int64_t u) {
                             {"count", L::word(L::count(u, "file", "files", "ملفًا واحدًا", "ملفين", "ملفات", "ملفًا"))}}),
         .technical = L::t("untracked files", "untracked files"),
         .what = L::t("Things like screenshots and notes sitting in the project folder that were never added to "
-                     "Git. They're only on this Mac.",
+                     "Git. They're only on this computer.",
                      "أشياء مثل لقطات الشاشة والملاحظات في مجلد المشروع لم تُضف إلى Git قط. هي موجودة على هذا "
-                     "الماك فقط."),
+                     "الحاسوب فقط."),
         .safe = L::t("Ostrel Zoru never moves or deletes them. If you need them, keep a copy somewhere safe, such "
                      "as with Archive.",
                      "لا ينقلها Ostrel Zoru ولا يحذفها أبدًا. إن احتجت إليها فاحفظ نسخة منها في مكان آمن، مثلًا "
@@ -287,10 +287,10 @@ std::string headline(const std::vector<Project>& projects, std::int64_t extra) {
         const L::Value count = L::word(L::count(unsaved, "saved change", "saved changes", "تغيير محفوظ واحد موجود",
                                                 "تغييران محفوظان موجودان", "تغييرات محفوظة موجودة",
                                                 "تغييرًا محفوظًا موجودًا"));
-        text += unsaved == 1 ? L::format(" 1 saved change exists only on this Mac: save it online first.",
-                                         " {count} على هذا الماك فقط: احفظه على الإنترنت أولًا.", {{"count", count}})
-                             : L::format(" {n} saved changes exist only on this Mac: save them online first.",
-                                         " {count} على هذا الماك فقط: احفظها على الإنترنت أولًا.",
+        text += unsaved == 1 ? L::format(" 1 saved change exists only on this computer: save it online first.",
+                                         " {count} على هذا الحاسوب فقط: احفظه على الإنترنت أولًا.", {{"count", count}})
+                             : L::format(" {n} saved changes exist only on this computer: save them online first.",
+                                         " {count} على هذا الحاسوب فقط: احفظها على الإنترنت أولًا.",
                                          {{"n", L::word(std::to_string(unsaved))}, {"count", count}});
     } else if (!projects.empty()) {
         text += L::t(" Everything committed is saved online.", " كل ما أُودِع محفوظ على الإنترنت.");

@@ -67,7 +67,7 @@ std::string withUnit(std::int64_t bytes) {
 }  // namespace
 
 std::string text(std::int64_t bytes) {
-    if (bytes < 1) return L::t("Zero KB", "0 KB");
+    if (bytes < 1) return L::t("Zero KB", "صفر كيلوبايت");
     if (bytes == 1) return L::t("1 byte", "1 بايت");
     if (bytes < 1000) {
         const std::string number = std::to_string(bytes);

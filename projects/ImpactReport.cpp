@@ -86,7 +86,7 @@ Recommendation wholeProject(const Project& p, const std::string& age) {
                             {{"age", L::word(age)}}),
         .evidence = {L::format("Untouched for {age}", "لم يُلمس منذ {age}", {{"age", L::word(age)}}),
                      L::t("No deploy or CI files", "لا ملفات نشر أو CI"),
-                     L::t("No work that's only on this Mac", "لا عمل موجود على هذا الماك فقط")},
+                     L::t("No work that's only on this computer", "لا عمل موجود على هذا الحاسوب فقط")},
         .paths = {""},
         .bytes = p.size - p.clutterSize(),
         .risk = p.notBackedUp() ? Risk::check : Risk::low,
@@ -277,7 +277,7 @@ void branchesRule(Work& w) {
                              {{"branch", L::name(name)},
                               {"reason", L::name(L::isArabic() ? live->reason : lowerFirst(live->reason))}}));
         } else if (n >= 1 && !merged) {
-            w.keep(L::format("Branch {branch}: {commits} only on this Mac", "الفرع {branch}: {commits} على هذا الماك فقط",
+            w.keep(L::format("Branch {branch}: {commits} only on this computer", "الفرع {branch}: {commits} على هذا الحاسوب فقط",
                              {{"branch", L::name(name)},
                               {"commits", L::word(L::t(english(n, "commit is", "commits are"),
                                                        L::count(n, "commit", "commits", "إيداع واحد موجود",

@@ -1,7 +1,7 @@
 #pragma once
-// Two copies of one document into one body that both Macs can adopt. The
+// Two copies of one document into one body that both computers can adopt. The
 // result depends only on the two copies (stamps, devices, tombstones, counter
-// values), so Macs that merged the same copies in any order hold the same
+// values), so computers that merged the same copies in any order hold the same
 // document; the only asymmetry is a complete tie, where the first copy wins.
 
 #include "platform/Result.h"
@@ -13,7 +13,7 @@ namespace SyncMerge {
 // then the next merge drops it.
 inline constexpr int tombstoneDays = 90;
 
-// `a` is this Mac's body, `b` the server's. Bodies of different kinds fail
+// `a` is this computer's body, `b` the server's. Bodies of different kinds fail
 // with SyncError::kindMismatch(a's kind, b's kind) and merge nothing.
 platform::Result<SyncBody> merge(const SyncBody& a, const SyncBody& b, VaultDate now = VaultDate::now());
 

@@ -74,7 +74,7 @@ struct std::hash<SyncJSON> {
 struct SyncStamped {
     SyncJSON value;
     VaultDate stamp;
-    std::string device;  // the writing Mac's sync device id
+    std::string device;  // the writing computer's sync device id
 
     SyncStamped() = default;
     SyncStamped(SyncJSON value, VaultDate stamp, std::string device)

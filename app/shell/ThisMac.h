@@ -1,5 +1,5 @@
 #pragma once
-// What the "On this Mac" settings decide without widgets: whether a newly
+// What the "On this computer" settings decide without widgets: whether a newly
 // chosen language differs from the one the running app shows (the app keeps
 // its language until it opens again), and the login item, which on the
 // desktop is an autostart entry in the user's configuration folder.

@@ -474,7 +474,7 @@ TEST_F(ArchiverTest, RefusalsComeBeforeAnythingIsWritten) {
         {"inside through a link", projectAt(root), Destination::forFolder(home.path() + "/via-link/out"), false,
          "Choose a place outside the project to keep its archive."},
         {"local-only work", localOnly, destination, true,
-         "My Proj has work that's only on this Mac, so it can't be moved to the Trash."},
+         "My Proj has work that's only on this computer, so it can't be moved to the Trash."},
     };
     for (const auto& c : cases) {
         auto result = Archiver::archive(c.project, c.to, {.trashOriginal = c.trashOriginal});
@@ -496,7 +496,7 @@ TEST_F(ArchiverTest, RefusalsInArabic) {
     EXPECT_EQ(Archiver::archive(projectAt(root), Destination::forFolder(root)).error().message,
               "اختر مكانًا خارج المشروع لحفظ أرشيفه.");
     EXPECT_EQ(Archiver::archive(localOnly, destination, {.trashOriginal = true}).error().message,
-              "في \u2068My Proj\u2069 عمل موجود على هذا الماك فقط، لذا لا يمكن نقله إلى سلة المهملات.");
+              "في \u2068My Proj\u2069 عمل موجود على هذا الحاسوب فقط، لذا لا يمكن نقله إلى سلة المهملات.");
 }
 
 // ---- stopping ----

@@ -124,12 +124,12 @@ TEST(FreeUpTexts, HeadingTotalsAndCountsInBothLanguages) {
     }
     L::ScopedLanguageForTesting ar(true);
     EXPECT_EQ(FreeUp::tickedLine(3, 12), "٣ من ١٢ محدد");
-    EXPECT_EQ(FreeUp::listTitle(0, true), "أفرغ ٠ KB+؟");
+    EXPECT_EQ(FreeUp::listTitle(0, true), "أفرغ صفر كيلوبايت+؟");
     EXPECT_EQ(FreeUp::freedDetail(2).rfind("مجلدان في سلة المهملات.", 0), 0u);  // the dual alone
     EXPECT_EQ(FreeUp::freedDetail(5).rfind("٥ مجلدات في", 0), 0u);
     EXPECT_NE(FreeUp::listDetail(4, false).find("(٤)"), std::string::npos);
     // The project's name keeps its own direction ahead of the Arabic reason.
-    EXPECT_EQ(FreeUp::itemDetail(".dotfiles", "يعود"), "\u2068.dotfiles\u2069 · يعود");
+    EXPECT_EQ(FreeUp::itemDetail(".dotfiles", "يعود"), "\u2068.dotfiles\u2069 • يعود");
 }
 
 TEST(FreeUpTexts, APartMoveSaysWhatWentAndWhatStayed) {
@@ -211,7 +211,7 @@ TEST(DockerWords, DetailButtonAndFreed) {
 TEST(ArchiveWords, LocalWorkSecretsAndResult) {
     L::ScopedLanguageForTesting en(false);
     EXPECT_EQ(Words::localOnlyWarning("shop", 2, 1),
-              "shop has 2 commits that aren't pushed and 1 change that isn't committed. That work exists only on this Mac. "
+              "shop has 2 commits that aren't pushed and 1 change that isn't committed. That work exists only on this computer. "
               "It will be in the archive, but the project can't be moved to the Trash until it's pushed and committed.");
     EXPECT_EQ(Words::localOnlyWarning("shop", 0, 3).rfind("shop has 3 changes that aren't committed.", 0), 0u);
     EXPECT_EQ(Words::secretsTitle({}), "Include secret files such as .env (none found)");
@@ -356,15 +356,15 @@ TEST(ActionSentences, NamesKeepTheirDigitsAndDirectionInsideArabicSentences) {
         {"free up title", [] { return FreeUp::projectTitle("api-v3"); }, "Free up api-v3", "أفرغ api-v3", {"api-v3"}},
         {"work only here",
          [] { return Words::localOnlyWarning("shop 2", 3, 12); },
-         "shop 2 has 3 commits that aren't pushed and 12 changes that aren't committed. That work exists only on this Mac. "
+         "shop 2 has 3 commits that aren't pushed and 12 changes that aren't committed. That work exists only on this computer. "
          "It will be in the archive, but the project can't be moved to the Trash until it's pushed and committed.",
-         "في shop 2 إيداعات غير مرفوعة (٣) وتغييرات غير مودعة (١٢). هذا العمل موجود على هذا الماك فقط. سيكون في الأرشيف، "
+         "في shop 2 إيداعات غير مرفوعة (٣) وتغييرات غير مودعة (١٢). هذا العمل موجود على هذا الحاسوب فقط. سيكون في الأرشيف، "
          "لكن لا يمكن نقل المشروع إلى سلة المهملات حتى يُودع ويُرفع.",
          {"shop 2"}},
         {"archived",
          [] { return Words::archivedDetail(12, "Drive 2", "shop 2 2026-01-02.zip", 0, 0, 0, false); },
          "12 files match the original. Saved to Drive 2 as shop 2 2026-01-02.zip, " + Bytes::text(0) + ".",
-         "يطابق الأصلَ ١٢ ملفًا. حُفظ في Drive 2 باسم shop 2 2026-01-02.zip، ٠ KB.",
+         "يطابق الأصلَ ١٢ ملفًا. حُفظ في Drive 2 باسم shop 2 2026-01-02.zip، صفر كيلوبايت.",
          {"Drive 2", "shop 2 2026-01-02.zip"}},
         {"secret files",
          [] { return Words::secretsTitle({"a/key2.pem", "b/.env", "c/id_rsa", "d/x1", "e/x2"}); },

@@ -128,7 +128,7 @@ TEST(Failures, TellComingSoonAndNotConnectedApart) {
     } rows[] = {
         {"Versions in Ostrel Zoru are coming soon.", true, false},
         {"VERSIONS ARE COMING SOON", true, false},
-        {"This Mac isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it.", false, true},
+        {"This computer isn't connected to your Ostrel Vault yet. Open Ostrel Vault, unlock it.", false, true},
         {"This project ISN'T CONNECTED", false, false},
         {"This project isn't in your Vault any more.", false, false},
     };

@@ -10,12 +10,12 @@
 namespace {
 
 const std::string signIn =
-    "Git couldn't sign in to the online copy. Push once from Terminal or your Git app so your Mac "
+    "Git couldn't sign in to the online copy. Push once from Terminal or your Git app so your computer "
     "remembers the sign-in, then try again.";
 const std::string unreachable = "The online copy couldn't be reached. Check your internet and try again.";
 const std::string overwritten = "Some files would be overwritten. Nothing was changed.";
 const std::string diverged =
-    "Both this Mac and the online copy have new work on it, so they weren't combined automatically. "
+    "Both this computer and the online copy have new work on it, so they weren't combined automatically. "
     "Nothing was changed.";
 
 struct ReasonCase {
@@ -59,11 +59,11 @@ TEST(PlainReasonTest, ArabicSentences) {
     const std::vector<ReasonCase> cases = {
         {"Permission denied (publickey).",
          "تعذّر على Git تسجيل الدخول إلى النسخة على الإنترنت. ارفع مرة واحدة من Terminal أو من تطبيق Git "
-         "لديك حتى يتذكر الماك تسجيل الدخول، ثم حاول مجددًا."},
+         "لديك حتى يتذكر الحاسوب تسجيل الدخول، ثم حاول مجددًا."},
         {"Could not resolve host", "تعذّر الوصول إلى النسخة على الإنترنت. تحقّق من اتصالك بالإنترنت وحاول مجددًا."},
         {"would be overwritten", "كانت بعض الملفات ستُستبدل. لم يتغير شيء."},
         {"Not possible to fast-forward",
-         "في هذا الماك وفي النسخة على الإنترنت عمل جديد عليه، فلم يُدمجا تلقائيًا. لم يتغير شيء."},
+         "في هذا الحاسوب وفي النسخة على الإنترنت عمل جديد عليه، فلم يُدمجا تلقائيًا. لم يتغير شيء."},
         {"hint: nothing else", "رفض Git."},
         // Git's own words stay as git wrote them.
         {"fatal: invalid reference: x", "invalid reference: x"},

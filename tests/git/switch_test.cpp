@@ -140,9 +140,9 @@ TEST_F(SwitchTest, BlockersInBothLanguages) {
         {"twelve changed", 12, 0, 0,
          "12 files have changes that aren't saved to Git yet. Commit them first, so nothing is lost.",
          "في ١٢ ملفات تغييرات لم تُحفظ في Git بعد. أودِعها أولًا حتى لا يضيع شيء."},
-        {"work only on this Mac", 0, 0, 2,
-         "feature has work that's only on this Mac. Save it online first (the step above).",
-         "في \u2068feature\u2069 عمل موجود على هذا الماك فقط. احفظه على الإنترنت أولًا (الخطوة السابقة)."},
+        {"work only on this computer", 0, 0, 2,
+         "feature has work that's only on this computer. Save it online first (the step above).",
+         "في \u2068feature\u2069 عمل موجود على هذا الحاسوب فقط. احفظه على الإنترنت أولًا (الخطوة السابقة)."},
     };
     for (int i = 0; i < 12; ++i) commitFile(work, "tracked" + std::to_string(i) + ".txt", "before");
     git(work, {"push", "-q", "origin", "feature"});
@@ -170,7 +170,7 @@ TEST_F(SwitchTest, WorkOnlyOnThisMacBlocksWhenThereIsNoRemoteAtAll) {
     const auto plan = GitActions::switchPlan(work);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->blocker,
-              "feature has work that's only on this Mac. Save it online first (the step above).");
+              "feature has work that's only on this computer. Save it online first (the step above).");
     EXPECT_EQ(plan->blockedBy, GitActions::SwitchBlock::localOnlyWork);
 }
 
@@ -208,7 +208,7 @@ TEST_F(SwitchTest, DivergedDefaultBranchIsSwitchedToButLeftAsItWas) {
     EXPECT_EQ(GitActions::switchToMain(*plan, work),
               (SwitchOutcome{true, false,
                             "Now on main. It couldn't be updated as a simple step forward, so it was "
-                            "left as it was: Both this Mac and the online copy have new work on it, so "
+                            "left as it was: Both this computer and the online copy have new work on it, so "
                             "they weren't combined automatically. Nothing was changed."}));
     EXPECT_EQ(currentBranch(work), "main");
     EXPECT_EQ(head(work), mine);

@@ -222,12 +222,12 @@ TEST(LanguageChoice, CasesTitlesAndLanguageLists) {
     EXPECT_EQ(OTLanguage::appleLanguages(Choice::ar), std::vector<std::string>{"ar"});
     {
         L::ScopedLanguageForTesting english(false);
-        EXPECT_EQ(OTLanguage::title(Choice::auto_), "Same as my Mac");
+        EXPECT_EQ(OTLanguage::title(Choice::auto_), "Same as the system");
         EXPECT_EQ(OTLanguage::title(Choice::ar), "العربية");
     }
     L::ScopedLanguageForTesting arabic(true);
     EXPECT_EQ(OTLanguage::title(Choice::en), "English");
-    EXPECT_NE(OTLanguage::title(Choice::auto_), "Same as my Mac");  // from the Arabic table
+    EXPECT_NE(OTLanguage::title(Choice::auto_), "Same as the system");  // from the Arabic table
 }
 
 std::function<const char*(const char*)> environment(std::map<std::string, std::string> values) {

@@ -69,7 +69,7 @@ TEST(SharedWords, EveryWordIsTranslated) {
         {OTWords::signOut, "Sign out"},
         {OTWords::signOutMenu, "Sign Out"},
         {OTWords::connectVault, "Connect Ostrel Vault"},
-        {OTWords::vaultWhy, "Connect Ostrel Vault to keep this on your other Macs."},
+        {OTWords::vaultWhy, "Connect Ostrel Vault to keep this on your other computers."},
         {OTWords::upToDate, "Up to date"},
         {OTWords::cancel, "Cancel"},
         {OTWords::tryAgain, "Try again"},

@@ -46,8 +46,8 @@ TEST(BytesText, English) {
 TEST(BytesText, Arabic) {
     L::ScopedLanguageForTesting arabic(true);
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
-        {0, "٠ KB"},
-        {-1, "٠ KB"},
+        {0, "صفر كيلوبايت"},
+        {-1, "صفر كيلوبايت"},
         {1, "١ بايت"},
         {500, "٥٠٠ بايت"},
         {1'000, "١ كيلوبايت"},

@@ -75,7 +75,7 @@ TEST_F(ImpactRulesTest, WholeProjectAfterSixMonths) {
         Kind::project,
         "Archive the whole project",
         "Nothing has changed in 6 months and nothing deploys it.",
-        {"Untouched for 6 months", "No deploy or CI files", "No work that's only on this Mac"},
+        {"Untouched for 6 months", "No deploy or CI files", "No work that's only on this computer"},
         {""},
         600,
         Risk::check,  // no git: not backed up
@@ -119,7 +119,7 @@ TEST_F(ImpactRulesTest, WholeProjectWithARemote) {
     EXPECT_EQ(rec.title, "أرشف المشروع كله");
     EXPECT_EQ(rec.detail, "لم يتغير شيء منذ ٦ أشهر ولا شيء ينشره.");
     EXPECT_EQ(rec.evidence, (std::vector<std::string>{"لم يُلمس منذ ٦ أشهر", "لا ملفات نشر أو CI",
-                                                      "لا عمل موجود على هذا الماك فقط",
+                                                      "لا عمل موجود على هذا الحاسوب فقط",
                                                       "سجله موجود على \u2068gitlab.com/ann/shop2\u2069"}));
     EXPECT_EQ(rec.action,
               "أرشفه في Vault أو في خدمة تخزين سحابية (يُتحقق من كل ملف)، ثم انقل المجلد إلى سلة المهملات.");
@@ -442,8 +442,8 @@ TEST_F(ImpactRulesTest, BranchRulesFromScriptedGit) {
     }));
 
     EXPECT_EQ(r.kept, (std::vector<std::string>{"Branch live: named like a release branch",
-                                                "Branch three: 1 commit is only on this Mac",
-                                                "Branch mine: 3 commits are only on this Mac"}));
+                                                "Branch three: 1 commit is only on this computer",
+                                                "Branch mine: 3 commits are only on this computer"}));
 
     const auto* done = find(r, "done");
     ASSERT_NE(done, nullptr);
@@ -491,7 +491,7 @@ TEST_F(ImpactRulesTest, BranchTextsWithoutRemoteAndInArabic) {
     L::ScopedLanguageForTesting arabic(true);
     const auto r = ImpactReport::judge(p, {}, now, map);
     EXPECT_EQ(r.kept, (std::vector<std::string>{"الفرع \u2068live\u2069: \u2068الفرع الافتراضي\u2069",
-                                                "الفرع \u2068wip\u2069: إيداعان موجودان على هذا الماك فقط"}));
+                                                "الفرع \u2068wip\u2069: إيداعان موجودان على هذا الحاسوب فقط"}));
     const auto* merged = find(r, "v2-done");
     ASSERT_NE(merged, nullptr);
     // The branch name keeps its digits, so the command still works.
@@ -546,7 +546,7 @@ TEST(ImpactBranchRepo, CountsCommitsThatNoRemoteHas) {
 
     const Project p = gitProject(repo, {"pushed"}, {"local"});
     const auto r = ImpactReport::judge(p, {}, now, {});
-    EXPECT_EQ(r.kept, (std::vector<std::string>{"Branch local: 2 commits are only on this Mac"}));
+    EXPECT_EQ(r.kept, (std::vector<std::string>{"Branch local: 2 commits are only on this computer"}));
     ASSERT_EQ(r.recommendations.size(), 1u);
     EXPECT_EQ(r.recommendations[0].paths, (std::vector<std::string>{"pushed"}));
     EXPECT_EQ(r.recommendations[0].evidence.back(), "Its commits are on github.com/ann/shop");
@@ -590,7 +590,7 @@ TEST(ImpactBranchRepo, ABranchNamedLikeAnOptionIsOnlyABranch) {
     const auto r = ImpactReport::judge(p, {}, now, {});
 
     EXPECT_EQ(*platform::files::readFile(victim), "keep me");
-    EXPECT_EQ(r.kept, (std::vector<std::string>{"Branch " + hostile + ": 1 commit is only on this Mac"}));
+    EXPECT_EQ(r.kept, (std::vector<std::string>{"Branch " + hostile + ": 1 commit is only on this computer"}));
 }
 
 // The whole road on a real repository: the map comes from git's file list,

@@ -35,7 +35,7 @@ PushPlan pushPlan(std::vector<BranchToPush> branches) {
     return PushPlan{"origin", "github.com/ann/shop", std::move(branches)};
 }
 
-const std::string onlyHereBlocker = "feature has work that's only on this Mac. Save it online first (the step above).";
+const std::string onlyHereBlocker = "feature has work that's only on this computer. Save it online first (the step above).";
 
 template <class T>
 const T& actionOf(const PlanStep& step) {
@@ -62,7 +62,7 @@ TEST(AdvicePlan, CheckedOutBranchIsASideBranchButADefaultOneIsLive) {
     ASSERT_EQ(side.size(), 1u);
     EXPECT_TRUE(side[0].inDoAll);
     EXPECT_EQ(actionOf<PlanStep::Push>(side[0]).plan, push);
-    EXPECT_EQ(side[0].title, "Save the work that's only on this Mac to github.com/ann/shop");
+    EXPECT_EQ(side[0].title, "Save the work that's only on this computer to github.com/ann/shop");
 
     const auto defaultBranch = liveMap({{"main", "Default branch"}});
     const auto live = Advice::plan(project, &defaultBranch, push, std::nullopt);
@@ -89,10 +89,10 @@ TEST(AdvicePlan, SideAndLiveBranchesArePushedBySeparateSteps) {
     EXPECT_EQ(actionOf<PlanStep::Push>(steps[0]).plan, pushPlan({{"feature", 2}, {"fix", 1}}));
     EXPECT_EQ(steps[0].technical, "git push: 2 branches (feature, fix)");
     EXPECT_EQ(steps[0].what,
-              "3 saved changes (commits) on 2 lines of work (branches) exist only on this Mac. If this Mac were "
+              "3 saved changes (commits) on 2 lines of work (branches) exist only on this computer. If this computer were "
               "lost, they'd be gone. This copies them, exactly as they are, to the project's online copy.");
     EXPECT_EQ(steps[0].safe,
-              "Nothing on this Mac changes. These are side branches, not the main version, so nothing live is "
+              "Nothing on this computer changes. These are side branches, not the main version, so nothing live is "
               "updated. If the online copy already has newer work on a branch, that branch is left alone: nothing "
               "online is ever overwritten.");
     EXPECT_EQ(steps[0].bytes, 0);
@@ -102,7 +102,7 @@ TEST(AdvicePlan, SideAndLiveBranchesArePushedBySeparateSteps) {
     EXPECT_FALSE(steps[1].inDoAll);
     EXPECT_EQ(steps[1].title, "Save new work on main, release/2, which may be live");
     EXPECT_EQ(steps[1].technical, "git push: main, release/2");
-    EXPECT_EQ(steps[1].what, "5 saved changes on main, release/2 exist only on this Mac.");
+    EXPECT_EQ(steps[1].what, "5 saved changes on main, release/2 exist only on this computer.");
     EXPECT_EQ(steps[1].safe,
               "This is a main or release line of work. Saving it online can update the live site or app if it "
               "deploys automatically, so it's never done with the other steps. Only do it when you mean to release "
@@ -117,9 +117,9 @@ TEST(AdvicePlan, SingularPushTexts) {
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(steps[0].technical, "git push: 1 branch (fix)");
     EXPECT_EQ(steps[0].what,
-              "1 saved change (a commit) on 1 line of work (a branch) exist only on this Mac. If this Mac were lost, "
+              "1 saved change (a commit) on 1 line of work (a branch) exist only on this computer. If this computer were lost, "
               "they'd be gone. This copies them, exactly as they are, to the project's online copy.");
-    EXPECT_EQ(steps[1].what, "1 saved change on main exist only on this Mac.");
+    EXPECT_EQ(steps[1].what, "1 saved change on main exist only on this computer.");
 }
 
 TEST(AdvicePlan, PushStepsInArabic) {
@@ -130,14 +130,14 @@ TEST(AdvicePlan, PushStepsInArabic) {
     const auto steps = Advice::plan(project, &map, push, std::nullopt);
     ASSERT_EQ(steps.size(), 2u);
     // The address and branch names keep their own digits; counts are Arabic-Indic.
-    EXPECT_EQ(steps[0].title, "احفظ العمل الموجود على هذا الماك فقط في \u2068github.com/ann/shop2\u2069");
+    EXPECT_EQ(steps[0].title, "احفظ العمل الموجود على هذا الحاسوب فقط في \u2068github.com/ann/shop2\u2069");
     EXPECT_EQ(steps[0].technical, "git push: فرعان (\u2068fix-12، wip\u2069)");
     EXPECT_EQ(steps[0].what,
-              "١١ تغييرًا محفوظًا (إيداعًا) على خطَّي عمل (فرعين) موجودة على هذا الماك فقط. لو فُقد هذا الماك "
+              "١١ تغييرًا محفوظًا (إيداعًا) على خطَّي عمل (فرعين) موجودة على هذا الحاسوب فقط. لو فُقد هذا الحاسوب "
               "لضاعت. هذه الخطوة تنسخها كما هي تمامًا إلى نسخة المشروع على الإنترنت.");
     EXPECT_EQ(steps[1].title, "احفظ العمل الجديد على \u2068main\u2069، وقد يكون منشورًا");
     EXPECT_EQ(steps[1].technical, "git push: main");
-    EXPECT_EQ(steps[1].what, "تغييران محفوظان على \u2068main\u2069 موجودة على هذا الماك فقط.");
+    EXPECT_EQ(steps[1].what, "تغييران محفوظان على \u2068main\u2069 موجودة على هذا الحاسوب فقط.");
 }
 
 TEST(AdvicePlan, SpareWorktreesWithOneUnmeasured) {
@@ -364,13 +364,13 @@ TEST(AdviceHeadline, Sentences) {
          "يمكنك إفراغ ٣ ميغابايت+ دون فقدان أي شيء، منها ٣ نسخ عمل إضافية تركتها مهام منتهية. كل ما أُودِع محفوظ "
          "على الإنترنت."},
         {"one unsaved change", {withClutter({folder("node_modules", 1'000'000)}, 1)}, 0,
-         "You can free 1 MB without losing anything. 1 saved change exists only on this Mac: save it online first.",
-         "يمكنك إفراغ ١ ميغابايت دون فقدان أي شيء. تغيير محفوظ واحد موجود على هذا الماك فقط: احفظه على الإنترنت "
+         "You can free 1 MB without losing anything. 1 saved change exists only on this computer: save it online first.",
+         "يمكنك إفراغ ١ ميغابايت دون فقدان أي شيء. تغيير محفوظ واحد موجود على هذا الحاسوب فقط: احفظه على الإنترنت "
          "أولًا."},
         {"several unsaved changes", {withClutter({}, 2), withClutter({}, 3)}, 0,
-         "Nothing to free: everything here is your own work. 5 saved changes exist only on this Mac: save them "
+         "Nothing to free: everything here is your own work. 5 saved changes exist only on this computer: save them "
          "online first.",
-         "لا شيء لإفراغه: كل ما هنا من عملك. ٥ تغييرات محفوظة موجودة على هذا الماك فقط: احفظها على الإنترنت أولًا."},
+         "لا شيء لإفراغه: كل ما هنا من عملك. ٥ تغييرات محفوظة موجودة على هذا الحاسوب فقط: احفظها على الإنترنت أولًا."},
     };
     for (const auto& c : cases) {
         {

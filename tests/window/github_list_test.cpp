@@ -152,13 +152,13 @@ TEST(GitHubChosen, TheDialogCountsWhatWasChosenAndWhatIsNotHere) {
         L::ScopedLanguageForTesting english(false);
         EXPECT_EQ(GitHubList::chosenTitle(1), "1 repository connected");
         EXPECT_EQ(GitHubList::chosenTitle(3), "3 repositories connected");
-        EXPECT_EQ(GitHubList::chosenDetail(0), "Read-only. They're all on this Mac already, so they're checked with your projects.");
-        EXPECT_EQ(GitHubList::chosenDetail(1), "Read-only. 1 isn't on this Mac, so it's now under On GitHub.");
-        EXPECT_EQ(GitHubList::chosenDetail(2), "Read-only. 2 aren't on this Mac, so they're now under On GitHub.");
+        EXPECT_EQ(GitHubList::chosenDetail(0), "Read-only. They're all on this computer already, so they're checked with your projects.");
+        EXPECT_EQ(GitHubList::chosenDetail(1), "Read-only. 1 isn't on this computer, so it's now under On GitHub.");
+        EXPECT_EQ(GitHubList::chosenDetail(2), "Read-only. 2 aren't on this computer, so they're now under On GitHub.");
     }
     L::ScopedLanguageForTesting arabic(true);
     EXPECT_EQ(GitHubList::chosenTitle(2), "تم ربط مستودعان");
-    EXPECT_EQ(GitHubList::chosenDetail(12), "للقراءة فقط. ما ليس منها على هذا الماك (١٢) تجده الآن ضمن «على GitHub».");
+    EXPECT_EQ(GitHubList::chosenDetail(12), "للقراءة فقط. ما ليس منها على هذا الحاسوب (١٢) تجده الآن ضمن «على GitHub».");
 }
 
 }  // namespace

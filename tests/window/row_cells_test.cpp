@@ -175,7 +175,7 @@ TEST_F(RowCells, ArabicCellsKeepNamesAsWritten) {
         {"status", [&] { return C::status(shop).text; }, "آمن في copy-3", "copy-3"},
         {"row", [&] { return C::accessibility(shop, now); }, "shop 2. في copy-3. نظيف. آخر استخدام: غير معروف.", "shop 2"},
         {"github row", [] { return GitHubRowCells::accessibility(testing_support::gitHubRepo("octo/app2", "app2"), 12); },
-         "octo/app2، على GitHub، ليس على هذا الماك. فروع للترتيب: ١٢.", "octo/app2"},
+         "octo/app2، على GitHub، ليس على هذا الحاسوب. فروع للترتيب: ١٢.", "octo/app2"},
     };
     L::ScopedLanguageForTesting ar(true);
     for (const auto& row : rows) {
@@ -196,7 +196,7 @@ TEST_F(RowCells, GitHubRowsNameTheOwnerAndTheirState) {
     GitHub::Repo repo = testing_support::gitHubRepo("octo/app", "app");
     repo.isPrivate = true;
     repo.sizeKB = 2000;
-    EXPECT_EQ(GitHubRowCells::subLine(repo), "octo · Private · On GitHub, not on this Mac");
+    EXPECT_EQ(GitHubRowCells::subLine(repo), "octo · Private · On GitHub, not on this computer");
     EXPECT_EQ(GitHubRowCells::sizeText(repo), "2 MB");
     EXPECT_EQ(GitHubRowCells::git(repo, false).text, "On GitHub");
     EXPECT_EQ(GitHubRowCells::git(repo, true), (C::Git{"Untouched", Ink::warn, Ink::warn}));
@@ -206,7 +206,7 @@ TEST_F(RowCells, GitHubRowsNameTheOwnerAndTheirState) {
     EXPECT_EQ(GitHubRowCells::git(repo, true).text, "Archived");
     EXPECT_EQ(GitHubRowCells::branches(0), (C::Colored{"Lean", Ink::text3}));
     EXPECT_EQ(GitHubRowCells::branches(2), (C::Colored{"2 branches", Ink::accentText}));
-    EXPECT_EQ(GitHubRowCells::accessibility(repo, 2), "octo/app, on GitHub, not on this Mac. 2 branches to tidy.");
+    EXPECT_EQ(GitHubRowCells::accessibility(repo, 2), "octo/app, on GitHub, not on this computer. 2 branches to tidy.");
 }
 
 TEST_F(RowCells, AGitHubRowCountsTheBranchesToTidyAndAnUntouchedRepository) {

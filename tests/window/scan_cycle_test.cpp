@@ -59,7 +59,8 @@ TEST_F(ScanCycleTest, SentencesKeepNamesAsTheyAreAndGiveCountsTheLanguagesDigits
     const Row rows[] = {
         {"roots", false, names, "shop 2 · b · c · d · e and 2 more"},
         {"roots", true, names,
-         isolated("shop 2") + " · " + isolated("b") + " · " + isolated("c") + " · " + isolated("d") + " · " +
+         // A bullet between them: a middle dot beside Arabic-Indic digits reads as their zero.
+         isolated("shop 2") + " • " + isolated("b") + " • " + isolated("c") + " • " + isolated("d") + " • " +
              isolated("e") + " و٢ غيرها"},
         {"reading", false, reading, "Checking 5 of 10"},
         {"reading", true, reading, "جارٍ فحص ٥ من ١٠"},

@@ -38,17 +38,17 @@ TEST_F(SummaryTest, AttentionNamesTheProjectsWithTheMostChangesFirst) {
     r.projects = {changed("/h/A", 2), changed("/h/B", 5)};
     auto s = run(r);
     EXPECT_TRUE(s.attention.visible);
-    EXPECT_EQ(s.attention.title, "7 saved changes exist only on this Mac");
+    EXPECT_EQ(s.attention.title, "7 saved changes exist only on this computer");
     EXPECT_EQ(s.attention.detail, "In B and A. Save them online before anything else.");
     EXPECT_EQ(s.attentionProject, "/h/B");
     EXPECT_EQ(s.onlyHere, 7);
     r.projects.push_back(changed("/h/C", 1));
     EXPECT_EQ(run(r).attention.detail, "In B and A and 1 more. Save them online before anything else.");
     r.projects = {changed("/h/A", 1)};
-    EXPECT_EQ(run(r).attention.title, "1 saved change exists only on this Mac");
+    EXPECT_EQ(run(r).attention.title, "1 saved change exists only on this computer");
     L::ScopedLanguageForTesting ar(true);
     r.projects = {changed("/h/A", 2), changed("/h/B", 5)};
-    EXPECT_EQ(run(r).attention.title, "٧ تغييرات محفوظة على هذا الماك فقط");
+    EXPECT_EQ(run(r).attention.title, "٧ تغييرات محفوظة على هذا الحاسوب فقط");
 }
 
 TEST_F(SummaryTest, AttentionHidesOffTheOverviewButStillPointsAtTheProject) {

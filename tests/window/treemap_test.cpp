@@ -118,7 +118,7 @@ TEST(TreemapTexts, ArabicKeepsTheProjectNameAsWritten) {
         std::string arabic;  // as read, without the direction marks
     };
     const std::vector<Row> rows{
-        {"tooltip", TreemapLayout::tooltip(shop), "shop 2: " + mb + " · " + kb + " يمكن إفراغها"},
+        {"tooltip", TreemapLayout::tooltip(shop), "shop 2: " + mb + " • " + kb + " يمكن إفراغها"},
         {"spoken", TreemapLayout::accessibility({shop}),
          "يمكن إفراغ " + kb + " من " + mb + ". shop 2: " + mb + "، يمكن إفراغ " + kb},
     };

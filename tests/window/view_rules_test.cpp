@@ -71,7 +71,7 @@ TEST(DiskCard, ToFreeNeverExceedsTheUsedSpace) {
     auto none = DiskCardRules::shown(0, 0, 0);
     EXPECT_EQ(none.used, "Used Zero KB");
     EXPECT_EQ(none.free, "Nothing to free");
-    EXPECT_EQ(none.accessibility, "Your Mac. Used Zero KB. Nothing to free.");
+    EXPECT_EQ(none.accessibility, "This computer. Used Zero KB. Nothing to free.");
     auto some = DiskCardRules::shown(10'000'000'000, 4'000'000'000, 2'000'000'000);
     EXPECT_EQ(some.shares[0].bytes, 4'000'000'000);
     EXPECT_EQ(some.free, "2 GB to free");
@@ -128,20 +128,33 @@ TEST(Counting, EasesOutAndLandsExactlyOnTheTarget) {
 }
 
 TEST(ListColumnsGeometry, ColumnsHugTheTrailingEdgeAndMirrorInArabic) {
-    auto ltr = ListColumns::columns(600, 50, false);
+    auto ltr = ListColumns::columns(800, 50, false);
     ASSERT_EQ(ltr.size(), 6u);
-    EXPECT_DOUBLE_EQ(ltr[5].maxX(), 586);            // actions end 14 before the edge
+    EXPECT_DOUBLE_EQ(ltr[5].maxX(), 786);            // actions end 14 before the edge
     EXPECT_DOUBLE_EQ(ltr[4].maxX(), ltr[5].x - 8);   // 8 between columns
     EXPECT_DOUBLE_EQ(ltr[0].x, 14);
     EXPECT_DOUBLE_EQ(ltr[0].maxX(), ltr[1].x - 8);
-    auto rtl = ListColumns::columns(600, 50, true);
-    EXPECT_DOUBLE_EQ(rtl[0].maxX(), 586);  // name column on the right
+    auto rtl = ListColumns::columns(800, 50, true);
+    EXPECT_DOUBLE_EQ(rtl[0].maxX(), 786);  // name column on the right
     EXPECT_DOUBLE_EQ(rtl[5].x, 14);        // actions on the left
     // Arabic figure columns are wider (the units are spelled out); the name column gives way.
     EXPECT_GT(rtl[1].w, ltr[1].w);
     EXPECT_GT(rtl[2].w, ltr[2].w);
     EXPECT_LT(rtl[0].w, ltr[0].w);
     EXPECT_DOUBLE_EQ(rtl[1].x, rtl[0].x - 8 - rtl[1].w);
+}
+
+// In a narrow row the "Last touched" column gives its room to the names.
+TEST(ListColumnsGeometry, ANarrowRowGivesTheLastTouchedColumnsRoomToTheNames) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "Arabic" : "English");
+        const auto wide = ListColumns::columns(ListColumns::narrowRow, 50, rtl);
+        const auto narrow = ListColumns::columns(ListColumns::narrowRow - 10, 50, rtl);
+        EXPECT_GT(wide[4].w, 0);
+        EXPECT_EQ(narrow[4].w, 0);
+        EXPECT_DOUBLE_EQ(narrow[0].w, wide[0].w - 10 + wide[4].w + ListColumns::gap);
+        for (std::size_t i : {1u, 2u, 3u, 5u}) EXPECT_DOUBLE_EQ(narrow[i].w, wide[i].w);
+    }
 }
 
 }  // namespace

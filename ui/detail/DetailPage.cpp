@@ -96,7 +96,7 @@ void DetailPage::add(Page::Section section) {
 void DetailPage::header(const Project& p) {
     auto* icon = new KindIcon(p.mainKind(), 36, Page::iconSymbol(p));
     auto* subtitle = PaneParts::pathLine(Page::pathLine(p), OTType::mono(11), Ink::text3);
-    auto* reveal = new OTIconButton(u"folder"_s, q(L::t("Show in Finder", "اعرض في Finder")), 28);
+    auto* reveal = new OTIconButton(u"folder"_s, q(L::t("Show in Files", "إظهار في الملفات")), 28);
     reveal->setToolTip(reveal->accessibleName());
     QObject::connect(reveal, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->revealPressed(); });
     views_.push_back(PaneParts::headerRow(icon, p.name(), subtitle, reveal));

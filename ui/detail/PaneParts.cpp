@@ -112,12 +112,14 @@ InkLabel* text(const std::string& s, const QFont& font, Ink ink) {
 
 namespace {
 
-// A zero-width space after every character lets Qt break anywhere.
-QString breakableAnywhere(const QString& s) {
+// A zero-width space after each "/" lets a path break between its folders;
+// spaces break as they always do. Never inside a word: "DerivedDat" and "a"
+// on two lines read as two words.
+QString breakableAtSlashes(const QString& s) {
     QString out;
     for (qsizetype i = 0; i < s.size(); ++i) {
         out += s[i];
-        if (!s[i].isHighSurrogate()) out += QChar(0x200B);
+        if (s[i] == u'/') out += QChar(0x200B);
     }
     return out;
 }
@@ -137,17 +139,17 @@ QString unbreakable(const QString& s) {
 
 InkLabel* anywhere(const std::string& s, const QFont& font, Ink ink) {
     auto* l = text(std::string(), font, ink);
-    l->setText(breakableAnywhere(q(s)));
+    l->setText(breakableAtSlashes(q(s)));
     l->setAccessibleName(q(L::plain(s)));
     return l;
 }
 
 InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink) {
-    QString shown = breakableAnywhere(q(line.path));
+    QString shown = breakableAtSlashes(q(line.path));
     std::string said = line.path;
     if (!line.branch.empty()) {
-        shown += u' ' + unbreakable(u"· "_s + q(line.branch));
-        said += " · " + line.branch;
+        shown += u' ' + unbreakable(q(L::separator()).trimmed() + u' ' + q(line.branch));
+        said += L::separator() + line.branch;
     }
     auto* l = text(std::string(), font, ink);
     l->setText(shown);

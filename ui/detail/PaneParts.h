@@ -31,9 +31,9 @@ QWidget* column(const std::vector<QWidget*>& views, int spacing);
 QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt = -1);
 // A word-wrapping label of a finished text.
 InkLabel* text(const std::string& text, const QFont& font, Ink ink = Ink::text);
-// A label that breaks anywhere (folder names, commands).
+// A label that breaks at "/" and spaces only (folder names, commands).
 InkLabel* anywhere(const std::string& text, const QFont& font, Ink ink = Ink::text);
-// The header's path line: it wraps anywhere inside the path or between the
+// The header's path line: it wraps at the slashes of the path or between the
 // path and "on <branch>", never inside "on <branch>" (a branch cut in two
 // reads as two names). A part too wide for a line on its own is clipped.
 InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink = Ink::text3);

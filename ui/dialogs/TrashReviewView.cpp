@@ -114,7 +114,7 @@ void TrashReviewView::show(const std::vector<TrashItem>& items) {
         box->setAccessibleName(qs(L::plain(L::format("Delete {name} for good", "احذف {name} نهائيًا", {{"name", L::name(item.name())}}))));
         connect(box, &TickBox::toggled, this, [this, id](bool on) { tick(id, on); });
         auto* name = text(item.name(), OTType::bodyStrong(), Ink::text);
-        auto* detail = text(item.project + " · " + item.kind, OTType::small(), Ink::text3);
+        auto* detail = text(item.project + L::separator() + item.kind, OTType::small(), Ink::text3);
         auto* verdict = text(item.why, OTType::small(), item.safe ? Ink::text3 : Ink::warn, true);
         auto* mark = UI::symbol(item.safe ? u"checkmark"_s : u"exclamationmark.triangle"_s, item.safe ? Ink::ok : Ink::warn, 10);
         auto* texts = new QWidget;

@@ -213,7 +213,7 @@ std::optional<Look> lookFrom(std::string_view raw) {
 
 QString title(Look look) {
     switch (look) {
-    case Look::system: return QString::fromStdString(OTLanguage::localized("Same as my Mac"));
+    case Look::system: return QString::fromStdString(OTLanguage::localized("Same as the system"));
     case Look::light: return QString::fromStdString(OTLanguage::localized("Light"));
     case Look::dark: return QString::fromStdString(OTLanguage::localized("Dark"));
     }

@@ -93,7 +93,7 @@ const std::vector<Look>& allLooks();
 QString rawValue(Look look);
 // Exactly "system", "light" or "dark"; anything else is nothing.
 std::optional<Look> lookFrom(std::string_view raw);
-// "Same as my Mac", "Light", "Dark" through the shared string table.
+// "Same as the system", "Light", "Dark" through the shared string table.
 QString title(Look look);
 
 // The app's look; `system` follows the desktop again. Every widget whose

@@ -146,7 +146,8 @@ void StatView::set(double v, bool animated) {
 AttentionBar::AttentionBar(Ink tone, const QString& symbol, QWidget* parent) : FilledView(OT::panel(), edgeBottom, parent) {
     title_ = UI::label("", OTType::bodyStrong(), Ink::text);
     title_->setWordWrap(false);
-    detail_ = UI::label("", OTType::small(), Ink::text2);
+    detail_ = new ElidedLabel(Ink::text2);
+    detail_->setFont(OTType::small());
     action_ = new QPushButton;
     action_->setFlat(true);
     action_->setCursor(Qt::PointingHandCursor);
@@ -165,9 +166,9 @@ AttentionBar::AttentionBar(Ink tone, const QString& symbol, QWidget* parent) : F
 
 void AttentionBar::show(const std::string& title, const std::string& detail, const std::string& button) {
     title_->setText(qs(L::digits(title)));
-    detail_->setText(qs(L::digits(detail)));
+    detail_->setFullText(qs(L::digits(detail)));
     action_->setText(qs(button));
-    setAccessibleName(title_->text() + u". "_s + detail_->text());
+    setAccessibleName(title_->text() + u". "_s + detail_->fullText());
 }
 
 QString AttentionBar::titleText() const { return title_->text(); }
@@ -182,7 +183,7 @@ DiskCard::DiskCard(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(10, 10, 10, 10);
     col->setSpacing(6);
-    col->addWidget(UI::label(L::t("Your Mac", "الماك الخاص بك"), OTType::label(), Ink::text));
+    col->addWidget(UI::label(L::t("This computer", "هذا الحاسوب"), OTType::label(), Ink::text));
     col->addWidget(bar_);
     col->addWidget(UI::row({new DotView(Ink::text3), used_}, 5));
     col->addWidget(UI::row({new DotView(Ink::accent), free_}, 5));

@@ -109,7 +109,7 @@ public:
 
 private:
     InkLabel* title_;
-    InkLabel* detail_;
+    ElidedLabel* detail_;  // one line: a wrapped detail made the bar taller than the list
     class QPushButton* action_;
 };
 

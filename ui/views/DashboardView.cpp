@@ -6,7 +6,10 @@
 #include "ui/views/Airy.h"
 #include "ui/views/Treemap.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -14,6 +17,41 @@
 namespace {
 
 std::string bytesFormat(double v) { return Bytes::text(static_cast<std::int64_t>(v)); }
+// Below one byte there is nothing to free, which a zero size would not say.
+std::string heroFormat(double v) { return v < 1 ? L::t("Nothing to free", "لا شيء لإفراغه") : bytesFormat(v); }
+
+// A dot in one of the treemap's colours, for the look it is shown in.
+class PairDot final : public QWidget {
+public:
+    PairDot(const OT::Pair& colour, int side) : colour_(colour) { setFixedSize(side, side); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_.in(this));
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    const OT::Pair& colour_;
+};
+
+// A dot of the treemap's colour beside what it stands for.
+QWidget* keyItem(const OT::Pair& colour, const std::string& text) {
+    auto* item = new QWidget;
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    auto* dot = new PairDot(colour, 8);
+    dot->setToolTip(qs(text));
+    row->addWidget(dot, 0, Qt::AlignVCenter);
+    auto* label = UI::label(text, OTType::small(), Ink::text2);
+    label->setWordWrap(false);
+    row->addWidget(label);
+    return item;
+}
 
 }  // namespace
 
@@ -37,32 +75,44 @@ DashboardView::DashboardView(QWidget* places, QWidget* parent) : QWidget(parent)
     column->addWidget(places, 1);
 }
 
-// The headline and the stat cards on the left, the treemap on the right.
+// The headline on the left and the treemap on the right, with the stat cards
+// under both across the whole width (in the headline's column they left each
+// caption a few letters at the smallest window).
 QWidget* DashboardView::buildHeadline() {
     hero_ = new QWidget;
-    auto* heroRow = new QHBoxLayout(hero_);
-    heroRow->setContentsMargins(24, 20, 24, 16);
+    auto* stack = new QVBoxLayout(hero_);
+    stack->setContentsMargins(24, 16, 24, 14);
+    stack->setSpacing(12);
+    auto* heroRow = new QHBoxLayout;
     heroRow->setSpacing(24);
     auto* heroText = new QVBoxLayout;
-    heroText->setSpacing(6);
-    heroNumber_ = new CountingLabel(OTType::display(QString(), 46));
-    heroNumber_->format = bytesFormat;
+    heroText->setSpacing(4);
+    heroText->addWidget(UI::section(L::t("Space you can free", "مساحة يمكنك إفراغها")));
+    heroNumber_ = new CountingLabel(OTType::display(QString(), 34));
+    heroNumber_->format = heroFormat;
+    heroNumber_->setAccessibleName(qs(L::t("Space you can free", "مساحة يمكنك إفراغها")));
+    heroNumber_->setToolTip(qs(L::t("Space you can free without losing anything", "مساحة يمكنك إفراغها دون أن تفقد شيئًا")));
     heroOf_ = UI::label("", OTType::body(), Ink::text2);
-    heroDetail_ = UI::label("", OTType::lede(), Ink::text);
+    heroDetail_ = UI::label("", OTType::body(), Ink::text);
     heroText->addWidget(heroNumber_);
     heroText->addWidget(heroOf_);
-    heroText->addWidget(heroDetail_);
     heroText->addSpacing(8);
-    heroText->addLayout(buildStats());
+    auto* key = new QHBoxLayout;
+    key->setSpacing(12);
+    key->addWidget(keyItem(OTData::d1(), L::t("Can be freed", "يمكن إفراغه")));
+    key->addWidget(keyItem(OTData::grey(), L::t("Keep", "يبقى")));
+    key->addStretch(1);
+    heroText->addLayout(key);
+    heroText->addSpacing(8);
+    heroText->addWidget(heroDetail_);
     heroText->addStretch(1);
     heroRow->addLayout(heroText, 1);
 
     auto* mapColumn = new QVBoxLayout;
     treemap_ = new Treemap;
-    // The map gives way first when the detail pane takes the window's right side.
-    treemap_->setMinimumSize(240, 210);
-    treemap_->setMaximumSize(380, 210);
-    treemap_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its width follows the dashboard's (resizeEvent), so the headline's
+    // column has a known width and its wrapped lines their whole height.
+    treemap_->setFixedSize(mapWidth(0), 176);
     hoverLine_ = UI::label("", OTType::small(), Ink::text3);
     treemap_->onHover = [this](const std::optional<std::string>& sentence) {
         hoverLine_->setText(sentence ? qs(L::digits(*sentence)) : QString());
@@ -71,6 +121,8 @@ QWidget* DashboardView::buildHeadline() {
     mapColumn->addWidget(hoverLine_);
     mapColumn->addStretch(1);
     heroRow->addLayout(mapColumn);
+    stack->addLayout(heroRow);
+    stack->addLayout(buildStats());
     return hero_;
 }
 
@@ -85,13 +137,15 @@ QHBoxLayout* DashboardView::buildStats() {
     freedStat_->number()->format = bytesFormat;
     for (auto* s : {rebuildStat_, notPushedStat_, noRemoteStat_, duplicateStat_}) stats->addWidget(s);
     freedCard_ = new QWidget;
-    auto* freedColumn = new QVBoxLayout(freedCard_);
-    freedColumn->setContentsMargins(0, 0, 0, 0);
-    freedColumn->addWidget(freedStat_);
+    auto* freedRow = new QHBoxLayout(freedCard_);
+    freedRow->setContentsMargins(0, 0, 0, 0);
+    freedRow->setSpacing(8);
+    freedRow->addWidget(freedStat_);
     freedLine_ = new Sparkline;
-    freedLine_->setFixedHeight(22);
-    freedColumn->addWidget(freedLine_);
+    freedLine_->setFixedSize(48, 18);
+    freedRow->addWidget(freedLine_, 0, Qt::AlignVCenter);
     stats->addWidget(freedCard_);
+    stats->addStretch(1);
     return stats;
 }
 
@@ -107,8 +161,7 @@ void DashboardView::show(const Summary::Shown& s, bool animated) {
     heroOf_->setText(qs(L::digits(s.heroOf)));
     heroDetail_->setText(qs(s.heroDetail));
     heroDetail_->setToolTip(heroDetail_->text());
-    // A wrapped sentence keeps every line: the row's height follows the text.
-    heroDetail_->setMinimumHeight(heroDetail_->heightForWidth(std::max(320, heroDetail_->width())));
+    fitHeadline();
     rebuildStat_->set(s.rebuild, animated);
     notPushedStat_->set(s.notPushed, animated);
     noRemoteStat_->set(s.noRemote, animated);
@@ -116,6 +169,29 @@ void DashboardView::show(const Summary::Shown& s, bool animated) {
     attention_->show(s.attention.title, s.attention.detail, s.attention.button);
     attention_->setVisible(s.attention.visible);
 }
+
+void DashboardView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int wanted = mapWidth(width());
+    if (treemap_->width() != wanted) treemap_->setFixedWidth(wanted);
+    fitHeadline();
+}
+
+// The wrapped lines of the headline keep their whole height at the width
+// their column is given: nested box layouts asked their height for a width
+// they never got, and the sentence ran over the stat cards under it.
+void DashboardView::fitHeadline() {
+    const int column = width() - 2 * 24 - 24 - mapWidth(width());
+    if (column <= 0) return;
+    for (QLabel* wrapped : {static_cast<QLabel*>(heroOf_), static_cast<QLabel*>(heroDetail_)}) {
+        const int needed = wrapped->heightForWidth(column);
+        if (needed > 0 && wrapped->height() != needed) wrapped->setFixedHeight(needed);
+    }
+}
+
+// Two fifths of the dashboard, from 170 (the smallest window with the
+// detail pane open) to 380.
+int DashboardView::mapWidth(int dashboardWidth) { return std::clamp(dashboardWidth * 2 / 5, 170, 380); }
 
 void DashboardView::setHeadlineVisible(bool visible) { hero_->setVisible(visible); }
 

@@ -42,7 +42,12 @@ public:
     // Rebuildable, not pushed, no remote, duplicates, freed so far.
     std::vector<StatView*> statViews() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static int mapWidth(int dashboardWidth);
+    void fitHeadline();
     QWidget* buildHeadline();
     QHBoxLayout* buildStats();
 

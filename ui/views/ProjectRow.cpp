@@ -191,7 +191,8 @@ int ListRow::heightFor(int rowWidth) const {
     if (!first_) return minimumHeight();
     const auto cols = ListColumns::columns(rowWidth, height(), rtl(this));
     int tallest = 0;
-    for (std::size_t i = 0; i <= cells_.size(); ++i) tallest = std::max(tallest, cellHeight(i, static_cast<int>(cols[i].w)));
+    for (std::size_t i = 0; i <= cells_.size(); ++i)
+        if (cols[i].w > 0) tallest = std::max(tallest, cellHeight(i, static_cast<int>(cols[i].w)));
     return std::max(50, tallest + 16);
 }
 
@@ -208,6 +209,8 @@ void ListRow::layoutCells() {
     for (std::size_t i = 0; i <= cells_.size(); ++i) {
         QWidget* w = i == 0 ? first_ : cells_[i - 1];
         const int cw = static_cast<int>(cols[i].w);
+        w->setVisible(cw > 0);
+        if (cw <= 0) continue;
         const int h = cellHeight(i, cw);
         w->setGeometry(static_cast<int>(cols[i].x), (height() - h) / 2, cw, h);
     }
@@ -239,6 +242,7 @@ QWidget* header() {
                     Geometry::Rect r = cols[i];
                     // The last label may run on over the actions column, which has no title.
                     if (i + 2 == cells_.size()) r = Geometry::united(r, cols[i + 1]);
+                    cells_[i]->setVisible(cols[i].w > 0);
                     cells_[i]->setGeometry(static_cast<int>(r.x), 0, static_cast<int>(r.w), bar_->height());
                 }
             }
@@ -275,7 +279,7 @@ ProjectRow::ProjectRow(Project p, std::int64_t largestClutter, QWidget* parent) 
     gitText_ = UI::label({}, OTType::label(), Ink::text3);
     auto* git = gitCell(gitDot_, gitText_);
     when_ = UI::label({}, OTType::number(12, QFont::Normal), Ink::text2);
-    auto* reveal = iconButton(u"folder"_s, L::t("Show this project in Finder", "اعرض هذا المشروع في Finder"));
+    auto* reveal = iconButton(u"folder"_s, L::t("Show this project in Files", "اعرض هذا المشروع في الملفات"));
     auto* more = iconButton(u"ellipsis"_s, L::t("More actions for this project", "إجراءات أخرى لهذا المشروع"));
     connect(reveal, &QToolButton::clicked, this, [this] { this->reveal(); });
     connect(more, &QToolButton::clicked, this, [this, more] {

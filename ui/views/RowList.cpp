@@ -14,6 +14,7 @@ RowList::RowList(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setBackgroundRole(QPalette::NoRole);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(25);
+    UI::selfHidingScrollBars(this);
 }
 
 namespace {

@@ -5,7 +5,13 @@
 #include "ui/kit/OTType.h"
 #include "ui/views/rules/ViewRules.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -117,6 +123,30 @@ void SymbolView::paintEvent(QPaintEvent*) {
     OTSymbol::paint(p, name_, box, OTSymbol::Weight::regular, inkColor(ink_, this));
 }
 
+ElidedLabel::ElidedLabel(Ink ink, QWidget* parent) : InkLabel(QString(), ink, parent) {
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+    full_ = text;
+    setAccessibleName(text);
+    elide();
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    InkLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::elide() {
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
+    setText(shown);
+    setToolTip(shown == full_ ? QString() : full_);
+}
+
 namespace UI {
 
 QFont font(double size, QFont::Weight weight) { return OTType::system(UIScale::onScale(size), weight); }
@@ -147,6 +177,33 @@ InkLabel* section(const std::string& text) {
 }
 
 SymbolView* symbol(const QString& name, Ink ink, double size) { return new SymbolView(name, ink, size); }
+
+namespace {
+
+// The application's style, but with scroll bars over the content (the
+// style's own transient bars, which fade out when scrolling stops).
+class TransientBars final : public QProxyStyle {
+public:
+    TransientBars() : QProxyStyle(QApplication::style()->name()) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_ScrollBar_Transient) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+}  // namespace
+
+void selfHidingScrollBars(QAbstractScrollArea* area) {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new TransientBars;
+        style->setParent(qApp);
+    }
+    area->setStyle(style);
+    area->verticalScrollBar()->setStyle(style);
+    area->horizontalScrollBar()->setStyle(style);
+}
 
 QWidget* hairline(bool vertical) { return new HairlineView(vertical); }
 

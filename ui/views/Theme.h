@@ -93,6 +93,26 @@ private:
     double size_;
 };
 
+class QAbstractScrollArea;
+
+// One line that ends in "…" when it has less room than its text, with the
+// whole text in its tooltip; it never asks for more width than it gets.
+class ElidedLabel : public InkLabel {
+    Q_OBJECT
+public:
+    ElidedLabel(Ink ink, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString full_;
+};
+
 namespace UI {
 // The system font of the kit's size nearest to `size`.
 QFont font(double size, QFont::Weight weight = QFont::Normal);
@@ -104,6 +124,10 @@ InkLabel* wrapping(const std::string& text, double size = 13, Ink ink = Ink::tex
 InkLabel* section(const std::string& text);
 SymbolView* symbol(const QString& name, Ink ink, double size = 13);
 QWidget* hairline(bool vertical = false);
+// Scroll bars drawn over the content that show while it scrolls and fade
+// after: the content keeps its whole width, so a list lines up with its
+// column headings.
+void selfHidingScrollBars(QAbstractScrollArea* area);
 // A row (centred vertically) or a column (leading-aligned) of widgets.
 QWidget* row(const std::vector<QWidget*>& views, int spacing = 8);
 QWidget* column(const std::vector<QWidget*>& views, int spacing = 8);

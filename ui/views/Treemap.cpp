@@ -29,10 +29,8 @@ const OT::Pair& grey() { static const OT::Pair p = OT::either(OT::rgb(0xB9BDC6),
 
 namespace {
 
-QColor towardsWhite(const QColor& c, double amount) {
-    return QColor::fromRgbF(c.redF() + (1 - c.redF()) * amount, c.greenF() + (1 - c.greenF()) * amount,
-                            c.blueF() + (1 - c.blueF()) * amount, c.alphaF());
-}
+TreemapLayout::Rgb rgb(const QColor& c) { return {c.redF(), c.greenF(), c.blueF()}; }
+QColor colour(TreemapLayout::Rgb c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
 
 double easeOut(double t) {
     // The rise's timing curve through (0.2, 0.8), (0.2, 1.0), solved for y at x = t.
@@ -147,7 +145,7 @@ const QImage& stripeTile() {
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(255, 255, 255, 36), 6));
+        p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(std::lround(TreemapLayout::stripeLight * 255))), 6));
         for (int k = 0; k <= 2 * side; k += side) p.drawLine(QPointF(k + 2 * side, -2 * side), QPointF(k - 2 * side, 2 * side));
         return image;
     }();
@@ -179,16 +177,16 @@ void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
     p.setClipPath(outline);
     const QColor grey = OTData::grey().in(this);
     QLinearGradient base(tile.rect.topLeft(), tile.rect.bottomLeft());
-    base.setColorAt(0, towardsWhite(grey, 0.18));
+    base.setColorAt(0, colour(TreemapLayout::keptTop(rgb(grey))));
     base.setColorAt(1, grey);
     p.fillRect(tile.rect, base);
     const double h = tile.rect.height() * TreemapLayout::freeShare(tile.item) * rise;
     if (h > 0) {
         const QRectF free(tile.rect.left(), tile.rect.bottom() - h, tile.rect.width(), h);
-        const QColor d1 = OTData::d1().in(this);
+        const auto d1 = rgb(OTData::d1().in(this));
         QLinearGradient wash(free.topLeft(), free.bottomLeft());
-        wash.setColorAt(0, towardsWhite(d1, 0.22));
-        wash.setColorAt(1, d1);
+        wash.setColorAt(0, colour(TreemapLayout::washTop(d1)));
+        wash.setColorAt(1, colour(TreemapLayout::washBottom(d1)));
         p.fillRect(free, wash);
         // One tile of the stripes, drawn once and laid like wallpaper: stroking
         // each stripe through the rounded clip made the map the slowest thing
@@ -203,23 +201,27 @@ void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
         QTextOption option(rtl ? Qt::AlignRight : Qt::AlignLeft);
         option.setWrapMode(QTextOption::WordWrap);
         option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        const QColor on = OT::onAccent().in(this);
+        // White or dark, by what lies under the label: a tile all kept (after
+        // freeing) is grey, on which white would not read.
+        const QColor on = colour(TreemapLayout::labelInk(TreemapLayout::underLabel(
+            tile.item, tile.rect.height(), 8, rgb(OTData::d1().in(this)), rgb(OTData::grey().in(this)))));
+        const bool light = on.lightnessF() > 0.5;
         const QString name = qs(L::digits(tile.item.name));
         const QString second = qs(TreemapLayout::secondLine(tile.item));
         QFontMetricsF nameM(OTType::label());
         const QRectF nameBox = nameM.boundingRect(box, int(option.alignment()) | Qt::TextWordWrap, name);
         auto drawShadowed = [&](const QRectF& r, const QString& text, const QFont& font, QColor colour) {
             p.setFont(font);
-            p.setPen(QColor(0, 0, 0, 90));
-            p.drawText(r.translated(0, 1), text, option);
+            if (light) {
+                p.setPen(QColor(0, 0, 0, 90));
+                p.drawText(r.translated(0, 1), text, option);
+            }
             p.setPen(colour);
             p.drawText(r, text, option);
         };
         drawShadowed(QRectF(box.left(), box.top(), box.width(), nameBox.height()), name, OTType::label(), on);
-        QColor dim = on;
-        dim.setAlphaF(0.88);
         drawShadowed(QRectF(box.left(), box.top() + nameBox.height(), box.width(), box.height() - nameBox.height()), second,
-                     OTType::number(11, QFont::Normal), dim);
+                     OTType::number(11, QFont::Normal), on);
     }
     p.restore();
 }

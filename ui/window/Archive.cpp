@@ -172,7 +172,7 @@ void MainWindowController::runArchive(const Project& project, const Destination&
 
 void MainWindowController::showSaved(const std::string& title, const std::string& detail, DialogBody* body, Modal* modal) {
     QPointer<MainWindowController> self(this);
-    auto* show = new OTButton(qs(L::t("Show in Finder", "اعرض في Finder")), OTButton::Kind::secondary);
+    auto* show = new OTButton(qs(L::t("Show in Files", "إظهار في الملفات")), OTButton::Kind::secondary);
     connect(show, &OTButton::clicked, this, [self] {
         if (self) self->revealLastArchive();
     });

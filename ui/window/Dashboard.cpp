@@ -12,6 +12,7 @@
 #include "ui/views/Airy.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/TopBar.h"
+#include "ui/kit/OTTurns.h"
 #include "ui/window/Background.h"
 #include "ui/window/state/Summary.h"
 
@@ -26,11 +27,40 @@ void MainWindowController::readDiskFigures() {
             figures.trashCount = static_cast<int>(Journal::stillInTrash().size());
             return figures;
         },
-        [this](WindowModel::DiskFigures figures) {
-            const auto before = model_.version();
-            model_.setDisk(std::move(figures));
-            if (model_.version() != before) refreshSummary(false);
-        });
+        [this](WindowModel::DiskFigures figures) { changeLater([&] { model_.setDisk(std::move(figures)); }); });
+}
+
+void MainWindowController::modelMoved(WindowModel::Touched touched, bool fresh) {
+    // Moves made by a refresh itself (the listing, the selection kept) are quiet.
+    if (touched == WindowModel::Touched::quiet || refreshing_) return;
+    summaryBehind_ = true;
+    if (touched == WindowModel::Touched::shown) listBehind_ = true;
+    animateNext_ = animateNext_ || fresh;
+    if (deferring_ == 0) refreshViews();
+}
+
+void MainWindowController::refreshViews() {
+    const bool animated = std::exchange(animateNext_, false);
+    refreshing_ = true;
+    if (std::exchange(summaryBehind_, false)) refreshSummary(animated);
+    if (std::exchange(listBehind_, false)) refreshList(animated);
+    refreshing_ = false;
+}
+
+void MainWindowController::changeLater(const std::function<void()>& change) {
+    ++deferring_;
+    change();
+    --deferring_;
+    if (deferring_ > 0 || (!summaryBehind_ && !listBehind_)) return;
+    // A refresh at once in between (a user's action) leaves these nothing to do.
+    OTTurns::later(this, [this] {
+        if (!summaryBehind_) return;
+        summaryBehind_ = false;
+        refreshing_ = true;
+        refreshSummary(animateNext_);
+        refreshing_ = false;
+    });
+    OTTurns::later(this, [this] { refreshViews(); });
 }
 
 void MainWindowController::refreshSummary(bool animated) {
@@ -64,10 +94,5 @@ void MainWindowController::refreshSummary(bool animated) {
     footer_->setText(qs(L::digits(s.footer)));
 }
 
-void MainWindowController::refreshAll(bool animated) {
-    refreshSummary(animated);
-    refreshList(animated);
-    refreshUndo();
-}
 
 

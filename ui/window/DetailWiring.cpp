@@ -27,7 +27,6 @@ DetailPanel* MainWindowController::buildDetail() {
     // A click or a scan's result shows the pane's top on the turn it arrives
     // and the rest on the turns after, so the list keeps drawing meanwhile.
     detail_->setBuildsInTurns(true);
-    detail_->hide();
     // The pane hands over what the user chose; the actions look the project
     // up again by its folder, so they run on the scan result as it is now.
     QPointer<MainWindowController> self(this);
@@ -111,19 +110,19 @@ void MainWindowController::showDetail() {
             for (const auto& p : everything())
                 if (p.id() == *selected) shown = p;
     }
+    // Nothing to show leaves the pane empty at its width: the dashboard
+    // beside it keeps its place rather than jumping wider and back.
     if (!shown) {
         detail_->report.reset();
         detail_->showProject(nullptr);
-        detail_->hide();
         return;
     }
     const auto found = model_.reports().find(shown->id());
     auto report = found == model_.reports().end() ? std::nullopt : std::optional<ImpactReport::Outcome>(found->second);
     // The list refreshes on every keystroke of the search; a page with the
     // same facts and report stays as it is.
-    if (!detail_->isHidden() && detail_->project() == shown && detail_->report == report) return;
+    if (detail_->project() == shown && detail_->report == report) return;
     detail_->report = std::move(report);
-    detail_->show();
     detail_->showProject(&*shown);
 }
 

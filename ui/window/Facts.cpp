@@ -65,7 +65,6 @@ void MainWindowController::loadDocker() {
         [this, stop](std::optional<Docker::Leftovers> answer) {
             // Cut off, the answer says nothing: the figures known stay.
             if (!answer && stop.stop_requested()) return;
-            model_.setDocker(answer);
-            refreshSummary(false);
+            changeLater([&] { model_.setDocker(answer); });
         });
 }

@@ -282,7 +282,5 @@ void MainWindowController::showFreed(const Journal::Partial& moved, std::size_t 
 void MainWindowController::applyTrashed(const TrashBatch& batch) {
     model_.applyTrashed(batch);
     readDiskFigures();
-    refreshSummary(true);
-    refreshList(true);
     refreshUndo();
 }

@@ -18,8 +18,6 @@
 void MainWindowController::loadGitHub() {
     if (sources_.gitHubRepos) {
         model_.setGitHubRepos(*sources_.gitHubRepos);
-        refreshList(false);
-        refreshSummary(false);
         return;
     }
     const std::int64_t load = gitHubLoads_->start();
@@ -39,15 +37,11 @@ void MainWindowController::loadGitHub() {
             if (!self || !self->gitHubLoads_->isCurrent(load)) return;
             if (!answer.connected) {
                 if (self->model_.gitHubRepos().empty()) return;
-                self->model_.setGitHubRepos({});
-                self->refreshList(false);
-                self->refreshSummary(false);
+                self->changeLater([&] { self->model_.setGitHubRepos({}); });
                 return;
             }
             if (!answer.repos) return;
-            self->model_.setGitHubRepos(std::move(*answer.repos));
-            self->refreshList(true);
-            self->refreshSummary(false);
+            self->changeLater([&] { self->model_.setGitHubRepos(std::move(*answer.repos), true); });
         });
 }
 

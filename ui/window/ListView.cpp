@@ -95,15 +95,12 @@ void MainWindowController::refreshList(bool animated) {
 
 void MainWindowController::searchChanged() {
     model_.setSearch(topBar_->searchField()->text().toStdString());
-    refreshList(false);
 }
 
 void MainWindowController::showSection(Sidebar::Section s) {
     model_.showSection(s);
     sidebar_->select(s);
     dashboard_->setHeadlineVisible(s == Sidebar::Section::overview);
-    refreshSummary(false);
-    refreshList(false);
     if (s == Sidebar::Section::storage) loadStorage();
     if (s == Sidebar::Section::trash) loadTrash();
     rowList_->verticalScrollBar()->setValue(0);
@@ -112,8 +109,6 @@ void MainWindowController::showSection(Sidebar::Section s) {
 void MainWindowController::showFolder(const std::string& path) {
     model_.showFolder(path);
     sidebar_->selectFolder(path);
-    refreshSummary(false);
-    refreshList(false);
 }
 
 void MainWindowController::setFilter(std::optional<Filter> f) { showSection(ProjectList::sectionOf(f.value_or(Filter::all))); }

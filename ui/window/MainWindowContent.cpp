@@ -30,6 +30,7 @@ QScrollArea* scrolling(QWidget* content) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    UI::selfHidingScrollBars(scroll);
     return scroll;
 }
 
@@ -73,9 +74,21 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     empty->addStretch(1);
     emptyHolder_->hide();
     list->addWidget(emptyHolder_, 1);
-    footer_ = UI::label("", OTType::small(), Ink::text3);
-    footer_->setContentsMargins(16, 6, 16, 8);
-    list->addWidget(footer_);
+    // The footer: the promise the whole window keeps, then what was checked and when.
+    auto* footer = new QWidget;
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(14, 6, 14, 8);
+    footerRow->setSpacing(8);
+    footerRow->addWidget(UI::symbol(QStringLiteral("checkmark.shield"), Ink::text3, 13), 0, Qt::AlignTop);
+    auto* promise = UI::label(L::t("Nothing is ever deleted: only moved to the Trash, with Undo.",
+                                   "لا يُحذف شيء أبدًا: يُنقل فقط إلى سلة المهملات، مع إمكانية التراجع."),
+                              OTType::small(), Ink::text3);
+    footerRow->addWidget(promise, 1);
+    footer_ = UI::label("", OTType::number(11, QFont::Normal), Ink::text3);
+    footer_->setWordWrap(false);
+    footerRow->addWidget(footer_, 0, Qt::AlignTop);
+    list->addWidget(UI::hairline());
+    list->addWidget(footer);
     places_->addWidget(listPage);
 
     storageView_ = new StorageView;
@@ -114,23 +127,27 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     dashboard_->onDocker = [self] {
         if (self) self->dockerPressed();
     };
-    pages_->addWidget(dashboard_);
-    pages_->setCurrentIndex(1);
+    // The dashboard and the detail pane make one page, so the scanning page
+    // covers both; a new window opens on it until a result is in.
+    auto* dashboardPage = new QWidget;
+    auto* dashboardRow = new QHBoxLayout(dashboardPage);
+    dashboardRow->setContentsMargins(0, 0, 0, 0);
+    dashboardRow->setSpacing(0);
+    dashboardRow->addWidget(dashboard_, 1);
+    dashboardRow->addWidget(buildDetail());
+    pages_->addWidget(dashboardPage);
+    pages_->setCurrentIndex(0);
     row->addWidget(pages_, 1);
-    row->addWidget(buildDetail());
     column->addWidget(body, 1);
     content_ = body;
 
     topBar_->onSearch = [self](const QString&) {
         if (self) self->searchChanged();
     };
-    refreshSummary(false);
-    refreshList(false);
-}
-
-void MainWindowController::refreshContent() {
-    refreshSummary(true);
-    refreshList(true);
+    model_.setListener([this](WindowModel::Touched touched, bool fresh) { modelMoved(touched, fresh); });
+    // The empty model, shown once before anything changes it.
+    summaryBehind_ = listBehind_ = true;
+    refreshViews();
 }
 
 QString MainWindowController::emptyTitle() const { return emptyHolder_->isHidden() ? QString() : emptyTitle_->text(); }

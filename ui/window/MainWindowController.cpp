@@ -42,6 +42,18 @@ bool restoreFrame(QWidget& window) {
     return window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved)));
 }
 
+// Centred in the screen's free area and never larger than it (a 1280-wide
+// screen cut a 1320-wide window's left edge off), nor smaller than the
+// window's minimum; on a screen smaller still, its top left stays in view.
+QRect firstFrame(const QRect& area) {
+    const QSize size = startSize.boundedTo(area.size()).expandedTo(smallest);
+    QRect frame(QPoint(), size);
+    frame.moveCenter(area.center());
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    return frame;
+}
+
 class ZoruWindow final : public QWidget {
 public:
     std::function<void()> closed;
@@ -70,10 +82,7 @@ MainWindowController::MainWindowController(WindowSources sources)
     window_->setMinimumSize(smallest);
     if (!restoreFrame(*window_)) {
         window_->resize(startSize);
-        if (auto* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
-            window_->move(area.center() - QPoint(startSize.width() / 2, startSize.height() / 2));
-        }
+        if (auto* screen = QGuiApplication::primaryScreen()) window_->setGeometry(firstFrame(screen->availableGeometry()));
     }
     build();
     readDiskFigures();

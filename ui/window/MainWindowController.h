@@ -297,10 +297,22 @@ private:
     std::vector<std::string> extraFolders() const;
     void setExtraFolders(const std::vector<std::string>& folders);
     void addFolders(const std::vector<std::string>& chosen);
+    // The views follow the model: a change to what they show refreshes them
+    // at once, or on later turns when it was made inside `changeLater`.
+    void modelMoved(WindowModel::Touched touched, bool fresh);
+    void refreshViews();
+    // For the answers of workers: the summary and the list catch up with the
+    // changes `change` makes on two later turns, one each, so an answer never
+    // holds the window for both (nor for a scan's whole result at once).
+    void changeLater(const std::function<void()>& change);
+    int deferring_ = 0;
+    bool refreshing_ = false;
+    bool summaryBehind_ = false;
+    bool listBehind_ = false;
+    bool animateNext_ = false;  // a change brought new facts since the last refresh
     void refreshSummary(bool animated);
     // The list of the model's query, picked from the model's catalog.
     void refreshList(bool animated);
-    void refreshAll(bool animated);
     void refreshUndo();
     void measureLater();
     void reread(const std::vector<std::string>& folders, bool gitChanged);
@@ -319,7 +331,6 @@ private:
     void buildNotice(QVBoxLayout* column);
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
-    void refreshContent();                   // after a scan is applied
     void undoLastBatch();  // the journal's last batch back (after the busy check)
     const Project* projectAt(const std::string& path) const;
     struct Checked;
@@ -445,7 +456,6 @@ private:
     std::function<void()> onWindowClosed_;
     // Shared with the loads' workers, which may outlive the window.
     std::shared_ptr<GitHubList::Loads> gitHubLoads_ = std::make_shared<GitHubList::Loads>();
-    platform::TimePoint lastMeasureShown_{};
     std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
 };
 

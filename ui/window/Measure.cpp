@@ -8,7 +8,6 @@
 #include "language/AppConfig.h"
 #include "language/ZoruSync.h"
 #include "projects/SizeCache.h"
-#include "ui/kit/OTTurns.h"
 #include "ui/window/Background.h"
 #include "ui/window/state/Measuring.h"
 
@@ -21,7 +20,6 @@ void MainWindowController::measureLater() {
     auto folders = Measuring::foldersToMeasure(model_.result());
     if (folders.empty()) return;
     model_.setMeasuring(true);
-    refreshSummary(false);
     // One token for the whole round: a window closed between two batches
     // stops the rest.
     measureNext(std::make_shared<const std::vector<std::string>>(std::move(folders)), 0, stopToken());
@@ -57,7 +55,8 @@ void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::st
         [this, folders, from, stop](Batch batch) {
             std::vector<std::pair<std::string, std::int64_t>> sizes;
             for (std::size_t k = 0; k < batch.sizes.size(); ++k) sizes.emplace_back((*folders)[from + k], batch.sizes[k]);
-            model_.mergeSizes(sizes);
+            // Each batch is a refresh interval long: its sizes show as it is merged.
+            changeLater([&] { model_.mergeSizes(sizes); });
             if (batch.stopped) {
                 model_.setMeasuring(false);
                 if (window_->isVisible()) measureLater();
@@ -69,16 +68,6 @@ void MainWindowController::measureNext(std::shared_ptr<const std::vector<std::st
                 return;
             }
             measureNext(folders, next, stop);
-            const auto now = platform::Clock::now();
-            if (Measuring::refreshes(false, lastMeasureShown_, now)) {
-                lastMeasureShown_ = now;
-                // On a turn of its own, as the window's other long pieces.
-                OTTurns::later(this, [this] {
-                    refreshSummary(false);
-                    refreshList(false);
-                    refreshUndo();
-                });
-            }
         });
 }
 
@@ -96,17 +85,11 @@ void MainWindowController::finishMeasuring() {
             return records;
         },
         [this](bool records) {
-            model_.setMeasuring(false);
+            changeLater([this] { model_.setMeasuring(false); });
             if (records) {
                 ZoruSync::changed();
                 readDiskFigures();
             }
-            lastMeasureShown_ = platform::Clock::now();
-            OTTurns::later(this, [this] {
-                refreshSummary(false);
-                refreshList(false);
-                refreshUndo();
-            });
             measureLater();
         });
 }
@@ -118,10 +101,7 @@ void MainWindowController::reread(const std::vector<std::string>& folders, bool 
     Background::run(
         this, [folders, gitChanged, old, derived, home] { return Measuring::reread(folders, gitChanged, old, derived, home, platform::Clock::now()); },
         [this](Measuring::Reread fresh) {
-            model_.merge(fresh);
-            refreshSummary(true);
-            refreshList(true);
-            refreshUndo();
+            changeLater([&] { model_.merge(fresh); });
             measureLater();
         });
 }

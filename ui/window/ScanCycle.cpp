@@ -125,13 +125,12 @@ void MainWindowController::startScan() {
 // dashboard is uncovered (so the dashboard is laid out once, at its final
 // width), then the rest. The scan counts as running until the last part is in.
 void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog) {
-    model_.applyScan(std::move(scanned), std::move(catalog), platform::Clock::now());
     vaultProjects_.reset();
     holdDetail_ = true;
-    // The catalog came made with the result: neither step makes it again.
+    // The summary and the list take it on the first two turns; the catalog
+    // came made with the result, so neither makes it again.
+    changeLater([&] { model_.applyScan(std::move(scanned), std::move(catalog), platform::Clock::now()); });
     const std::function<void()> steps[] = {
-        [this] { refreshSummary(true); },
-        [this] { refreshList(true); },
         [this] {
             holdDetail_ = false;
             showDetail();
@@ -194,7 +193,6 @@ void MainWindowController::sourcesReady() {
 
 void MainWindowController::load(Scan::Outcome scanned) {
     model_.load(std::move(scanned));
-    refreshSummary(false);
-    refreshList(false);
     refreshUndo();
+    showScanning(false);
 }

@@ -1,38 +1,36 @@
 #include "ui/window/ScanPage.h"
 
 #include "language/L.h"
+#include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTType.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 ScanPage::ScanPage(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
+    col->setSpacing(8);
     col->addStretch(1);
-    col->addSpacing(300);
-    count_ = UI::label("", OTType::title(), Ink::text);
-    name_ = UI::label("", OTType::body(), Ink::text3);
+    orb_ = new OTOrbLoader(140, OTOrbLoader::Mode::progress);
+    col->addWidget(orb_, 0, Qt::AlignHCenter);
+    col->addSpacing(8);
+    auto* title = UI::label(L::t("Looking for your projects", "جارٍ البحث عن مشاريعك"), OTType::page(), Ink::text);
+    title->setAlignment(Qt::AlignCenter);
+    col->addWidget(title, 0, Qt::AlignHCenter);
+    count_ = UI::label("", OTType::number(13, QFont::Medium), Ink::text2);
+    name_ = UI::label("", OTType::small(), Ink::text3);
     count_->setAlignment(Qt::AlignCenter);
     name_->setAlignment(Qt::AlignCenter);
-    col->addWidget(count_);
-    col->addWidget(name_);
+    // A long folder name breaks inside itself rather than widening the page.
+    name_->setMaximumWidth(420);
+    col->addWidget(count_, 0, Qt::AlignHCenter);
+    col->addWidget(name_, 0, Qt::AlignHCenter);
     col->addStretch(1);
+    // The column's centre sits a little above the page's.
+    col->addSpacing(32);
 }
 
 void ScanPage::show(const std::string& count, const std::string& name, double fraction) {
     count_->setText(qs(L::digits(count)));
     name_->setText(qs(name));
-    fraction_ = fraction;
-    update();
-}
-
-void ScanPage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double side = 200;
-    const QRectF ring((width() - side) / 2, height() / 2.0 - side - 10, side, side);
-    p.setPen(QPen(OT::line().in(this), 10, Qt::SolidLine, Qt::RoundCap));
-    p.drawEllipse(ring);
-    p.setPen(QPen(OT::accent().in(this), 10, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(ring, 90 * 16, -static_cast<int>(360 * 16 * std::clamp(fraction_, 0.0, 1.0)));
+    orb_->setProgress(fraction);
 }

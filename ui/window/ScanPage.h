@@ -1,10 +1,13 @@
 #pragma once
-// The scanning page: a ring that fills with the scan's progress, the count
-// line and the name line.
+// The scanning page: the orb filling with the scan's progress, the page's
+// title, the count line and the name line. A new window opens on it, so it
+// never claims "No projects yet" before the first scan has looked.
 
 #include "ui/views/Theme.h"
 
 #include <QWidget>
+
+class OTOrbLoader;
 
 class ScanPage : public QWidget {
     Q_OBJECT
@@ -13,11 +16,8 @@ public:
     void show(const std::string& count, const std::string& name, double fraction);
     QString countText() const { return count_->text(); }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
+    OTOrbLoader* orb_;
     InkLabel* count_;
     InkLabel* name_;
-    double fraction_ = 0;
 };

@@ -81,8 +81,8 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
     run->setObjectName(u"tidy.run"_s);
     auto* body = new DialogBody;
     body->set({Dialog::heading(Words::tidyTitle(project.name()),
-                               L::t("These steps run in order. Work that's only on this Mac is saved online first, so nothing after it can lose anything.",
-                                    "تُنفَّذ هذه الخطوات بالترتيب. يُحفظ العمل الموجود على هذا الماك فقط على الإنترنت أولًا، فلا تُفقد الخطوات التالية شيئًا."),
+                               L::t("These steps run in order. Work that's only on this computer is saved online first, so nothing after it can lose anything.",
+                                    "تُنفَّذ هذه الخطوات بالترتيب. يُحفظ العمل الموجود على هذا الحاسوب فقط على الإنترنت أولًا، فلا تُفقد الخطوات التالية شيئًا."),
                                560, u"checklist"_s),
                Dialog::itemList(items, 8), safety,
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});

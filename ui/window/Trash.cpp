@@ -158,7 +158,6 @@ void MainWindowController::dockerPressed() {
                                 self->window());
                 }
                 self->model_.setDocker(outcome.after);
-                self->refreshSummary(true);
             });
     });
     connect(clear, &OTButton::clicked, this, [self] {

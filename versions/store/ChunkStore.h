@@ -1,5 +1,5 @@
 #pragma once
-// The content-addressed piece store on this Mac: each piece of file content is
+// The content-addressed piece store on this computer: each piece of file content is
 // kept once, as its plain bytes, in `folder`/XX/ID where ID is the piece's
 // identifier and XX its first two characters. Piece files are written
 // atomically and only when absent, so two tool processes may share a store.

@@ -1,5 +1,5 @@
 #pragma once
-// This Mac's vault connection for the command-line tools. A command finds it,
+// This computer's vault connection for the command-line tools. A command finds it,
 // in this order, and the first source present decides:
 //   1. the file named by "OSTREL_GIT_GRANT" (the variable carries a path);
 //   2. the kept item in the secret store ("com.ostrel.git.connection", "git");

@@ -380,7 +380,7 @@ platform::Result<VaultGit::Chain> VaultGit::chain(const Repository& repository, 
     auto first = fetchOnce(repository, have, records);
     if (!first) return first.error();
     if (*first) return std::move(**first);
-    // A lean answer left out a record this Mac does not have after all: ask
+    // A lean answer left out a record this computer does not have after all: ask
     // for everything once, which is never lean.
     auto again = fetchOnce(repository, {}, records);
     if (!again) return again.error();

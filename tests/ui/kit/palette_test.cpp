@@ -110,7 +110,7 @@ TEST_F(Palette, ALookIsReadFromItsExactRawValueOnly) {
 TEST_F(Palette, LookTitlesComeInBothLanguages) {
     {
         L::ScopedLanguageForTesting english(false);
-        EXPECT_EQ(OT::title(OT::Look::system), u"Same as my Mac"_s);
+        EXPECT_EQ(OT::title(OT::Look::system), u"Same as the system"_s);
         EXPECT_EQ(OT::title(OT::Look::dark), u"Dark"_s);
     }
     L::ScopedLanguageForTesting arabic(true);

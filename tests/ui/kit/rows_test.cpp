@@ -200,7 +200,7 @@ int rightmostInk(QWidget& shown, QRect box) {
 }
 
 TEST_F(Rows, InArabicADetailStartingInLatinLettersStillStartsAtTheRight) {
-    Stage s(new OTRow(u"folder"_s, u"الموقع"_s, u"main · ٣ فروع"_s, nullopt, {}), 320, Qt::RightToLeft);
+    Stage s(new OTRow(u"folder"_s, u"الموقع"_s, u"main • ٣ فروع"_s, nullopt, {}), 320, Qt::RightToLeft);
     const QRect detail = s.row->detailLabel()->geometry().translated(s.row->pos());
     EXPECT_GE(rightmostInk(s.back, detail), detail.right() - 3);
 }

@@ -103,7 +103,7 @@ TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
     EXPECT_EQ(main.sidebar()->item(Sidebar::Section::github)->countText(), u"2"_s);
     ASSERT_TRUE(waitFor([&] { return main.repoRows().count("github:northwind/legacy-billing") == 1; }));
     const auto* old = main.repoRows().at("github:northwind/legacy-billing");
-    EXPECT_EQ(old->accessibleName(), u"northwind/legacy-billing, on GitHub, not on this Mac. 3 branches to tidy."_s);
+    EXPECT_EQ(old->accessibleName(), u"northwind/legacy-billing, on GitHub, not on this computer. 3 branches to tidy."_s);
     // Searching narrows the GitHub rows too.
     main.topBar()->searchField()->setText(u"market"_s);
     EXPECT_EQ(repoKeys(main), std::vector<std::string>{"github:northwind/marketing-site"});

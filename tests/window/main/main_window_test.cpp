@@ -37,7 +37,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QAbstractScrollArea>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTest>
 
 #include <QThreadPool>
@@ -294,6 +297,153 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
     ASSERT_TRUE(waitFor([&] { return scans == 1; }));
     EXPECT_EQ(main.model().result().projects.size(), 9u);
     EXPECT_NE(platform::files::readFile(sizes).valueOr("{}"), "{}");
+}
+
+// --- The window at its smallest, as a demanding user reads it ---
+
+// Inside a scrolled list or page, a label partly out of view is scrolled,
+// not cut.
+bool scrolledAway(const QLabel* label) {
+    for (const QWidget* w = label->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w)
+            return label->visibleRegion().boundingRect() != label->rect();
+    return false;
+}
+
+// Whether the label's text needs more room than it has: a line wider than
+// the label, wrapped lines taller than it, or an ellipsis standing for the rest.
+bool cut(const QLabel* label) {
+    const QString text = label->text();
+    if (text.isEmpty() || label->textFormat() == Qt::RichText || !label->pixmap().isNull()) return false;
+    if (text.endsWith(QChar(0x2026)) && label->toolTip().isEmpty()) return true;
+    const QRect room = label->contentsRect();
+    const QFontMetrics metrics(label->font());
+    const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), flags | int(label->alignment()), text);
+    if (needed.width() > room.width() + 1 || needed.height() > room.height() + 1) return true;
+    // Clipped by a parent too small for it.
+    return !scrolledAway(label) && label->visibleRegion().boundingRect() != label->rect();
+}
+
+struct Shown {
+    QString text;
+    QRect where;  // the visible part, in the window's coordinates
+};
+
+// Every label a user can see, with the part of it in view.
+std::vector<const QLabel*> visibleLabels(QWidget* window) {
+    std::vector<const QLabel*> out;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty() || label->visibleRegion().isEmpty()) continue;
+        out.push_back(label);
+    }
+    return out;
+}
+
+// Labels whose text is cut without the whole of it in a tooltip, and pairs
+// of labels drawn over each other.
+QStringList readingFaults(QWidget* window) {
+    QStringList faults;
+    const auto labels = visibleLabels(window);
+    std::vector<Shown> shown;
+    for (const QLabel* label : labels) {
+        const QString text = label->text();
+        if (cut(label) && !label->toolTip().contains(QString(text).remove(QChar(0x2026))))
+            faults << u"cut: \u201C"_s + text + u"\u201D"_s;
+        const QRect visible = label->visibleRegion().boundingRect();
+        shown.push_back({text, QRect(label->mapTo(window, visible.topLeft()), visible.size())});
+    }
+    for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t b = a + 1; b < shown.size(); ++b) {
+            if (labels[a]->isAncestorOf(labels[b]) || labels[b]->isAncestorOf(labels[a])) continue;
+            // A shared edge pixel is no overlap.
+            if (shown[a].where.adjusted(1, 1, -1, -1).intersects(shown[b].where.adjusted(1, 1, -1, -1)))
+                faults << u"over each other: \u201C"_s + shown[a].text + u"\u201D, \u201C"_s + shown[b].text + u"\u201D"_s;
+        }
+    return faults;
+}
+
+// The desktop's look changes while the app runs: the palette the window
+// guesses the look from turns dark (or light).
+void desktopTurns(bool dark) {
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x22) : QColor(0xF4, 0xF4, 0xF5));
+    palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+    palette.setColor(QPalette::Base, dark ? QColor(0x18, 0x18, 0x1A) : Qt::white);
+    QApplication::setPalette(palette);
+    QApplication::processEvents();
+}
+
+// The smallest window, in both languages and both looks (the second reached
+// by the desktop switching while the window is up), on the overview with a
+// project's page beside the list: no text is cut without its whole in a
+// tooltip, and no two labels are drawn over each other.
+// Not passed yet: at 1100 x 720 in Arabic the headline's wrapped sentences
+// still run over the colour key and the stat cards (their lines are taller
+// than the height the label asks for), the headline's figure is clipped and
+// the notice bars' titles are cut; in English the last line of the sentence
+// touches the stat cards. Enable it with the fix.
+TEST_F(MainWindowOnTheDemo, DISABLED_AtItsSmallestTheWindowCutsNoTextAndOverlapsNoLabels) {
+    const QPalette before = QApplication::palette();
+    for (bool arabic : {false, true}) {
+        for (bool startDark : {false, true}) {
+            SCOPED_TRACE(std::string(arabic ? "Arabic" : "English") + (startDark ? ", dark then light" : ", light then dark"));
+            L::ScopedLanguageForTesting language(arabic);
+            QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            OT::apply(OT::Look::system);
+            desktopTurns(startDark);
+            {
+                MainWindowController main(demoSources());
+                main.window()->resize(1100, 720);
+                main.showWindow();
+                scan(main);
+                ASSERT_EQ(main.window()->size(), QSize(1100, 720));
+                main.select(main.listedProjects().at(1).id());
+                QApplication::processEvents();
+                EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
+                desktopTurns(!startDark);
+                QApplication::processEvents();
+                EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
+            }
+            QApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    }
+    QApplication::setPalette(before);
+    OT::apply(OT::Look::light);
+}
+
+// After the desktop's look changes under a running window, every list row is
+// drawn in the new look: its fill is dark in the dark look and light in the
+// light one, selected or not.
+TEST_F(MainWindowOnTheDemo, EveryListRowTakesTheNewLookWhenTheDesktopSwitches) {
+    const QPalette before = QApplication::palette();
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        OT::apply(OT::Look::system);
+        desktopTurns(false);
+        MainWindowController main(demoSources());
+        main.window()->resize(1320, 860);
+        main.showWindow();
+        scan(main);
+        for (bool dark : {true, false}) {
+            desktopTurns(dark);
+            const auto rows = main.rows();
+            ASSERT_FALSE(rows.empty());
+            for (const auto& [key, row] : rows) {
+                if (!row->isVisibleTo(main.window()) || row->visibleRegion().isEmpty()) continue;
+                // The top edge of the row holds no text: only its fill.
+                const QImage drawn = main.window()->grab(QRect(row->mapTo(main.window(), QPoint(0, 0)), row->size())).toImage();
+                const QColor fill = drawn.pixelColor(drawn.width() / 2, 2);
+                EXPECT_TRUE(dark ? fill.lightness() < 100 : fill.lightness() > 160)
+                    << key << (dark ? " in the dark look" : " in the light look") << ": fill " << fill.name().toStdString();
+            }
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+    QApplication::setPalette(before);
+    OT::apply(OT::Look::light);
 }
 
 }  // namespace

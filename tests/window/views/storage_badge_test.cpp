@@ -68,7 +68,7 @@ TEST(StorageBadge, ThisMacShowsTheThemesHardDiskAndTheKitsDriveWhenTheThemeHasNo
         ASSERT_FALSE(shown.isNull());
         EXPECT_LE(shown.width(), 40 * icon->devicePixelRatioF());
         EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::green));
-        EXPECT_EQ(page.cards()[1]->findChild<QLabel*>(u"storage.diskIcon"_s), nullptr) << "only This Mac's card";
+        EXPECT_EQ(page.cards()[1]->findChild<QLabel*>(u"storage.diskIcon"_s), nullptr) << "only This computer's card";
     }
     {
         ScopedIconTheme theme(QString::fromStdString(icons.path()), u"nodisk"_s);

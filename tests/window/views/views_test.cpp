@@ -4,6 +4,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/views/Treemap.h"
+#include "ui/views/rules/TreemapLayout.h"
 
 #include "language/L.h"
 #include "language/PathText.h"
@@ -216,7 +217,11 @@ TEST_F(ViewsTest, TreemapPaintsFreeSpaceFromTheBottomAndMirrorsInArabic) {
         const QRectF big = map.tiles()[0].rect;
         EXPECT_EQ(rtl ? big.right() : big.left(), rtl ? 398 : 2);  // the largest sits at the leading top
         const QImage img = map.grab().toImage();
-        const QColor d1 = OTData::d1().pick(false), grey = OTData::grey().pick(false);
+        const QColor grey = OTData::grey().pick(false);
+        // The free part's wash at its bottom: the data colour, darkened so its labels read.
+        const QColor data = OTData::d1().pick(false);
+        const auto wash = TreemapLayout::washBottom({data.redF(), data.greenF(), data.blueF()});
+        const QColor d1 = QColor::fromRgbF(float(wash.r), float(wash.g), float(wash.b));
         EXPECT_TRUE(near(img.pixelColor(int(big.center().x()), int(big.bottom()) - 3), d1, 40));
         const QRectF small = map.tiles()[1].rect;
         EXPECT_TRUE(near(img.pixelColor(int(small.center().x()), int(small.bottom()) - 3), grey, 30));

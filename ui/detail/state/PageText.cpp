@@ -63,7 +63,7 @@ PathLine pathLine(const Project& project) {
 
 std::string subtitle(const Project& project) {
     const PathLine line = pathLine(project);
-    return line.branch.empty() ? line.path : line.path + " · " + line.branch;
+    return line.branch.empty() ? line.path : line.path + L::separator() + line.branch;
 }
 
 std::optional<std::string> iconSymbol(const Project& project) {
@@ -238,8 +238,8 @@ Footer footer(const Project* project, const std::vector<PlanStep>& chosen, const
     std::int64_t total = 0;
     for (const auto& s : steps) total += s.bytes;
     if (total >= 1)
-        out.title = n == 1 ? L::format("Do 1 safe step · free {size}", "نفّذ خطوة آمنة واحدة · أفرغ {size}", {{"size", size(total)}})
-                           : L::format("Do {n} safe steps · free {size}", "نفّذ {n} من الخطوات الآمنة · أفرغ {size}",
+        out.title = n == 1 ? L::format("Do 1 safe step · free {size}", "نفّذ خطوة آمنة واحدة • أفرغ {size}", {{"size", size(total)}})
+                           : L::format("Do {n} safe steps · free {size}", "نفّذ {n} من الخطوات الآمنة • أفرغ {size}",
                                        {{"n", amount(n)}, {"size", size(total)}});
     else
         out.title = n == 1 ? L::t("Do 1 safe step", "نفّذ خطوة آمنة واحدة")

@@ -47,8 +47,8 @@ void history(const Project& project, const GitReport& git, std::vector<Line>& li
             lines.push_back(warn(git.unpushed == 1 ? L::t("1 commit isn't pushed yet", "إيداع واحد لم يُرفع بعد")
                                                    : L::format("{n} commits aren't pushed yet", "{n} من الإيداعات لم تُرفع بعد",
                                                                {{"n", amount(git.unpushed)}}),
-                                 L::t("They exist only on this Mac until you push them.",
-                                      "موجودة على هذا الماك فقط حتى ترفعها.")));
+                                 L::t("They exist only on this computer until you push them.",
+                                      "موجودة على هذا الحاسوب فقط حتى ترفعها.")));
         else
             lines.push_back(ok(L::t("Everything is pushed", "كل شيء مرفوع")));
         return;
@@ -71,8 +71,8 @@ void history(const Project& project, const GitReport& git, std::vector<Line>& li
         return;
     }
     lines.push_back(warn(git.commitCount != 0
-                             ? L::format("No remote: all {n} commits are only on this Mac",
-                                         "لا مستودع بعيد: كل الإيداعات ({n}) على هذا الماك فقط", {{"n", amount(git.commitCount)}})
+                             ? L::format("No remote: all {n} commits are only on this computer",
+                                         "لا مستودع بعيد: كل الإيداعات ({n}) على هذا الحاسوب فقط", {{"n", amount(git.commitCount)}})
                              : L::t("No commits and no remote yet", "لا إيداعات ولا مستودع بعيد بعد"),
                          L::t("Back Up History saves them as a bundle in a folder or cloud drive you choose.",
                               "«انسخ السجل احتياطيًا» يحفظها حزمةً في مجلد أو قرص سحابي تختاره.")));
@@ -115,8 +115,8 @@ std::vector<Line> gitCheckup(const Project& project) {
                          git.uncommitted == 1 ? L::t("1 file changed and not committed", "ملف واحد تغيّر ولم يُودَع")
                                               : L::format("{n} files changed and not committed", "{n} من الملفات تغيّرت ولم تُودَع",
                                                           {{"n", amount(git.uncommitted)}}),
-                         L::t("Work in progress. It stays on this Mac until you commit it.",
-                              "عمل جارٍ. يبقى على هذا الماك حتى تودعه.")});
+                         L::t("Work in progress. It stays on this computer until you commit it.",
+                              "عمل جارٍ. يبقى على هذا الحاسوب حتى تودعه.")});
     else
         lines.push_back(ok(L::t("No uncommitted changes", "لا تغييرات غير مُودَعة")));
     branches(git, lines);

@@ -21,7 +21,7 @@ std::string parentOf(const std::string& path) {
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? " · " : "") + parts[i];
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? L::separator() : "") + parts[i];
     return out;
 }
 
@@ -37,7 +37,7 @@ std::string subLine(const Project& p) {
     if (p.cacheNote) {
         parts.push_back(L::format("{0} tools", "الأدوات: {0}", {L::number(static_cast<std::int64_t>(p.clutter.size()))}));
     } else if (p.isXcodeCache) {
-        parts.push_back(L::t("Xcode · every Xcode project", "Xcode · كل مشاريع Xcode"));
+        parts.push_back(L::t("Xcode · every Xcode project", "Xcode • كل مشاريع Xcode"));
     } else {
         parts.push_back(p.kinds.empty() ? L::t("Zoru", "شيفرة") : p.kinds.front().label());
         parts.push_back(PathText::short_(parentOf(p.url)));
@@ -165,8 +165,8 @@ std::string owner(const GitHub::Repo& repo) {
 }
 
 std::string subLine(const GitHub::Repo& repo) {
-    return owner(repo) + " · " + (repo.isPrivate ? L::t("Private", "خاص") : L::t("Public", "عام")) + " · " +
-           L::t("On GitHub, not on this Mac", "على GitHub، ليس على هذا الماك");
+    return owner(repo) + L::separator() + (repo.isPrivate ? L::t("Private", "خاص") : L::t("Public", "عام")) + L::separator() +
+           L::t("On GitHub, not on this computer", "على GitHub، ليس على هذا الحاسوب");
 }
 
 std::string sizeText(const GitHub::Repo& repo) { return Bytes::text(repo.sizeKB * 1024); }
@@ -184,7 +184,7 @@ ProjectRowCells::Git git(const GitHub::Repo& repo, bool archiveAdvice) {
 }
 
 std::string accessibility(const GitHub::Repo& repo, int branches) {
-    std::string out = L::format("{repo}, on GitHub, not on this Mac. ", "{repo}، على GitHub، ليس على هذا الماك. ",
+    std::string out = L::format("{repo}, on GitHub, not on this computer. ", "{repo}، على GitHub، ليس على هذا الحاسوب. ",
                                 {{"repo", L::name(repo.fullName)}});
     if (branches > 0) out += L::format("{0} branches to tidy.", "فروع للترتيب: {0}.", {L::number(branches)});
     return out;

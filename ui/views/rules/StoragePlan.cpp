@@ -17,11 +17,11 @@ L::Value size(std::int64_t bytes) { return L::word(Bytes::text(bytes)); }
 Card thisMac(const StorageFacts& f) {
     Card c;
     c.badge = Badge::disk;
-    c.title = L::t("This Mac", "هذا الماك");
+    c.title = L::t("This computer", "هذا الحاسوب");
     c.status = L::t("Your drive", "قرصك");
     c.big = L::format("{size} free", "{size} متاحة", {{"size", size(f.diskFree)}});
     c.small = L::format("of {size}", "من {size}", {{"size", size(f.diskTotal)}});
-    c.cost = L::t("Part of your Mac", "جزء من الماك الخاص بك");
+    c.cost = L::t("Part of this computer", "جزء من هذا الحاسوب");
     const std::int64_t used = std::max<std::int64_t>(0, f.diskTotal - f.diskFree);
     const std::int64_t rest = std::max<std::int64_t>(0, used - f.projects - f.inTrash - f.docker);
     c.bar = {
@@ -68,7 +68,7 @@ Card drive(const StorageFacts::Drive& d) {
     c.badge = Badge::drive;
     c.badgePath = d.drive.url;
     c.title = d.drive.name;
-    c.status = L::t("Syncing on this Mac", "يُزامَن على هذا الماك");
+    c.status = L::t("Syncing on this computer", "يُزامَن على هذا الحاسوب");
     c.statusInk = Ink::ok;
     if (d.archives < 1) {
         c.big = L::t("No archives yet", "لا أرشيف بعد");
@@ -88,9 +88,9 @@ Card docker(const StorageFacts& f) {
     Card c;
     c.badge = Badge::docker;
     c.title = "Docker";
-    c.status = L::t("Its disk is on this Mac", "قرصه على هذا الماك");
+    c.status = L::t("Its disk is on this computer", "قرصه على هذا الحاسوب");
     c.big = Bytes::text(f.docker);
-    c.small = L::t("on this Mac", "على هذا الماك");
+    c.small = L::t("on this computer", "على هذا الحاسوب");
     if (f.dockerUnused < 1) {
         c.cost = L::t("Free", "مجاني");
     } else {
@@ -174,6 +174,6 @@ std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& share
     return out;
 }
 
-std::string legendText(const SpaceShare& share) { return share.name + " · " + Bytes::text(share.bytes); }
+std::string legendText(const SpaceShare& share) { return share.name + L::separator() + Bytes::text(share.bytes); }
 
 }  // namespace StoragePlan

@@ -37,7 +37,7 @@ struct Card {
     std::string small;
     std::string cost;
     bool highlight = false;
-    std::vector<SpaceShare> bar;          // the This Mac card's space bar
+    std::vector<SpaceShare> bar;          // the This computer card's space bar
     std::optional<std::string> warning;   // the Trash note
     std::vector<Compare> compare;         // the vault card's comparison
     std::string note;                     // the vault card's closing words
@@ -48,7 +48,7 @@ struct Card {
     std::string accessibility() const;
 };
 
-// The cards in page order: This Mac, GitHub, each drive, Docker (when it
+// The cards in page order: This computer, GitHub, each drive, Docker (when it
 // takes space), the vault.
 std::vector<Card> cards(const StorageFacts& facts, bool vaultConnected);
 // Card indexes two to a row; a last row of one keeps its card half wide.

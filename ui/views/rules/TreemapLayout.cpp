@@ -101,13 +101,13 @@ int stripeCount(double w, double h) { return static_cast<int>(std::floor((2 * h 
 std::string secondLine(const Item& item) {
     const L::Value size = L::word(Bytes::text(item.size));
     if (item.free < item.size)
-        return L::format("{size} · {free} to free", "{size} · {free} يمكن إفراغها",
+        return L::format("{size} · {free} to free", "{size} • {free} يمكن إفراغها",
                          {{"size", size}, {"free", L::word(Bytes::text(item.free))}});
     return L::format("{size}, all safe to free", "{size}، كله يمكن إفراغه بأمان", {{"size", size}});
 }
 
 std::string tooltip(const Item& item) {
-    return L::format("{name}: {size} · {free} to free", "{name}: {size} · {free} يمكن إفراغها",
+    return L::format("{name}: {size} · {free} to free", "{name}: {size} • {free} يمكن إفراغها",
                      {{"name", L::name(item.name)},
                       {"size", L::word(Bytes::text(item.size))},
                       {"free", L::word(Bytes::text(item.free))}});
@@ -141,6 +141,37 @@ std::optional<int> hit(const std::vector<Geometry::Rect>& tiles, Geometry::Point
         if (tiles[i].contains(point)) return static_cast<int>(i);
     }
     return std::nullopt;
+}
+
+double contrast(Rgb a, Rgb b) {
+    auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    auto luminance = [&](Rgb c) { return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b); };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb towardsWhite(Rgb c, double amount) {
+    return {c.r + (1 - c.r) * amount, c.g + (1 - c.g) * amount, c.b + (1 - c.b) * amount};
+}
+
+namespace {
+Rgb scaled(Rgb c, double f) { return {c.r * f, c.g * f, c.b * f}; }
+}  // namespace
+
+Rgb washTop(Rgb data) { return scaled(data, 0.74); }
+Rgb washBottom(Rgb data) { return scaled(data, 0.78); }
+Rgb keptTop(Rgb grey) { return towardsWhite(grey, 0.18); }
+
+Rgb underLabel(const Item& item, double tileHeight, double labelTop, Rgb data, Rgb grey) {
+    const double keptHeight = tileHeight * (1 - freeShare(item));
+    if (keptHeight <= labelTop) return towardsWhite(washBottom(data), stripeLight);
+    return keptTop(grey);
+}
+
+Rgb labelInk(Rgb background) {
+    const Rgb white{1, 1, 1};
+    const Rgb dark{0x1D / 255.0, 0x1D / 255.0, 0x1F / 255.0};
+    return contrast(white, background) >= contrast(dark, background) ? white : dark;
 }
 
 bool entrance(bool animated, bool empty, bool& played) {

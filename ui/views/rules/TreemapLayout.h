@@ -73,4 +73,26 @@ std::optional<int> hit(const std::vector<Geometry::Rect>& tiles, Geometry::Point
 // updated.
 bool entrance(bool animated, bool empty, bool& played);
 
+// --- The tiles' colours, so that their labels can be read ---
+// sRGB components between 0 and 1.
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+// The contrast ratio of two colours (1 to 21), by their relative luminance.
+double contrast(Rgb a, Rgb b);
+Rgb towardsWhite(Rgb c, double amount);
+// The free part's wash, from its top to its bottom: the data colour
+// darkened so that white reads on it through the stripes' light.
+Rgb washTop(Rgb data);
+Rgb washBottom(Rgb data);
+// How much a stripe lightens what is under it.
+inline constexpr double stripeLight = 36.0 / 255.0;
+// The kept part: the grey, lighter at the top.
+Rgb keptTop(Rgb grey);
+// What lies under a tile's label: the free wash with a stripe over it when
+// the free part reaches up to the label, else the kept grey at its top.
+Rgb underLabel(const Item& item, double tileHeight, double labelTop, Rgb data, Rgb grey);
+// White, or the near-black of the text, whichever reads better on `background`.
+Rgb labelInk(Rgb background);
+
 }  // namespace TreemapLayout

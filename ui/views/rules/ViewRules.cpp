@@ -135,7 +135,7 @@ Shown shown(std::int64_t total, std::int64_t freeBytes, std::int64_t toFree) {
     } else {
         s.free = L::format("{size} to free", "{size} يمكن إفراغها", {{"size", L::word(Bytes::text(toFree))}});
     }
-    s.accessibility = L::format("Your Mac. {used}. {free}.", "الماك الخاص بك. {used}. {free}.",
+    s.accessibility = L::format("This computer. {used}. {free}.", "هذا الحاسوب. {used}. {free}.",
                                 {{"used", L::word(s.used)}, {"free", L::word(s.free)}});
     return s;
 }
@@ -221,6 +221,10 @@ std::vector<Geometry::Rect> columns(double rowWidth, double rowHeight, bool rtl)
     const double* wide = rtl ? arabicWidths : widths;
     double trailing = rowWidth - inset;
     for (int i = 4; i >= 0; --i) {
+        if (i == 3 && rowWidth < narrowRow) {
+            cells[3] = {trailing, 0, 0, rowHeight};
+            continue;
+        }
         cells[static_cast<std::size_t>(i)] = {trailing - wide[i], 0, wide[i], rowHeight};
         trailing -= wide[i] + gap;
     }

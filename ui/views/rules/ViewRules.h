@@ -100,8 +100,13 @@ inline constexpr double widths[5] = {62, 70, 100, 84, 56};
 inline constexpr double arabicWidths[5] = {82, 86, 100, 84, 56};
 inline constexpr double gap = 8;
 inline constexpr double inset = 14;
+// Below this row width the "Last touched" column gives its room to the
+// names (at the window's smallest they shrank to three letters); its cell
+// then gets no width and is not shown.
+inline constexpr double narrowRow = 700;
 // The column cells' rectangles' x and width across a row `rowWidth` wide,
 // plus the name column as the first entry (from the leading inset to the first
 // column less the gap); mirrored in right-to-left, where the Arabic widths hold.
+// A column given no room has a width of 0.
 std::vector<Geometry::Rect> columns(double rowWidth, double rowHeight, bool rtl);
 }  // namespace ListColumns

@@ -99,14 +99,14 @@ std::string localOnlyWarning(const std::string& name, int unpushed, int uncommit
     // Work counted nowhere else (only the backup copy lags behind) still
     // keeps the project out of the Trash; say so plainly.
     if (parts.empty())
-        return L::format("{name} has work that exists only on this Mac. It will be in the archive, but the project can't be "
+        return L::format("{name} has work that exists only on this computer. It will be in the archive, but the project can't be "
                          "moved to the Trash until that work is saved elsewhere.",
-                         "في {name} عمل موجود على هذا الماك فقط. سيكون في الأرشيف، لكن لا يمكن نقل المشروع إلى سلة المهملات "
+                         "في {name} عمل موجود على هذا الحاسوب فقط. سيكون في الأرشيف، لكن لا يمكن نقل المشروع إلى سلة المهملات "
                          "حتى يُحفظ في مكان آخر.",
                          {{"name", L::name(name)}});
-    return L::format("{name} has {work}. That work exists only on this Mac. It will be in the archive, but the project "
+    return L::format("{name} has {work}. That work exists only on this computer. It will be in the archive, but the project "
                      "can't be moved to the Trash until it's pushed and committed.",
-                     "في {name} {work}. هذا العمل موجود على هذا الماك فقط. سيكون في الأرشيف، لكن لا يمكن نقل المشروع إلى "
+                     "في {name} {work}. هذا العمل موجود على هذا الحاسوب فقط. سيكون في الأرشيف، لكن لا يمكن نقل المشروع إلى "
                      "سلة المهملات حتى يُودع ويُرفع.",
                      {{"name", L::name(name)}, {"work", made(joined(parts, L::t(" and ", " و")))}});
 }
@@ -305,7 +305,7 @@ std::string trashExplanation(std::size_t unsafe) {
 
 std::string trashDeleteButton(std::size_t ticked, std::int64_t bytes) {
     if (ticked == 0) return L::t("Nothing ticked", "لا شيء محدد");
-    return L::format("Delete {n} for Good · free {size}", "احذف {n} نهائيًا · أفرغ {size}",
+    return L::format("Delete {n} for Good · free {size}", "احذف {n} نهائيًا • أفرغ {size}",
                      {{"n", amount(counted(ticked))}, {"size", size(bytes)}});
 }
 

@@ -100,7 +100,7 @@ std::string keptWarning(const std::vector<Split::Kept>& kept) {
 std::string itemDetail(const std::string& project, const std::string& reason) {
     if (project.empty()) return reason;
     if (reason.empty()) return project;
-    return L::isolate(project) + " · " + reason;
+    return L::isolate(project) + L::separator() + reason;
 }
 
 std::string sizeText(std::int64_t size) {

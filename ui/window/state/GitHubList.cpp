@@ -37,12 +37,12 @@ std::string chosenTitle(std::size_t repositories) {
 
 std::string chosenDetail(int notHere) {
     if (notHere <= 0)
-        return L::t("Read-only. They're all on this Mac already, so they're checked with your projects.",
-                    "للقراءة فقط. كلها على هذا الماك مسبقًا، لذا تُفحص مع مشاريعك.");
+        return L::t("Read-only. They're all on this computer already, so they're checked with your projects.",
+                    "للقراءة فقط. كلها على هذا الحاسوب مسبقًا، لذا تُفحص مع مشاريعك.");
     const bool one = notHere == 1;
-    return L::format(one ? "Read-only. {n} isn't on this Mac, so it's now under On GitHub."
-                         : "Read-only. {n} aren't on this Mac, so they're now under On GitHub.",
-                     "للقراءة فقط. ما ليس منها على هذا الماك ({n}) تجده الآن ضمن «على GitHub».", {{"n", L::number(notHere)}});
+    return L::format(one ? "Read-only. {n} isn't on this computer, so it's now under On GitHub."
+                         : "Read-only. {n} aren't on this computer, so they're now under On GitHub.",
+                     "للقراءة فقط. ما ليس منها على هذا الحاسوب ({n}) تجده الآن ضمن «على GitHub».", {{"n", L::number(notHere)}});
 }
 
 }  // namespace GitHubList

@@ -43,7 +43,7 @@ std::string lastComponent(const std::string& path) {
 
 std::string nameLine(const std::vector<std::string>& roots) {
     std::string names;
-    for (std::size_t i = 0; i < roots.size() && i < 5; ++i) names += (i ? " · " : "") + L::isolate(lastComponent(roots[i]));
+    for (std::size_t i = 0; i < roots.size() && i < 5; ++i) names += (i ? L::separator() : "") + L::isolate(lastComponent(roots[i]));
     if (roots.size() < 6) return names;
     // Each name is isolated already; the list keeps the sentence's direction.
     return L::format("{names} and {more} more", "{names} و{more} غيرها",

@@ -103,8 +103,8 @@ Bar attention(const std::vector<Project>& projects, Section section, bool folder
     int changes = 0;
     for (const auto* p : list) changes += p->notSaved();
     bar.visible = section == Section::overview && !folderChosen;
-    bar.title = L::format(changes == 1 ? "1 saved change exists only on this Mac" : "{n} saved changes exist only on this Mac",
-                          "{changes} على هذا الماك فقط",
+    bar.title = L::format(changes == 1 ? "1 saved change exists only on this computer" : "{n} saved changes exist only on this computer",
+                          "{changes} على هذا الحاسوب فقط",
                           {{"n", amount(changes)},
                            {"changes", L::word(L::count(changes, "", "", "تغيير محفوظ واحد", "تغييران محفوظان", "تغييرات محفوظة",
                                                         "تغييرًا محفوظًا"))}});
@@ -135,7 +135,7 @@ std::string footer(int projects, const std::optional<platform::TimePoint>& lastL
     std::string text = L::format(projects == 1 ? "Checked 1 project" : "Checked {n} projects", "فُحص {projects}",
                                  {{"n", amount(projects)}, {"projects", L::word(ProjectList::projectsText(projects))}});
     if (lastLooked) {
-        text += " · ";
+        text += L::separator();
         text += now - *lastLooked < std::chrono::seconds(60) ? L::t("just now", "الآن") : L::ago(*lastLooked, now);
     }
     return text;

@@ -13,9 +13,9 @@ std::shared_ptr<const ProjectList::Catalog> WindowModel::catalog() const {
     return catalog_;
 }
 
-void WindowModel::resultChanged() {
+void WindowModel::resultChanged(bool fresh) {
     catalogBehind_ = true;
-    moved();
+    moved(Touched::shown, fresh);
 }
 
 void WindowModel::applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog,
@@ -25,28 +25,28 @@ void WindowModel::applyScan(Scan::Outcome scanned, std::shared_ptr<const Project
     catalogBehind_ = false;
     lastLooked_ = looked;
     reports_.clear();
-    moved();
+    moved(Touched::shown, true);
 }
 
 void WindowModel::load(Scan::Outcome scanned) {
     result_ = std::move(scanned);
-    resultChanged();
+    resultChanged(false);
 }
 
 void WindowModel::mergeSizes(const std::vector<std::pair<std::string, std::int64_t>>& sizes) {
     for (const auto& [folder, size] : sizes) Measuring::mergeSize(result_, folder, size);
-    resultChanged();
+    resultChanged(false);
 }
 
 void WindowModel::merge(const Measuring::Reread& fresh) {
     Measuring::merge(result_, fresh);
     for (const auto& p : fresh.projects) reports_.erase(p.id());
-    resultChanged();
+    resultChanged(true);
 }
 
 void WindowModel::applyTrashed(const TrashBatch& batch) {
     Trashed::apply(result_, reports_, batch);
-    resultChanged();
+    resultChanged(true);
 }
 
 void WindowModel::showSection(Sidebar::Section section) {
@@ -78,7 +78,7 @@ const WindowModel::Listed& WindowModel::list() {
     for (std::size_t i : listed_.rows) listed_.keys.push_back(made->entries[i].id());
     for (const auto& r : listed_.repos) listed_.keys.push_back(ProjectList::gitHubKeyPrefix + r.fullName);
     listed_.catalog = std::move(made);
-    moved();
+    moved(Touched::quiet);
     return listed_;
 }
 
@@ -91,44 +91,44 @@ std::vector<Project> WindowModel::listedProjects() const {
 
 void WindowModel::select(std::optional<std::string> key) {
     selected_ = std::move(key);
-    moved();
+    moved(Touched::quiet);
 }
 
 bool WindowModel::startReport(const std::string& id) {
     if (reports_.count(id) || !reading_.insert(id).second) return false;
-    moved();
+    moved(Touched::quiet);
     return true;
 }
 
 void WindowModel::setReport(const std::string& id, ImpactReport::Outcome report) {
     reading_.erase(id);
     reports_[id] = std::move(report);
-    moved();
+    moved(Touched::quiet);
 }
 
 void WindowModel::setDocker(std::optional<Docker::Leftovers> docker) {
     docker_ = std::move(docker);
-    moved();
+    moved(Touched::figures);
 }
 
-void WindowModel::setGitHubRepos(std::vector<GitHub::Repo> repos) {
+void WindowModel::setGitHubRepos(std::vector<GitHub::Repo> repos, bool fresh) {
     gitHubRepos_ = std::move(repos);
-    moved();
+    moved(Touched::shown, fresh);
 }
 
 void WindowModel::setMeasuring(bool measuring) {
     measuring_ = measuring;
-    moved();
+    moved(Touched::figures);
 }
 
 void WindowModel::setAttentionProject(std::optional<std::string> id) {
     if (attentionProject_ == id) return;
     attentionProject_ = std::move(id);
-    moved();
+    moved(Touched::quiet);
 }
 
 void WindowModel::setDisk(DiskFigures figures) {
     if (disk_ == figures) return;
     disk_ = std::move(figures);
-    moved();
+    moved(Touched::figures);
 }

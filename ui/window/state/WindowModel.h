@@ -3,8 +3,9 @@
 // catalog made from it, the listed rows, the selection, the filter, section,
 // folder and search, the impact reports, Docker's figures, the GitHub rows and
 // the figures the dashboard would otherwise read from disk. Every change goes
-// through a method here and moves `version()`; the window refreshes its views
-// when it has moved since they last showed it. Plain C++, GUI thread only.
+// through a method here, moves `version()` and tells the one listener what it
+// touched; the window refreshes its views from that call, never from its
+// actions. Plain C++, GUI thread only.
 
 #include "cleanup/Docker.h"
 #include "cleanup/Journal.h"
@@ -16,6 +17,7 @@
 #include "ui/window/state/ProjectList.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +32,20 @@ public:
     WindowModel(std::string cachesFolder, ProjectList::NameLess nameLess);
 
     std::uint64_t version() const { return version_; }
+
+    // What a change touched. `shown`: what the dashboard, the sidebar and the
+    // list show (the facts, the place, the search, GitHub's rows). `figures`:
+    // only the dashboard's figures (Docker's, the disk's, whether measuring
+    // runs). `quiet`: the listing just made, the selection, the reports and
+    // the attention bar's project, which the views that show them are told
+    // of by whoever changes them.
+    enum class Touched { shown, figures, quiet };
+    // Called after every change, with what it touched and whether it brought
+    // new facts (a scan, a re-read, a batch trashed, GitHub's rows), which
+    // the views may animate. The listener may read the model, and change it
+    // (a refresh lists and selects), which calls it again.
+    using Listener = std::function<void(Touched, bool fresh)>;
+    void setListener(Listener listener) { listener_ = std::move(listener); }
 
     // --- The scan result and the list's entries made from it ---
     const Scan::Outcome& result() const { return result_; }
@@ -89,7 +105,8 @@ public:
     const std::optional<Docker::Leftovers>& docker() const { return docker_; }
     void setDocker(std::optional<Docker::Leftovers> docker);
     const std::vector<GitHub::Repo>& gitHubRepos() const { return gitHubRepos_; }
-    void setGitHubRepos(std::vector<GitHub::Repo> repos);
+    // `fresh`: an account's answer that just arrived.
+    void setGitHubRepos(std::vector<GitHub::Repo> repos, bool fresh = false);
     bool measuring() const { return measuring_; }
     void setMeasuring(bool measuring);
     // The project the attention bar points at.
@@ -107,9 +124,12 @@ public:
     void setDisk(DiskFigures figures);
 
 private:
-    void moved() { ++version_; }
+    void moved(Touched touched = Touched::shown, bool fresh = false) {
+        ++version_;
+        if (listener_) listener_(touched, fresh);
+    }
     // The result changed in place: the catalog is made again when asked.
-    void resultChanged();
+    void resultChanged(bool fresh);
 
     std::uint64_t version_ = 1;
     std::string cachesFolder_;
@@ -131,4 +151,5 @@ private:
     bool measuring_ = false;
     std::optional<std::string> attentionProject_;
     DiskFigures disk_;
+    Listener listener_;
 };

@@ -424,7 +424,7 @@ TEST_F(DetailPanelTest, ArabicPagesRunFromTheRight) {
     auto* box = folderBox(pane.page(), "/h/dev/storefront-web/node_modules");
     ASSERT_TRUE(box);
     EXPECT_GT(box->mapTo(&pane, QPoint(0, 0)).x(), pane.width() / 2);
-    auto* reveal = buttonTitled(pane.page(), u"اعرض في Finder"_qs);
+    auto* reveal = buttonTitled(pane.page(), u"إظهار في الملفات"_qs);
     ASSERT_TRUE(reveal);
     EXPECT_LT(reveal->mapTo(&pane, QPoint(0, 0)).x(), pane.width() / 2);
     EXPECT_TRUE(pane.footerButton()->text().startsWith(u"نفّذ"_qs));

@@ -120,7 +120,7 @@ TEST_F(PageTextTest, TheSubtitleNamesTheBranchWithItsOwnDigitsInArabic) {
     EXPECT_EQ(Page::pathLine(p).branch, "on release-2");
     L::ScopedLanguageForTesting ar{true};
     // The path and the branch keep their own direction inside the Arabic line.
-    EXPECT_EQ(Page::subtitle(p), "\u2068~/app\u2069 · على \u2068release-2\u2069");
+    EXPECT_EQ(Page::subtitle(p), "\u2068~/app\u2069 • على \u2068release-2\u2069");
     p.git->branch.reset();
     EXPECT_EQ(Page::subtitle(p), "\u2068~/app\u2069");
     EXPECT_EQ(Page::pathLine(p).branch, "");
@@ -253,7 +253,7 @@ TEST_F(PageTextTest, NamesKeepTheirDigitsInsideArabicLines) {
         {"busy worktrees", [&] { return *Page::busyWorktrees(busy)->detail; },
          "task 1 (11), task 2 (12), task 3 (13), task 4 (14) and 2 more",
          "task 1 (١١)، task 2 (١٢)، task 3 (١٣)، task 4 (١٤) و٢ غيرها", {"task 1", "task 4"}},
-        {"branch", [&] { return Page::subtitle(onBranch); }, "~/shop 2 · on release/2.1", "~/shop 2 · على release/2.1",
+        {"branch", [&] { return Page::subtitle(onBranch); }, "~/shop 2 · on release/2.1", "~/shop 2 • على release/2.1",
          {"~/shop 2", "release/2.1"}},
     };
     detail_tests::expectBothLanguages(rows);

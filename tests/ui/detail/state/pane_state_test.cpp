@@ -83,7 +83,7 @@ TEST(PaneStateTest, AProjectAfterARepositoryIsAChangeEvenWhenItWasShownBefore) {
 
 TEST(PaneStateTest, DefaultTicksAreTheStepsThatRunTogether) {
     Pane::State state;
-    const std::vector<PlanStep> plan{push(true), push(false), clutter(), switching("work only on this Mac"), note()};
+    const std::vector<PlanStep> plan{push(true), push(false), clutter(), switching("work only on this computer"), note()};
     state.planBuilt("/p", plan);
     EXPECT_EQ(titles(state.chosenSteps(plan)), (std::vector<std::string>{"side", "clutter"}));
 }

@@ -60,7 +60,7 @@ TEST_F(ReportTextTest, GitCheckupLinesByState) {
         {"two unpushed", repo(remote(2)),
          {"Has a remote: github.com/me/app", "2 commits aren't pushed yet", "No uncommitted changes"}},
         {"no remote, no commits", repo(none), {"No commits and no remote yet", "No uncommitted changes"}},
-        {"no remote, commits", repo(commits), {"No remote: all 12 commits are only on this Mac", "No uncommitted changes"}},
+        {"no remote, commits", repo(commits), {"No remote: all 12 commits are only on this computer", "No uncommitted changes"}},
         {"history elsewhere", via,
          {"No remote of its own, but its history is in monorepo, which is pushed", "2 commits aren't synced into monorepo yet",
           "No uncommitted changes"}},

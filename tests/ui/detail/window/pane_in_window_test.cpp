@@ -89,9 +89,13 @@ TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
     EXPECT_EQ(pane->project()->name(), "ml-notebooks");
     EXPECT_EQ(pane->state().chosen().size(), pane->project()->clutter.size());
 
+    // Nothing selected: the pane stays at its width, empty, so the list
+    // beside it does not jump wider and back.
+    const int width = pane->width();
     main.select(std::nullopt);
     EXPECT_FALSE(pane->project());
-    EXPECT_FALSE(pane->isVisible());
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->width(), width);
 }
 
 }  // namespace
