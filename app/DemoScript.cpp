@@ -134,6 +134,10 @@ void DemoScript::sandboxReady() {
 
 void DemoScript::firstScanDone() {
     if (!flags_.shots) return;
+    // The pictures show the window as it opens on a usual screen, whatever
+    // screen they are taken on (the offscreen one is 800x600); the tour's
+    // last pictures show it at its smallest.
+    main_->window()->resize(MainWindowController::startSize());
     steps_ = tour();
     next(0);
 }

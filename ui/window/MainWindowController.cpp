@@ -29,7 +29,7 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 // Where the window's frame is kept between runs (in the app's defaults store,
 // so demo runs keep theirs apart).
 constexpr const char* frameKey = "ZoruWindow";
-constexpr QSize startSize{1320, 860};
+constexpr QSize openingSize{1320, 860};
 constexpr QSize smallest{1100, 720};
 
 void saveFrame(const QWidget& window) {
@@ -46,7 +46,7 @@ bool restoreFrame(QWidget& window) {
 // screen cut a 1320-wide window's left edge off), nor smaller than the
 // window's minimum; on a screen smaller still, its top left stays in view.
 QRect firstFrame(const QRect& area) {
-    const QSize size = startSize.boundedTo(area.size()).expandedTo(smallest);
+    const QSize size = openingSize.boundedTo(area.size()).expandedTo(smallest);
     QRect frame(QPoint(), size);
     frame.moveCenter(area.center());
     frame.moveLeft(std::max(frame.left(), area.left()));
@@ -68,6 +68,8 @@ protected:
 
 }  // namespace
 
+QSize MainWindowController::startSize() { return openingSize; }
+
 MainWindowController::MainWindowController(WindowSources sources)
     : sources_(std::move(sources)), model_(platform::places::cacheHome(), naturalLess) {
     // Busy until the sources are made: nothing is scanned meanwhile.
@@ -81,7 +83,7 @@ MainWindowController::MainWindowController(WindowSources sources)
     window_->setWindowTitle(text(std::string(AppConfig::appName)));
     window_->setMinimumSize(smallest);
     if (!restoreFrame(*window_)) {
-        window_->resize(startSize);
+        window_->resize(openingSize);
         if (auto* screen = QGuiApplication::primaryScreen()) window_->setGeometry(firstFrame(screen->availableGeometry()));
     }
     build();

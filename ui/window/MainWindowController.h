@@ -69,6 +69,7 @@ namespace ZoruSync {
 class AppSync;
 }
 class QMenuBar;
+class QSize;
 class QVBoxLayout;
 class QWidget;
 
@@ -78,6 +79,8 @@ public:
     // `sources` says where the window's facts come from (this computer's, or
     // demo mode's sandbox); the window never asks which.
     explicit MainWindowController(WindowSources sources);
+    // The size a new window opens at on a screen with room for it.
+    static QSize startSize();
     ~MainWindowController() override;
 
     QWidget* window() const { return window_; }
