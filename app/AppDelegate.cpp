@@ -212,8 +212,10 @@ void AppDelegate::makeAndShowMainWindow() {
     main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources() : WindowSources::system());
     main_->setMenuBar(menuBar_);
     main_->setOpenSettings([this] { openSettings(); });
-    // Kept clear of the screen columns the family's other apps claim.
-    family::AppRoom::manage(main_->window());
+    // Kept clear of the screen columns the family's other apps claim. Not
+    // while the demo takes its pictures: those show the window at its
+    // opening size, larger than the offscreen screen they are taken on.
+    if (!flags_.shots) family::AppRoom::manage(main_->window());
     if (vault_) {
         main_->setVault(vault_.get(), [](const std::string& link) { QDesktopServices::openUrl(QUrl(qs(link))); });
         StorageView::setVaultConnected([this] { return vault_->isConnected(); });

@@ -60,6 +60,11 @@ TEST_F(RepoInTheWindow, AGitHubKeyShowsTheRepositorysPage) {
     MainWindowController main(WindowSources::system());
     main.window()->resize(1320, 860);
     main.window()->show();
+    // A new window shows its scanning page over the pane until a scan ends.
+    bool scanned = false;
+    main.setOnScanned([&] { scanned = true; });
+    main.startScan();
+    ASSERT_TRUE(waitFor([&] { return scanned; }));
     main.loadGitHub();
     ASSERT_TRUE(waitFor([&] { return main.model().gitHubRepos().size() == 2; }));
     DetailPanel* pane = main.detail();
@@ -84,14 +89,17 @@ TEST_F(RepoInTheWindow, AGitHubKeyShowsTheRepositorysPage) {
     ASSERT_TRUE(pane->repo());
     EXPECT_EQ(pane->repo()->fullName, "octo/beta");
 
-    // A key whose repository is not listed shows nothing.
+    // A key whose repository is not listed shows nothing; the pane stays,
+    // empty, at its width.
     main.select("github:octo/gone");
     EXPECT_FALSE(pane->repo());
-    EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(pane->project());
     main.select("github:octo/alpha");
-    EXPECT_TRUE(pane->isVisible());
+    ASSERT_TRUE(pane->repo());
+    EXPECT_EQ(pane->repo()->fullName, "octo/alpha");
     main.select(std::nullopt);
-    EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(pane->repo());
+    EXPECT_FALSE(pane->project());
 }
 
 }  // namespace
