@@ -159,8 +159,7 @@ void DashboardView::show(const Summary::Shown& s, bool animated) {
     heroNumber_->set(static_cast<double>(s.free), animated);
     treemap_->show(s.tiles, animated);
     heroOf_->setText(qs(L::digits(s.heroOf)));
-    heroDetail_->setText(qs(s.heroDetail));
-    heroDetail_->setToolTip(heroDetail_->text());
+    heroDetail_->setToolTip(qs(s.heroDetail));
     fitHeadline();
     rebuildStat_->set(s.rebuild, animated);
     notPushedStat_->set(s.notPushed, animated);
@@ -183,6 +182,13 @@ void DashboardView::resizeEvent(QResizeEvent* event) {
 void DashboardView::fitHeadline() {
     const int column = width() - 2 * 24 - 24 - mapWidth(width());
     if (column <= 0) return;
+    // In a narrow column the longer sentence would need more lines than the
+    // headline has room for beside the treemap: it keeps one line, ending in
+    // "…", and the whole sentence is its tooltip.
+    const QString detail = heroDetail_->toolTip();
+    heroDetail_->setText(detail);
+    const int lines = heroDetail_->heightForWidth(column) / std::max(1, heroDetail_->fontMetrics().lineSpacing());
+    if (lines > 2) heroDetail_->setText(heroDetail_->fontMetrics().elidedText(detail, Qt::ElideRight, column));
     for (QLabel* wrapped : {static_cast<QLabel*>(heroOf_), static_cast<QLabel*>(heroDetail_)}) {
         const int needed = wrapped->heightForWidth(column);
         if (needed > 0 && wrapped->height() != needed) wrapped->setFixedHeight(needed);
