@@ -166,6 +166,8 @@ AttentionBar::AttentionBar(Ink tone, const QString& symbol, QWidget* parent) : F
 
 void AttentionBar::show(const std::string& title, const std::string& detail, const std::string& button) {
     title_->setText(qs(L::digits(title)));
+    // A narrow window can cut the title too: its whole text is one hover away.
+    title_->setToolTip(title_->text());
     detail_->setFullText(qs(L::digits(detail)));
     action_->setText(qs(button));
     setAccessibleName(title_->text() + u". "_s + detail_->fullText());

@@ -10,11 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -178,31 +176,6 @@ void DashboardView::resizeEvent(QResizeEvent* event) {
     fitHeadline();
 }
 
-namespace {
-
-// The height of a label's lines as the text engine lays them out. A line in
-// Arabic is drawn in a fallback font taller than the label's own, which the
-// label's height-for-width does not count, so its second line ran into what
-// follows.
-int laidOutHeight(const QLabel& label, int width) {
-    QTextLayout layout(label.text(), label.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    option.setTextDirection(label.layoutDirection());
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        height += line.height();
-    }
-    layout.endLayout();
-    const QMargins margins = label.contentsMargins();
-    return static_cast<int>(std::ceil(height)) + margins.top() + margins.bottom() + 2 * label.margin();
-}
-
-}  // namespace
-
 // The wrapped lines of the headline keep their whole height at the width
 // their column is given: nested box layouts asked their height for a width
 // they never got, and the sentence ran over the stat cards under it.
@@ -214,13 +187,19 @@ void DashboardView::fitHeadline() {
     // "…", and the whole sentence is its tooltip.
     const QString detail = heroDetail_->toolTip();
     heroDetail_->setText(detail);
-    const int lines = laidOutHeight(*heroDetail_, column) / std::max(1, heroDetail_->fontMetrics().lineSpacing());
+    const int lines = UI::laidOutHeight(*heroDetail_, column) / std::max(1, heroDetail_->fontMetrics().lineSpacing());
     if (lines > 2) heroDetail_->setText(heroDetail_->fontMetrics().elidedText(detail, Qt::ElideRight, column));
     for (QLabel* wrapped : {static_cast<QLabel*>(heroOf_), static_cast<QLabel*>(heroDetail_)}) {
         // Not the label's height-for-width: that never goes below the fixed
         // height set here before, so a window once narrow kept tall gaps.
-        const int needed = laidOutHeight(*wrapped, column);
+        const int needed = UI::laidOutHeight(*wrapped, column);
         if (needed > 0 && wrapped->height() != needed) wrapped->setFixedHeight(needed);
+    }
+    // The list under the headline gives up room before the headline does:
+    // squeezed, its colour key vanished under the sentence above it.
+    if (QLayout* layout = hero_->layout(); layout && layout->hasHeightForWidth()) {
+        const int needed = layout->heightForWidth(width());
+        if (needed > 0 && hero_->minimumHeight() != needed) hero_->setMinimumHeight(needed);
     }
 }
 

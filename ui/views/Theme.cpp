@@ -6,6 +6,7 @@
 #include "ui/views/rules/ViewRules.h"
 
 #include <QAbstractScrollArea>
+#include <QTextLayout>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -15,6 +16,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 const OT::Pair& pairOf(Ink ink) {
     switch (ink) {
@@ -91,7 +95,13 @@ QSize InkLabel::sizeHint() const {
 }
 
 int InkLabel::heightForWidth(int width) const {
-    return heights_.at(*this, width, [this](int w) { return QLabel::heightForWidth(w); });
+    return heights_.at(*this, width, [this](int w) {
+        const int asked = QLabel::heightForWidth(w);
+        const bool plain = textFormat() == Qt::PlainText ||
+                           (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+        if (!wordWrap() || !plain || text().isEmpty() || !pixmap().isNull()) return asked;
+        return std::max(asked, UI::laidOutHeight(*this, w));
+    });
 }
 
 void InkLabel::changeEvent(QEvent* event) {
@@ -150,6 +160,25 @@ void ElidedLabel::elide() {
 namespace UI {
 
 QFont font(double size, QFont::Weight weight) { return OTType::system(UIScale::onScale(size), weight); }
+
+int laidOutHeight(const QLabel& label, int width) {
+    const QMargins margins = label.contentsMargins();
+    const int inner = width - margins.left() - margins.right() - 2 * label.margin();
+    if (inner <= 0) return 0;
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(label.layoutDirection());
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(inner);
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height)) + margins.top() + margins.bottom() + 2 * label.margin();
+}
 
 InkLabel* label(const std::string& text, const QFont& f, Ink ink) {
     auto* l = new InkLabel(qs(L::digits(text)), ink);

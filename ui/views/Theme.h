@@ -124,6 +124,10 @@ InkLabel* wrapping(const std::string& text, double size = 13, Ink ink = Ink::tex
 InkLabel* section(const std::string& text);
 SymbolView* symbol(const QString& name, Ink ink, double size = 13);
 QWidget* hairline(bool vertical = false);
+// The height of a plain-text label's wrapped lines at `width`, as the text
+// engine lays them out: a line in Arabic is drawn in a fallback font taller
+// than the label's own, which QLabel's height-for-width does not count.
+int laidOutHeight(const QLabel& label, int width);
 // Scroll bars drawn over the content that show while it scrolls and fade
 // after: the content keeps its whole width, so a list lines up with its
 // column headings.

@@ -348,7 +348,9 @@ QStringList readingFaults(QWidget* window) {
     std::vector<Shown> shown;
     for (const QLabel* label : labels) {
         const QString text = label->text();
-        if (cut(label) && !label->toolTip().contains(QString(text).remove(QChar(0x2026))))
+        // An elided Arabic line keeps its last letter joined with a zero-width
+        // joiner before the "…"; neither is part of the whole text.
+        if (cut(label) && !label->toolTip().contains(QString(text).remove(QChar(0x2026)).remove(QChar(0x200D))))
             faults << u"cut: \u201C"_s + text + u"\u201D"_s;
         const QRect visible = label->visibleRegion().boundingRect();
         shown.push_back({text, QRect(label->mapTo(window, visible.topLeft()), visible.size())});
@@ -374,42 +376,47 @@ void desktopTurns(bool dark) {
     QApplication::processEvents();
 }
 
-// The smallest window, in both languages and both looks (the second reached
+// The smallest window in one language, in both looks (the second reached
 // by the desktop switching while the window is up), on the overview with a
 // project's page beside the list: no text is cut without its whole in a
 // tooltip, and no two labels are drawn over each other.
-// Not passed yet: at 1100 x 720 in Arabic the headline's wrapped sentences
-// still run over the colour key and the stat cards (their lines are taller
-// than the height the label asks for), the headline's figure is clipped and
-// the notice bars' titles are cut; in English the last line of the sentence
-// touches the stat cards. Enable it with the fix.
-TEST_F(MainWindowOnTheDemo, DISABLED_AtItsSmallestTheWindowCutsNoTextAndOverlapsNoLabels) {
+void checkTheSmallestWindow(bool arabic, const std::function<WindowSources()>& sources,
+                            const std::function<void(MainWindowController&)>& scan) {
     const QPalette before = QApplication::palette();
-    for (bool arabic : {false, true}) {
-        for (bool startDark : {false, true}) {
-            SCOPED_TRACE(std::string(arabic ? "Arabic" : "English") + (startDark ? ", dark then light" : ", light then dark"));
-            L::ScopedLanguageForTesting language(arabic);
-            QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-            OT::apply(OT::Look::system);
-            desktopTurns(startDark);
-            {
-                MainWindowController main(demoSources());
-                main.window()->resize(1100, 720);
-                main.showWindow();
-                scan(main);
-                ASSERT_EQ(main.window()->size(), QSize(1100, 720));
-                main.select(main.listedProjects().at(1).id());
-                QApplication::processEvents();
-                EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
-                desktopTurns(!startDark);
-                QApplication::processEvents();
-                EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
-            }
-            QApplication::setLayoutDirection(Qt::LeftToRight);
+    for (bool startDark : {false, true}) {
+        SCOPED_TRACE(startDark ? "dark then light" : "light then dark");
+        L::ScopedLanguageForTesting language(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        OT::apply(OT::Look::system);
+        desktopTurns(startDark);
+        {
+            MainWindowController main(sources());
+            main.window()->resize(1100, 720);
+            main.showWindow();
+            scan(main);
+            ASSERT_EQ(main.window()->size(), QSize(1100, 720));
+            main.select(main.listedProjects().at(1).id());
+            QApplication::processEvents();
+            EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
+            desktopTurns(!startDark);
+            QApplication::processEvents();
+            EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
         }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
     }
     QApplication::setPalette(before);
     OT::apply(OT::Look::light);
+}
+
+TEST_F(MainWindowOnTheDemo, AtItsSmallestTheWindowCutsNoTextAndOverlapsNoLabels) {
+    checkTheSmallestWindow(false, [this] { return demoSources(); }, [this](MainWindowController& m) { scan(m); });
+}
+
+// Not passed yet: at 1100 x 720 in Arabic the window's fixed parts need more
+// height than it has (the stat cards' captions wrap to three lines), and the
+// list's column headings are drawn over the captions. Enable it with the fix.
+TEST_F(MainWindowOnTheDemo, DISABLED_AtItsSmallestTheArabicWindowCutsNoTextAndOverlapsNoLabels) {
+    checkTheSmallestWindow(true, [this] { return demoSources(); }, [this](MainWindowController& m) { scan(m); });
 }
 
 // After the desktop's look changes under a running window, every list row is
