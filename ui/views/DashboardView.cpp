@@ -53,6 +53,19 @@ QWidget* keyItem(const OT::Pair& colour, const std::string& text) {
     return item;
 }
 
+// Holds the list (or storage, or Trash) under the headline. Its pages have
+// wrapped lines, so it would ask for a height at its width like a text and
+// hold on to it; it scrolls instead, and gives way to the headline.
+class PlacesHolder final : public QWidget {
+public:
+    explicit PlacesHolder(QWidget* places) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(places);
+    }
+    bool hasHeightForWidth() const override { return false; }
+};
+
 }  // namespace
 
 DashboardView::DashboardView(QWidget* places, QWidget* parent) : QWidget(parent) {
@@ -72,7 +85,7 @@ DashboardView::DashboardView(QWidget* places, QWidget* parent) : QWidget(parent)
     column->addWidget(attention_);
     column->addWidget(dockerBar_);
     column->addWidget(buildHeadline());
-    column->addWidget(places, 1);
+    column->addWidget(new PlacesHolder(places), 1);
 }
 
 // The headline on the left and the treemap on the right, with the stat cards

@@ -412,10 +412,7 @@ TEST_F(MainWindowOnTheDemo, AtItsSmallestTheWindowCutsNoTextAndOverlapsNoLabels)
     checkTheSmallestWindow(false, [this] { return demoSources(); }, [this](MainWindowController& m) { scan(m); });
 }
 
-// Not passed yet: at 1100 x 720 in Arabic the window's fixed parts need more
-// height than it has (the stat cards' captions wrap to three lines), and the
-// list's column headings are drawn over the captions. Enable it with the fix.
-TEST_F(MainWindowOnTheDemo, DISABLED_AtItsSmallestTheArabicWindowCutsNoTextAndOverlapsNoLabels) {
+TEST_F(MainWindowOnTheDemo, AtItsSmallestTheArabicWindowCutsNoTextAndOverlapsNoLabels) {
     checkTheSmallestWindow(true, [this] { return demoSources(); }, [this](MainWindowController& m) { scan(m); });
 }
 
