@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -200,6 +202,7 @@ void StorageView::show(const StorageFacts& facts) {
         delete item;
     }
     cards_.clear();
+    rows_.clear();
     const auto plan = StoragePlan::cards(facts, vaultConnected() && vaultConnected()());
     std::vector<QWidget*> rise;
     for (const auto& row : StoragePlan::rows(plan.size())) {
@@ -216,9 +219,33 @@ void StorageView::show(const StorageFacts& facts) {
         }
         if (row.size() == 1) l->addWidget(new QWidget, 1);
         column_->addWidget(line);
+        rows_.push_back(l);
     }
     column_->addStretch(1);
+    fitRows();
     OTMotion::stagger(rise, 8, 0);
+}
+
+void StorageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRows();
+}
+
+// Two cards side by side when both have their room, else one over the
+// other: squeezed side by side, a card's figures ran past the window's edge.
+void StorageView::fitRows() {
+    for (QBoxLayout* row : rows_) {
+        int needed = 0;
+        int cards = 0;
+        for (int i = 0; i < row->count(); ++i)
+            if (auto* card = qobject_cast<StorageCard*>(row->itemAt(i)->widget())) {
+                needed += card->sizeHint().width();
+                ++cards;
+            }
+        needed += std::max(0, cards - 1) * row->spacing();
+        const auto direction = cards > 1 && needed > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (row->direction() != direction) row->setDirection(direction);
+    }
 }
 
 void StorageView::pressed(const std::string& action) {

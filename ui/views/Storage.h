@@ -28,6 +28,9 @@ private:
     bool highlight_;
 };
 
+class QBoxLayout;
+class QResizeEvent;
+
 class StorageView : public QWidget {
     Q_OBJECT
 public:
@@ -41,8 +44,13 @@ public:
     // Whether the vault counts as connected; the vault client sets it.
     static void setVaultConnected(std::function<bool()> connected);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void pressed(const std::string& action);
+    void fitRows();
     QVBoxLayout* column_;
     std::vector<StorageCard*> cards_;
+    std::vector<QBoxLayout*> rows_;  // each row of cards, side by side or stacked
 };

@@ -365,6 +365,37 @@ TEST_F(ViewsTest, StorageShownTwiceHasOneSetOfCards) {
     EXPECT_EQ(asked, (std::vector<std::string>{"trash", "github"}));
 }
 
+// Side by side only when both cards have their room: squeezed in a narrow
+// window (in Arabic most of all) a card's figures ran past the page's edge.
+TEST_F(ViewsTest, StorageCardsStackWhenTheyHaveNoRoomSideBySide) {
+    StorageFacts f;
+    f.diskTotal = 270'550'000'000;
+    f.diskFree = 66'380'000'000;
+    f.projects = 6'140'000'000;
+    f.docker = 17'200'000'000;
+    f.gitHub = GitHub::Account{.login = "northwind", .plan = std::string("free")};
+    f.gitHubRepos = 5;
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        for (int width : {1000, 480}) {
+            SCOPED_TRACE((arabic ? "Arabic at " : "English at ") + std::to_string(width));
+            StorageView page;
+            page.resize(width, 900);
+            page.show(f);
+            page.QWidget::show();
+            QApplication::processEvents();
+            ASSERT_GE(page.cards().size(), 2u);
+            for (auto* card : page.cards())
+                EXPECT_TRUE(page.rect().contains(QRect(card->mapTo(&page, QPoint(0, 0)), card->size())));
+            const bool sideBySide = page.cards()[0]->mapTo(&page, QPoint(0, 0)).y() ==
+                                    page.cards()[1]->mapTo(&page, QPoint(0, 0)).y();
+            EXPECT_EQ(sideBySide, width > 900);
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
 // The colour key under the space bar and each card's status line take the
 // width of their text when the card has it: "Everything else · 168.16 GB"
 // and "Connected as @northwind" broke in two with half the card free beside
