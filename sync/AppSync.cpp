@@ -55,16 +55,20 @@ void AppSync::close() {
 }
 
 bool AppSync::onMain(const std::function<void()>& work) const {
-    if (!host_.onMainThread || host_.onMainThread()) {
+    auto gate = gate_;
+    bool here = true;
+    {
+        // Asked under the lock: a pass still running when the app quits must
+        // not reach the host, whose main loop may already be gone.
+        std::lock_guard guard(gate->lock);
+        if (gate->closing) return false;
+        here = !host_.onMainThread || host_.onMainThread();
+    }
+    if (here) {
         work();
         return true;
     }
-    auto gate = gate_;
     auto done = std::make_shared<bool>(false);
-    {
-        std::lock_guard guard(gate->lock);
-        if (gate->closing) return false;
-    }
     host_.post([gate, done, work] {
         // The main thread is the only one that sets `closing`, so once this
         // check passes the work runs before any close().

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,10 @@ public:
         host.onChanged = [this] { ++notes; };
         // The test's thread is the main thread; work posted to it runs in
         // runPosted().
-        host.onMainThread = [main = std::this_thread::get_id()] { return std::this_thread::get_id() == main; };
+        host.onMainThread = [this, main = std::this_thread::get_id()] {
+            ++hostAsked;
+            return std::this_thread::get_id() == main;
+        };
         host.post = [this](std::function<void()> work) {
             std::lock_guard guard(postedLock_);
             posted_.push_back(std::move(work));
@@ -100,6 +104,7 @@ public:
     std::unique_ptr<VaultDestination> vault;
     std::unique_ptr<ZoruSync::AppSync> sync;
     int notes = 0;
+    std::atomic<int> hostAsked{0};
 };
 
 class AppSyncTest : public ::testing::Test {
@@ -281,9 +286,13 @@ TEST_F(AppSyncTest, ClosingReleasesAPassWaitingForTheMainThread) {
     std::thread worker(one.sync->syncTask());
     while (one.waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     one.sync->close();
+    const int askedAtClose = one.hostAsked;
     worker.join();
     one.runPosted();  // the read asked for never runs after the close
     EXPECT_FALSE(one.sync->offerTask()) << "a closed sync runs no engine";
+    // The rest of the pass may outlive the app's main loop, so it must not
+    // reach the host at all.
+    EXPECT_EQ(one.hostAsked, askedAtClose);
 }
 
 }  // namespace
