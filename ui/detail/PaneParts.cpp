@@ -333,12 +333,22 @@ QWidget* recommendationCard(const Recommendation& recommendation) {
     h->setSpacing(static_cast<int>(OTSpace::s));
     h->addWidget(UI::symbol(q(card.symbol), Ink::text2, 14), 0, Qt::AlignTop);
     h->addWidget(title, 1);
-    h->addWidget(badge(card.risk), 0, Qt::AlignTop);
+    // The risk and the size stand one over the other: side by side they left
+    // the title too narrow for a file name, which then widened the page past
+    // the pane's edge.
+    auto* trailing = new QVBoxLayout;
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(static_cast<int>(OTSpace::xs));
+    const Qt::Alignment end = Qt::AlignTrailing | Qt::AlignTop;
+    trailing->addWidget(badge(card.risk), 0, end);
     if (!card.amount.empty()) {
         auto* amount = text(card.amount, OTType::number(12, QFont::Medium), Ink::accentText);
         amount->setWordWrap(false);
-        h->addWidget(amount, 0, Qt::AlignTop);
+        amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        trailing->addWidget(amount, 0, end);
     }
+    trailing->addStretch(1);
+    h->addLayout(trailing);
     std::vector<QWidget*> lines{headRow, text(card.detail, OTType::system(12), Ink::text2)};
     for (const auto& e : card.evidence)
         lines.push_back(row({UI::symbol(u"checkmark"_s, Ink::ok, 10), text(e, OTType::system(11), Ink::text2)},

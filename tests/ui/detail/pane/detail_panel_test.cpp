@@ -391,7 +391,21 @@ TEST_F(DetailPanelTest, NoTextIsCutInEitherLanguageOrLook) {
                 QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
                 OT::apply(look);
                 pane.resize(width, 800);
-                showShop();
+                // A file name beside the risk badge and the size: the widest
+                // word of a card's title.
+                auto report = reportOf();
+                report.recommendations.push_back(Recommendation{
+                    .kind = Recommendation::Kind::dataFile,
+                    .title = L::format("Move {file} out of the code", "انقل {file} خارج الكود",
+                                       {{"file", L::name("homepage-v1.psd")}}),
+                    .detail = "design/homepage-v1.psd, 38 MB.",
+                    .paths = {"design/homepage-v1.psd"},
+                    .bytes = 38'000'000,
+                    .action = "Keep a copy elsewhere."});
+                pane.report = report;
+                const auto p = shop();
+                pane.showProject(&p);
+                QApplication::processEvents();
                 pane.page()->layout()->activate();
                 QApplication::processEvents();
                 const QImage picture = pane.grab().toImage();
@@ -402,7 +416,23 @@ TEST_F(DetailPanelTest, NoTextIsCutInEitherLanguageOrLook) {
                     SCOPED_TRACE(label->text().toStdString());
                     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
                     EXPECT_LE(label->mapTo(&pane, QPoint(label->width(), 0)).x(), pane.width());
+                    // Nor past the page's leading edge, where an Arabic page overflows.
+                    EXPECT_GE(label->mapTo(&pane, QPoint(0, 0)).x(), 0);
+                    // No line of it is wider than the label, which would cut a word.
+                    QTextLayout layout(label->text(), label->font());
+                    QTextOption option;
+                    option.setWrapMode(QTextOption::WordWrap);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                        line.setLineWidth(label->width());
+                        EXPECT_LE(line.naturalTextWidth(), label->width() + 0.5);
+                    }
+                    layout.endLayout();
                 }
+                // The page fits the pane's scroll area: nothing hides under its edges.
+                const auto* scroll = pane.findChild<QScrollArea*>();
+                EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
             }
         }
     }
