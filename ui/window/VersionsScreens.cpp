@@ -373,17 +373,16 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
     std::vector<QWidget*> views{Dialog::heading(title, detail, 560, u"clock.arrow.circlepath"_s)};
     if (status && !status->clean) views.push_back(saveBox(project, *status, body, modal));
 
-    std::string place = L::t("Versions", "النسخ");
+    // The heading's own words are written in capitals here rather than
+    // upper-cased whole: a branch name and a version's id keep their case.
+    std::string place = L::t("VERSIONS", "النسخ");
     if (status) {
-        place = status->branch ? L::format("On {branch}", "على {branch}", {{"branch", L::name(*status->branch)}})
-                               : L::t("On no branch", "على غير فرع");
+        place = status->branch ? L::format("ON {branch}", "على {branch}", {{"branch", L::name(*status->branch)}})
+                               : L::t("ON NO BRANCH", "على غير فرع");
         if (status->version)
-            place += L::format(" · version {v}", " · النسخة {v}", {{"v", L::name(status->version->shortID)}});
+            place += L::format(" · VERSION {v}", " · النسخة {v}", {{"v", L::name(status->version->shortID)}});
     }
-    const auto styled = OTType::overlineText(q(place));
-    auto* placeLabel = UI::label(place, OTType::overline(), Ink::text3);
-    placeLabel->setText(styled.text);
-    placeLabel->setFont(styled.font);
+    auto* placeLabel = UI::label(place, OTType::overlineText(q(place)).font, Ink::text3);
     placeLabel->setWordWrap(false);
     auto* total = UI::label(L::count(static_cast<std::int64_t>(versions.size()), "version", "versions", "نسخة واحدة", "نسختان",
                                      "نسخ", "نسخة"),

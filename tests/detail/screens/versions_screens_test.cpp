@@ -168,13 +168,14 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     EXPECT_NE(text.find("put three"), std::string::npos) << text;
     EXPECT_LT(text.find("put three"), text.find("put one")) << text;
     EXPECT_NE(text.find("3 versions"), std::string::npos) << text;
-    EXPECT_NE(QString::fromStdString(text).toLower().indexOf(u"on main · version "_s), -1) << text;
+    auto history = OstrelGit::history(p.url);
+    ASSERT_TRUE(history);
+    // The heading's words in capitals; the branch and the version's id as they are.
+    EXPECT_NE(text.find("ON main · VERSION " + history->front().id.substr(0, 10)), std::string::npos) << text;
     // The folder has unsaved work: the save box, counting it.
     EXPECT_NE(text.find("1 changed"), std::string::npos) << text;
     EXPECT_NE(dialogButton<QWidget>(u"versions.here"_s), nullptr);
 
-    auto history = OstrelGit::history(p.url);
-    ASSERT_TRUE(history);
     const std::string first = history->back().id;
     QAbstractButton* back = nullptr;
     for (auto* b : main->modal()->findChildren<QAbstractButton*>(u"versions.goBack"_s))
