@@ -359,7 +359,7 @@ QWidget* SettingsWindowController::connectedHeader() {
                                                  12, QFont::Normal, Ink::text2)},
                            static_cast<int>(OTSpace::s));
     } else if (listed) {
-        subtitle = line(L::format("{count} · read-only", "{count} · للقراءة فقط",
+        subtitle = line(L::format("{count} · read-only", "{count} • للقراءة فقط",
                                        {{"count", L::word(chosenCount(chosen_->size()))}}),
                              12, QFont::Normal, Ink::text3);
     } else {
@@ -658,7 +658,7 @@ QList<QWidget*> SettingsWindowController::otherComputersViews() {
                         QStringLiteral("lock.shield"), [this] { connectVaultPressed(); });
     for (const auto& folder : state.missingFolders)
         views << UI::row({UI::symbol(QStringLiteral("folder.badge.questionmark"), Ink::text3, 13),
-                          UI::wrapping(L::format("{folder} · not on this computer", "{folder} · ليس على هذا الحاسوب",
+                          UI::wrapping(L::format("{folder} · not on this computer", "{folder} • ليس على هذا الحاسوب",
                                                  {{"folder", L::name(folder)}}),
                                        12.5, Ink::text2, 400)},
                          s);
@@ -670,7 +670,7 @@ QList<QWidget*> SettingsWindowController::otherComputersViews() {
                                       {{"name", L::name(project.name)}, {"path", L::name(project.path)}})));
         // The text takes the row's room and wraps only past it; the link keeps the trailing end.
         auto* text = filling(line(L::format("{name} · {path} · versions kept on another computer",
-                                    "{name} · {path} · نسخه محفوظة على حاسوب آخر",
+                                    "{name} • {path} • نسخه محفوظة على حاسوب آخر",
                                     {{"name", L::name(project.name)}, {"path", L::name(project.path)}}),
                           12.5, QFont::Normal, Ink::text2));
         views << UI::row({UI::symbol(QStringLiteral("clock.arrow.circlepath"), Ink::accentText, 13), text, back}, s);

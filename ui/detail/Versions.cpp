@@ -97,8 +97,8 @@ Card versionsCard(DetailPanel& pane, const std::optional<DetailPanel::VersionsAn
                                   ? Page::Badge{L::t("Here now", "هنا الآن"), Page::Tone::ok}
                                   : Page::Badge{L::format("{0} changed", "{0} متغيّر", {L::number(changed)}), Page::Tone::warn};
     return {PaneParts::keepRow(
-                u"lock.shield"_s, true, L::format("Versions · {id}", "النسخ · {id}", {{"id", L::name(v.shortID)}}),
-                L::format("Sealed in your Vault · {when} · {message}", "مختوم في Vault · {when} · {message}",
+                u"lock.shield"_s, true, L::format("Versions · {id}", "النسخ • {id}", {{"id", L::name(v.shortID)}}),
+                L::format("Sealed in your Vault · {when} · {message}", "مختوم في Vault • {when} • {message}",
                           {{"when", L::word(when(v, platform::Clock::now()))}, {"message", L::name(v.message)}}),
                 PaneParts::badge(badge)),
             buttons};

@@ -238,7 +238,7 @@ std::function<void()> MainWindowController::saveAction(const Project& project, O
                 const OstrelGit::Version v = *saved;
                 end.title = L::format("Saved version {v}", "حُفظت النسخة {v}", {{"v", L::name(v.shortID)}});
                 end.detail = L::format("{message} · {changed} changed, {removed} removed. It's in your Vault, sealed.",
-                                       "{message} · {changed} متغيّر، {removed} محذوف. إنها في Vault، مختومة.",
+                                       "{message} • {changed} متغيّر، {removed} محذوف. إنها في Vault، مختومة.",
                                        {{"message", L::name(v.message)},
                                         {"changed", L::number(v.changed)},
                                         {"removed", L::number(v.removed)}});
@@ -380,7 +380,7 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
         place = status->branch ? L::format("ON {branch}", "على {branch}", {{"branch", L::name(*status->branch)}})
                                : L::t("ON NO BRANCH", "على غير فرع");
         if (status->version)
-            place += L::format(" · VERSION {v}", " · النسخة {v}", {{"v", L::name(status->version->shortID)}});
+            place += L::format(" · VERSION {v}", " • النسخة {v}", {{"v", L::name(status->version->shortID)}});
     }
     auto* placeLabel = UI::label(place, OTType::overlineText(q(place)).font, Ink::text3);
     placeLabel->setWordWrap(false);
@@ -403,7 +403,7 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
         const auto& v = versions[i];
         const bool isHere = !here.empty() && v.id == here;
         auto* message = UI::label(v.message, 13, QFont::Medium, Ink::text);
-        std::string meta = L::format("{when} · {v} · {changed} changed", "{when} · {v} · {changed} متغيّر",
+        std::string meta = L::format("{when} · {v} · {changed} changed", "{when} • {v} • {changed} متغيّر",
                                      {{"when", L::word(v.time ? shownDate(*v.time) : std::string())},
                                       {"v", L::name(v.shortID)},
                                       {"changed", L::number(v.changed)}});

@@ -134,6 +134,22 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     EXPECT_FALSE(dialogSays("History of site")) << dialogText();
 }
 
+// In Arabic a middle dot beside an Arabic-Indic digit reads as its zero
+// ("· ١ متغيّر" as "١٠"): the parts are set apart with a bullet.
+TEST_F(VersionsScreens, TheArabicSavedVersionKeepsItsCountsApart) {
+    L::ScopedLanguageForTesting ar{true};
+    const Project p = kept("site", "a.txt", {"one\n"});
+    temp.write("site/a.txt", "two\n");
+    main->saveVersion(p);
+    ASSERT_NE(dialogButton<OTField>(u"versions.note"_s), nullptr) << dialogText();
+    dialogButton<OTField>(u"versions.note"_s)->setText(u"note"_s);
+    main->pressDialogPrimary();
+    ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
+    const std::string text = L::plain(dialogText());
+    EXPECT_NE(text.find("note • ١ متغيّر"), std::string::npos) << text;
+    EXPECT_EQ(text.find("·"), std::string::npos) << text;
+}
+
 TEST_F(VersionsScreens, ANoteOfOnlySpacesSavesWithTheDate) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/a.txt", "two\n");

@@ -44,10 +44,10 @@ QWidget* rowsPage() {
     Sheet s;
     auto* line = s.row(tr2("Resting, hovered, selected; with an image; without a symbol; a long title",
                            "عادي، تحت المؤشر، مختار؛ مع صورة؛ بلا رمز؛ عنوان طويل"));
-    auto* resting = new OTRow(u"folder"_sym, tr2("Website", "الموقع"), tr2("main · 3 branches", "main · ٣ فروع"), u"2.4 GB"_s, {});
+    auto* resting = new OTRow(u"folder"_sym, tr2("Website", "الموقع"), tr2("main · 3 branches", "main • ٣ فروع"), u"2.4 GB"_s, {});
     auto* hovered = new OTRow(u"shippingbox"_sym, tr2("Shop backend", "الواجهة الخلفية للمتجر"), tr2("Node", "Node"), u"812 MB"_s, {});
     hoverOn(hovered);
-    auto* selected = new OTRow(u"swift"_sym, tr2("Notes app", "تطبيق الملاحظات"), tr2("Swift · not pushed", "Swift · غير مرفوع"), u"5.1 GB"_s, {});
+    auto* selected = new OTRow(u"swift"_sym, tr2("Notes app", "تطبيق الملاحظات"), tr2("Swift · not pushed", "Swift • غير مرفوع"), u"5.1 GB"_s, {});
     selected->setSelected(true);
     auto* pictured = new OTRow(u"person.crop.circle"_sym, tr2("Sara Haddad", "سارة حداد"), tr2("Signed in", "مسجّلة الدخول"), std::nullopt, avatar());
     auto* plain = new OTRow(std::nullopt, tr2("No symbol", "بلا رمز"), std::nullopt, u"12"_s, {});
