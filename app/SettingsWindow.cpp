@@ -581,7 +581,7 @@ QList<QWidget*> SettingsWindowController::thisComputerViews() {
                              Preferences::showsInMenuBar(), [](bool on) { Preferences::setShowsInMenuBar(on); }));
     rows.push_back(switchRow(tr2("Check every week", "افحص كل أسبوع"),
                              tr2("Looks again by itself while it's open, and tells you when 5 GB or more can go.",
-                                 "يفحص مجددًا تلقائيًا وهو مفتوح، ويخبرك حين يمكن إفراغ 5 GB أو أكثر."),
+                                 "يفحص مجددًا تلقائيًا وهو مفتوح، ويخبرك حين يمكن إفراغ 5 غيغابايت أو أكثر."),
                              Preferences::checksWeekly(), [](bool on) { Preferences::setChecksWeekly(on); }));
     rows.push_back(switchRow(tr2("Open at login", "افتح عند تسجيل الدخول"),
                              tr2("Starts quietly in the menu bar when you log in.",

@@ -55,7 +55,7 @@ QList<QWidget*> generalPage() {
                               tr2("How much is safe to free, one click away.", "ما يمكن إفراغه بأمان، على بُعد نقرة."),
                               OTSettingRow::toggle(true, tr2("Show in the menu bar", "اعرض في شريط القوائم"))));
     mac->add(new OTSettingRow(tr2("Check every week", "افحص كل أسبوع"),
-                              tr2("Tells you when 5 GB or more can go.", "يخبرك حين يمكن إفراغ 5 GB أو أكثر."),
+                              tr2("Tells you when 5 GB or more can go.", "يخبرك حين يمكن إفراغ 5 غيغابايت أو أكثر."),
                               OTSettingRow::toggle(false, tr2("Check every week", "افحص كل أسبوع"))));
     auto* language = new OTSegmented({tr2("Automatic", "تلقائي"), u"English"_s, u"العربية"_s}, std::nullopt, 0);
     mac->add(new OTSettingRow(tr2("Language", "اللغة"), tr2("Arabic reads right to left.", "العربية تُقرأ من اليمين إلى اليسار."),
