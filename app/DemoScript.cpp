@@ -430,7 +430,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
             {1.0, shoot("start-versions")},
             {0.2, pressPrimary, jobDone, 120},
             {1.0, shoot("started")},
-            {0.2, withProject("tidynotes", [m](const Project& p) {
+            {0.2, withProject("TidyNotes", [m](const Project& p) {
                  if (m->modal()) m->modal()->closeModal();
                  m->linkVersions(p);
              })},

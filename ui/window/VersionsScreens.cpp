@@ -64,6 +64,12 @@ QWidget* readingRow(double size) {
 // texts and a link's answer use.
 std::string tenOf(const std::string& id) { return id.substr(0, std::min<std::size_t>(10, id.size())); }
 
+// A count with its noun ("1 branch", "3 tags"); the Arabic sentences name
+// their nouns themselves and take the number alone.
+L::Value tally(std::int64_t n, std::string_view one, std::string_view many) {
+    return L::isArabic() ? L::number(n) : L::word(L::count(n, one, many, {}, {}, {}, {}));
+}
+
 std::string shownDate(platform::TimePoint when) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms);
@@ -608,11 +614,11 @@ void MainWindowController::startVersions(const Project& project) {
                         end.failure = report.error();
                         return end;
                     }
-                    end.detail = L::format("{versions} versions, {branches} branches and {tags} tags, sealed.",
+                    end.detail = L::format("{versions}, {branches} and {tags}, sealed.",
                                            "النسخ: {versions}، الفروع: {branches}، الوسوم: {tags}، مختومة.",
-                                           {{"versions", L::number(report->versions)},
-                                            {"branches", L::number(report->branches)},
-                                            {"tags", L::number(report->tags)}});
+                                           {{"versions", tally(report->versions, "version", "versions")},
+                                            {"branches", tally(report->branches, "branch", "branches")},
+                                            {"tags", tally(report->tags, "tag", "tags")}});
                     return end;
                 }
                 if (auto started = OstrelGit::start(folder, name, stop); !started) {
@@ -833,12 +839,12 @@ void MainWindowController::fillMigrate(const Project& project, const std::vector
                                 ? L::format("{name} in your Vault", "{name} في Vault", {{"name", L::name(report->repositories[0])}})
                                 : L::format("{0} repositories in your Vault", "{0} من المستودعات في Vault",
                                             {L::number(static_cast<std::int64_t>(report->repositories.size()))});
-                end.detail = L::format("{versions} versions, {branches} branches, {tags} tags and {files} files, sealed.",
+                end.detail = L::format("{versions}, {branches}, {tags} and {files}, sealed.",
                                        "النسخ: {versions}، الفروع: {branches}، الوسوم: {tags}، الملفات: {files}، مختومة.",
-                                       {{"versions", L::number(report->versions)},
-                                        {"branches", L::number(report->branches)},
-                                        {"tags", L::number(report->tags)},
-                                        {"files", L::number(report->files)}});
+                                       {{"versions", tally(report->versions, "version", "versions")},
+                                        {"branches", tally(report->branches, "branch", "branches")},
+                                        {"tags", tally(report->tags, "tag", "tags")},
+                                        {"files", tally(report->files, "file", "files")}});
                 if (!report->kept.empty()) {
                     std::string words;
                     for (const auto& k : report->kept) {

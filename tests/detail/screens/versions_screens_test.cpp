@@ -520,7 +520,7 @@ TEST_F(MoveFromGitHub, AMovedRepositoryComesInAndItsArchivePageIsOffered) {
     main->pressDialogPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); }, 120'000)) << dialogText();
     EXPECT_TRUE(dialogSays("ana/shop in your Vault")) << dialogText();
-    EXPECT_TRUE(dialogSays("1 versions, 1 branches, 0 tags and ")) << dialogText();
+    EXPECT_TRUE(dialogSays("1 version, 1 branch, 0 tags and ")) << dialogText();
     EXPECT_EQ(main->migrated(), std::optional<std::vector<std::string>>({"ana/shop"}));
     // Beside the project's folder.
     EXPECT_TRUE(OstrelGit::isProject(temp / "here/shop"));
