@@ -63,11 +63,11 @@ struct Steps {
     }
     void packing() const { tell(L::format("Packing {name}", "جارٍ حزم {name}", {{"name", L::name(name)}}), 0); }
     void saving(double fraction) const {
-        tell(L::format("Saving {name} to Vault", "جارٍ حفظ {name} في الخزنة", {{"name", L::name(name)}}),
+        tell(L::format("Saving {name} to Vault", "جارٍ حفظ {name} في Vault", {{"name", L::name(name)}}),
              0.8 * fraction);
     }
     void checking() const {
-        tell(L::format("Checking {name} in Vault", "جارٍ التحقق من {name} في الخزنة", {{"name", L::name(name)}}),
+        tell(L::format("Checking {name} in Vault", "جارٍ التحقق من {name} في Vault", {{"name", L::name(name)}}),
              0.9);
     }
 };
@@ -120,7 +120,7 @@ platform::Status moveOne(VaultDestination& destination, const Clutter& folder, c
 platform::Error didNotMatch(const std::string& name) {
     return changeError(L::format(
         "The copy of {name} in Vault didn't match, so it was taken out again and the original stayed.",
-        "لم تطابق نسخة {name} في الخزنة، لذا أُخرجت منها مجددًا وبقي الأصل.", {{"name", L::name(name)}}));
+        "لم تطابق نسخة {name} في Vault، لذا أُخرجت منها مجددًا وبقي الأصل.", {{"name", L::name(name)}}));
 }
 
 bool zipFolder(const std::string& folder, const std::string& archive, platform::ProcessRunner& runner,
