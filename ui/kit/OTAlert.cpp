@@ -91,7 +91,17 @@ void Dialog::paintEvent(QPaintEvent*) {
 
 bool Dialog::event(QEvent* event) {
     if (OT::isAppearanceChange(event)) update();
-    return QDialog::event(event);
+    const bool handled = QDialog::event(event);
+    // A window takes its height from its parts' preferred sizes, which for a
+    // wrapped text are measured at some width of its own rather than the
+    // window's: the lines then sat in a taller box with gaps above and below.
+    // The window is as tall as its lines are at its own width.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && layout() &&
+        layout()->hasHeightForWidth()) {
+        const int tall = layout()->totalHeightForWidth(width());
+        if (tall > 0 && (minimumHeight() != tall || maximumHeight() != tall)) setFixedHeight(tall);
+    }
+    return handled;
 }
 
 Dialog* make(const QString& message, const std::optional<QString>& detail, const QString& action,

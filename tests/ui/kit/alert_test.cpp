@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 
 using namespace kit_test;
@@ -189,3 +190,36 @@ TEST_F(Alerts, ButtonsSpeakTheLanguage) {
 }
 
 }  // namespace
+
+// The window is as tall as its lines: a wrapped text gets the height its
+// lines take at the window's width, no more (Arabic lines, laid out from a
+// taller face, left wide gaps above and below the text) and no less.
+TEST_F(Alerts, TheWindowIsAsTallAsItsLines) {
+    struct Row {
+        const char* name;
+        bool arabic;
+        QString message, detail;
+    };
+    const Row rows[] = {
+        {"English", false, u"Ostrel Zoru 2.0 is ready"_s, u"A newer version is available. You have 1.4.2."_s},
+        {"Arabic", true, u"الإصدار 2.0 من Ostrel Zoru جاهز"_s, u"توفّرت نسخة أحدث. لديك 1.4.2."_s},
+        {"Arabic, long", true, u"لم يُثبَّت التحديث"_s,
+         u"التحديث غير موقَّع من Ostrel، لذلك لم يُثبَّت. جرّب مرة أخرى لاحقًا أو نزّل النسخة من الموقع."_s},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        L::ScopedLanguageForTesting language{row.arabic};
+        OTAlert::Dialog dialog(row.message, row.detail, OTAlert::Style::informational);
+        dialog.setLayoutDirection(row.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        dialog.addButton(u"OK"_s);
+        dialog.show();
+        QApplication::processEvents();
+        for (auto* label : dialog.findChildren<QLabel*>()) {
+            if (!label->wordWrap()) continue;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_LE(label->height(), label->heightForWidth(label->width()) + 1);
+        }
+        dialog.close();
+    }
+}
