@@ -571,6 +571,9 @@ void DemoScript::shot(const std::string& name, QWidget* target) {
     ++count_;
     const std::string number = (count_ < 10 ? "0" : "") + std::to_string(count_);
     QWidget* what = target ? target : main_->window();
+    // The project page comes in a section at a time; a picture shows it whole
+    // rather than however far it had come.
+    if (!target && main_->detail()) main_->detail()->finishPage();
     for (OT::Look look : {OT::Look::light, OT::Look::dark}) {
         OT::apply(look);
         // A menu is a window of its own and takes no look from the app: the
