@@ -90,7 +90,9 @@ std::string fileAction(bool hasGit) {
 
 Recommendation fileRecommendation(const std::string& path, std::int64_t size, bool data, bool hasGit) {
     const std::string name = lastComponent(path);
-    const std::string detail = path + ", " + Bytes::text(size) + ".";
+    // The path keeps its own direction in an Arabic line, set off by the Arabic comma.
+    const std::string detail =
+        L::format("{path}, {size}.", "{path}، {size}.", {{"path", L::name(path)}, {"size", L::word(Bytes::text(size))}});
     return Recommendation{
         .kind = data ? Recommendation::Kind::dataFile : Recommendation::Kind::largeFile,
         .title = data ? L::format("Move {file} out of the code", "انقل {file} خارج الكود", {{"file", L::name(name)}})

@@ -264,7 +264,7 @@ TEST_F(FileRulesTest, ArabicTexts) {
               "على القرص).");
     const auto& data = r.recommendations[0];
     EXPECT_EQ(data.title, "انقل \u2068dump2.sql\u2069 خارج الكود");  // the name keeps its digit
-    EXPECT_EQ(data.detail, "db/dump2.sql, " + Bytes::text(2'000'000) + ".");
+    EXPECT_EQ(data.detail, "\u2068db/dump2.sql\u2069، " + Bytes::text(2'000'000) + ".");
     EXPECT_EQ(data.evidence, (std::vector<std::string>{"لا يستورده أي كود", "لا يذكره أي ملف آخر",
                                                        "ليس ملفًا يحمّله الإنتاج"}));
     EXPECT_EQ(data.action,
