@@ -1,13 +1,19 @@
 #include "app/UpdateController.h"
 
 #include "language/AppConfig.h"
+#include "ui/kit/OT.h"
 #include "ui/kit/OTAlert.h"
+#include "ui/kit/OTOrbLoader.h"
+#include "ui/kit/OTType.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/window/Background.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDialog>
-#include <QProgressBar>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <chrono>
@@ -33,17 +39,53 @@ std::unique_ptr<OTAlert::Dialog> UpdateController::makeAlertBox(const update::Al
     return box;
 }
 
+namespace {
+
+// The window of a running update: a small spinning orb beside what is
+// happening, on the kit's panel colour in either look.
+class ProgressWindow final : public QDialog {
+public:
+    ProgressWindow() {
+        setFixedWidth(340);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(20, 16, 20, 16);
+        row->setSpacing(12);
+        auto* orb = new OTOrbLoader(28, OTOrbLoader::Mode::spin);
+        orb->setFixedSize(28, 28);
+        row->addWidget(orb, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(OTLabel(q(update::installingTitle()), OTType::system(13, QFont::Bold), OT::text(), 1));
+        texts->addWidget(OTLabel(q(update::installingText()), OTType::system(12), OT::text2(), 0));
+        row->addLayout(texts, 1);
+        setAccessibleName(q(update::installingTitle()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), OT::panel().in(this));
+    }
+    bool event(QEvent* e) override {
+        if (OT::isAppearanceChange(e)) update();
+        const bool handled = QDialog::event(e);
+        // As tall as the wrapped line is at the window's width.
+        if ((e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) && layout()) {
+            const int tall = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                           : layout()->totalSizeHint().height();
+            if (tall > 0 && (minimumHeight() != tall || maximumHeight() != tall)) setFixedHeight(tall);
+        }
+        return handled;
+    }
+};
+
+}  // namespace
+
 QDialog* UpdateController::makeProgressWindow() {
-    auto* window = new OTAlert::Dialog(q(update::installingTitle()), q(update::installingText()),
-                                       OTAlert::Style::informational);
+    auto* window = new ProgressWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(q(std::string(AppConfig::appName)));
     window->setWindowFlag(Qt::WindowStaysOnTopHint);
-    auto* busy = new QProgressBar(window);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedHeight(6);
-    window->setAccessory(busy);
     return window;
 }
 

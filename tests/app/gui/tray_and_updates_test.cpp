@@ -11,7 +11,11 @@
 #include "testing/UpdateSite.h"
 #include "ui/window/MainWindowController.h"
 
+#include "ui/kit/OTOrbLoader.h"
+
 #include <QAction>
+#include <QDialog>
+#include <QLabel>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -181,6 +185,40 @@ TEST_F(AppWithTray, ANewerVersionIsOfferedAndLaterChangesNothing) {
     // "Later" was answered: nothing was downloaded and nothing is installing.
     EXPECT_EQ(wiring->updates().progressWindow(), nullptr);
     EXPECT_EQ(site.requested().size(), std::size_t{2});
+}
+
+}  // namespace
+
+namespace {
+
+// The window of a running update: a spinning orb beside its title and line,
+// each shown whole, in either language.
+TEST(UpdateProgressWindow, ASpinningOrbBesideItsWholeTitleAndLine) {
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        L::ScopedLanguageForTesting language{arabic};
+        std::unique_ptr<QDialog> window(UpdateController::makeProgressWindow());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        window->show();
+        QApplication::processEvents();
+        auto* orb = window->findChild<OTOrbLoader*>();
+        ASSERT_NE(orb, nullptr);
+        EXPECT_EQ(orb->mode(), OTOrbLoader::Mode::spin);
+        QStringList texts;
+        for (auto* label : window->findChildren<QLabel*>()) {
+            texts << label->text();
+            EXPECT_GE(label->height(), label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                                  : label->sizeHint().height())
+                << label->text().toStdString();
+            // Beside the orb, on the side the language reads from after it.
+            if (arabic) EXPECT_LT(label->mapTo(window.get(), QPoint(label->width(), 0)).x(), orb->x());
+            else EXPECT_GT(label->mapTo(window.get(), QPoint(0, 0)).x(), orb->x());
+        }
+        EXPECT_TRUE(texts.contains(QString::fromStdString(update::installingTitle()))) << texts.join(QStringLiteral("|")).toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromStdString(update::installingText()))) << texts.join(QStringLiteral("|")).toStdString();
+        window->close();
+    }
 }
 
 }  // namespace
