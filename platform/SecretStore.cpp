@@ -108,17 +108,17 @@ class SecretServiceStore final : public SecretStore {
 public:
     Result<std::optional<std::string>> load(const std::string& service, const std::string& account) override {
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
-        const Libsecret& secret = libsecret();
-        if (!secret.missing.empty()) return missingError("read");
+        const Libsecret& library = libsecret();
+        if (!library.missing.empty()) return missingError("read");
         Attributes attributes(service, account);
         GError* error = nullptr;
-        SecretValue* value = secret.lookup(genericPasswordSchema(), attributes.get(), nullptr, &error);
+        SecretValue* value = library.lookup(genericPasswordSchema(), attributes.get(), nullptr, &error);
         if (error) return keyringError("read", error);
         if (!value) return std::optional<std::string>();
         gsize length = 0;
-        const gchar* bytes = secret.valueGet(value, &length);
+        const gchar* bytes = library.valueGet(value, &length);
         std::string text(bytes, length);
-        secret.valueUnref(value);
+        library.valueUnref(value);
         return std::optional<std::string>(std::move(text));
     }
 
