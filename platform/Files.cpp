@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
@@ -106,10 +107,15 @@ bool isRegularFile(const std::string& path) { return kindOf(path) == Kind::file;
 Result<std::string> readFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fileError(FileStep::open, path, errno);
-    std::string out;
-    char buffer[1 << 16];
+    // Read straight into a string of the file's size (grown if the file grows
+    // meanwhile): appended through a small buffer, a large file's string moved
+    // to a fresh block twice its size again and again, each faulted in anew.
+    struct stat info {};
+    std::string out(::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096, '\0');
+    size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
@@ -117,9 +123,10 @@ Result<std::string> readFile(const std::string& path) {
             return fileError(FileStep::read, path, err);
         }
         if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
     }
     ::close(fd);
+    out.resize(used);
     return out;
 }
 

@@ -1,9 +1,11 @@
 #include "platform/SecretStore.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -11,6 +13,46 @@ namespace platform {
 namespace {
 
 // ---- Secret Service (libsecret) ---------------------------------------------
+
+// libsecret is opened on first use instead of being linked: with the libraries
+// it brings (gio, gobject, gcrypt and more) its loading was about a third of
+// the start-up of every run of the command-line tools, which mostly read their
+// connection from a file and never touch the keyring.
+struct Libsecret {
+    decltype(&secret_password_lookupv_binary_sync) lookup = nullptr;
+    decltype(&secret_password_storev_binary_sync) store = nullptr;
+    decltype(&secret_password_clearv_sync) clear = nullptr;
+    decltype(&secret_value_new) valueNew = nullptr;
+    decltype(&secret_value_get) valueGet = nullptr;
+    decltype(&secret_value_unref) valueUnref = nullptr;
+    std::string missing;  // why it could not be opened; empty when it was
+};
+
+template <class Function>
+bool bind(void* library, const char* name, Function& into) {
+    into = reinterpret_cast<Function>(::dlsym(library, name));
+    return into != nullptr;
+}
+
+const Libsecret& libsecret() {
+    static const Libsecret loaded = [] {
+        Libsecret out;
+        // Never closed: glib keeps threads and types of its own once used.
+        void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        const bool whole = library && bind(library, "secret_password_lookupv_binary_sync", out.lookup) &&
+                           bind(library, "secret_password_storev_binary_sync", out.store) &&
+                           bind(library, "secret_password_clearv_sync", out.clear) &&
+                           bind(library, "secret_value_new", out.valueNew) &&
+                           bind(library, "secret_value_get", out.valueGet) &&
+                           bind(library, "secret_value_unref", out.valueUnref);
+        if (!whole) {
+            const char* why = ::dlerror();
+            out.missing = why ? why : "libsecret-1.so.0 could not be opened";
+        }
+        return out;
+    }();
+    return loaded;
+}
 
 const SecretSchema* genericPasswordSchema() {
     static const SecretSchema schema = {
@@ -54,6 +96,10 @@ Error keyringError(const char* doing, GError* error) {
     return fail(std::string("The keyring could not ") + doing + " the secret: " + detail + ".");
 }
 
+Error missingError(const char* doing) {
+    return fail(std::string("The keyring could not ") + doing + " the secret: " + libsecret().missing + ".");
+}
+
 Error notTextError() {
     return fail("The keyring cannot hold a secret whose service or account is not valid UTF-8 text.");
 }
@@ -62,39 +108,43 @@ class SecretServiceStore final : public SecretStore {
 public:
     Result<std::optional<std::string>> load(const std::string& service, const std::string& account) override {
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
+        const Libsecret& library = libsecret();
+        if (!library.missing.empty()) return missingError("read");
         Attributes attributes(service, account);
         GError* error = nullptr;
-        SecretValue* value =
-            secret_password_lookupv_binary_sync(genericPasswordSchema(), attributes.get(), nullptr, &error);
+        SecretValue* value = library.lookup(genericPasswordSchema(), attributes.get(), nullptr, &error);
         if (error) return keyringError("read", error);
         if (!value) return std::optional<std::string>();
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
-        std::string secret(bytes, length);
-        secret_value_unref(value);
-        return std::optional<std::string>(std::move(secret));
+        const gchar* bytes = library.valueGet(value, &length);
+        std::string text(bytes, length);
+        library.valueUnref(value);
+        return std::optional<std::string>(std::move(text));
     }
 
     Status save(const std::string& service, const std::string& account, const std::string& secret) override {
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
+        const Libsecret& library = libsecret();
+        if (!library.missing.empty()) return missingError("save");
         Attributes attributes(service, account);
         std::string label = service + " (" + account + ")";
-        SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+        SecretValue* value = library.valueNew(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         GError* error = nullptr;
-        gboolean stored = secret_password_storev_binary_sync(genericPasswordSchema(), attributes.get(),
-                                                             SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                                             nullptr, &error);
-        secret_value_unref(value);
+        gboolean stored = library.store(genericPasswordSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                        label.c_str(), value, nullptr, &error);
+        library.valueUnref(value);
         if (!stored) return keyringError("save", error);
         return {};
     }
 
     Status remove(const std::string& service, const std::string& account) override {
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
+        const Libsecret& library = libsecret();
+        if (!library.missing.empty()) return missingError("remove");
         Attributes attributes(service, account);
         GError* error = nullptr;
         // False without an error means there was nothing to remove: success.
-        secret_password_clearv_sync(genericPasswordSchema(), attributes.get(), nullptr, &error);
+        library.clear(genericPasswordSchema(), attributes.get(), nullptr, &error);
         if (error) return keyringError("remove", error);
         return {};
     }

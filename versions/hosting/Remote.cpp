@@ -225,7 +225,9 @@ platform::Status Remote::fetch() {
         if (change.size > 0) {
             const auto file = Work::folder() + "/" + platform::text::upperASCII(change.id) + ".bundle";
             if (auto got = vault_.unlock(change, chain->repository, file, progress_, stop_); !got) return got;
-            auto ran = Git::run({"bundle", "unbundle", file}, gitOptions(true));
+            Git::Options unbundle = gitOptions(true);
+            unbundle.env["GLIBC_TUNABLES"] = Git::keptHeap();
+            auto ran = Git::run({"bundle", "unbundle", file}, unbundle);
             std::remove(file.c_str());
             if (!ran) return ran.error();
             if (ran->status != 0) return Failure("A bundle from your Vault couldn't be unpacked.").error();

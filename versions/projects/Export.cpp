@@ -124,18 +124,6 @@ platform::Status writeCommit(Stream& stream, const Version& version, std::size_t
     return {};
 }
 
-// fast-import frees and takes back the same large block of memory for every
-// commit, and glibc hands the top of the heap back to the system each time:
-// on a long history the page faults of taking it again were nearly all of an
-// export's time (34 s of 35 for 5,000 versions, against 1.2 s without). A
-// higher threshold keeps the block; settings of the user's own follow ours,
-// so theirs win.
-std::string keptHeap() {
-    std::string tunables = "glibc.malloc.trim_threshold=67108864";
-    if (const char* own = std::getenv("GLIBC_TUNABLES"); own && *own) tunables += std::string(":") + own;
-    return tunables;
-}
-
 bool gitAllows(const std::string& ref) {
     Git::Options quiet;
     quiet.quiet = true;
@@ -258,7 +246,7 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     inRepository.quiet = true;
     Git::Options feed = inRepository;
     feed.stdinFile = streamPath;
-    feed.env["GLIBC_TUNABLES"] = keptHeap();
+    feed.env["GLIBC_TUNABLES"] = Git::keptHeap();
     if (auto imported = Git::must({"fast-import", "--quiet"}, feed); !imported) return imported.error();
     (void)Git::run({"update-ref", "-d", "refs/ostrel/export"}, inRepository);
     if (const auto& head = project.names.head; head && gitAllows("refs/heads/" + *head) && project.names.branches.count(*head))

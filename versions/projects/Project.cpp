@@ -4,6 +4,7 @@
 #include "platform/Ids.h"
 #include "platform/Places.h"
 #include "platform/Text.h"
+#include "versions/store/DecodedChanges.h"
 #include "versions/store/Failure.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Git.h"
@@ -184,8 +185,8 @@ platform::Result<Project> Project::open(const std::string& folder, std::shared_p
     return project;
 }
 
-platform::Status Project::loadChange(const Change& change, const ProgressText& progress) {
-    auto meta = StoreJson::changeMeta(change.meta);
+platform::Status Project::loadChange(const Change& change, std::optional<ChangeMeta> meta,
+                                    const ProgressText& progress) {
     if (!meta)
         return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
                        repo.name);
@@ -216,8 +217,10 @@ platform::Status Project::load(bool writeState, const ProgressText& progress) {
     repo = chain->repository;
     tip = repo.tip;
     versions.clear();
+    DecodedChanges decoded(platform::files::join(cache, "history"));
     for (const Change& change : chain->changes)
-        if (auto loaded = loadChange(change, progress); !loaded) return loaded;
+        if (auto loaded = loadChange(change, decoded.decode(change.meta), progress); !loaded) return loaded;
+    decoded.keep();
     if (writeState && platform::files::isDirectory(folder + "/.ostrel")) return saveState();
     return {};
 }

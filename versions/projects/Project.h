@@ -8,8 +8,9 @@
 //   .gitignore   "*\n", so git never commits the tool's files
 //   index.json   the scan's cache of file sizes, dates and pieces
 // and, shared by every folder of the same repository on this computer, in
-// <cacheRoot>/<repository id>/: "chunks" (the piece store) and "records"
-// (opened change records, so a load need not fetch them again).
+// <cacheRoot>/<repository id>/: "chunks" (the piece store), "records"
+// (opened change records, so a load need not fetch them again) and "history"
+// (those records decoded, so a load need not parse them again; DecodedChanges.h).
 //
 // A folder is a project exactly when .ostrel/state.json exists. Every load
 // rebuilds versions, names and the tip from the repository's chain; only the
@@ -249,7 +250,8 @@ private:
     platform::Status load(bool writeState, const ProgressText& progress);
     std::map<std::string, IndexEntry> loadIndex() const;
     void saveIndex(const std::map<std::string, IndexEntry>& index) const;
-    platform::Status loadChange(const Change& change, const ProgressText& progress);
+    // One change of the chain and its description (none: not a versions project's).
+    platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta, const ProgressText& progress);
 
     std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
 };

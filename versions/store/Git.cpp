@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace Git {
@@ -44,6 +45,12 @@ std::string trimmed(std::string_view text) {
 }
 
 }  // namespace
+
+std::string keptHeap() {
+    std::string tunables = "glibc.malloc.trim_threshold=67108864";
+    if (const char* own = std::getenv("GLIBC_TUNABLES"); own && *own) tunables += std::string(":") + own;
+    return tunables;
+}
 
 platform::Result<Output> run(const std::vector<std::string>& args, const Options& options) {
     if (options.stdinFile && !readable(*options.stdinFile)) return unreadable(*options.stdinFile);

@@ -50,6 +50,15 @@ platform::Result<Output> run(const std::vector<std::string>& args, const Options
 // Returns the output trimmed of white space at both ends.
 platform::Result<std::string> must(const std::vector<std::string>& args, const Options& options = {});
 
+// GLIBC_TUNABLES for a git child that builds a large pack or history: git
+// frees and takes back the same large block of memory again and again, and
+// glibc hands the top of the heap back to the system each time, so the page
+// faults of taking it again were nearly all of the work (34 s of 35 for
+// fast-import of 5,000 versions; most of `git bundle unbundle` of a 47 MB
+// bundle). A higher threshold keeps the block. The user's own settings
+// follow ours, so theirs win.
+std::string keptHeap();
+
 // Full ref name -> object id for every branch and tag of the repository.
 platform::Result<std::map<std::string, std::string>> refs(const std::string& folder);
 

@@ -281,6 +281,63 @@ TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacks) {
     }
 }
 
+// Opening takes the descriptions it decoded before from this computer's cache
+// of them; whatever became of that cache, the project must load as from the
+// records themselves.
+TEST_F(ProjectLifeTest, OpeningLoadsTheSameHistoryWhateverBecameOfTheDecodedCache) {
+    Project project = started("proj", {{"a.txt", "one"}});
+    saved(project, "v1", 1000);
+    temp.write("proj/b.txt", "two");
+    const Version second = saved(project, "v2", 2000);
+    ASSERT_TRUE(project.branch("topic"));
+    Project other = started("other", {{"c.txt", "three"}});
+    saved(other, "elsewhere", 3000);
+    ASSERT_TRUE(Project::open(temp / "other", shared));
+
+    // Saving decodes nothing: the first load makes the file.
+    const std::string history = project.cache + "/history";
+    ASSERT_FALSE(platform::files::exists(history));
+    auto expected = Project::open(temp / "proj", shared);
+    ASSERT_TRUE(expected) << expected.error().message;
+    ASSERT_EQ(expected->versions.size(), 2u);
+    const std::string kept = contentsOf(history);
+    struct Row {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"as the last load left it", kept},
+        {"a digit of a version id changed", [&] {
+             std::string bad = kept;
+             const std::size_t at = bad.find(second.id);
+             EXPECT_NE(at, std::string::npos);
+             bad[at] = bad[at] == '0' ? '1' : '0';
+             return bad;
+         }()},
+        {"cut short", kept.substr(0, kept.size() - 100)},
+        {"another project's", contentsOf(other.cache + "/history")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        temp.write(history.substr(temp.path().size() + 1), row.bytes);
+        auto opened = Project::open(temp / "proj", shared);
+        ASSERT_TRUE(opened) << opened.error().message;
+        EXPECT_EQ(opened->versions, expected->versions);
+        EXPECT_EQ(opened->names, expected->names);
+        EXPECT_EQ(contentsOf(history), kept);
+    }
+
+    // Another folder of the project on this computer, sharing the cache, saves.
+    auto copy = Project::clone("proj", temp / "copy", shared);
+    ASSERT_TRUE(copy) << copy.error().message;
+    temp.write("copy/a.txt", "changed");
+    const Version third = saved(*copy, "v3", 4000);
+    auto opened = Project::open(temp / "proj", shared);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(opened->versions.size(), 3u);
+    EXPECT_EQ(opened->versions.at(third.id), third);
+    EXPECT_EQ(opened->names.branches.at("main"), third.id);
+}
+
 TEST_F(ProjectLifeTest, TheMainBranchIsChosenInItsOrder) {
     Project project = started("p");
     struct Row {

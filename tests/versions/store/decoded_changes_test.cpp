@@ -1,0 +1,198 @@
+// The decoded form of change descriptions and this computer's cache of it: a
+// load that takes a description from the cache must get exactly what decoding
+// the record's text gives, whatever became of the cache file in between.
+
+#include "versions/store/Binary.h"
+#include "versions/store/DecodedChanges.h"
+#include "versions/store/Json.h"
+
+#include "platform/Files.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+Version version(const std::string& message, double time, bool fromGit) {
+    std::optional<std::map<std::string, std::string>> origin;
+    if (fromGit) origin = std::map<std::string, std::string>{{"git", Model::sha256(message).substr(0, 40)}};
+    const std::string piece = Model::sha256(message + "piece");
+    return Version(Model::sha256(message + "tree"), {Model::sha256(message + "parent")}, Author{"Ad\xC3\xA1", "a@b.c"},
+                   time, message,
+                   Delta{{Entry("src/" + message + ".txt", Entry::Mode::file, 7, Model::sha256(message), {piece}),
+                          Entry("run", Entry::Mode::exec, 0, Model::sha256(""), {}),
+                          Entry("link", Entry::Mode::link, 3, Model::sha256("a/b"), {})},
+                         {"gone.txt"}},
+                   origin);
+}
+
+ChangeMeta meta(const std::string& name, int count) {
+    ChangeMeta out;
+    for (int i = 0; i < count; ++i) out.versions.push_back(version(name + std::to_string(i), 1000.25 * i, i % 2 == 1));
+    if (!out.versions.empty()) out.names.branches = {{"main", out.versions.back().id}, {"\xD9\x81\xD8\xB1\xD8\xB9", "x"}};
+    out.names.tags = {{"v1", "y"}};
+    out.names.head = "main";
+    out.pack = {{Model::sha256(name), 0, 10, 20}, {Model::sha256(name + "2"), 10, 5, 5}};
+    return out;
+}
+
+std::string record(const ChangeMeta& meta) { return StoreJson::text(meta); }
+
+std::string form(const ChangeMeta& meta) {
+    std::string out;
+    StoreBinary::append(out, meta);
+    return out;
+}
+
+// ---- The compact form ---------------------------------------------------------
+
+TEST(StoreBinaryTest, EveryDescriptionReadsBackAsItWas) {
+    ChangeMeta odd = meta("odd", 2);
+    odd.format = "";
+    odd.names.head.reset();
+    odd.versions[0].parents.clear();
+    odd.versions[0].message = std::string("nul\0inside", 10);
+    odd.versions[1].time = -0.5;
+    odd.pack.push_back({"", std::numeric_limits<std::int64_t>::min(), -1, std::numeric_limits<std::int64_t>::max()});
+    ChangeMeta tiny = meta("tiny", 1);
+    tiny.versions[0].time = std::numeric_limits<double>::denorm_min();
+    tiny.versions[0].origin = std::map<std::string, std::string>{};
+    struct Row {
+        const char* name;
+        ChangeMeta meta;
+    } rows[] = {
+        {"nothing", ChangeMeta{}},
+        {"names only", [] {
+             ChangeMeta names;
+             names.names.branches = {{"a", "b"}};
+             return names;
+         }()},
+        {"several versions, some from git", meta("many", 5)},
+        {"empty texts, no head, extreme numbers", odd},
+        {"the smallest time, an empty origin", tiny},
+        {"a long message", [] {
+             ChangeMeta one = meta("long", 1);
+             one.versions[0].message = std::string(70000, 'm');  // a length of three bytes
+             return one;
+         }()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto back = StoreBinary::changeMeta(form(row.meta));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, row.meta);
+    }
+}
+
+TEST(StoreBinaryTest, BytesThatAreNotOneWholeFormReadAsNothing) {
+    const std::string good = form(meta("cut", 2));
+    for (std::size_t size = 0; size < good.size(); ++size)
+        EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size))) << "cut to " << size << " bytes";
+    EXPECT_FALSE(StoreBinary::changeMeta(good + '\0'));
+
+    // A count far beyond the bytes, as damage could make one: refused, not reserved.
+    std::string huge;
+    StoreBinary::append(huge, ChangeMeta{});
+    huge.replace(huge.find("snapshot-1") + 10, 1, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F");
+    EXPECT_FALSE(StoreBinary::changeMeta(huge));
+
+    // A file mode no entry has.
+    ChangeMeta one = meta("mode", 1);
+    std::string bad = form(one);
+    const std::string path = "src/mode0.txt";
+    const std::size_t mode = bad.find(path) + path.size();
+    ASSERT_EQ(bad[mode], '\0');
+    bad[mode] = 3;
+    EXPECT_FALSE(StoreBinary::changeMeta(bad));
+}
+
+// ---- The cache ----------------------------------------------------------------
+
+class DecodedChangesTest : public ::testing::Test {
+protected:
+    testing_support::TempDir temp{"oz-decoded-"};
+    const std::string file = temp / "history";
+    const std::string a = record(meta("a", 3)), b = record(meta("b", 2)), c = record(meta("c", 1));
+
+    // One load asking for these records in order: whether each answer is what
+    // their text decodes to, and whether the load wrote the file.
+    bool load(const std::vector<std::string>& records) {
+        DecodedChanges decoded(file);
+        for (const auto& one : records) {
+            auto answer = decoded.decode(one);
+            EXPECT_TRUE(answer);
+            if (answer) {
+                EXPECT_EQ(*answer, *StoreJson::changeMeta(one));
+            }
+        }
+        return decoded.keep();
+    }
+};
+
+TEST_F(DecodedChangesTest, ALoadKeepsWhatItDecodedAndTheNextTakesItFromTheFile) {
+    EXPECT_TRUE(load({a, b}));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(load({a, b})) << "every description was in the file: nothing to write";
+    EXPECT_FALSE(load({a, a, b})) << "a record asked twice is kept once";
+    EXPECT_FALSE(DecodedChanges(file).decode("not a description"));
+}
+
+TEST_F(DecodedChangesTest, AChainThatMovedOnIsKeptAsItIsNow) {
+    ASSERT_TRUE(load({a, b}));
+    EXPECT_TRUE(load({a, b, c})) << "a new change";
+    EXPECT_FALSE(load({a, b, c}));
+    EXPECT_TRUE(load({a, c})) << "a change no longer in the chain is dropped";
+    EXPECT_FALSE(load({a, c}));
+    EXPECT_TRUE(load({a, c, b})) << "a dropped one comes back";
+}
+
+TEST_F(DecodedChangesTest, ARecordOfTheSameChangeWithOtherBytesIsDecodedFromThem) {
+    ASSERT_TRUE(load({a}));
+    ChangeMeta other = meta("a", 3);
+    other.names.branches["main"] = other.versions.front().id;
+    EXPECT_TRUE(load({record(other)}));
+    // Another repository's file put in its place serves this one's records no less well.
+    ASSERT_TRUE(platform::files::writeAtomically(temp / "elsewhere", platform::files::readFile(file).value(), 0600));
+    ASSERT_TRUE(load({b}));
+    ASSERT_EQ(::rename((temp / "elsewhere").c_str(), file.c_str()), 0);
+    EXPECT_TRUE(load({b}));
+}
+
+TEST_F(DecodedChangesTest, ADamagedFileIsPassedOverAndWrittenAnew) {
+    ASSERT_TRUE(load({a, b}));
+    const std::string good = platform::files::readFile(file).value();
+    // Inside the first description's form: a version id's first digit.
+    const std::size_t digit = good.find(StoreJson::changeMeta(a)->versions[0].id);
+    ASSERT_NE(digit, std::string::npos);
+    struct Row {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"a byte of a description changed", [&] {
+             std::string bad = good;
+             bad[digit] = bad[digit] == '0' ? '1' : '0';
+             return bad;
+         }()},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"its check cut off", good.substr(0, good.size() - 64)},
+        {"a byte added", good + "x"},
+        {"empty", ""},
+        {"another layout", "ostrel decoded changes 0\n" + good.substr(good.find('\n') + 1)},
+        {"not this kind of file", "{\"versions\":[]}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(platform::files::writeAtomically(file, row.bytes, 0600));
+        EXPECT_TRUE(load({a, b})) << "the file was not taken for good";
+        EXPECT_EQ(platform::files::readFile(file).value(), good);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "versions/store/Binary.h"
+
+#include <bit>
+#include <map>
+#include <vector>
+
+namespace StoreBinary {
+
+namespace {
+
+// ---- Writing ----------------------------------------------------------------
+
+void number(std::string& out, std::uint64_t n) {
+    for (; n >= 0x80; n >>= 7) out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+    out.push_back(static_cast<char>(n));
+}
+
+void fixed(std::string& out, std::uint64_t n) {
+    for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>(n >> shift));
+}
+
+void text(std::string& out, std::string_view value) {
+    number(out, value.size());
+    out.append(value);
+}
+
+void texts(std::string& out, const std::vector<std::string>& list) {
+    number(out, list.size());
+    for (const auto& value : list) text(out, value);
+}
+
+void textMap(std::string& out, const std::map<std::string, std::string>& map) {
+    number(out, map.size());
+    for (const auto& [key, value] : map) {
+        text(out, key);
+        text(out, value);
+    }
+}
+
+void entry(std::string& out, const Entry& entry) {
+    text(out, entry.path);
+    out.push_back(static_cast<char>(entry.mode));
+    fixed(out, static_cast<std::uint64_t>(entry.size));
+    text(out, entry.id);
+    texts(out, entry.chunks);
+}
+
+void version(std::string& out, const Version& version) {
+    text(out, version.id);
+    text(out, version.tree);
+    texts(out, version.parents);
+    text(out, version.author.name);
+    text(out, version.author.email);
+    fixed(out, std::bit_cast<std::uint64_t>(version.time));
+    text(out, version.message);
+    number(out, version.delta.changed.size());
+    for (const auto& one : version.delta.changed) entry(out, one);
+    texts(out, version.delta.removed);
+    out.push_back(version.origin ? 1 : 0);
+    if (version.origin) textMap(out, *version.origin);
+}
+
+// ---- Reading ----------------------------------------------------------------
+
+// A cursor over the bytes that fails, once and for good, on the first read
+// past their end or of a value out of range; every later read gives zeros.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    bool whole() const { return ok_ && at_ == end_; }
+
+    std::uint64_t number() {
+        std::uint64_t n = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at_ == end_) return fail();
+            const auto byte = static_cast<std::uint8_t>(*at_++);
+            n |= std::uint64_t(byte & 0x7F) << shift;
+            if (!(byte & 0x80)) return n;
+        }
+        return fail();
+    }
+    // A list of things whose forms take `least` bytes at least each: a count
+    // the bytes left cannot hold fails before anything is reserved for it, so
+    // damaged bytes never ask for more memory than a few times their size.
+    template <class T, class ReadOne>
+    std::vector<T> list(std::size_t least, ReadOne readOne) {
+        const std::uint64_t n = number();
+        std::vector<T> out;
+        if (n > left() / least) {
+            fail();
+            return out;
+        }
+        out.reserve(static_cast<std::size_t>(n));
+        for (std::uint64_t i = 0; i < n && ok_; ++i) out.push_back(readOne(*this));
+        return out;
+    }
+    std::uint64_t fixed() {
+        if (left() < 8) return fail();
+        std::uint64_t n = 0;
+        for (int shift = 0; shift < 64; shift += 8) n |= std::uint64_t(static_cast<std::uint8_t>(*at_++)) << shift;
+        return n;
+    }
+    std::uint8_t byte(std::uint8_t below) {
+        if (at_ == end_) return static_cast<std::uint8_t>(fail());
+        const auto value = static_cast<std::uint8_t>(*at_++);
+        return value < below ? value : static_cast<std::uint8_t>(fail());
+    }
+    std::string text() {
+        const std::uint64_t size = number();
+        if (size > left()) fail();
+        std::string out(at_, static_cast<std::size_t>(ok_ ? size : 0));
+        at_ += out.size();
+        return out;
+    }
+    std::vector<std::string> texts() {
+        return list<std::string>(1, [](Reader& in) { return in.text(); });
+    }
+    // Each round reads two lengths at least, so a damaged count ends with the bytes.
+    std::map<std::string, std::string> textMap() {
+        std::map<std::string, std::string> out;
+        for (std::uint64_t n = number(); n > 0 && ok_; --n) {
+            std::string key = text();
+            out.insert_or_assign(std::move(key), text());
+        }
+        return out;
+    }
+
+private:
+    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+    std::uint64_t fail() {
+        ok_ = false;
+        at_ = end_;
+        return 0;
+    }
+
+    const char* at_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+// The fewest bytes each form takes: a length byte per text and list, a
+// flag byte per optional value, eight per fixed number.
+constexpr std::size_t kLeastEntry = 1 + 1 + 8 + 1 + 1;
+constexpr std::size_t kLeastVersion = 1 + 1 + 1 + 1 + 1 + 8 + 1 + 1 + 1 + 1;
+constexpr std::size_t kLeastPackRow = 1 + 3 * 8;
+
+Entry entryFrom(Reader& in) {
+    Entry out;
+    out.path = in.text();
+    out.mode = static_cast<Entry::Mode>(in.byte(3));
+    out.size = static_cast<std::int64_t>(in.fixed());
+    out.id = in.text();
+    out.chunks = in.texts();
+    return out;
+}
+
+Version versionFrom(Reader& in) {
+    Version out;
+    out.id = in.text();
+    out.tree = in.text();
+    out.parents = in.texts();
+    out.author.name = in.text();
+    out.author.email = in.text();
+    out.time = std::bit_cast<double>(in.fixed());
+    out.message = in.text();
+    out.delta.changed = in.list<Entry>(kLeastEntry, entryFrom);
+    out.delta.removed = in.texts();
+    if (in.byte(2)) out.origin = in.textMap();
+    return out;
+}
+
+}  // namespace
+
+void append(std::string& out, const ChangeMeta& meta) {
+    text(out, meta.format);
+    number(out, meta.versions.size());
+    for (const auto& one : meta.versions) version(out, one);
+    textMap(out, meta.names.branches);
+    textMap(out, meta.names.tags);
+    out.push_back(meta.names.head ? 1 : 0);
+    if (meta.names.head) text(out, *meta.names.head);
+    text(out, meta.chunking);
+    number(out, meta.pack.size());
+    for (const auto& row : meta.pack) {
+        text(out, row.id);
+        for (std::int64_t value : {row.offset, row.size, row.plain}) fixed(out, static_cast<std::uint64_t>(value));
+    }
+}
+
+std::optional<ChangeMeta> changeMeta(std::string_view bytes) {
+    Reader in(bytes);
+    ChangeMeta out;
+    out.format = in.text();
+    out.versions = in.list<Version>(kLeastVersion, versionFrom);
+    out.names.branches = in.textMap();
+    out.names.tags = in.textMap();
+    if (in.byte(2)) out.names.head = in.text();
+    out.chunking = in.text();
+    out.pack = in.list<PackEntry>(kLeastPackRow, [](Reader& in) {
+        PackEntry row;
+        row.id = in.text();
+        row.offset = static_cast<std::int64_t>(in.fixed());
+        row.size = static_cast<std::int64_t>(in.fixed());
+        row.plain = static_cast<std::int64_t>(in.fixed());
+        return row;
+    });
+    if (!in.whole()) return std::nullopt;
+    return out;
+}
+
+}  // namespace StoreBinary
