@@ -325,7 +325,7 @@ QList<QWidget*> SettingsWindowController::gitHubViews() {
 }
 
 QWidget* SettingsWindowController::signingInCard() {
-    const std::string& code = gitHubZoru_->userZoru;
+    const std::string& code = gitHubZoru_->userCode;
     auto* codeLabel = UI::label(code, OTType::mono(26), Ink::text);
     codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeLabel->setAccessibleName(qs(spokenCode(code)));
@@ -373,16 +373,16 @@ QWidget* SettingsWindowController::connectedHeader() {
     return UI::row(row, static_cast<int>(OTSpace::m));
 }
 
-void SettingsWindowController::copyAndOpen(const GitHub::DeviceZoru& code) {
+void SettingsWindowController::copyAndOpen(const GitHub::DeviceCode& code) {
     QGuiApplication::clipboard()->clear();
-    QGuiApplication::clipboard()->setText(qs(code.userZoru));
+    QGuiApplication::clipboard()->setText(qs(code.userCode));
     if (hooks_.open) hooks_.open(code.verificationURL);
 }
 
 void SettingsWindowController::connectGitHubPressed() {
     gitHubProblem_.reset();
     QPointer<SettingsWindowController> self(this);
-    Background::run(this, [] { return GitHub::startSignIn(); }, [self](platform::Result<GitHub::DeviceZoru> code) {
+    Background::run(this, [] { return GitHub::startSignIn(); }, [self](platform::Result<GitHub::DeviceCode> code) {
         if (!self) return;
         if (!code) {
             self->gitHubProblem_ = code.error().message;
@@ -396,7 +396,7 @@ void SettingsWindowController::connectGitHubPressed() {
     });
 }
 
-void SettingsWindowController::waitForSignIn(const GitHub::DeviceZoru& code) {
+void SettingsWindowController::waitForSignIn(const GitHub::DeviceCode& code) {
     stopWaiting();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     gitHubWaiting_ = stop;
@@ -407,7 +407,7 @@ void SettingsWindowController::waitForSignIn(const GitHub::DeviceZoru& code) {
             for (std::int64_t step = 0; step < seconds * 10 && !*stop; ++step)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         };
-    GitHub::Check check = [stop](const GitHub::DeviceZoru& c) {
+    GitHub::Check check = [stop](const GitHub::DeviceCode& c) {
         if (*stop) return GitHub::Poll{GitHub::Poll::Kind::denied, {}};
         return GitHub::poll(c, AppConfig::githubClientID());
     };
