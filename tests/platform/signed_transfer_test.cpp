@@ -170,6 +170,29 @@ TEST_F(SignedTransferTest, AnUploadSendsTheDescribedMethodAndHeadersAndNothingOf
     EXPECT_EQ(seen->headers.count("x-number"), 0u);
 }
 
+// Only an upload's status matters: a long answer is not held in memory.
+TEST_F(SignedTransferTest, AnUploadsAnswerIsReadOnlyUpToItsLimit) {
+    const std::string file = tmp.write("item.locked", "0123456789");
+    struct Row {
+        const char* name;
+        std::uint64_t answerBytes;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"a short answer", 1024, "ok"},
+        {"an answer at the limit", transfer::maxUploadAnswerBytes, "ok"},
+        {"an answer past the limit", transfer::maxUploadAnswerBytes + 1, "no answer: The answer was larger"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const json upload = uploadFor("6f1c1a2e-4444-4aaa-8bbb-00000000000" + std::to_string(++n), 10);
+        service.answerNextUpload(row.answerBytes);
+        auto sent = transfer::upload(file, upload, words, {2s, {}});
+        EXPECT_EQ(outcomeOf(sent).substr(0, row.want.size()), row.want);
+    }
+}
+
 TEST_F(SignedTransferTest, ASourceThatCannotBeReadFailsInItsOwnWords) {
     const json upload = uploadFor("6f1c1a2e-2222-4aaa-8bbb-000000000004", 10);
     // A file that isn't there: its file error, and nothing is sent.
