@@ -494,7 +494,7 @@ void DemoScript::settingsPreview(bool code, bool connected, bool chosen, bool ot
     preview.email = "ada@northwind.example";
     if (connected || chosen) preview.gitHub = "northwind-dev";
     if (code)
-        preview.zoru = GitHub::DeviceCode{"demo-device-code", "WDJB-MJHT", "https://github.com/login/device",
+        preview.code = GitHub::DeviceCode{"demo-device-code", "WDJB-MJHT", "https://github.com/login/device",
                                           std::chrono::seconds(5), std::chrono::seconds(900)};
     if (chosen) preview.chosen = sampleRepos();
     if (others) {

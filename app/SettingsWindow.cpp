@@ -210,7 +210,7 @@ void SettingsWindowController::refresh(bool fetch) {
 
 void SettingsWindowController::setPreview(std::optional<Preview> preview) {
     preview_ = std::move(preview);
-    gitHubZoru_ = preview_ ? preview_->zoru : std::nullopt;
+    gitHubCode_ = preview_ ? preview_->code : std::nullopt;
     chosen_ = preview_ ? preview_->chosen : std::nullopt;
     build();
 }
@@ -309,7 +309,7 @@ QList<QWidget*> SettingsWindowController::gitHubViews() {
         }
         return views;
     }
-    if (gitHubZoru_) return {signingInCard()};
+    if (gitHubCode_) return {signingInCard()};
     QList<QWidget*> views;
     views << UI::row({new GitHubBadge(18),
                       UI::wrapping(t("Optional. Connect GitHub to check repositories that aren't cloned on this "
@@ -325,7 +325,7 @@ QList<QWidget*> SettingsWindowController::gitHubViews() {
 }
 
 QWidget* SettingsWindowController::signingInCard() {
-    const std::string& code = gitHubZoru_->userCode;
+    const std::string& code = gitHubCode_->userCode;
     auto* codeLabel = UI::label(code, OTType::mono(26), Ink::text);
     codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeLabel->setAccessibleName(qs(spokenCode(code)));
@@ -389,7 +389,7 @@ void SettingsWindowController::connectGitHubPressed() {
             self->build();
             return;
         }
-        self->gitHubZoru_ = *code;
+        self->gitHubCode_ = *code;
         self->build();
         self->copyAndOpen(*code);
         self->waitForSignIn(*code);
@@ -417,7 +417,7 @@ void SettingsWindowController::waitForSignIn(const GitHub::DeviceCode& code) {
         [self, stop](GitHub::Poll answer) {
             if (!self || *stop) return;
             self->gitHubWaiting_.reset();
-            self->gitHubZoru_.reset();
+            self->gitHubCode_.reset();
             using Kind = GitHub::Poll::Kind;
             switch (answer.kind) {
             case Kind::signedIn: self->signedInToGitHub(answer.text); return;
@@ -460,15 +460,15 @@ void SettingsWindowController::signedInToGitHub(const std::string& token) {
 }
 
 void SettingsWindowController::openGitHubPressed() {
-    if (!gitHubZoru_) return;
-    copyAndOpen(*gitHubZoru_);
+    if (!gitHubCode_) return;
+    copyAndOpen(*gitHubCode_);
     Toast::show(t("Code copied. Paste it on GitHub.", "نُسخ الرمز. ألصقه في GitHub."), "checkmark.circle.fill",
                 window_);
 }
 
 void SettingsWindowController::cancelGitHubPressed() {
     stopWaiting();
-    gitHubZoru_.reset();
+    gitHubCode_.reset();
     build();
 }
 

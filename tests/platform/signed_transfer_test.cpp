@@ -59,34 +59,32 @@ protected:
     TempDir tmp{"oz-transfer-"};
     const transfer::Words words = taggedWords();
 
-    // A file item waiting for its upload; its "upload" description.
-    json uploadFor(const std::string& id, std::uint64_t size) {
+    // One action of the service; its answer, or an empty object when it did not answer 200.
+    json call(const std::string& action, json body) {
         http::Request request;
         request.method = "POST";
-        request.url = service.baseURL() + "api/vault/put";
+        request.url = service.baseURL() + "api/vault/" + action;
         request.headers = {{"Content-Type", "application/json"}, {"Authorization", std::string("Bearer ") + token}};
-        request.body = json{{"app", "vault"}, {"from", "zoru"}, {"id", id}, {"space", "zoru"}, {"data", "d"},
-                            {"key", "k"}, {"travel", false}, {"type", "file"}, {"size", size}}
-                           .dump();
+        body["app"] = "vault";
+        body["from"] = "zoru";
+        request.body = body.dump();
         auto outcome = http::perform(request);
         auto* response = std::get_if<http::Response>(&outcome);
-        EXPECT_TRUE(response && response->status == 200);
-        if (!response) return json::object();
-        return json::parse(response->body).at("upload");
+        EXPECT_TRUE(response && response->status == 200) << action;
+        return response && response->status == 200 ? json::parse(response->body) : json::object();
+    }
+
+    // A file item waiting for its upload; its "upload" description.
+    json uploadFor(const std::string& id, std::uint64_t size) {
+        return call("put", {{"id", id}, {"space", "zoru"}, {"data", "d"}, {"key", "k"}, {"travel", false},
+                            {"type", "file"}, {"size", size}})
+            .value("upload", json::object());
     }
 
     // The one-time address of a stored file.
     std::string addressOf(const std::string& id, const std::string& contents) {
         service.storeFile(id, contents);
-        http::Request request;
-        request.method = "POST";
-        request.url = service.baseURL() + "api/vault/download";
-        request.headers = {{"Content-Type", "application/json"}, {"Authorization", std::string("Bearer ") + token}};
-        request.body = json{{"app", "vault"}, {"from", "zoru"}, {"id", id}}.dump();
-        auto outcome = http::perform(request);
-        auto* response = std::get_if<http::Response>(&outcome);
-        EXPECT_TRUE(response && response->status == 200);
-        return response ? json::parse(response->body).value("url", std::string()) : std::string();
+        return call("download", {{"id", id}}).value("url", std::string());
     }
 
     std::size_t uploadsSeen() const {
