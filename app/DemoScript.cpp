@@ -493,7 +493,9 @@ void DemoScript::settingsPreview(bool code, bool connected, bool chosen, bool ot
     SettingsWindowController::Preview preview;
     preview.email = "ada@northwind.example";
     if (connected || chosen) preview.gitHub = "northwind-dev";
-    if (code) preview.zoru = GitHub::DeviceZoru{"demo-device-code", "WDJB-MJHT", "https://github.com/login/device", 5, 900};
+    if (code)
+        preview.code = GitHub::DeviceCode{"demo-device-code", "WDJB-MJHT", "https://github.com/login/device",
+                                          std::chrono::seconds(5), std::chrono::seconds(900)};
     if (chosen) preview.chosen = sampleRepos();
     if (others) {
         OtherComputers state;

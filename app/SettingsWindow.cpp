@@ -210,7 +210,7 @@ void SettingsWindowController::refresh(bool fetch) {
 
 void SettingsWindowController::setPreview(std::optional<Preview> preview) {
     preview_ = std::move(preview);
-    gitHubZoru_ = preview_ ? preview_->zoru : std::nullopt;
+    gitHubCode_ = preview_ ? preview_->code : std::nullopt;
     chosen_ = preview_ ? preview_->chosen : std::nullopt;
     build();
 }
@@ -309,7 +309,7 @@ QList<QWidget*> SettingsWindowController::gitHubViews() {
         }
         return views;
     }
-    if (gitHubZoru_) return {signingInCard()};
+    if (gitHubCode_) return {signingInCard()};
     QList<QWidget*> views;
     views << UI::row({new GitHubBadge(18),
                       UI::wrapping(t("Optional. Connect GitHub to check repositories that aren't cloned on this "
@@ -325,7 +325,7 @@ QList<QWidget*> SettingsWindowController::gitHubViews() {
 }
 
 QWidget* SettingsWindowController::signingInCard() {
-    const std::string& code = gitHubZoru_->userZoru;
+    const std::string& code = gitHubCode_->userCode;
     auto* codeLabel = UI::label(code, OTType::mono(26), Ink::text);
     codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeLabel->setAccessibleName(qs(spokenCode(code)));
@@ -373,30 +373,30 @@ QWidget* SettingsWindowController::connectedHeader() {
     return UI::row(row, static_cast<int>(OTSpace::m));
 }
 
-void SettingsWindowController::copyAndOpen(const GitHub::DeviceZoru& code) {
+void SettingsWindowController::copyAndOpen(const GitHub::DeviceCode& code) {
     QGuiApplication::clipboard()->clear();
-    QGuiApplication::clipboard()->setText(qs(code.userZoru));
+    QGuiApplication::clipboard()->setText(qs(code.userCode));
     if (hooks_.open) hooks_.open(code.verificationURL);
 }
 
 void SettingsWindowController::connectGitHubPressed() {
     gitHubProblem_.reset();
     QPointer<SettingsWindowController> self(this);
-    Background::run(this, [] { return GitHub::startSignIn(); }, [self](platform::Result<GitHub::DeviceZoru> code) {
+    Background::run(this, [] { return GitHub::startSignIn(); }, [self](platform::Result<GitHub::DeviceCode> code) {
         if (!self) return;
         if (!code) {
             self->gitHubProblem_ = code.error().message;
             self->build();
             return;
         }
-        self->gitHubZoru_ = *code;
+        self->gitHubCode_ = *code;
         self->build();
         self->copyAndOpen(*code);
         self->waitForSignIn(*code);
     });
 }
 
-void SettingsWindowController::waitForSignIn(const GitHub::DeviceZoru& code) {
+void SettingsWindowController::waitForSignIn(const GitHub::DeviceCode& code) {
     stopWaiting();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     gitHubWaiting_ = stop;
@@ -407,7 +407,7 @@ void SettingsWindowController::waitForSignIn(const GitHub::DeviceZoru& code) {
             for (std::int64_t step = 0; step < seconds * 10 && !*stop; ++step)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         };
-    GitHub::Check check = [stop](const GitHub::DeviceZoru& c) {
+    GitHub::Check check = [stop](const GitHub::DeviceCode& c) {
         if (*stop) return GitHub::Poll{GitHub::Poll::Kind::denied, {}};
         return GitHub::poll(c, AppConfig::githubClientID());
     };
@@ -417,7 +417,7 @@ void SettingsWindowController::waitForSignIn(const GitHub::DeviceZoru& code) {
         [self, stop](GitHub::Poll answer) {
             if (!self || *stop) return;
             self->gitHubWaiting_.reset();
-            self->gitHubZoru_.reset();
+            self->gitHubCode_.reset();
             using Kind = GitHub::Poll::Kind;
             switch (answer.kind) {
             case Kind::signedIn: self->signedInToGitHub(answer.text); return;
@@ -460,15 +460,15 @@ void SettingsWindowController::signedInToGitHub(const std::string& token) {
 }
 
 void SettingsWindowController::openGitHubPressed() {
-    if (!gitHubZoru_) return;
-    copyAndOpen(*gitHubZoru_);
+    if (!gitHubCode_) return;
+    copyAndOpen(*gitHubCode_);
     Toast::show(t("Code copied. Paste it on GitHub.", "نُسخ الرمز. ألصقه في GitHub."), "checkmark.circle.fill",
                 window_);
 }
 
 void SettingsWindowController::cancelGitHubPressed() {
     stopWaiting();
-    gitHubZoru_.reset();
+    gitHubCode_.reset();
     build();
 }
 

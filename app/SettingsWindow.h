@@ -75,7 +75,7 @@ public:
     struct Preview {
         std::string email;
         std::optional<std::string> gitHub;  // connected as this login; none: not connected
-        std::optional<GitHub::DeviceZoru> zoru;
+        std::optional<GitHub::DeviceCode> code;  // a sign-in under way: its code shown
         std::optional<std::vector<GitHub::Repo>> chosen;
         std::optional<OtherComputers> others;
     };
@@ -116,7 +116,7 @@ public:
     // The user came back to the app (the desktop activated it).
     void becameActive();
 
-    const std::optional<GitHub::DeviceZoru>& gitHubZoru() const { return gitHubZoru_; }
+    const std::optional<GitHub::DeviceCode>& gitHubCode() const { return gitHubCode_; }
     const std::optional<std::string>& gitHubProblem() const { return gitHubProblem_; }
     const std::optional<std::vector<GitHub::Repo>>& chosen() const { return chosen_; }
     bool choosing() const { return choosing_; }
@@ -137,9 +137,9 @@ private:
     OtherComputers others() const;
     void readChosen(std::function<void(const std::vector<GitHub::Repo>&)> then);
     void finishChoosing();
-    void waitForSignIn(const GitHub::DeviceZoru& code);
+    void waitForSignIn(const GitHub::DeviceCode& code);
     void signedInToGitHub(const std::string& token);
-    void copyAndOpen(const GitHub::DeviceZoru& code);
+    void copyAndOpen(const GitHub::DeviceCode& code);
     void stopWaiting();
     void stopWatching();
     void loginToggled(bool on);
@@ -154,7 +154,7 @@ private:
     QVBoxLayout* columnLayout_;
     std::optional<Preview> preview_;
     std::vector<std::uint64_t> watchers_;
-    std::optional<GitHub::DeviceZoru> gitHubZoru_;
+    std::optional<GitHub::DeviceCode> gitHubCode_;
     std::optional<std::string> gitHubProblem_;
     // Set to stop the sign-in wait or the choosing watch under way.
     std::shared_ptr<std::atomic<bool>> gitHubWaiting_;

@@ -3,7 +3,7 @@
 // answers, and the addresses in them that decide where a token may go.
 #include "FuzzSupport.h"
 
-#include "platform/GitHubAnswers.h"
+#include "platform/DeviceSignIn.h"
 #include "platform/Http.h"
 
 #include <algorithm>

@@ -110,10 +110,6 @@ platform::Error unreachable(const platform::http::NoAnswer& failure) {
 
 using platform::github::text;
 
-std::int64_t clampSeconds(std::optional<std::int64_t> value, std::int64_t fallback, std::int64_t low, std::int64_t high) {
-    return std::clamp(value.value_or(fallback), low, high);
-}
-
 }  // namespace
 
 std::string web() {
@@ -176,25 +172,6 @@ std::string chooseRepositoriesLink() { return web() + "/apps/" + std::string(App
 
 // --- Requests
 
-std::string formBody(const std::map<std::string, std::string>& form) {
-    // What a query component leaves as it is (RFC 3986 unreserved).
-    constexpr std::string_view keep = "-._~";
-    std::string body;
-    for (const auto& [name, value] : form) {  // a std::map is sorted by name
-        if (!body.empty()) body += '&';
-        body += platform::text::percentEncode(name, keep) + '=' + platform::text::percentEncode(value, keep);
-    }
-    return body;
-}
-
-Result<std::string> post(const std::string& address, const std::map<std::string, std::string>& form) {
-    if (auto no = refused(address)) return *no;
-    auto answer = platform::github::postForm(address, formBody(form), userAgent, timeout);
-    if (auto* failure = std::get_if<platform::http::NoAnswer>(&answer)) return unreachable(*failure);
-    // GitHub's device endpoints put their errors in the body, whatever the status.
-    return std::get<platform::http::Response>(answer).body;
-}
-
 Result<std::string> get(const std::string& path, std::stop_token stop) {
     const std::string address = api() + path;
     if (auto no = refused(address)) return *no;
@@ -231,46 +208,14 @@ std::optional<platform::TimePoint> date(const Json* value) {
 
 // --- Device flow
 
-Result<DeviceZoru> startSignIn(const std::string& clientID) {
-    const std::string base = web();
-    auto body = post(base + "/login/device/code", {{"client_id", clientID}});
-    if (!body) return body.error();
-    auto answer = object(*body);
-    const Json* a = answer ? &*answer : nullptr;
-    auto device = text(member(a, "device_code"));
-    auto user = text(member(a, "user_code"));
-    // The page is opened in the user's browser, where they type the code and
-    // trust what they see: only a page on the GitHub the app speaks to.
-    // An answer whose page is no address at all is no answer.
-    const auto given = text(member(a, "verification_uri"));
-    const std::string page = given && platform::http::sameHost(*given, base) ? *given : base + "/login/device";
-    const bool readable = !given || platform::http::checkAddress(*given) != platform::http::AddressCheck::invalid;
-    if (device && user && readable) {
-        DeviceZoru code;
-        code.deviceZoru = *device;
-        code.userZoru = *user;
-        code.verificationURL = page;
-        code.interval = clampSeconds(number(member(a, "interval")), 5, 5, maxInterval);
-        code.expiresIn = std::min(number(member(a, "expires_in")).value_or(900), maxLifetime);
-        return code;
-    }
-    if (auto description = text(member(a, "error_description"))) return platform::fail(*description);
-    return platform::fail(L::t("GitHub didn't give a sign-in code. Try again.", "لم يعطِ GitHub رمز تسجيل دخول. حاول مجددًا."));
+namespace {
+
+platform::github::DeviceSignIn signInAt(const std::string& base, const std::string& clientID) {
+    return platform::github::DeviceSignIn(base, clientID, userAgent, timeout);
 }
 
-Result<DeviceZoru> startSignIn() { return startSignIn(AppConfig::githubClientID()); }
-
-Poll poll(const DeviceZoru& code, const std::string& clientID) {
-    auto body = post(web() + "/login/oauth/access_token", {{"client_id", clientID},
-                                                           {"device_code", code.deviceZoru},
-                                                           {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}});
-    if (!body) return Poll::failed(L::t("Couldn't reach GitHub.", "تعذّر الوصول إلى GitHub."));
-    return readPoll(*body);
-}
-
-Poll readPoll(std::string_view body) {
+Poll pollOf(const platform::github::PollAnswer& answer) {
     using Kind = platform::github::PollAnswer::Kind;
-    const auto answer = platform::github::readPoll(body);
     switch (answer.kind) {
         case Kind::granted: return Poll::signedIn(answer.token);
         case Kind::pending: return {Poll::Kind::waiting, {}};
@@ -284,26 +229,42 @@ Poll readPoll(std::string_view body) {
     return Poll::failed(L::t("GitHub didn't sign you in.", "لم يسجّل GitHub دخولك."));
 }
 
-Poll waitForSignIn(const DeviceZoru& code, Sleep sleep, Check check) {
+}  // namespace
+
+Result<DeviceCode> startSignIn(const std::string& clientID) {
+    const std::string base = web();
+    if (auto no = refused(base + "/login/device/code")) return *no;
+    auto started = signInAt(base, clientID).start();
+    if (auto* failure = std::get_if<platform::http::NoAnswer>(&started)) return unreachable(*failure);
+    if (auto* code = std::get_if<DeviceCode>(&started)) return *code;
+    if (auto description = std::get<platform::github::NoCode>(started).description) return platform::fail(*description);
+    return platform::fail(L::t("GitHub didn't give a sign-in code. Try again.", "لم يعطِ GitHub رمز تسجيل دخول. حاول مجددًا."));
+}
+
+Result<DeviceCode> startSignIn() { return startSignIn(AppConfig::githubClientID()); }
+
+Poll poll(const DeviceCode& code, const std::string& clientID) {
+    auto answer = signInAt(web(), clientID).ask(code);
+    if (auto* read = std::get_if<platform::github::PollAnswer>(&answer)) return pollOf(*read);
+    return Poll::failed(L::t("Couldn't reach GitHub.", "تعذّر الوصول إلى GitHub."));
+}
+
+Poll readPoll(std::string_view body) { return pollOf(platform::github::readPoll(body)); }
+
+Poll waitForSignIn(const DeviceCode& code, Sleep sleep, Check check) {
     if (!sleep) sleep = [](std::int64_t seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); };
-    if (!check) check = [](const DeviceZoru& c) { return poll(c, AppConfig::githubClientID()); };
-    if (code.expiresIn < 1) return {Poll::Kind::expired, {}};
-    // Held within bounds however the code was made, so neither the sleep nor
-    // the count can run away.
-    std::int64_t interval = std::clamp<std::int64_t>(code.interval, 1, maxInterval);
-    const std::int64_t lifetime = std::min(code.expiresIn, maxLifetime);
-    std::int64_t counted = 0;
-    while (true) {
-        sleep(interval);
-        counted += interval;
-        Poll answer = check(code);
-        if (answer.kind == Poll::Kind::slowDown) {
-            interval = std::min(interval + 5, maxInterval);
-        } else if (answer.kind != Poll::Kind::waiting) {
-            return answer;
-        }
-        if (counted >= lifetime) return {Poll::Kind::expired, {}};
-    }
+    if (!check) check = [](const DeviceCode& c) { return poll(c, AppConfig::githubClientID()); };
+    using platform::github::Turn;
+    Poll last;
+    const auto waited = platform::github::waitForToken(
+        code, [&](std::chrono::seconds interval) { sleep(interval.count()); },
+        [&] {
+            last = check(code);
+            if (last.kind == Poll::Kind::slowDown) return Turn::slowDown;
+            return last.kind == Poll::Kind::waiting ? Turn::wait : Turn::done;
+        });
+    if (waited == platform::github::Waited::ranOut) return {Poll::Kind::expired, {}};
+    return last;
 }
 
 }  // namespace GitHub

@@ -17,7 +17,7 @@
 // from whichever thread ends the operation; observers hop to their own.
 
 #include "git/GitHubRepo.h"
-#include "platform/GitHubAnswers.h"
+#include "platform/DeviceSignIn.h"
 #include "platform/Result.h"
 #include "platform/SecretStore.h"
 #include "projects/Project.h"
@@ -44,11 +44,6 @@ inline constexpr const char* publicAPI = "https://api.github.com";
 // The host a clone's remote names; fixed, whatever `web` says.
 inline constexpr const char* publicHost = "github.com";
 
-// A code longer-lived, or a wait longer, than these is cut down: a huge
-// number from the server must not keep the app polling for days.
-inline constexpr std::int64_t maxInterval = 300;
-inline constexpr std::int64_t maxLifetime = 3600;
-
 // --- Settings (the demo and tests set them before any request).
 std::string web();
 void setWeb(std::string base);
@@ -63,14 +58,7 @@ std::optional<std::map<std::string, std::string>> memoryStore();
 std::string service();
 
 // --- Sign-in records.
-struct DeviceZoru {
-    std::string deviceZoru;  // sent back with every poll, never shown
-    std::string userZoru;    // the short code the user types on GitHub
-    std::string verificationURL;
-    std::int64_t interval = 5;    // seconds between polls, 5 to maxInterval
-    std::int64_t expiresIn = 900;  // seconds the code is good for, at most maxLifetime
-    bool operator==(const DeviceZoru&) const = default;
-};
+using DeviceCode = platform::github::DeviceCode;
 
 struct Poll {
     enum class Kind { signedIn, failed, waiting, slowDown, expired, denied };
@@ -91,15 +79,10 @@ void keep(const std::string& token);
 std::string chooseRepositoriesLink();
 
 // --- Requests. Failures carry a finished sentence in the interface language.
-// A form POST to a full address; the body whatever the status.
-platform::Result<std::string> post(const std::string& address, const std::map<std::string, std::string>& form);
 // An authenticated GET of api() + path; the body of a 2xx answer. A 401 signs
 // the app out of GitHub. A stop asked ends the request with a stopped result
 // (platform::Result::wasStopped()).
 platform::Result<std::string> get(const std::string& path, std::stop_token stop = {});
-// The form body: fields sorted by name, each name and value percent-encoded
-// as a query component.
-std::string formBody(const std::map<std::string, std::string>& form);
 
 // --- Reading GitHub's JSON (never fail): the readers the tools' client uses too.
 using Json = platform::github::Json;
@@ -111,16 +94,16 @@ using platform::github::object;
 std::optional<platform::TimePoint> date(const Json* value);
 
 // --- Device flow.
-platform::Result<DeviceZoru> startSignIn(const std::string& clientID);
-platform::Result<DeviceZoru> startSignIn();  // the app's own client id
-Poll poll(const DeviceZoru& code, const std::string& clientID);
+platform::Result<DeviceCode> startSignIn(const std::string& clientID);
+platform::Result<DeviceCode> startSignIn();  // the app's own client id
+Poll poll(const DeviceCode& code, const std::string& clientID);
 Poll readPoll(std::string_view body);
 using Sleep = std::function<void(std::int64_t seconds)>;
-using Check = std::function<Poll(const DeviceZoru&)>;
-// Sleeps, asks, and repeats on waiting and slowDown (+5 s) until the code's
-// lifetime is used up. Null sleep/check: real sleeping and `poll` with the
-// app's client id.
-Poll waitForSignIn(const DeviceZoru& code, Sleep sleep = nullptr, Check check = nullptr);
+using Check = std::function<Poll(const DeviceCode&)>;
+// Sleeps, asks, and repeats on waiting and slowDown (+5 s, up to
+// platform::github::maxInterval) until the code's lifetime is used up.
+// Null sleep/check: real sleeping and `poll` with the app's client id.
+Poll waitForSignIn(const DeviceCode& code, Sleep sleep = nullptr, Check check = nullptr);
 
 // --- Reading repositories and the account.
 // The reads below take a stop: a stopped listing is a stopped result, a

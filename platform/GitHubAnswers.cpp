@@ -97,33 +97,4 @@ std::optional<RepoEntry> repoEntry(const Json& entry) {
                      text(member(&entry, "default_branch")).value_or("main")};
 }
 
-std::variant<http::Response, http::NoAnswer> postForm(const std::string& address, std::string body,
-                                                      const char* userAgent, std::chrono::seconds idle) {
-    http::Request request;
-    request.method = "POST";
-    request.url = address;
-    request.headers = {{"Accept", "application/json"},
-                       {"Content-Type", "application/x-www-form-urlencoded"},
-                       {"User-Agent", userAgent}};
-    request.body = std::move(body);
-    request.idle = idle;
-    request.downloadLimit = maxAnswerBytes;
-    return http::perform(request);
-}
-
-PollAnswer readPoll(std::string_view body) {
-    auto answer = object(body);
-    if (!answer) return {};
-    const Json* a = &*answer;
-    if (auto granted = text(member(a, "access_token")); granted && !granted->empty())
-        return {PollAnswer::Kind::granted, *granted, std::nullopt};
-    if (auto error = text(member(a, "error"))) {
-        if (*error == "authorization_pending") return {PollAnswer::Kind::pending, {}, std::nullopt};
-        if (*error == "slow_down") return {PollAnswer::Kind::slowDown, {}, std::nullopt};
-        if (*error == "expired_token") return {PollAnswer::Kind::expired, {}, std::nullopt};
-        if (*error == "access_denied") return {PollAnswer::Kind::denied, {}, std::nullopt};
-    }
-    return {PollAnswer::Kind::refused, {}, text(member(a, "error_description"))};
-}
-
 }  // namespace platform::github

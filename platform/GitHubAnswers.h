@@ -1,26 +1,23 @@
 #pragma once
 // Reading GitHub's answers, for both GitHub clients (the app's and the
 // tools'): JSON whose shape is never trusted, the pages of a repository
-// listing, the installations a token reaches, and the device sign-in's poll
-// answers. Only reading and the one form POST both clients send: each client
-// makes its own requests for the rest and words its own failures.
+// listing and the installations a token reaches. Only reading: each client
+// makes its own requests and words its own failures (the device sign-in's
+// two requests are shared: DeviceSignIn.h).
 //
 // The readers never fail: what is missing, of another type or not JSON at
 // all reads as nothing.
 
-#include "platform/Http.h"
 #include "platform/Result.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace platform::github {
@@ -87,22 +84,5 @@ void sortByFullName(std::vector<Repository>& list) {
 // The most either client reads of one answer; past it the exchange has no
 // answer (http::NoAnswer::overLimit). A page of 100 entries is well under 2 MB.
 inline constexpr std::uint64_t maxAnswerBytes = 16ull << 20;
-
-// --- The device sign-in (RFC 8628).
-
-// A form POST to a sign-in endpoint, asking for a JSON answer; its body is
-// read whatever the status, as GitHub puts the device flow's errors there.
-std::variant<http::Response, http::NoAnswer> postForm(const std::string& address, std::string body,
-                                                      const char* userAgent, std::chrono::seconds idle);
-
-// One poll answer, by the first rule that matches: a non-empty access token;
-// a known "error"; else a refusal with GitHub's "error_description", if any.
-struct PollAnswer {
-    enum class Kind { granted, pending, slowDown, expired, denied, refused, unreadable };
-    Kind kind = Kind::unreadable;
-    std::string token;                       // granted only
-    std::optional<std::string> description;  // refused only
-};
-PollAnswer readPoll(std::string_view body);
 
 }  // namespace platform::github

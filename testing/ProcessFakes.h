@@ -1,7 +1,7 @@
 #pragma once
 // The two stand-ins tests put where a ProcessRunner goes: one that records
 // every request and answers it (with one fixed output, or by running it), and
-// one that plays a script.
+// one that plays a script (and runs for real what the script leaves).
 
 #include "platform/Process.h"
 
@@ -63,24 +63,32 @@ private:
     bool real_ = false;
 };
 
-// Answers each request through the script; a request the script leaves
-// (returns nothing for), and every pipe, runs for real.
+// Answers each request through the script, and each pipe through the pipe
+// script when there is one; whatever a script leaves (returns nothing for),
+// and every pipe without a pipe script, runs for real.
 class ScriptedRunner final : public platform::ProcessRunner {
 public:
     using Script = std::function<std::optional<platform::ProcessOutput>(const platform::ProcessRequest&)>;
-    explicit ScriptedRunner(Script script) : script_(std::move(script)) {}
+    using PipeScript = std::function<std::optional<platform::ProcessOutput>(const platform::ProcessRequest& first,
+                                                                            const platform::ProcessRequest& second)>;
+    explicit ScriptedRunner(Script script, PipeScript pipes = nullptr)
+        : script_(std::move(script)), pipes_(std::move(pipes)) {}
 
     platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        if (auto scripted = script_(request)) return *std::move(scripted);
+        if (script_)
+            if (auto scripted = script_(request)) return *std::move(scripted);
         return platform::systemRunner().run(request);
     }
     platform::ProcessOutput pipe(const platform::ProcessRequest& first,
                                  const platform::ProcessRequest& second) override {
+        if (pipes_)
+            if (auto scripted = pipes_(first, second)) return *std::move(scripted);
         return platform::systemRunner().pipe(first, second);
     }
 
 private:
     Script script_;
+    PipeScript pipes_;
 };
 
 }  // namespace testing_support

@@ -63,6 +63,7 @@ struct VaultServiceEmulator::State {
     std::map<std::string, std::pair<int, std::string>> scripted;
     std::set<Route> stalls;
     std::chrono::milliseconds drip{0};
+    std::uint64_t uploadAnswerBytes = 0;  // of the next accepted upload's answer
     std::optional<std::uint64_t> holdAt;
     bool held = false;
     bool holdReleased = false;
@@ -277,6 +278,9 @@ void VaultServiceEmulator::State::handleUpload(const httplib::Request& req, http
     out.close();
     record(req, false, received);
     res.status = 200;
+    std::lock_guard guard(lock);
+    if (uploadAnswerBytes > 0) res.set_content(std::string(uploadAnswerBytes, 'x'), "text/plain");
+    uploadAnswerBytes = 0;
 }
 
 void VaultServiceEmulator::State::handleDownload(const httplib::Request& req, httplib::Response& res) {
@@ -391,6 +395,11 @@ void VaultServiceEmulator::storeFile(const std::string& id, const std::string& c
 void VaultServiceEmulator::setClock(std::function<std::chrono::system_clock::time_point()> clock) {
     std::lock_guard guard(state_->lock);
     state_->rules.setClock(std::move(clock));
+}
+
+void VaultServiceEmulator::answerNextUpload(std::uint64_t bytes) {
+    std::lock_guard guard(state_->lock);
+    state_->uploadAnswerBytes = bytes;
 }
 
 void VaultServiceEmulator::forceConflicts(int count) {

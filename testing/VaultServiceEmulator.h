@@ -97,6 +97,9 @@ public:
     void stallNext(Route route);
     void releaseStalls();
 
+    // The next upload taken is answered with a body this many bytes long.
+    void answerNextUpload(std::uint64_t bytes);
+
     // Downloads send 64 KiB pieces with this pause between them.
     void dripDownloads(std::chrono::milliseconds pause);
 

@@ -5,15 +5,9 @@
 #include "platform/Places.h"
 #include "vault/crypto/VaultError.h"
 #include "platform/Http.h"
+#include "platform/SignedTransfer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -47,73 +41,16 @@ platform::Result<json> answerOf(long status, const std::string& text) {
     return serverError(int(status), wentWrong);
 }
 
-// An address's refusal before anything is sent, as the answer to a request
-// that never went out.
-std::optional<platform::Error> refusedAddress(std::string_view url) {
-    switch (http::checkAddress(url)) {
-    case http::AddressCheck::ok: return std::nullopt;
-    case http::AddressCheck::insecure: return unreachable(http::insecureRefusal());
-    case http::AddressCheck::invalid: return serverError(0, badAnswer);
-    }
-    return serverError(0, badAnswer);
-}
-
-// An HTTP token (a method or a header name): letters, digits and a few marks.
-bool isToken(std::string_view text) {
-    constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && marks.find(c) == std::string_view::npos) return false;
-    }
-    return true;
-}
-
-bool isHeaderValue(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
-
-// The "headers" of an upload object: every value text, else none at all.
-// A name or value that would break the request line apart is no usable
-// answer: the upload is refused rather than sent with a header missing.
-std::optional<std::vector<std::pair<std::string, std::string>>> uploadHeaders(const json& upload) {
-    std::vector<std::pair<std::string, std::string>> headers;
-    auto listed = upload.find("headers");
-    if (listed == upload.end() || !listed->is_object()) return headers;
-    for (const auto& [name, value] : listed->items()) {
-        if (!value.is_string()) return std::vector<std::pair<std::string, std::string>>{};
-        headers.emplace_back(name, value.get<std::string>());
-    }
-    for (const auto& [name, value] : headers) {
-        if (!isToken(name) || !isHeaderValue(value)) return std::nullopt;
-    }
-    return headers;
-}
-
-std::string textAt(const json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return (it != object.end() && it->is_string()) ? it->get<std::string>() : std::string();
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const {
-        if (file) std::fclose(file);
-    }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A new file of our own in the temporary folder: created exclusively and
-// readable only by this user, since /tmp is shared.
-platform::Result<std::pair<std::string, File>> newDownloadFile() {
-    std::string path = platform::places::tempDir() + "/ostrel-vault-" + platform::newUUID();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return platform::fileError(platform::FileStep::create, path, errno);
-    File file(::fdopen(fd, "wb"));
-    if (!file) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        return platform::fileError(platform::FileStep::create, path, err);
-    }
-    return std::pair{std::move(path), std::move(file)};
+// The client's sentences for a transfer that fails; `unfinished` is the
+// one for an answer other than 200.
+platform::transfer::Words transferWords(std::string_view unfinished) {
+    platform::transfer::Words words;
+    words.unusable = [](http::AddressCheck why) {
+        return why == http::AddressCheck::insecure ? unreachable(http::insecureRefusal()) : serverError(0, badAnswer);
+    };
+    words.noAnswer = [](const http::NoAnswer& failure) { return unreachable(failure); };
+    words.unfinished = [unfinished] { return serverError(0, unfinished); };
+    return words;
 }
 
 }  // namespace
@@ -150,59 +87,16 @@ platform::Result<json> VaultAPI::call(std::string_view action, const json& body)
 }
 
 platform::Status VaultAPI::upload(const std::string& file, const json& upload, std::stop_token stop) const {
-    http::Request request;
-    request.url = textAt(upload, "url");
-    if (auto refused = refusedAddress(request.url)) return *refused;
-    auto method = upload.find("method");
-    request.method = method != upload.end() && method->is_string() ? method->get<std::string>() : "PUT";
-    auto headers = uploadHeaders(upload);
-    if (!headers || !isToken(request.method)) return serverError(0, badAnswer);
-    request.headers = std::move(*headers);
-
-    File source(std::fopen(file.c_str(), "rbe"));
-    if (!source) return platform::fileError(platform::FileStep::read, file, errno);
-    struct stat info {};
-    if (::fstat(::fileno(source.get()), &info) != 0) return platform::fileError(platform::FileStep::read, file, errno);
-    request.uploadFrom = source.get();
-    request.uploadSize = static_cast<std::uint64_t>(info.st_size);
-    request.idle = timeouts_.request;
-    request.stop = std::move(stop);
-
-    auto outcome = http::perform(request);
-    if (std::ferror(source.get())) return platform::fileError(platform::FileStep::read, file, EIO);
-    if (auto* failure = std::get_if<http::NoAnswer>(&outcome)) return unreachable(*failure);
-    if (std::get<http::Response>(outcome).status != 200) return serverError(0, uploadUnfinished);
-    return {};
+    static const auto words = transferWords(uploadUnfinished);
+    return platform::transfer::upload(file, upload, words, {timeouts_.request, std::move(stop)});
 }
 
 platform::Result<std::string> VaultAPI::download(std::string_view address, std::uint64_t limit,
                                                  std::stop_token stop) const {
-    if (auto refused = refusedAddress(address)) return *refused;
-    auto created = newDownloadFile();
-    if (!created) return created.error();
-    // Named, not a structured binding: a lambda below captures the path, which
-    // C++20 compilers other than GCC refuse for a binding.
-    std::string path = std::move(created->first);
-    auto file = std::move(created->second);
-
-    http::Request request;
-    request.url = std::string(address);
-    request.downloadTo = file.get();
-    request.downloadLimit = limit;
-    request.idle = timeouts_.session;
-    request.stop = std::move(stop);
-    auto outcome = http::perform(request);
-    const bool writeFailed = std::ferror(file.get()) != 0;
-    const bool closeFailed = std::fclose(file.release()) != 0;
-
-    auto fail = [&path](platform::Error error) -> platform::Result<std::string> {
-        ::unlink(path.c_str());
-        return error;
-    };
-    if (writeFailed || closeFailed) return fail(platform::fileError(platform::FileStep::write, path, EIO));
-    if (auto* failure = std::get_if<http::NoAnswer>(&outcome)) return fail(unreachable(*failure));
-    if (std::get<http::Response>(outcome).status != 200) return fail(serverError(0, downloadUnfinished));
-    return path;
+    static const auto words = transferWords(downloadUnfinished);
+    // A new file of our own in the temporary folder.
+    std::string path = platform::places::tempDir() + "/ostrel-vault-" + platform::newUUID();
+    return platform::transfer::download(address, std::move(path), limit, words, {timeouts_.session, std::move(stop)});
 }
 
 void PrintTo(const VaultAPI& api, std::ostream* out) {

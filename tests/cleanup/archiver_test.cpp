@@ -7,6 +7,7 @@
 #include "projects/SizeCache.h"
 #include "testing/GitFixture.h"
 #include "testing/Records.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -40,23 +41,19 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Starts the real programs and lets a test look or meddle before and after.
-class MeddlingRunner : public platform::ProcessRunner {
-public:
+// Starts the real programs and lets a test look or meddle before and after;
+// the runner to put in place is `runner`.
+struct Meddling {
     std::function<void(const platform::ProcessRequest&)> before;
     std::function<void(const platform::ProcessRequest&, platform::ProcessOutput&)> after;
     std::vector<platform::ProcessRequest> requests;
-
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+    testing_support::ScriptedRunner runner{[this](const platform::ProcessRequest& request) {
         requests.push_back(request);
         if (before) before(request);
         auto out = platform::systemRunner().run(request);
         if (after) after(request, out);
-        return out;
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
-        return platform::systemRunner().pipe(a, b);
-    }
+        return std::optional(std::move(out));
+    }};
 };
 
 bool isZip(const platform::ProcessRequest& r) { return files::lastComponent(r.executable) == "zip"; }
@@ -303,17 +300,17 @@ TEST_F(ArchiverTest, RoundTripKeepsEveryNameAndLeavesNoWorkFolder) {
     const std::string root = makeProject();
     const Project project = projectAt(root);
 
-    MeddlingRunner runner;
+    Meddling meddling;
     mode_t workMode = 0;
     std::string workName;
-    runner.before = [&](const platform::ProcessRequest& r) {
+    meddling.before = [&](const platform::ProcessRequest& r) {
         if (!isZip(r)) return;
         const std::string work = files::parent(r.arguments.at(4));
         struct stat info {};
         if (::stat(work.c_str(), &info) == 0) workMode = info.st_mode & 07777;
         workName = files::lastComponent(work);
     };
-    auto result = run(project, {}, &runner);
+    auto result = run(project, {}, &meddling.runner);
 
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_EQ(workMode, 0700u);
@@ -520,8 +517,8 @@ TEST_F(ArchiverTest, AStopAtAnyPointLeavesNoZipAndTheProjectWhole) {
         SCOPED_TRACE(row.name);
         std::stop_source source;
         if (row.at == At::beforeStart) source.request_stop();
-        MeddlingRunner runner;
-        runner.before = [&](const platform::ProcessRequest& request) {
+        Meddling meddling;
+        meddling.before = [&](const platform::ProcessRequest& request) {
             if ((row.at == At::zipping && isZip(request)) || (row.at == At::unpacking && isUnzip(request)))
                 source.request_stop();
         };
@@ -531,7 +528,7 @@ TEST_F(ArchiverTest, AStopAtAnyPointLeavesNoZipAndTheProjectWhole) {
                 source.request_stop();
         };
         auto result = Archiver::archive(projectAt(root), destination,
-                                        {.trashOriginal = true, .stop = source.get_token()}, progress, runner);
+                                        {.trashOriginal = true, .stop = source.get_token()}, progress, meddling.runner);
 
         ASSERT_TRUE(result.ok()) << result.error().message;
         EXPECT_TRUE(result->stopped);
@@ -559,25 +556,18 @@ TEST_F(ArchiverTest, AStopEndsTheZipOrUnzipThatIsRunning) {
         SCOPED_TRACE(duringUnzip ? "unzip" : "zip");
         std::stop_source source;
         std::vector<platform::ProcessOutput> slowOnes;
-        struct Slow : MeddlingRunner {
-            std::function<bool(const platform::ProcessRequest&)> isSlow;
-            std::stop_source* source = nullptr;
-            std::vector<platform::ProcessOutput>* outputs = nullptr;
-            platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-                if (!isSlow(request)) return MeddlingRunner::run(request);
-                platform::ProcessRequest slow = request;
-                slow.executable = "/bin/sh";
-                slow.arguments = {"-c", "echo started; sleep 30"};
-                slow.onOutput = [this](std::string_view chunk) {
-                    if (chunk.find("started") != std::string_view::npos) source->request_stop();
-                };
-                outputs->push_back(platform::systemRunner().run(slow));
-                return outputs->back();
-            }
-        } runner;
-        runner.isSlow = duringUnzip ? isUnzip : isZip;
-        runner.source = &source;
-        runner.outputs = &slowOnes;
+        const auto isSlow = duringUnzip ? isUnzip : isZip;
+        testing_support::ScriptedRunner runner([&](const platform::ProcessRequest& request) {
+            if (!isSlow(request)) return std::optional<platform::ProcessOutput>();
+            platform::ProcessRequest slow = request;
+            slow.executable = "/bin/sh";
+            slow.arguments = {"-c", "echo started; sleep 30"};
+            slow.onOutput = [&source](std::string_view chunk) {
+                if (chunk.find("started") != std::string_view::npos) source.request_stop();
+            };
+            slowOnes.push_back(platform::systemRunner().run(slow));
+            return std::optional(slowOnes.back());
+        });
 
         auto result = Archiver::archive(projectAt(root), destination, {.stop = source.get_token()}, {}, runner);
 
@@ -596,11 +586,11 @@ TEST_F(ArchiverTest, ALineBreakInTheFolderNameItselfStopsTheRun) {
     // would hand zip the names of other things beside the project.
     home.dir().write("code/a/other.txt", "not part of the project");
     home.dir().write("code/a\nb/file.txt", "x");
-    MeddlingRunner runner;
-    auto result = run(projectAt(home.path() + "/code/a\nb"), {}, &runner);
+    Meddling meddling;
+    auto result = run(projectAt(home.path() + "/code/a\nb"), {}, &meddling.runner);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, "A file name in a\nb has a line break in it, which zip can't take.");
-    EXPECT_TRUE(runner.requests.empty());
+    EXPECT_TRUE(meddling.requests.empty());
 }
 
 TEST_F(ArchiverTest, ALineBreakInANameStopsBeforeTheWorkFolder) {
@@ -608,11 +598,11 @@ TEST_F(ArchiverTest, ALineBreakInANameStopsBeforeTheWorkFolder) {
         const std::string project = home.path() + "/p";
         home.dir().write("p/ok.txt", "x");
         home.dir().write(std::string("p/sub/") + name, "x");
-        MeddlingRunner runner;
-        auto result = run(projectAt(project), {}, &runner);
+        Meddling meddling;
+        auto result = run(projectAt(project), {}, &meddling.runner);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().message, "A file name in p has a line break in it, which zip can't take.");
-        EXPECT_TRUE(runner.requests.empty());
+        EXPECT_TRUE(meddling.requests.empty());
         EXPECT_EQ(temp.entries(), std::vector<std::string>{});
         EXPECT_TRUE(files::isDirectory(destination.folder)) << "the destination, once made, stays";
         ASSERT_TRUE(files::removeTree(project).ok());
@@ -624,13 +614,13 @@ TEST_F(ArchiverTest, ALineBreakInANameStopsBeforeTheWorkFolder) {
 TEST_F(ArchiverTest, ADamagedArchiveIsNotKept) {
     const std::string root = makeProject();
     home.dir().write("code/My Proj/big.bin", std::string(200000, 'z'));
-    MeddlingRunner runner;
-    runner.after = [](const platform::ProcessRequest& r, platform::ProcessOutput&) {
+    Meddling meddling;
+    meddling.after = [](const platform::ProcessRequest& r, platform::ProcessOutput&) {
         if (!isZip(r)) return;
         const std::string zip = r.arguments.at(4);
         ASSERT_EQ(::truncate(zip.c_str(), 400), 0);
     };
-    auto result = run(projectAt(root), {.trashOriginal = true}, &runner);
+    auto result = run(projectAt(root), {.trashOriginal = true}, &meddling.runner);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, "The archive of My Proj couldn't be unpacked, so it wasn't kept.");
     EXPECT_TRUE(files::isDirectory(root));
@@ -641,8 +631,8 @@ TEST_F(ArchiverTest, ADamagedArchiveIsNotKept) {
 
 TEST_F(ArchiverTest, ACopyThatDiffersAfterUnpackingIsCaughtByTheCheck) {
     const std::string root = makeProject();
-    MeddlingRunner runner;
-    runner.after = [](const platform::ProcessRequest& r, platform::ProcessOutput&) {
+    Meddling meddling;
+    meddling.after = [](const platform::ProcessRequest& r, platform::ProcessOutput&) {
         if (!isUnzip(r)) return;
         const std::string copy = r.arguments.at(3) + "/My Proj";
         std::ofstream(copy + "/README.md", std::ios::app) << "tampered";
@@ -661,7 +651,7 @@ TEST_F(ArchiverTest, ACopyThatDiffersAfterUnpackingIsCaughtByTheCheck) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arabic ? "Arabic" : "English");
         L::ScopedLanguageForTesting language(c.arabic);
-        auto result = run(projectAt(root), {.trashOriginal = true}, &runner);
+        auto result = run(projectAt(root), {.trashOriginal = true}, &meddling.runner);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(L::plain(result.error().message), c.said);
         EXPECT_TRUE(files::isDirectory(root));
@@ -714,8 +704,8 @@ TEST_F(ArchiverTest, ASavedCopyThatFailsItsCheckIsRemovedAndNothingElse) {
             ASSERT_TRUE(files::writeAtomically(earlier, "kept before", 0644).ok());
         }
         std::optional<PipeFeeder> feeder;
-        MeddlingRunner runner;
-        runner.after = [&](const platform::ProcessRequest& r, platform::ProcessOutput&) {
+        Meddling meddling;
+        meddling.after = [&](const platform::ProcessRequest& r, platform::ProcessOutput&) {
             if (!isUnzip(r)) return;
             const std::string zip = files::join(r.workingDirectory.value_or(""), "archive.zip");
             const std::string bytes = slurp(zip);
@@ -723,7 +713,7 @@ TEST_F(ArchiverTest, ASavedCopyThatFailsItsCheckIsRemovedAndNothingElse) {
             ASSERT_EQ(::mkfifo(zip.c_str(), 0600), 0);
             feeder.emplace(zip, bytes);
         };
-        auto result = run(projectAt(root), {.trashOriginal = true}, &runner);
+        auto result = run(projectAt(root), {.trashOriginal = true}, &meddling.runner);
         feeder.reset();
 
         ASSERT_FALSE(result.ok());
@@ -759,15 +749,15 @@ TEST_F(ArchiverTest, AControlCharacterInANameStopsBeforeTheWorkFolder) {
         const std::string project = home.path() + "/p";
         home.dir().write("p/ok.txt", "x");
         home.dir().write("p/" + c.name, "x");
-        MeddlingRunner runner;
-        auto result = run(projectAt(project), {}, &runner);
+        Meddling meddling;
+        auto result = run(projectAt(project), {}, &meddling.runner);
         ASSERT_FALSE(result.ok()) << c.shown;
         EXPECT_EQ(result.error().message, c.shown + " in p has a control character in its name, which zip can't keep.");
-        EXPECT_TRUE(runner.requests.empty()) << c.shown;
+        EXPECT_TRUE(meddling.requests.empty()) << c.shown;
         EXPECT_EQ(temp.entries(), std::vector<std::string>{});
         {
             L::ScopedLanguageForTesting arabic(true);
-            EXPECT_EQ(run(projectAt(project), {}, &runner).error().message,
+            EXPECT_EQ(run(projectAt(project), {}, &meddling.runner).error().message,
                       "اسم \u2068" + c.shown + "\u2069 في \u2068p\u2069 يحتوي على محرف تحكم، ولا يحتفظ به zip.");
         }
         ASSERT_TRUE(files::removeTree(project).ok());
@@ -786,18 +776,18 @@ TEST_F(ArchiverTest, OtherUnusualCharactersAreArchived) {
 
 TEST_F(ArchiverTest, ZipFailingIsAChangeErrorAndLaunchFailuresArePassedOn) {
     const std::string root = makeProject();
-    MeddlingRunner runner;
-    runner.after = [](const platform::ProcessRequest& r, platform::ProcessOutput& out) {
+    Meddling meddling;
+    meddling.after = [](const platform::ProcessRequest& r, platform::ProcessOutput& out) {
         if (isZip(r)) out.status = 12;
     };
-    auto result = run(projectAt(root), {}, &runner);
+    auto result = run(projectAt(root), {}, &meddling.runner);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, "zip couldn't finish making the archive of My Proj.");
 
-    runner.after = [](const platform::ProcessRequest& r, platform::ProcessOutput& out) {
+    meddling.after = [](const platform::ProcessRequest& r, platform::ProcessOutput& out) {
         if (isUnzip(r)) out = platform::ProcessOutput{};  // did not start
     };
-    result = run(projectAt(root), {}, &runner);
+    result = run(projectAt(root), {}, &meddling.runner);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, "unzip couldn't be started.");
     EXPECT_EQ(temp.entries(), std::vector<std::string>{});
@@ -806,11 +796,11 @@ TEST_F(ArchiverTest, ZipFailingIsAChangeErrorAndLaunchFailuresArePassedOn) {
 
 TEST_F(ArchiverTest, ZipGetsItsNamesOnStandardInputWithoutAShell) {
     const std::string root = makeProject();
-    MeddlingRunner runner;
-    auto result = run(projectAt(root), {}, &runner);
+    Meddling meddling;
+    auto result = run(projectAt(root), {}, &meddling.runner);
     ASSERT_TRUE(result.ok()) << result.error().message;
-    ASSERT_EQ(runner.requests.size(), 2u);
-    const auto& zip = runner.requests[0];
+    ASSERT_EQ(meddling.requests.size(), 2u);
+    const auto& zip = meddling.requests[0];
     EXPECT_EQ(zip.executable, "/usr/bin/zip");
     EXPECT_EQ(zip.arguments.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(zip.arguments.begin(), zip.arguments.begin() + 4),
@@ -820,7 +810,7 @@ TEST_F(ArchiverTest, ZipGetsItsNamesOnStandardInputWithoutAShell) {
     EXPECT_EQ(zip.input.substr(0, 8), "My Proj\n");
     EXPECT_NE(zip.input.back(), '\n');
     EXPECT_EQ(zip.input.find("node_modules"), std::string::npos);
-    EXPECT_EQ(runner.requests[1].executable, "/usr/bin/unzip");
+    EXPECT_EQ(meddling.requests[1].executable, "/usr/bin/unzip");
 }
 
 }  // namespace

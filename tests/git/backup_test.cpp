@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 
 #include "platform/GitRunner.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 
 #include "GitRepos.h"
@@ -76,9 +77,9 @@ std::vector<std::string> sortedLines(const std::string& text) {
 }
 
 // Real git, unless `script` answers a call itself (it sees git's arguments
-// after "-C <folder>"); records every call.
-class ScriptedGit : public platform::ProcessRunner {
-public:
+// after "-C <folder>"); records every call. The runner to put in place is
+// `runner`.
+struct ScriptedGit {
     struct Call {
         std::string folder;
         std::vector<std::string> args;
@@ -86,8 +87,15 @@ public:
     };
     std::function<std::optional<platform::ProcessOutput>(const std::vector<std::string>&)> script;
     std::vector<Call> calls;
+    testing_support::ScriptedRunner runner{
+        [this](const platform::ProcessRequest& request) { return answer(request); },
+        [](const platform::ProcessRequest&, const platform::ProcessRequest&) {
+            ADD_FAILURE() << "no pipelines expected";
+            return std::optional(platform::ProcessOutput{});
+        }};
 
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+private:
+    std::optional<platform::ProcessOutput> answer(const platform::ProcessRequest& request) {
         // Reads carry more safety arguments than writes.
         const auto at = std::find(request.arguments.begin(), request.arguments.end(), "-C");
         EXPECT_NE(at, request.arguments.end());
@@ -97,13 +105,8 @@ public:
                   {request.arguments.begin() + static_cast<long>(skip + 2), request.arguments.end()},
                   request.timeout};
         calls.push_back(call);
-        if (script)
-            if (auto answer = script(call.args)) return *answer;
-        return platform::systemRunner().run(request);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest&, const platform::ProcessRequest&) override {
-        ADD_FAILURE() << "no pipelines expected";
-        return {};
+        if (script) return script(call.args);
+        return std::nullopt;
     }
 };
 
@@ -181,7 +184,7 @@ TEST_F(BackupTest, BundleClonesBackToTheSameRefsAndCommitsAndLeavesTheProjectAlo
 TEST_F(BackupTest, GitIsAskedToBundleEveryRefAndThenToCheckItWithinTheTimeLimit) {
     const std::string repo = repoWithCommits("shop", 1);
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted.runner);
 
     const auto result = backUp({gitProject(repo, 1)});
 
@@ -263,7 +266,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
         if (scripted.calls.back().folder == shop && isStep(args, "verify")) return exited(1);
         return std::nullopt;
     };
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted.runner);
 
     const auto result = backUp({gitProject(empty, 0), gitProject(unknown, std::nullopt), gitProject(shop, 1)});
 
@@ -275,7 +278,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
 TEST_F(BackupTest, NoGitRunsForAProjectWhoseReportCountsNoCommits) {
     const std::string empty = initRepo(home / "empty");
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted.runner);
     const auto result = backUp({gitProject(empty, -1)});
     EXPECT_TRUE(scripted.calls.empty());
     EXPECT_EQ(result.skipped, (std::vector<Skipped>{{"empty", "No commits yet"}}));
@@ -322,7 +325,7 @@ TEST_F(BackupTest, FailingGitSkipsTheProjectWithItsReasonAndTheOthersGoOn) {
             if (scripted.calls.back().folder != shop) return std::nullopt;
             return c.script(args);
         };
-        platform::git::ScopedRunnerForTesting guard(scripted);
+        platform::git::ScopedRunnerForTesting guard(scripted.runner);
         const Destination place{"Backups", Destination::Kind::folder, caseHome / "Backups"};
 
         const auto result = GitBackup::backUp({gitProject(shop, 1), gitProject(other, 1)}, place, backupDay, {});
@@ -365,7 +368,7 @@ TEST_F(BackupTest, AFileThatAppearsUnderTheBundlesNameIsNeverReplaced) {
         if (isStep(args, "verify")) write(dated, "shop.bundle", "not ours");
         return std::nullopt;
     };
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted.runner);
 
     const auto result = backUp({gitProject(repo, 1)});
 
@@ -402,7 +405,7 @@ TEST_F(BackupTest, ATitleWithASlashStaysInsideTheDatedFolder) {
 TEST_F(BackupTest, ADestinationThatCannotBeMadeEndsTheBackupBeforeGitRuns) {
     home.dir().write("occupied", "a file, not a folder");
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::git::ScopedRunnerForTesting guard(scripted.runner);
     const Destination blocked{"Blocked", Destination::Kind::folder, home / "occupied/Backups"};
 
     const auto result = GitBackup::backUp({gitProject(repoWithCommits("shop", 1), 1)}, blocked, backupDay, {});
@@ -433,7 +436,7 @@ TEST_F(BackupTest, AStopLeavesNothingInTheDestinationAndTheProjectsAlone) {
         std::stop_source source;
         if (!row.stopAt) source.request_stop();
         ScriptedGit scripted;
-        platform::git::ScopedRunnerForTesting guard(scripted);
+        platform::git::ScopedRunnerForTesting guard(scripted.runner);
         scripted.script = [&](const std::vector<std::string>& args) -> std::optional<platform::ProcessOutput> {
             if (isStep(args, "create") && row.stopAt && scripted.calls.back().folder == *row.stopAt)
                 source.request_stop();
@@ -460,28 +463,25 @@ TEST_F(BackupTest, AStopLeavesNothingInTheDestinationAndTheProjectsAlone) {
 TEST_F(BackupTest, AStopEndsTheGitThatIsWritingABundleAndLeavesNoPartOfIt) {
     const std::string shop = repoWithCommits("shop", 2);
     std::stop_source source;
-    struct SlowBundle : platform::ProcessRunner {
-        std::stop_source* source = nullptr;
-        std::vector<platform::ProcessOutput> outputs;
-        platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-            platform::ProcessRequest slow = request;
+    std::vector<platform::ProcessOutput> outputs;
+    testing_support::ScriptedRunner slow(
+        [&](const platform::ProcessRequest& request) {
+            platform::ProcessRequest slowed = request;
             const auto& args = request.arguments;
             const auto create = std::find(args.begin(), args.end(), "create");
             if (create != args.end() && create + 1 != args.end()) {
-                slow.executable = "/bin/sh";
-                slow.arguments = {"-c", "printf partial > \"$0\"; echo started; sleep 30", *(create + 1)};
-                slow.onOutput = [this](std::string_view chunk) {
-                    if (chunk.find("started") != std::string_view::npos) source->request_stop();
+                slowed.executable = "/bin/sh";
+                slowed.arguments = {"-c", "printf partial > \"$0\"; echo started; sleep 30", *(create + 1)};
+                slowed.onOutput = [&source](std::string_view chunk) {
+                    if (chunk.find("started") != std::string_view::npos) source.request_stop();
                 };
             }
-            outputs.push_back(platform::systemRunner().run(slow));
-            return outputs.back();
-        }
-        platform::ProcessOutput pipe(const platform::ProcessRequest&, const platform::ProcessRequest&) override {
-            return {};
-        }
-    } slow;
-    slow.source = &source;
+            outputs.push_back(platform::systemRunner().run(slowed));
+            return std::optional(outputs.back());
+        },
+        [](const platform::ProcessRequest&, const platform::ProcessRequest&) {
+            return std::optional(platform::ProcessOutput{});
+        });
     platform::git::ScopedRunnerForTesting guard(slow);
 
     const auto result =
@@ -489,8 +489,8 @@ TEST_F(BackupTest, AStopEndsTheGitThatIsWritingABundleAndLeavesNoPartOfIt) {
 
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_TRUE(result->stopped);
-    ASSERT_EQ(slow.outputs.size(), 1u) << "nothing runs after the stop";
-    EXPECT_TRUE(slow.outputs.front().stopped);
+    ASSERT_EQ(outputs.size(), 1u) << "nothing runs after the stop";
+    EXPECT_TRUE(outputs.front().stopped);
     EXPECT_EQ(testing_support::namesIn(destination.folder), std::vector<std::string>{});
 }
 

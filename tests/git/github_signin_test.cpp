@@ -10,8 +10,12 @@ using Poll = GitHub::Poll;
 
 namespace {
 
-GitHub::DeviceZoru code(std::int64_t interval, std::int64_t expiresIn) {
-    return GitHub::DeviceZoru{"device-1", "WDJB-MJHT", "https://github.invalid/login/device", interval, expiresIn};
+constexpr std::int64_t maxInterval = platform::github::maxInterval.count();
+constexpr std::int64_t maxLifetime = platform::github::maxLifetime.count();
+
+GitHub::DeviceCode code(std::int64_t interval, std::int64_t expiresIn) {
+    return GitHub::DeviceCode{"device-1", "WDJB-MJHT", "https://github.invalid/login/device",
+                              std::chrono::seconds(interval), std::chrono::seconds(expiresIn)};
 }
 
 }  // namespace
@@ -31,10 +35,10 @@ TEST_F(GitHubTest, TheCodeAnswerIsReadWithItsIntervalAndLifetimeHeldWithinBounds
         {"interval 7.9 is cut to 7", 7.9, 900, 7, 900},
         {"no interval", nullptr, 900, 5, 900},
         {"interval true is no number", true, 900, 5, 900},
-        {"a huge interval", 1e300, 900, GitHub::maxInterval, 900},
-        {"the largest unsigned interval", 18446744073709551615ULL, 900, GitHub::maxInterval, 900},
+        {"a huge interval", 1e300, 900, maxInterval, 900},
+        {"the largest unsigned interval", 18446744073709551615ULL, 900, maxInterval, 900},
         {"no lifetime", 5, nullptr, 5, 900},
-        {"a huge lifetime", 5, 1e300, 5, GitHub::maxLifetime},
+        {"a huge lifetime", 5, 1e300, 5, maxLifetime},
         {"a lifetime of 0", 5, 0, 5, 0},
     };
     for (const auto& row : rows) {
@@ -45,10 +49,10 @@ TEST_F(GitHubTest, TheCodeAnswerIsReadWithItsIntervalAndLifetimeHeldWithinBounds
         github.setCodeAnswer(answer);
         auto started = GitHub::startSignIn("client-1");
         ASSERT_TRUE(started) << started.error().message;
-        EXPECT_EQ(started->deviceZoru, "d-1");
-        EXPECT_EQ(started->userZoru, "ABCD-1234");
-        EXPECT_EQ(started->interval, row.wantInterval);
-        EXPECT_EQ(started->expiresIn, row.wantExpires);
+        EXPECT_EQ(started->deviceCode, "d-1");
+        EXPECT_EQ(started->userCode, "ABCD-1234");
+        EXPECT_EQ(started->interval.count(), row.wantInterval);
+        EXPECT_EQ(started->expiresIn.count(), row.wantExpires);
     }
 }
 
@@ -147,7 +151,7 @@ TEST_F(GitHubTest, APollSendsTheThreeFieldsInNameOrderAndReadsEveryErrorGitHubGi
 TEST_F(GitHubTest, TheWaitSleepsAndAsksOnItsOwnClockUntilAnAnswerOrTheCodeRunsOut) {
     struct Row {
         const char* name;
-        GitHub::DeviceZoru device;
+        GitHub::DeviceCode device;
         std::vector<Poll> answers;  // the last one repeats
         std::vector<std::int64_t> wantSleeps;
         Poll want;
@@ -160,10 +164,10 @@ TEST_F(GitHubTest, TheWaitSleepsAndAsksOnItsOwnClockUntilAnAnswerOrTheCodeRunsOu
         {"refused at the first poll", code(5, 900), {denied}, {5}, denied},
         {"signed in at the third poll", code(5, 900), {waiting, slow, Poll::signedIn("gho_x")}, {5, 5, 10}, Poll::signedIn("gho_x")},
         {"a failure ends the wait", code(7, 900), {Poll::failed("No.")}, {7}, Poll::failed("No.")},
-        {"slowing down never passes the longest interval", code(GitHub::maxInterval, 2 * GitHub::maxInterval), {slow},
-         {GitHub::maxInterval, GitHub::maxInterval}, {Poll::Kind::expired, ""}},
+        {"slowing down never passes the longest interval", code(maxInterval, 2 * maxInterval), {slow},
+         {maxInterval, maxInterval}, {Poll::Kind::expired, ""}},
         {"an unbounded code is held to the longest life", code(1'000'000'000, 1'000'000'000'000), {waiting},
-         std::vector<std::int64_t>(GitHub::maxLifetime / GitHub::maxInterval, GitHub::maxInterval), {Poll::Kind::expired, ""}},
+         std::vector<std::int64_t>(maxLifetime / maxInterval, maxInterval), {Poll::Kind::expired, ""}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -171,7 +175,7 @@ TEST_F(GitHubTest, TheWaitSleepsAndAsksOnItsOwnClockUntilAnAnswerOrTheCodeRunsOu
         std::size_t asked = 0;
         const Poll got = GitHub::waitForSignIn(
             row.device, [&](std::int64_t s) { sleeps.push_back(s); },
-            [&](const GitHub::DeviceZoru&) { return row.answers[std::min(asked++, row.answers.size() - 1)]; });
+            [&](const GitHub::DeviceCode&) { return row.answers[std::min(asked++, row.answers.size() - 1)]; });
         EXPECT_EQ(got, row.want);
         EXPECT_EQ(sleeps, row.wantSleeps);
         EXPECT_EQ(asked, row.wantSleeps.size());

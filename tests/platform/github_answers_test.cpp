@@ -70,34 +70,6 @@ TEST(GitHubPages, AreReadWhileFullAndAtMostTenTakingOnlyObjects) {
     }
 }
 
-TEST(GitHubPollAnswers, AreReadByTheirFirstMatchingRule) {
-    using Kind = github::PollAnswer::Kind;
-    struct Row {
-        const char* body;
-        Kind kind;
-        std::string token;
-        std::optional<std::string> description;
-    };
-    const std::vector<Row> rows{
-        {R"({"access_token":"t-1","error":"slow_down"})", Kind::granted, "t-1", std::nullopt},
-        {R"({"access_token":"","error":"authorization_pending"})", Kind::pending, "", std::nullopt},
-        {R"({"error":"slow_down","error_description":"Too fast."})", Kind::slowDown, "", std::nullopt},
-        {R"({"error":"expired_token"})", Kind::expired, "", std::nullopt},
-        {R"({"error":"access_denied"})", Kind::denied, "", std::nullopt},
-        {R"({"error":"unsupported_grant_type","error_description":"Bad grant."})", Kind::refused, "", "Bad grant."},
-        {R"({"error":7})", Kind::refused, "", std::nullopt},
-        {R"(["access_token"])", Kind::unreadable, "", std::nullopt},
-        {"<html>", Kind::unreadable, "", std::nullopt},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.body);
-        const auto answer = github::readPoll(row.body);
-        EXPECT_EQ(answer.kind, row.kind);
-        EXPECT_EQ(answer.token, row.token);
-        EXPECT_EQ(answer.description, row.description);
-    }
-}
-
 // Where a token may go: only to the host it is meant for, over https, or
 // between addresses on this computer (where the test servers are).
 TEST(GitHubAddresses, ATokenGoesOnlyToTheSameHost) {

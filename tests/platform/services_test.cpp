@@ -1,6 +1,7 @@
 #include "platform/Services.h"
 
 #include "platform/Places.h"
+#include "testing/ProcessFakes.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
 
@@ -61,16 +62,6 @@ TEST(Environment, ChangingTheVariablesLaterChangesNothing) {
     ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
 }
 
-class RecordingRunner final : public ProcessRunner {
-public:
-    ProcessOutput run(const ProcessRequest& request) override {
-        asked.push_back(request.executable);
-        return {};
-    }
-    ProcessOutput pipe(const ProcessRequest&, const ProcessRequest& second) override { return run(second); }
-    std::vector<std::string> asked;
-};
-
 class NoTrash final : public Trasher {
 public:
     Result<std::string> trash(const std::string&) override { return fail("no"); }
@@ -81,7 +72,7 @@ TEST(Services, OneCallSwapsTheWholeBundleAndTheGuardPutsItBack) {
     const Environment before = environment();
     const Services old = services();
     testing_support::TempDir dir;
-    RecordingRunner runner;
+    testing_support::RecordingRunner runner;
     Defaults defaults("com.ostrel.zoru", dir.path());
     {
         Services other;
@@ -99,7 +90,8 @@ TEST(Services, OneCallSwapsTheWholeBundleAndTheGuardPutsItBack) {
         ProcessRequest request;
         request.executable = "git";
         (void)services().processes->run(request);
-        EXPECT_EQ(runner.asked, std::vector<std::string>{"git"});
+        ASSERT_EQ(runner.count(), 1u);
+        EXPECT_EQ(runner.requests()[0].executable, "git");
         ASSERT_TRUE(services().secrets->save("svc", "acct", "s3cret").ok());
         EXPECT_EQ(*services().secrets->load("svc", "acct"), std::optional<std::string>("s3cret"));
         EXPECT_FALSE(services().trash->trash("/x").ok());

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "projects/GitCheck.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -357,15 +358,20 @@ TEST_F(ImpactRulesTest, MakeAsksForPlansOnlyWithGit) {
     EXPECT_EQ(ImpactReport::make(repo, {}, now).push, std::nullopt) << "no planners, no plans";
 }
 
-// Git answers scripted per question, safe to call from several threads.
-class BranchGit : public platform::ProcessRunner {
-public:
+// Git answers scripted per question, safe to ask from several threads; the
+// runner to put in place is `runner`.
+struct BranchGit {
     std::string refs;                         // for-each-ref output
     std::map<std::string, std::string> counts;  // branch -> rev-list output
     std::vector<std::vector<std::string>> asked;
+    testing_support::ScriptedRunner runner{
+        [this](const platform::ProcessRequest& request) { return std::optional(answer(request.arguments)); },
+        [](const platform::ProcessRequest&, const platform::ProcessRequest&) {
+            return std::optional(platform::ProcessOutput{});
+        }};
 
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        const auto& a = request.arguments;
+private:
+    platform::ProcessOutput answer(const std::vector<std::string>& a) {
         {
             std::lock_guard guard(lock_);
             asked.push_back(a);
@@ -387,11 +393,7 @@ public:
         }
         return out;
     }
-    platform::ProcessOutput pipe(const platform::ProcessRequest&, const platform::ProcessRequest&) override {
-        return {};
-    }
 
-private:
     std::mutex lock_;
 };
 
@@ -421,7 +423,7 @@ TEST_F(ImpactRulesTest, BranchRulesFromScriptedGit) {
                "done-here\t1705320000\n";
     git.counts = {{"done", "0"}, {"idle", "0"}, {"odd", "x"}, {"live", "0"}, {"mine", "3"}, {"done-here", "3"},
                   {"three", "1"}};
-    platform::git::ScopedRunnerForTesting seam(git);
+    platform::git::ScopedRunnerForTesting seam(git.runner);
     ProductionMap map;
     map.defaultBranch = "trunk";
     map.liveBranches = {{"live", "Named like a release branch"}, {"live", "Default branch"}};
@@ -479,7 +481,7 @@ TEST_F(ImpactRulesTest, BranchTextsWithoutRemoteAndInArabic) {
     BranchGit git;
     git.refs = "v2-done\t1705320000\nold-2\t1713182400\nlive\t1\n";
     git.counts = {{"v2-done", "0"}, {"old-2", "0"}, {"wip", "2"}, {"live", "0"}};
-    platform::git::ScopedRunnerForTesting seam(git);
+    platform::git::ScopedRunnerForTesting seam(git.runner);
     ProductionMap map;  // no default branch
     map.liveBranches = {{"live", "الفرع الافتراضي"}};
     const Project p = gitProject(folder("shop"), {"v2-done", "live"}, {"old-2", "wip"}, false);
@@ -510,7 +512,7 @@ TEST_F(ImpactRulesTest, BranchTextsWithoutRemoteAndInArabic) {
 TEST_F(ImpactRulesTest, OnlyFortyBranchesAreLookedAt) {
     BranchGit git;
     for (int i = 0; i < 50; ++i) git.counts["b" + std::to_string(i)] = "0";
-    platform::git::ScopedRunnerForTesting seam(git);
+    platform::git::ScopedRunnerForTesting seam(git.runner);
     std::vector<std::string> merged;
     for (int i = 0; i < 50; ++i) merged.push_back("b" + std::to_string(i));
     const auto r = ImpactReport::judge(gitProject(folder("shop"), merged, {}), {}, now, {});
@@ -521,7 +523,7 @@ TEST_F(ImpactRulesTest, OnlyFortyBranchesAreLookedAt) {
 
 TEST_F(ImpactRulesTest, NoBranchRuleWithoutGit) {
     BranchGit git;
-    platform::git::ScopedRunnerForTesting seam(git);
+    platform::git::ScopedRunnerForTesting seam(git.runner);
     Project p = gitProject(folder("shop"), {"done"}, {});
     p.hasGit = false;
     EXPECT_TRUE(ImpactReport::judge(p, {}, now, {}).recommendations.empty());

@@ -5,6 +5,7 @@
 #include "projects/GitCheck.h"
 
 #include "GitTestRepo.h"
+#include "testing/ProcessFakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,19 +21,6 @@ using testing_support::git;
 using testing_support::initRepo;
 using File = GitReport::LargeFile;
 
-// The real runner, counting the history walks (the two-process pipes).
-class CountingRunner : public platform::ProcessRunner {
-public:
-    std::atomic<int> walks{0};
-    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
-        return platform::systemRunner().run(r);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
-        ++walks;
-        return platform::systemRunner().pipe(a, b);
-    }
-};
-
 class LargeFilesTest : public ::testing::Test {
 protected:
     std::string cacheFile() const { return home / "support/LargeFiles.json"; }
@@ -43,27 +31,13 @@ protected:
 
 constexpr off_t MiB = 1024 * 1024;
 
-// Answers the history walk with fixed output and keeps the two requests.
-class CannedWalk : public platform::ProcessRunner {
-public:
-    std::string output;
-    std::vector<platform::ProcessRequest> lister, sizer;
-    platform::ProcessOutput run(const platform::ProcessRequest& r) override {
-        return platform::systemRunner().run(r);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
-        lister.push_back(a);
-        sizer.push_back(b);
-        platform::ProcessOutput out;
-        out.status = 0;
-        out.output = output;
-        return out;
-    }
-};
-
 TEST(LargeFilesWalk, CommandsAndLineReading) {
-    CannedWalk walk;
-    walk.output =
+    // The history walk (the two-process pipe) answers with fixed output and
+    // keeps its two requests; everything else runs for real.
+    std::vector<platform::ProcessRequest> lister, sizer;
+    platform::ProcessOutput walked;
+    walked.status = 0;
+    walked.output =
         "commit 250 \n"
         "tree 20000000 src\n"
         "blob 20000000 plain.bin\n"
@@ -74,23 +48,28 @@ TEST(LargeFilesWalk, CommandsAndLineReading) {
         "blob 99999999\n"                             // no path
         "blob 9e9 not-a-number.bin\n"
         "blob 40000000 cut-short.bin";                 // no line feed: ignored
+    testing_support::ScriptedRunner walk(nullptr, [&](const platform::ProcessRequest& a, const platform::ProcessRequest& b) {
+        lister.push_back(a);
+        sizer.push_back(b);
+        return std::optional(walked);
+    });
     platform::git::ScopedRunnerForTesting seam(walk);
     const auto files = GitCheck::largeFiles("/repo");
     EXPECT_EQ(files, (std::vector<File>{{" leading space.bin", 30'000'000},
                                         {"plain.bin", 20'000'000},
                                         {"dir/same.bin", 15'000'000}}));
 
-    ASSERT_EQ(walk.lister.size(), 1u);
+    ASSERT_EQ(lister.size(), 1u);
     // A read: the read mode's safety arguments, then the folder.
     auto prefix = platform::git::safety(platform::git::Mode::read).arguments;
     for (const char* a : {"-C", "/repo"}) prefix.push_back(a);
     auto expected = prefix;
     for (const char* a : {"rev-list", "--objects", "--all"}) expected.push_back(a);
-    EXPECT_EQ(walk.lister[0].arguments, expected);
+    EXPECT_EQ(lister[0].arguments, expected);
     expected = prefix;
     for (const char* a : {"cat-file", "--batch-check=%(objecttype) %(objectsize) %(rest)"}) expected.push_back(a);
-    EXPECT_EQ(walk.sizer[0].arguments, expected);
-    for (const auto* r : {&walk.lister[0], &walk.sizer[0]}) {
+    EXPECT_EQ(sizer[0].arguments, expected);
+    for (const auto* r : {&lister[0], &sizer[0]}) {
         EXPECT_EQ(r->executable, platform::git::program());
         EXPECT_EQ(r->environment, platform::git::safety(platform::git::Mode::read).environment);
         EXPECT_EQ(r->timeout.count(), 0);  // the walk runs to its end
@@ -141,28 +120,33 @@ TEST_F(LargeFilesTest, SevenFilesGiveTheFiveLargest) {
 TEST_F(LargeFilesTest, HitDoesNotWalkAndNewCommitDoes) {
     const std::string repo = initRepo(home / "repo");
     commitSized(repo, "big.bin", 11'000'000);
-    CountingRunner counting;
+    // The real runner, counting the history walks (the two-process pipes).
+    std::atomic<int> walks{0};
+    testing_support::ScriptedRunner counting(nullptr, [&](const platform::ProcessRequest&, const platform::ProcessRequest&) {
+        ++walks;
+        return std::optional<platform::ProcessOutput>();
+    });
     platform::git::ScopedRunnerForTesting seam(counting);
 
     const std::vector<File> first = {{"big.bin", 11'000'000}};
     EXPECT_EQ(LargeFileCache::files(repo), first);
     EXPECT_EQ(LargeFileCache::files(repo), first);
-    EXPECT_EQ(counting.walks, 1);
+    EXPECT_EQ(walks, 1);
 
     // Kept across a restart through the file, with the 64-bit fingerprint whole.
     LargeFileCache::save();
     LargeFileCache::reset();
     EXPECT_EQ(LargeFileCache::files(repo), first);
-    EXPECT_EQ(counting.walks, 1);
+    EXPECT_EQ(walks, 1);
     const auto json = nlohmann::json::parse(*platform::files::readFile(cacheFile()));
     EXPECT_EQ(json[repo]["refs"].get<std::uint64_t>(), *LargeFileCache::fingerprint(repo));
 
     commitSized(repo, "bigger.bin", 12'000'000);
     const std::vector<File> second = {{"bigger.bin", 12'000'000}, {"big.bin", 11'000'000}};
     EXPECT_EQ(LargeFileCache::files(repo), second);
-    EXPECT_EQ(counting.walks, 2);
+    EXPECT_EQ(walks, 2);
     EXPECT_EQ(LargeFileCache::files(repo), second);
-    EXPECT_EQ(counting.walks, 2);
+    EXPECT_EQ(walks, 2);
 }
 
 TEST_F(LargeFilesTest, FingerprintIsFnv1aOfTheRefList) {

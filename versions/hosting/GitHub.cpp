@@ -1,6 +1,6 @@
 #include "versions/hosting/GitHub.h"
 
-#include "platform/GitHubAnswers.h"
+#include "platform/DeviceSignIn.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Process.h"
@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -48,65 +47,33 @@ void openWithDesktop(const std::string& page) {
     (void)platform::startDetached(request);
 }
 
-// The answer's body; GitHub's device endpoints answer in it whatever the status.
-Result<std::string> post(const std::string& address, const std::vector<std::pair<std::string, std::string>>& form) {
-    auto answer = platform::github::postForm(address, formBody(form), userAgent, timeout);
-    if (auto* failure = std::get_if<platform::http::NoAnswer>(&answer)) return noAnswer(*failure);
-    return std::get<platform::http::Response>(answer).body;
+platform::github::DeviceSignIn signInAt(const std::string& web) {
+    return platform::github::DeviceSignIn(web, clientID, userAgent, timeout);
 }
 
-std::optional<std::string> text(const json& object, const char* key) {
-    return platform::github::text(platform::github::member(&object, key));
-}
-
-// A JSON number as whole seconds, limited to [0, limit]; nothing when it is no number.
-std::optional<std::chrono::seconds> seconds(const json& object, const char* key, std::chrono::seconds limit) {
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_number()) return std::nullopt;
-    double value = found->get<double>();
-    if (std::isnan(value) || value <= 0) return std::chrono::seconds(0);
-    if (value >= double(limit.count())) return limit;
-    return std::chrono::seconds(static_cast<long long>(value));
-}
-
-std::chrono::seconds firstInterval(const json& code) {
-    auto found = code.find("interval");
-    bool whole = found != code.end() && (found->is_number_integer() || found->is_number_unsigned());
-    if (!whole) return std::chrono::seconds(5);
-    auto value = seconds(code, "interval", maxInterval);
-    return *value >= std::chrono::seconds(6) ? *value : std::chrono::seconds(5);
-}
-
-struct Poll {
-    std::string url;
-    std::string deviceCode;
-    std::chrono::seconds interval;
-    std::chrono::seconds lifetime;
-};
-
-Result<std::string> poll(const Poll& plan, const Seams& seams) {
-    std::chrono::seconds interval = plan.interval, waited{0};
-    while (true) {
-        seams.sleep(interval);
-        waited += interval;
-        auto body = post(plan.url, {{"client_id", clientID},
-                                    {"device_code", plan.deviceCode},
-                                    {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}});
-        if (!body) return body.error();
-        using Kind = platform::github::PollAnswer::Kind;
-        const auto answer = platform::github::readPoll(*body);
-        if (answer.kind == Kind::granted) return answer.token;
-        if (answer.kind == Kind::slowDown) {
-            interval = std::min(interval + std::chrono::seconds(5), maxInterval);
-        } else if (answer.kind == Kind::expired) {
-            return Failure(ranOut).error();
-        } else if (answer.kind == Kind::denied) {
-            return Failure("GitHub sign-in was refused.").error();
-        } else if (answer.kind != Kind::pending) {
-            return Failure(answer.description.value_or("GitHub didn't sign you in.")).error();
+// Asks until GitHub answers for good or the code runs out.
+Result<std::string> poll(const platform::github::DeviceSignIn& signIn, const platform::github::DeviceCode& code,
+                         const Seams& seams) {
+    using Kind = platform::github::PollAnswer::Kind;
+    using platform::github::Turn;
+    Result<std::string> outcome = Failure(ranOut).error();
+    const auto waited = platform::github::waitForToken(code, seams.sleep, [&] {
+        auto answer = signIn.ask(code);
+        if (auto* failure = std::get_if<platform::http::NoAnswer>(&answer)) {
+            outcome = noAnswer(*failure);
+            return Turn::done;
         }
-        if (waited >= plan.lifetime) return Failure(ranOut).error();
-    }
+        const auto& read = std::get<platform::github::PollAnswer>(answer);
+        if (read.kind == Kind::pending) return Turn::wait;
+        if (read.kind == Kind::slowDown) return Turn::slowDown;
+        if (read.kind == Kind::granted) outcome = read.token;
+        else if (read.kind == Kind::expired) outcome = Failure(ranOut).error();
+        else if (read.kind == Kind::denied) outcome = Failure("GitHub sign-in was refused.").error();
+        else outcome = Failure(read.description.value_or("GitHub didn't sign you in.")).error();
+        return Turn::done;
+    });
+    if (waited == platform::github::Waited::ranOut) return Failure(ranOut).error();
+    return outcome;
 }
 
 // Takes one repository entry into the list, each full name once.
@@ -162,15 +129,6 @@ Seams Seams::system(std::function<void(std::string_view line)> say) {
     return seams;
 }
 
-std::string formBody(const std::vector<std::pair<std::string, std::string>>& form) {
-    std::string body;
-    for (const auto& [name, value] : form) {
-        if (!body.empty()) body += '&';
-        body += name + '=' + platform::text::percentEncode(value, {});
-    }
-    return body;
-}
-
 Result<Bases> bases(const Seams& seams) {
     auto given = seams.environment("OSTREL_GITHUB_API");
     if (!given) return Bases{publicAPI, publicWeb};
@@ -203,23 +161,15 @@ Result<std::string> data(const std::string& path, const std::string& token, cons
 Result<std::string> signIn(const Seams& seams) {
     auto base = bases(seams);
     if (!base) return base.error();
-    auto body = post(base->web + "/login/device/code", {{"client_id", clientID}});
-    if (!body) return body.error();
-    const json code = platform::github::object(*body).value_or(json::object());
-    auto deviceCode = text(code, "device_code");
-    auto userCode = text(code, "user_code");
-    if (!deviceCode || !userCode)
-        return Failure(text(code, "error_description").value_or("GitHub didn't give a sign-in code. Try again.")).error();
-    // The page is opened in the browser: only one on GitHub itself.
-    std::string page = base->web + "/login/device";
-    if (auto given = text(code, "verification_uri"); given && platform::http::sameHost(*given, base->web)) page = *given;
-    seams.say("ostrel: Sign in to GitHub. Type this code at " + page + ":\n\n    " + *userCode + "\n");
-    seams.openPage(page);
-    auto lifetime = seconds(code, "expires_in", maxLifetime);
-    if (lifetime && lifetime->count() <= 0) return Failure(ranOut).error();
-    return poll(Poll{base->web + "/login/oauth/access_token", *deviceCode, firstInterval(code),
-                     lifetime.value_or(std::chrono::seconds(900))},
-                seams);
+    const auto signIn = signInAt(base->web);
+    auto started = signIn.start();
+    if (auto* failure = std::get_if<platform::http::NoAnswer>(&started)) return noAnswer(*failure);
+    if (auto* refused = std::get_if<platform::github::NoCode>(&started))
+        return Failure(refused->description.value_or("GitHub didn't give a sign-in code. Try again.")).error();
+    const auto& code = std::get<platform::github::DeviceCode>(started);
+    seams.say("ostrel: Sign in to GitHub. Type this code at " + code.verificationURL + ":\n\n    " + code.userCode + "\n");
+    seams.openPage(code.verificationURL);
+    return poll(signIn, code, seams);
 }
 
 Result<std::string> token(const std::optional<std::string>& given, bool keep, const Seams& seams) {

@@ -12,11 +12,14 @@
 // The token is never printed, logged or put into an address or a sentence.
 // Calls block the calling thread and run one after another.
 //
+// The sign-in's waits and the code's lifetime are held within
+// platform::github::maxInterval and maxLifetime.
+//
 // Failures are English sentences (Failure), or the transport's own sentence:
 //   GET answered 401         "GitHub didn't accept the sign-in. Try again with: <tool> import github --sign-in"
 //   GET answered other than 200, or no HTTP answer
 //                            "GitHub didn't answer as it should. Try again in a moment."
-//   code answer without device or user code
+//   code answer without device or user code, or naming a page that is no address
 //                            its error_description, else "GitHub didn't give a sign-in code. Try again."
 //   code ran out             "The code ran out. Try again."
 //   poll "access_denied"     "GitHub sign-in was refused."
@@ -55,12 +58,6 @@ inline constexpr const char* publicWeb = "https://github.com";
 // Where the keeper of the token lives.
 inline constexpr const char* tokenService = "com.ostrel.git.github";
 inline constexpr const char* tokenAccount = "token";
-
-// A sleep longer than this is shortened, and a code is given up after
-// maxLifetime however long GitHub says it lives: a huge number from the
-// server must not stall the tool.
-inline constexpr std::chrono::seconds maxInterval{300};
-inline constexpr std::chrono::seconds maxLifetime{3600};
 
 // The outside effects, so tests can run a sign-in without waiting.
 struct Seams {
@@ -108,9 +105,5 @@ platform::Result<std::vector<Repo>> repositories(const std::string& token, const
 // One authenticated GET of api + path (path starts with "/", query included);
 // the body of a 200 answer.
 platform::Result<std::string> data(const std::string& path, const std::string& token, const Seams& seams);
-
-// The form body: names as they are, values percent-encoded except ASCII
-// letters and digits.
-std::string formBody(const std::vector<std::pair<std::string, std::string>>& form);
 
 }  // namespace Import::GitHub

@@ -5,14 +5,12 @@
 #include "platform/Http.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
+#include "platform/SignedTransfer.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Tool.h"
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <memory>
 #include <mutex>
 #include <signal.h>
 #include <ostream>
@@ -44,51 +42,27 @@ platform::Result<json> answerOf(long status, const std::string& text) {
     return failure("Something went wrong. Try again.");
 }
 
-// An HTTP token (a method or a header name): letters, digits and a few marks.
-bool isToken(std::string_view text) {
-    constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && marks.find(c) == std::string_view::npos) return false;
-    }
-    return true;
+// The tools' sentences for a failed upload or download. An address the
+// tools may not use is a bad answer, whatever is wrong with it.
+platform::transfer::Words transferWords(bool upload) {
+    platform::transfer::Words words;
+    words.unusable = [](http::AddressCheck) { return failure(std::string(kBadAnswer)); };
+    words.noAnswer = [upload](const http::NoAnswer& noAnswer) {
+        const std::string why = describe(noAnswer);
+        return failure(upload ? "The upload didn't finish (" + why + "). Try again."
+                              : "The download didn't finish (" + why + "). Try again.");
+    };
+    words.unfinished = [upload] {
+        return failure(upload ? "The upload didn't finish. Try again." : "The download didn't finish. Try again.");
+    };
+    words.unreadable = [] { return platform::fail("The file to send couldn't be read.", EIO); };
+    return words;
 }
 
-bool isHeaderValue(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+const platform::transfer::Words& uploadWords() {
+    static const auto words = transferWords(true);
+    return words;
 }
-
-// Every pair of "headers" when all values are strings; none at all when one
-// is not. Nothing when a pair could smuggle a second header or request in.
-std::optional<std::vector<std::pair<std::string, std::string>>> headersOf(const json& target) {
-    std::vector<std::pair<std::string, std::string>> headers;
-    auto listed = target.find("headers");
-    if (listed == target.end() || !listed->is_object()) return headers;
-    for (const auto& [name, value] : listed->items()) {
-        if (!value.is_string()) return std::vector<std::pair<std::string, std::string>>{};
-        headers.emplace_back(name, value.get<std::string>());
-    }
-    for (const auto& [name, value] : headers) {
-        if (!isToken(name) || !isHeaderValue(value)) return std::nullopt;
-    }
-    return headers;
-}
-
-// The address a signed target or download names, when it is one we may use;
-// a plain-http address away from this computer counts as no address.
-std::optional<std::string> usableAddress(const json& value) {
-    if (!value.is_string()) return std::nullopt;
-    std::string url = value.get<std::string>();
-    if (http::checkAddress(url) != http::AddressCheck::ok) return std::nullopt;
-    return url;
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const {
-        if (file) std::fclose(file);
-    }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -123,78 +97,19 @@ platform::Result<json> GitAPI::call(std::string_view operation, const json& body
 }
 
 platform::Status GitAPI::upload(const std::string& file, const json& target, std::stop_token stop) const {
-    File source(std::fopen(file.c_str(), "rbe"));
-    if (!source) return platform::fileError(platform::FileStep::read, file, errno);
-    struct stat info {};
-    if (::fstat(::fileno(source.get()), &info) != 0) return platform::fileError(platform::FileStep::read, file, errno);
-    auto sent = upload(source.get(), static_cast<std::uint64_t>(info.st_size), target, std::move(stop));
-    if (!sent && sent.error().code == EIO && !sent.error().stopped)
-        return platform::fileError(platform::FileStep::read, file, EIO);
-    return sent;
+    return platform::transfer::upload(file, target, uploadWords(), {kIdle, std::move(stop)});
 }
 
 platform::Status GitAPI::upload(std::FILE* source, std::uint64_t size, const json& target,
                                 std::stop_token stop) const {
-    if (!target.is_object() || !target.contains("url")) return failure(std::string(kBadAnswer));
-    auto url = usableAddress(target["url"]);
-    auto headers = headersOf(target);
-    auto method = target.find("method");
-    http::Request request;
-    request.method = method != target.end() && method->is_string() ? method->get<std::string>() : "PUT";
-    if (!url || !headers || !isToken(request.method)) return failure(std::string(kBadAnswer));
-    request.url = *url;
-    request.headers = std::move(*headers);
-    request.uploadFrom = source;
-    request.uploadSize = size;
-    request.idle = kIdle;
-    request.stop = std::move(stop);
-
-    auto outcome = http::perform(request);
-    if (std::ferror(source)) return platform::fail("The file to send couldn't be read.", EIO);
-    if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome); noAnswer && noAnswer->stopped)
-        return platform::stoppedError();
-    if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))
-        return failure("The upload didn't finish (" + describe(*noAnswer) + "). Try again.");
-    if (std::get<http::Response>(outcome).status != 200) return failure("The upload didn't finish. Try again.");
-    return {};
+    return platform::transfer::upload(source, size, target, uploadWords(), {kIdle, std::move(stop)});
 }
 
 platform::Result<std::string> GitAPI::download(std::string_view address, std::uint64_t limit,
                                                std::stop_token stop) const {
-    auto url = usableAddress(json(std::string(address)));
-    if (!url) return failure(std::string(kBadAnswer));
+    static const auto words = transferWords(false);
     std::string path = platform::files::join(Work::folder(), "down-" + platform::newUUID());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return platform::fileError(platform::FileStep::create, path, errno);
-    File file(::fdopen(fd, "wb"));
-    if (!file) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        return platform::fileError(platform::FileStep::create, path, err);
-    }
-
-    http::Request request;
-    request.url = *url;
-    request.downloadTo = file.get();
-    request.downloadLimit = limit;
-    request.idle = kIdle;
-    request.stop = std::move(stop);
-    auto outcome = http::perform(request);
-    const bool writeFailed = std::ferror(file.get()) != 0;
-    const bool closeFailed = std::fclose(file.release()) != 0;
-    auto fail = [&path](platform::Error error) -> platform::Result<std::string> {
-        ::unlink(path.c_str());
-        return error;
-    };
-    if (writeFailed || closeFailed) return fail(platform::fileError(platform::FileStep::write, path, EIO));
-    if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome); noAnswer && noAnswer->stopped)
-        return fail(platform::stoppedError());
-    if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))
-        return fail(failure("The download didn't finish (" + describe(*noAnswer) + "). Try again."));
-    if (std::get<http::Response>(outcome).status != 200)
-        return fail(failure("The download didn't finish. Try again."));
-    return path;
+    return platform::transfer::download(address, std::move(path), limit, words, {kIdle, std::move(stop)});
 }
 
 void PrintTo(const GitAPI& api, std::ostream* out) { *out << "GitAPI(" << api.server() << ")"; }

@@ -319,7 +319,7 @@ protected:
     void connectAndShowCode() {
         gated = true;
         buttonTitled(settings->window(), tr("Connect GitHub", "اربط GitHub"))->click();
-        ASSERT_TRUE(waitFor([this] { return settings->gitHubZoru().has_value(); }));
+        ASSERT_TRUE(waitFor([this] { return settings->gitHubCode().has_value(); }));
         ASSERT_TRUE(waitFor([this] { return gate->someoneAsleep(); }));
     }
 };
@@ -389,7 +389,7 @@ TEST_P(SettingsCards, ConnectingShowsTheCopiedCodeThenConnectsWithAToast) {
     // The toast comes once the login was read, which may be after the page's rebuild.
     EXPECT_TRUE(waitFor([] { return Toast::shownText().contains(QStringLiteral("@octo")); }))
         << Toast::shownText().toStdString();
-    EXPECT_FALSE(settings->gitHubZoru());
+    EXPECT_FALSE(settings->gitHubCode());
 }
 
 struct Ending {
@@ -419,7 +419,7 @@ TEST_P(SettingsCards, AFailedSignInLeavesTheConnectButtonUnderItsSentence) {
         if (!ending.pollAnswer.is_null()) github.setPollAnswers({ending.pollAnswer});
         buttonTitled(w, tr("Connect GitHub", "اربط GitHub"))->click();
         ASSERT_TRUE(waitFor([&] { return settings->gitHubProblem().has_value(); }));
-        EXPECT_FALSE(settings->gitHubZoru());
+        EXPECT_FALSE(settings->gitHubCode());
         EXPECT_FALSE(GitHub::isConnected());
         if (*ending.en && !GetParam().arabic) {
             EXPECT_EQ(*settings->gitHubProblem(), ending.en);
@@ -433,14 +433,14 @@ TEST_P(SettingsCards, CancellingWhileTheWaitSleepsChangesNothingWhenItReturns) {
     QWidget* w = make();
     connectAndShowCode();
     buttonTitled(w, tr("Cancel", "إلغاء"))->click();
-    EXPECT_FALSE(settings->gitHubZoru());
+    EXPECT_FALSE(settings->gitHubCode());
     EXPECT_NE(buttonTitled(w, tr("Connect GitHub", "اربط GitHub")), nullptr);
     gate->open();  // the emulator would grant the token now
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(100);
     EXPECT_FALSE(GitHub::isConnected());
     EXPECT_FALSE(settings->gitHubProblem());
-    EXPECT_FALSE(settings->gitHubZoru());
+    EXPECT_FALSE(settings->gitHubCode());
 }
 
 json entry(const std::string& fullName) {

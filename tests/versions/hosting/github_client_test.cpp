@@ -67,8 +67,9 @@ TEST(GitHubSignIn, SpeaksTheDeviceFlowOnTheWireAndShowsTheCode) {
     EXPECT_EQ(seen[1].path, "/login/oauth/access_token");
     EXPECT_EQ(seen[1].form["device_code"], "device-1");
     EXPECT_EQ(seen[1].form["grant_type"], "urn:ietf:params:oauth:grant-type:device_code");
-    // The form's value is encoded down to its punctuation.
-    EXPECT_NE(seen[1].body.find("urn%3Aietf%3Aparams%3Aoauth%3Agrant%2Dtype%3Adevice%5Fcode"), std::string::npos);
+    // The form's values are percent-encoded but for RFC 3986's unreserved marks.
+    EXPECT_EQ(seen[1].body, "client_id=" + std::string(gh::clientID) +
+                                "&device_code=device-1&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code");
 
     // The emulator's page is on another host than the one configured: the
     // configured one's own page is shown and opened instead.
@@ -80,23 +81,25 @@ TEST(GitHubSignIn, SpeaksTheDeviceFlowOnTheWireAndShowsTheCode) {
 }
 
 // The page address comes from the answer and is opened in the browser: only
-// one on the configured GitHub is, else GitHub's own sign-in page.
+// one on the configured GitHub is, else GitHub's own sign-in page; an answer
+// whose page is no address at all is no usable answer, and nothing opens.
 TEST(GitHubSignIn, OpensOnlyAPageOnTheConfiguredGitHub) {
+    enum class Opens { given, own, nothing };
     struct Row {
         const char* name;
         std::string given;
-        bool kept;
+        Opens opens;
     };
     Harness probe;
     const std::string base = probe.github.address();
     const Row rows[] = {
-        {"a page on the configured address", base + "/login/device?x=1", true},
-        {"another host", "https://evil.example/login/device", false},
-        {"plain http elsewhere", "http://github.com/login/device", false},
-        {"a file", "file:///etc/passwd", false},
-        {"a script", "javascript:alert(1)", false},
-        {"a login in the address", "http://user:pw@127.0.0.1/login/device", false},
-        {"a command line", "--help", false},
+        {"a page on the configured address", base + "/login/device?x=1", Opens::given},
+        {"another host", "https://evil.example/login/device", Opens::own},
+        {"plain http elsewhere", "http://github.com/login/device", Opens::own},
+        {"a file", "file:///etc/passwd", Opens::own},
+        {"a login in the address", "http://user:pw@127.0.0.1/login/device", Opens::own},
+        {"a script", "javascript:alert(1)", Opens::nothing},
+        {"a command line", "--help", Opens::nothing},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -104,8 +107,16 @@ TEST(GitHubSignIn, OpensOnlyAPageOnTheConfiguredGitHub) {
         json code = {{"device_code", "device-1"}, {"user_code", "AB-CD"}, {"verification_uri", row.given}};
         h.github.setCodeAnswer(code);
         h.github.setPollAnswers({h.github.granted()});
-        ASSERT_TRUE(gh::signIn(h.seams()));
-        const std::string page = row.kept ? row.given : h.github.address() + "/login/device";
+        auto token = gh::signIn(h.seams());
+        if (row.opens == Opens::nothing) {
+            ASSERT_FALSE(token);
+            EXPECT_EQ(token.error().message, "GitHub didn't give a sign-in code. Try again.");
+            EXPECT_TRUE(h.opened.empty());
+            EXPECT_TRUE(h.said.empty());
+            continue;
+        }
+        ASSERT_TRUE(token) << token.error().message;
+        const std::string page = row.opens == Opens::given ? row.given : h.github.address() + "/login/device";
         EXPECT_EQ(h.opened, std::vector<std::string>{page});
     }
 }
@@ -126,7 +137,7 @@ TEST(GitHubSignIn, EveryAnswerEndsAsItShould) {
         {"slow_down twice adds five each time", with({{"interval", 5}}),
          {pending("slow_down"), pending("slow_down"), json()}, {}, {5, 10, 15}},
         {"a huge interval is bounded", with({{"interval", 18446744073709551615ULL}}), {json()}, {}, {300}},
-        {"an interval that is no whole number gives 5", with({{"interval", 7.5}}), {json()}, {}, {5}},
+        {"an interval of 7.5 is cut to 7", with({{"interval", 7.5}}), {json()}, {}, {7}},
         {"expired_token", code, {pending(), pending("expired_token")}, "The code ran out. Try again.", {5, 5}},
         {"access_denied", code, {pending("access_denied")}, "GitHub sign-in was refused.", {5}},
         {"unknown error with its description", code,

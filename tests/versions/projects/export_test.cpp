@@ -3,6 +3,7 @@
 #include "ProjectFixture.h"
 
 #include "platform/GitRunner.h"
+#include "testing/ProcessFakes.h"
 #include "versions/projects/Export.h"
 
 #include <algorithm>
@@ -16,37 +17,28 @@ using namespace project_tests;
 // Real git, except for the step a test makes slow: it says it started and
 // would go on for half a minute; a bundle step first leaves a part of the
 // bundle where git keeps one while writing. The stop is asked once the slow
-// step has spoken, so it is asked while the child runs.
-class SlowGitStep : public platform::ProcessRunner {
-public:
-    SlowGitStep(std::string step, std::stop_source& source) : step_(std::move(step)), source_(source) {}
-    std::vector<platform::ProcessOutput> slowOnes;
-
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
+// step has spoken, so it is asked while the child runs. The slow step's
+// outcomes go to `slowOnes`.
+testing_support::ScriptedRunner::Script slowGitStep(std::string step, std::stop_source& source,
+                                                     std::vector<platform::ProcessOutput>& slowOnes) {
+    return [step = std::move(step), &source, &slowOnes](
+               const platform::ProcessRequest& request) -> std::optional<platform::ProcessOutput> {
         const auto& args = request.arguments;
-        const auto at = std::find(args.begin(), args.end(), step_);
-        if (at == args.end()) return platform::systemRunner().run(request);
+        if (std::find(args.begin(), args.end(), step) == args.end()) return std::nullopt;
         platform::ProcessRequest slow = request;
         slow.executable = "/bin/sh";
         slow.inputFile.reset();
-        const bool bundle = step_ == "bundle";
+        const bool bundle = step == "bundle";
         const std::string file = bundle ? *(args.end() - 2) : std::string();
         slow.arguments = {"-c", bundle ? "printf part > \"$0.lock\"; echo started; sleep 30" : "echo started; sleep 30",
                           file};
-        slow.onOutput = [this](std::string_view chunk) {
-            if (chunk.find("started") != std::string_view::npos) source_.request_stop();
+        slow.onOutput = [&source](std::string_view chunk) {
+            if (chunk.find("started") != std::string_view::npos) source.request_stop();
         };
         slowOnes.push_back(platform::systemRunner().run(slow));
         return slowOnes.back();
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
-        return platform::systemRunner().pipe(a, b);
-    }
-
-private:
-    std::string step_;
-    std::stop_source& source_;
-};
+    };
+}
 
 class ExportTest : public ProjectTest {};
 
@@ -62,14 +54,15 @@ TEST_F(ExportTest, AStopWhileGitWorksLeavesNoBundleNorPartOfOne) {
         const std::string file = temp / (std::string("out-") + row.step + ".bundle");
         temp.write(platform::files::lastComponent(file), "the old bundle");
         std::stop_source source;
-        SlowGitStep slow(row.step, source);
+        std::vector<platform::ProcessOutput> slowOnes;
+        testing_support::ScriptedRunner slow(slowGitStep(row.step, source, slowOnes));
         platform::git::ScopedRunnerForTesting guard(slow);
 
         auto written = Export::bundle(project, file, {}, source.get_token());
 
         EXPECT_TRUE(written.wasStopped()) << (written ? "written" : written.error().message);
-        ASSERT_EQ(slow.slowOnes.size(), 1u);
-        EXPECT_TRUE(slow.slowOnes.front().stopped);
+        ASSERT_EQ(slowOnes.size(), 1u);
+        EXPECT_TRUE(slowOnes.front().stopped);
         EXPECT_FALSE(platform::files::exists(file + ".lock"));
         if (row.oldFileStays) EXPECT_EQ(contentsOf(file), "the old bundle");
         else EXPECT_FALSE(platform::files::exists(file));
