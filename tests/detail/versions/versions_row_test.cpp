@@ -60,7 +60,6 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         return rowText(main);
     }
-
 };
 
 TEST_F(VersionsRow, AKeptFolderShowsItsLastVersionAndItsChange) {
