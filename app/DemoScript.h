@@ -42,7 +42,7 @@ public:
     // has built it. Without a sandbox they stay so, and nothing is scanned.
     WindowSources sources();
     void run(MainWindowController& main);
-    // Opens the app's Settings window and gives it back (the delegate owns it).
+    // Opens the app's Settings window and gives it back (the root owns it).
     std::function<QWidget*()> openSettings;
     // Gives the open Settings window a fixed state to show (nothing: live).
     std::function<void(std::optional<SettingsWindowController::Preview>)> previewSettings;

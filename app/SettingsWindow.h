@@ -12,7 +12,7 @@
 // `OtherComputersSource`, which whoever runs sync fills in. GUI thread only.
 
 #include "app/shell/Services.h"
-#include "app/shell/ThisMac.h"
+#include "app/shell/ThisComputer.h"
 #include "git/GitHub.h"
 #include "platform/Result.h"
 #include "sync/AppDocuments.h"

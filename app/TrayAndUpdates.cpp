@@ -1,6 +1,6 @@
 #include "app/TrayAndUpdates.h"
 
-#include "app/AppDelegate.h"
+#include "app/AppRoot.h"
 #include "app/DesktopNotifier.h"
 #include "app/TrayIcon.h"
 #include "app/UpdateController.h"
@@ -39,16 +39,16 @@ update::Installation TrayAndUpdates::runningInstall(const platform::Defaults& st
     return where;
 }
 
-void TrayAndUpdates::install(shell::ShellServices& services, std::function<AppDelegate*()> delegate) {
-    services.makeMenuBarItem = [this, delegate]() -> std::shared_ptr<shell::MenuBarItem> {
+void TrayAndUpdates::install(shell::ShellServices& services, std::function<AppRoot*()> root) {
+    services.makeMenuBarItem = [this, root]() -> std::shared_ptr<shell::MenuBarItem> {
         // Each hook asks again: the window may be gone by the time the menu is used.
-        auto window = [delegate]() -> MainWindowController* {
-            AppDelegate* app = delegate();
+        auto window = [root]() -> MainWindowController* {
+            AppRoot* app = root();
             return app ? app->main() : nullptr;
         };
         TrayHooks hooks;
-        hooks.open = [delegate] {
-            if (AppDelegate* app = delegate(); app && app->main()) app->showMainWindow();
+        hooks.open = [root] {
+            if (AppRoot* app = root(); app && app->main()) app->showMainWindow();
         };
         hooks.scan = [window] {
             if (auto* main = window()) main->startScan();

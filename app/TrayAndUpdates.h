@@ -2,9 +2,9 @@
 // The tray item, its notifications and the update checks, as the shell's
 // hooks: the composition root makes one for the life of the app and lets it
 // fill `makeMenuBarItem`, `updateMenuTitle`, `checkForUpdates` and
-// `startUpdates`. The tray reaches the main window through the app delegate,
+// `startUpdates`. The tray reaches the main window through the app root,
 // which exists by the time the shell asks for the tray. It must outlive the
-// app delegate: the tray posts through its notifier. GUI thread only.
+// app root: the tray posts through its notifier. GUI thread only.
 //
 // Hiding the item while no window of the app is shown would leave the app
 // running with nothing of it on screen: it quits then, as closing its last
@@ -21,7 +21,7 @@
 #include <functional>
 #include <memory>
 
-class AppDelegate;
+class AppRoot;
 class DesktopNotifier;
 class TrayIcon;
 class UpdateController;
@@ -38,8 +38,8 @@ public:
                    QString notifications = QStringLiteral("org.freedesktop.Notifications"));
     ~TrayAndUpdates() override;
 
-    // Fills the four hooks. `delegate` gives the app delegate once it exists.
-    void install(shell::ShellServices& services, std::function<AppDelegate*()> delegate);
+    // Fills the four hooks. `root` gives the app root once it exists.
+    void install(shell::ShellServices& services, std::function<AppRoot*()> root);
 
     UpdateController& updates() { return *updates_; }
     // The tray item while the shell keeps the one it made; null before.

@@ -1,7 +1,7 @@
 // ostrel-zoru: the desktop app. Fixes the interface language before anything
 // is drawn, hands a link to an instance that already runs, else starts.
 
-#include "app/AppDelegate.h"
+#include "app/AppRoot.h"
 #include "app/SingleInstance.h"
 #include "app/TrayAndUpdates.h"
 #include "app/UpdateController.h"
@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     if (instance.forward(opened)) return 0;
     instance.listen();
 
-    // The tray and the update checks: made before the delegate and gone after it.
-    AppDelegate* started = nullptr;
+    // The tray and the update checks: made before the root and gone after it.
+    AppRoot* started = nullptr;
     TrayAndUpdates trayAndUpdates(platform::Defaults::standard(),
                                   update::AppVersion{std::string(AppConfig::appName), OZ_VERSION, OZ_BUILD},
                                   TrayAndUpdates::runningInstall(platform::Defaults::standard()));
@@ -146,23 +146,23 @@ int main(int argc, char** argv) {
                                     QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
                                 }});
 
-    AppDelegate delegate(flags, std::move(services));
-    started = &delegate;
+    AppRoot root(flags, std::move(services));
+    started = &root;
     // The new version takes this process's place by exec: nothing quits, so
     // the window's work ends here and the socket goes for the new one.
-    trayAndUpdates.updates().beforeRelaunch = [&delegate, &instance] {
-        delegate.willTerminate();
+    trayAndUpdates.updates().beforeRelaunch = [&root, &instance] {
+        root.willTerminate();
         instance.close();
     };
-    instance.onArguments = [&delegate](const QStringList& forwarded) {
-        if (forwarded.isEmpty()) delegate.reopen();
-        for (const auto& link : forwarded) delegate.openLink(link);
+    instance.onArguments = [&root](const QStringList& forwarded) {
+        if (forwarded.isEmpty()) root.reopen();
+        for (const auto& link : forwarded) root.openLink(link);
     };
-    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] {
+    QObject::connect(&app, &QApplication::aboutToQuit, [&root] {
         DemoProjects::stopMaking();
-        delegate.willTerminate();
+        root.willTerminate();
     });
-    delegate.start();
-    for (const auto& link : opened) delegate.openLink(link);
+    root.start();
+    for (const auto& link : opened) root.openLink(link);
     return QApplication::exec();
 }

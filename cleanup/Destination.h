@@ -20,7 +20,7 @@ struct Destination {
 
     bool operator==(const Destination&) const = default;
 
-    bool leavesThisMac() const { return kind == Kind::cloudFolder; }
+    bool leavesThisComputer() const { return kind == Kind::cloudFolder; }
     // "icloud" for every cloud folder, "menubar.dock.rectangle" for the place
     // named like the Desktop in the interface language, else "folder".
     std::string symbol() const;

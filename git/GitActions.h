@@ -26,8 +26,12 @@
 
 namespace GitActions {
 
-// BranchToPush, PushPlan and SwitchPlan live with the project model, which
-// stores them in impact reports; this folder makes and runs them.
+// The plans live with the project model, which stores them in impact
+// reports; this folder makes and runs them.
+using GitPlans::BranchToPush;
+using GitPlans::PushPlan;
+using GitPlans::SwitchBlock;
+using GitPlans::SwitchPlan;
 
 struct PushOutcome {
     std::vector<std::string> pushed;   // saved online

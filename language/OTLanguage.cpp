@@ -50,16 +50,16 @@ void post(const std::string& name, const std::string& object) {
     (void)platform::distributed::post(name, object);
 }
 
-void writeAppleLanguages(Choice choice) {
-    auto languages = appleLanguages(choice);
-    if (languages) own().set(appleLanguagesKey, nlohmann::json(*languages));
-    else own().remove(appleLanguagesKey);
+void writeAppLanguages(Choice choice) {
+    auto languages = appLanguages(choice);
+    if (languages) own().set(appLanguagesKey, nlohmann::json(*languages));
+    else own().remove(appLanguagesKey);
 }
 
 bool isKnownRaw(const std::string& raw) { return raw == "auto" || raw == "en" || raw == "ar"; }
 
 bool computeIsArabic() {
-    auto preferred = preferredLocalizations(own().stringArray(appleLanguagesKey),
+    auto preferred = preferredLocalizations(own().stringArray(appLanguagesKey),
                                             [](const char* name) { return std::getenv(name); });
     return isArabicLocalization(preferred);
 }
@@ -112,7 +112,7 @@ std::string title(Choice choice) {
     return localized("Same as the system");
 }
 
-std::optional<std::vector<std::string>> appleLanguages(Choice choice) {
+std::optional<std::vector<std::string>> appLanguages(Choice choice) {
     switch (choice) {
     case Choice::en: return std::vector<std::string>{"en"};
     case Choice::ar: return std::vector<std::string>{"ar"};
@@ -141,7 +141,7 @@ Choice choice() {
 
 void setChoice(Choice choice) {
     if (platform::Defaults* suite = shared()) suite->set(key, rawValue(choice));
-    writeAppleLanguages(choice);
+    writeAppLanguages(choice);
     post(changed, rawValue(choice));
 }
 
@@ -157,9 +157,9 @@ bool applyAtLaunch(std::optional<std::string> oldKey) {
         if (old && isKnownRaw(*old) && suite) suite->set(key, *old);
     }
     Choice chosen = choice();
-    writeAppleLanguages(chosen);
+    writeAppLanguages(chosen);
     mirrorIfArabic(own());
-    auto languages = appleLanguages(chosen);
+    auto languages = appLanguages(chosen);
     if (!languages) return false;
     return arabic != (languages->front() == "ar");
 }
@@ -202,9 +202,9 @@ std::string localized(std::string_view key) {
 }
 
 std::vector<std::string> preferredLocalizations(
-    const std::optional<std::vector<std::string>>& appleLanguages,
+    const std::optional<std::vector<std::string>>& appLanguages,
     const std::function<const char*(const char*)>& environment) {
-    if (appleLanguages && !appleLanguages->empty()) return *appleLanguages;
+    if (appLanguages && !appLanguages->empty()) return *appLanguages;
     std::vector<std::string> list;
     if (const char* language = environment("LANGUAGE")) {
         std::string_view rest(language);

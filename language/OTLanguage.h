@@ -30,12 +30,14 @@ Choice choiceFrom(std::string_view raw);
 // "Same as the system" from the string table, "English", "العربية".
 std::string title(Choice choice);
 // The app's language list for the choice; nothing for `auto_`.
-std::optional<std::vector<std::string>> appleLanguages(Choice choice);
+std::optional<std::vector<std::string>> appLanguages(Choice choice);
 
 inline constexpr const char* key = "language";
 inline constexpr const char* changed = "com.ostrel.languageChanged";
 inline constexpr const char* sharedSuiteName = "com.ostrel.shared";
-inline constexpr const char* appleLanguagesKey = "AppleLanguages";
+// The app's own language list in its settings; the key keeps the name stored
+// settings files already use.
+inline constexpr const char* appLanguagesKey = "AppleLanguages";
 inline constexpr const char* defaultOldKey = "appLanguage";
 
 // The family's shared suite (may be absent when it cannot be opened) and the
@@ -93,7 +95,7 @@ std::string localized(std::string_view key);
 // The own domain's "AppleLanguages" when set, else the first set one of
 // LANGUAGE (a ":" list), LC_ALL, LC_MESSAGES, LANG.
 std::vector<std::string> preferredLocalizations(
-    const std::optional<std::vector<std::string>>& appleLanguages,
+    const std::optional<std::vector<std::string>>& appLanguages,
     const std::function<const char*(const char*)>& environment);
 // Whether the first entry that is English or Arabic is Arabic; entries in
 // other languages are passed over.

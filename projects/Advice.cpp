@@ -17,7 +17,7 @@ std::string english(std::int64_t n, std::string_view one, std::string_view many)
 
 // Names and addresses stay outside L::t, which gives counts Arabic-Indic
 // digits: a branch name in a git command must keep its own.
-std::string names(const std::vector<GitActions::BranchToPush>& branches, const std::string& separator) {
+std::string names(const std::vector<GitPlans::BranchToPush>& branches, const std::string& separator) {
     std::string out;
     for (std::size_t i = 0; i < branches.size(); ++i) {
         if (i) out += separator;
@@ -39,7 +39,7 @@ std::unordered_set<std::string> liveNames(const ProductionMap* map) {
     return live;
 }
 
-PlanStep sideBranchesStep(const GitActions::PushPlan& plan) {
+PlanStep sideBranchesStep(const GitPlans::PushPlan& plan) {
     const auto n = static_cast<std::int64_t>(plan.branches.size());
     const std::int64_t c = plan.commits();
     const std::string list = names(plan.branches, comma());
@@ -72,7 +72,7 @@ PlanStep sideBranchesStep(const GitActions::PushPlan& plan) {
     };
 }
 
-PlanStep liveBranchesStep(const GitActions::PushPlan& plan) {
+PlanStep liveBranchesStep(const GitPlans::PushPlan& plan) {
     const std::int64_t c = plan.commits();
     const std::string list = names(plan.branches, comma());
     return PlanStep{
@@ -174,12 +174,12 @@ bool hasDoAllPush(const std::vector<PlanStep>& steps) {
     return false;
 }
 
-PlanStep switchStep(const GitActions::SwitchPlan& plan, const std::vector<PlanStep>& before) {
+PlanStep switchStep(const GitPlans::SwitchPlan& plan, const std::vector<PlanStep>& before) {
     const std::string& F = plan.from;
     const std::string& T = plan.to;
     std::optional<std::string> waiting = plan.blocker;
     // "Do all" saves local-only work online (step 1) before it switches.
-    if (waiting && plan.blockedBy == GitActions::SwitchBlock::localOnlyWork && hasDoAllPush(before))
+    if (waiting && plan.blockedBy == GitPlans::SwitchBlock::localOnlyWork && hasDoAllPush(before))
         waiting.reset();
     return PlanStep{
         .title = L::format("Put this folder back on the main version ({branch})",
@@ -220,10 +220,10 @@ PlanStep untrackedStep(std::int64_t u) {
     };
 }
 
-void pushSteps(const GitActions::PushPlan& push, const ProductionMap* map, std::vector<PlanStep>& steps) {
+void pushSteps(const GitPlans::PushPlan& push, const ProductionMap* map, std::vector<PlanStep>& steps) {
     const auto live = liveNames(map);
-    GitActions::PushPlan side{push.remote, push.remoteAddress, {}};
-    GitActions::PushPlan main{push.remote, push.remoteAddress, {}};
+    GitPlans::PushPlan side{push.remote, push.remoteAddress, {}};
+    GitPlans::PushPlan main{push.remote, push.remoteAddress, {}};
     for (const auto& branch : push.branches) (live.count(branch.branch) ? main : side).branches.push_back(branch);
     if (!side.branches.empty()) steps.push_back(sideBranchesStep(side));
     if (!main.branches.empty()) steps.push_back(liveBranchesStep(main));
@@ -232,8 +232,8 @@ void pushSteps(const GitActions::PushPlan& push, const ProductionMap* map, std::
 }  // namespace
 
 std::vector<PlanStep> plan(const Project& project, const ProductionMap* map,
-                           const std::optional<GitActions::PushPlan>& push,
-                           const std::optional<GitActions::SwitchPlan>& switchPlan) {
+                           const std::optional<GitPlans::PushPlan>& push,
+                           const std::optional<GitPlans::SwitchPlan>& switchPlan) {
     std::vector<PlanStep> steps;
     if (push) pushSteps(*push, map, steps);
     std::vector<Clutter> worktrees, others;

@@ -18,7 +18,7 @@
 struct PlanStep {
     // What running the step does.
     struct Push {  // the git push of the git actions
-        GitActions::PushPlan plan;
+        GitPlans::PushPlan plan;
         bool operator==(const Push&) const = default;
     };
     struct FreeUp {  // Cleaner::freeUp of these folders
@@ -26,7 +26,7 @@ struct PlanStep {
         bool operator==(const FreeUp&) const = default;
     };
     struct SwitchToMain {  // the branch switch of the git actions
-        GitActions::SwitchPlan plan;
+        GitPlans::SwitchPlan plan;
         bool operator==(const SwitchToMain&) const = default;
     };
     struct Note {  // nothing runs; the step only informs
@@ -55,8 +55,8 @@ namespace Advice {
 // remove spare worktrees, clear other clutter, switch to the main branch,
 // leave untracked files. `map` may be null (no live branches known).
 std::vector<PlanStep> plan(const Project& project, const ProductionMap* map,
-                           const std::optional<GitActions::PushPlan>& push,
-                           const std::optional<GitActions::SwitchPlan>& switchPlan);
+                           const std::optional<GitPlans::PushPlan>& push,
+                           const std::optional<GitPlans::SwitchPlan>& switchPlan);
 
 // The summary sentence over all projects; `extra` is freeable space counted
 // outside the projects' clutter (build-data folder, tool caches).

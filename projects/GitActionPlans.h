@@ -4,14 +4,14 @@
 // actions, because the impact report stores them and the plan steps carry
 // them as payloads, while the git actions (which make and run them) link this
 // folder. The operations that make the plans (GitActions::pushPlan,
-// GitActions::switchPlan) are declared with the git actions; code here gets
-// them injected by its caller.
+// GitActions::switchPlan) are declared with the git actions, which name these
+// records as their own; code here gets them injected by its caller.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace GitActions {
+namespace GitPlans {
 
 // One local branch with the number of its commits the remote does not have.
 struct BranchToPush {
@@ -53,4 +53,4 @@ struct SwitchPlan {
     bool operator==(const SwitchPlan&) const = default;
 };
 
-}  // namespace GitActions
+}  // namespace GitPlans

@@ -341,8 +341,8 @@ void historyRule(Work& w) {
 }  // namespace
 
 Outcome judge(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
-             ProductionMap map, std::optional<GitActions::PushPlan> push,
-             std::optional<GitActions::SwitchPlan> switchPlan) {
+             ProductionMap map, std::optional<GitPlans::PushPlan> push,
+             std::optional<GitPlans::SwitchPlan> switchPlan) {
     Outcome result{.map = std::move(map), .push = std::move(push), .switchPlan = std::move(switchPlan)};
     Work w{project, others, now, result};
     projects::detail::ImpactFiles files(project.url, result.map, project.hasGit);
@@ -362,8 +362,8 @@ Outcome judge(const Project& project, const std::vector<Project>& others, platfo
 Outcome make(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
             const GitPlanners& planners) {
     ProductionMap map = ProductionReader::read(project);
-    std::optional<GitActions::PushPlan> push;
-    std::optional<GitActions::SwitchPlan> switchPlan;
+    std::optional<GitPlans::PushPlan> push;
+    std::optional<GitPlans::SwitchPlan> switchPlan;
     if (project.hasGit) {
         if (planners.push) push = planners.push(project.url);
         if (planners.switchPlan) switchPlan = planners.switchPlan(project.url);

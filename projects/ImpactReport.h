@@ -37,8 +37,8 @@ inline constexpr std::size_t unreachedLimit = 200;
 struct Outcome {
     ProductionMap map{};
     std::vector<Recommendation> recommendations{};  // in report order (Recommendation::sort)
-    std::optional<GitActions::PushPlan> push{};
-    std::optional<GitActions::SwitchPlan> switchPlan{};
+    std::optional<GitPlans::PushPlan> push{};
+    std::optional<GitPlans::SwitchPlan> switchPlan{};
     // One finished sentence per thing kept, in the order the rules made them.
     std::vector<std::string> kept{};
 
@@ -49,8 +49,8 @@ struct Outcome {
 // this folder, so it cannot call them itself. Each takes the project folder;
 // an empty function gives no plan.
 struct GitPlanners {
-    std::function<std::optional<GitActions::PushPlan>(const std::string& folder)> push{};
-    std::function<std::optional<GitActions::SwitchPlan>(const std::string& folder)> switchPlan{};
+    std::function<std::optional<GitPlans::PushPlan>(const std::string& folder)> push{};
+    std::function<std::optional<GitPlans::SwitchPlan>(const std::string& folder)> switchPlan{};
 };
 
 // The report of `project`. `others` are the projects to compare copies
@@ -63,8 +63,8 @@ Outcome make(const Project& project, const std::vector<Project>& others, platfor
 // `make` after its first two steps: the rules over a map already read and
 // plans already made. Still reads the project's files and asks git.
 Outcome judge(const Project& project, const std::vector<Project>& others, platform::TimePoint now,
-             ProductionMap map, std::optional<GitActions::PushPlan> push = std::nullopt,
-             std::optional<GitActions::SwitchPlan> switchPlan = std::nullopt);
+             ProductionMap map, std::optional<GitPlans::PushPlan> push = std::nullopt,
+             std::optional<GitPlans::SwitchPlan> switchPlan = std::nullopt);
 
 // The report as one Markdown text in the interface language: what stays,
 // then what can move. Pure.

@@ -72,7 +72,7 @@ public:
     std::vector<std::string> strings() const;
 
     // Stamps later than now + allowance come back to now (set members to the
-    // limit itself): a Mac whose clock runs ahead cannot win every later merge.
+    // limit itself): a computer whose clock runs ahead cannot win every later merge.
     SyncBody clamped(VaultDate now, double allowance = 600) const;
     // An append-only body cut down to its cap, newest first (equal stamps: the
     // greater key first); every other body unchanged.

@@ -4,7 +4,7 @@
 // and a list entry that may stand for a removal (SyncItem). One winner rule,
 // shared by both stamped types, decides which of two copies survives a merge.
 //
-// Stamps are VaultDate: the very double another Mac wrote, so a stamp read and
+// Stamps are VaultDate: the very double another computer wrote, so a stamp read and
 // written again compares equal to the original (a clock time point would round).
 
 #include "platform/Result.h"
@@ -52,7 +52,7 @@ public:
     // ascending order, then its members' texts). The token scan reads them.
     std::vector<std::string> strings() const;
 
-    // Integral numbers within 2^53 are written as integers, so one Mac always
+    // Integral numbers within 2^53 are written as integers, so one computer always
     // writes one value as the same bytes. NaN and infinities are written as null.
     nlohmann::json toJSON() const;
     // Any single JSON value; numbers, integral or not, become `number`.

@@ -11,21 +11,21 @@
 
 // ---- Grant stores ------------------------------------------------------------
 
-KeychainGrantStore::KeychainGrantStore(std::shared_ptr<platform::SecretStore> secrets, std::string service)
+SecretGrantStore::SecretGrantStore(std::shared_ptr<platform::SecretStore> secrets, std::string service)
     : secrets_(std::move(secrets)), service_(std::move(service)) {}
 
-std::optional<std::string> KeychainGrantStore::load(const std::string& app) {
+std::optional<std::string> SecretGrantStore::load(const std::string& app) {
     if (!secrets_) return std::nullopt;
     auto loaded = secrets_->load(service_, app);
     if (!loaded.ok()) return std::nullopt;  // an unreadable store counts as no grant
     return *loaded;
 }
 
-void KeychainGrantStore::save(const std::string& grant, const std::string& app) {
+void SecretGrantStore::save(const std::string& grant, const std::string& app) {
     if (secrets_) (void)secrets_->save(service_, app, grant);
 }
 
-void KeychainGrantStore::remove(const std::string& app) {
+void SecretGrantStore::remove(const std::string& app) {
     if (secrets_) (void)secrets_->remove(service_, app);
 }
 
@@ -125,7 +125,7 @@ VaultDestination::VaultDestination(std::string app, std::string replyScheme, std
 }
 
 std::unique_ptr<VaultDestination> VaultDestination::makeForApp() {
-    return std::make_unique<VaultDestination>("zoru", "ostrel-code", std::make_shared<KeychainGrantStore>());
+    return std::make_unique<VaultDestination>("zoru", "ostrel-code", std::make_shared<SecretGrantStore>());
 }
 
 std::shared_ptr<const VaultSpace> VaultDestination::connectedSpace() const {

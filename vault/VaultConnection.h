@@ -45,13 +45,13 @@ public:
 
 // The product's store: one secret per app (account = app name) under one
 // service name, in the desktop's secret service.
-class KeychainGrantStore : public GrantStore {
+class SecretGrantStore : public GrantStore {
 public:
     static constexpr std::string_view defaultService = "com.ostrel.vault.connection";
 
-    explicit KeychainGrantStore(std::shared_ptr<platform::SecretStore> secrets =
-                                    platform::services().secrets,
-                                std::string service = std::string(defaultService));
+    explicit SecretGrantStore(std::shared_ptr<platform::SecretStore> secrets =
+                                  platform::services().secrets,
+                              std::string service = std::string(defaultService));
 
     const std::string& service() const { return service_; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The date of the vault formats: seconds since 2001-01-01 00:00:00 UTC, held
 // as the same double the JSON carries. A clock time point would round it to
-// whole nanoseconds and back, and a stamp read from another Mac and written
-// again must stay exactly the number that Mac wrote (settings sync compares
+// whole nanoseconds and back, and a stamp read from another computer and written
+// again must stay exactly the number that computer wrote (settings sync compares
 // stamps).
 
 #include "platform/Ids.h"

@@ -69,7 +69,7 @@ platform::Result<DemoProjects> startDemo() {
     // folder for the rest of the run; reading writes nothing.
     const std::string userSettings = platform::environment().defaultsFolder();
     const std::string app(AppConfig::bundleID);
-    const auto languages = platform::Defaults(app, userSettings).stringArray(OTLanguage::appleLanguagesKey);
+    const auto languages = platform::Defaults(app, userSettings).stringArray(OTLanguage::appLanguagesKey);
     const auto choice = platform::Defaults(OTLanguage::sharedSuiteName, userSettings).string(OTLanguage::key);
 
     auto sandbox = DemoProjects::makeBase();
@@ -79,7 +79,7 @@ platform::Result<DemoProjects> startDemo() {
     platform::installEnvironment(demoEnvironment(*sandbox));
     enterDemo(*sandbox);
     const std::string demoSettings = platform::environment().defaultsFolder();
-    if (languages) (void)platform::Defaults(app, demoSettings).set(OTLanguage::appleLanguagesKey, *languages);
+    if (languages) (void)platform::Defaults(app, demoSettings).set(OTLanguage::appLanguagesKey, *languages);
     if (choice) (void)platform::Defaults(OTLanguage::sharedSuiteName, demoSettings).set(OTLanguage::key, *choice);
     DemoProjects::handOver(*sandbox);
     return sandbox;

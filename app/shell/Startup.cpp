@@ -9,7 +9,7 @@ void hookMenuBar(StartupSteps& steps, const std::shared_ptr<MenuBarItem>& item) 
     steps.setOnSummary([weakItem](std::int64_t safe, int onlyHere) {
         if (auto strong = weakItem.lock()) strong->update(safe, onlyHere);
     });
-    // `steps` is the app delegate, which outlives the main window's hooks.
+    // `steps` is the app root, which outlives the main window's hooks.
     steps.setOnScanned([weakItem, &steps] {
         if (auto strong = weakItem.lock()) strong->scanned(steps.currentClutterSize().value_or(0));
     });

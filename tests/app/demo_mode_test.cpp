@@ -135,7 +135,7 @@ TEST(DemoMode, StartingEntersAFreshSandboxWithTheUsersLanguageAndWritesNothingOf
     EXPECT_EQ(platform::places::configHome(), sandbox->home() + "/.config");
     // The language comes along into the sandbox's own settings.
     const std::string app(AppConfig::bundleID);
-    EXPECT_EQ(platform::Defaults(app, settings).stringArray(OTLanguage::appleLanguagesKey),
+    EXPECT_EQ(platform::Defaults(app, settings).stringArray(OTLanguage::appLanguagesKey),
               std::vector<std::string>{"ar"});
     EXPECT_EQ(platform::Defaults(OTLanguage::sharedSuiteName, settings).string(OTLanguage::key), "ar");
     EXPECT_EQ(platform::Defaults(app, settings).object(AppDefaults::bytesFreedKey), std::nullopt);  // only the language

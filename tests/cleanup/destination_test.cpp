@@ -59,10 +59,10 @@ TEST_F(DestinationTest, EveryDriveGivesACloudArchiveFolderFirst) {
     EXPECT_EQ(places[2], (Destination{"Dropbox", Kind::cloudFolder, at("Dropbox/Ostrel Zoru archives")}));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(places[i].symbol(), "icloud") << places[i].name;
-        EXPECT_TRUE(places[i].leavesThisMac());
+        EXPECT_TRUE(places[i].leavesThisComputer());
     }
     EXPECT_EQ(places[3].name, "Documents");
-    EXPECT_FALSE(places[3].leavesThisMac());
+    EXPECT_FALSE(places[3].leavesThisComputer());
 }
 
 TEST_F(DestinationTest, CloudStorageEntries) {
@@ -152,7 +152,7 @@ TEST_F(DestinationTest, AChosenFolderIsACloudFolderOnlyInsideAFileProviderDrive)
     for (const auto& c : cases) {
         auto d = Destination::forFolder(at(c.folder));
         EXPECT_EQ(d.kind, c.kind) << c.folder;
-        EXPECT_EQ(d.leavesThisMac(), c.kind == Kind::cloudFolder) << c.folder;
+        EXPECT_EQ(d.leavesThisComputer(), c.kind == Kind::cloudFolder) << c.folder;
         EXPECT_EQ(d.folder, at(c.folder));
     }
     EXPECT_EQ(Destination::forFolder(at("Dropbox/archives")).name, "archives");

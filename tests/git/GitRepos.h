@@ -68,7 +68,8 @@ inline std::string currentBranch(const std::string& repo) {
 
 #include <ostream>
 
-namespace GitActions {
+// gtest finds a printer by the record's own namespace.
+namespace GitPlans {
 
 inline void PrintTo(const BranchToPush& b, std::ostream* os) { *os << b.branch << "(" << b.commits << ")"; }
 
@@ -78,6 +79,15 @@ inline void PrintTo(const PushPlan& p, std::ostream* os) {
     *os << "}";
 }
 
+inline void PrintTo(const SwitchPlan& p, std::ostream* os) {
+    *os << "{from " << p.from << ", to " << p.to << ", untracked " << p.untracked
+        << ", blocker " << p.blocker.value_or("(none)") << "}";
+}
+
+}  // namespace GitPlans
+
+namespace GitActions {
+
 inline void PrintTo(const PushOutcome& r, std::ostream* os) {
     *os << "{pushed";
     for (const auto& b : r.pushed) *os << " " << b;
@@ -86,11 +96,6 @@ inline void PrintTo(const PushOutcome& r, std::ostream* os) {
     *os << "; failed";
     for (const auto& [b, why] : r.failed) *os << " " << b << ": " << why;
     *os << "}";
-}
-
-inline void PrintTo(const SwitchPlan& p, std::ostream* os) {
-    *os << "{from " << p.from << ", to " << p.to << ", untracked " << p.untracked
-        << ", blocker " << p.blocker.value_or("(none)") << "}";
 }
 
 inline void PrintTo(const SwitchOutcome& r, std::ostream* os) {

@@ -165,7 +165,7 @@ TEST_F(SwitchTest, BlockersInBothLanguages) {
     }
 }
 
-TEST_F(SwitchTest, WorkOnlyOnThisMacBlocksWhenThereIsNoRemoteAtAll) {
+TEST_F(SwitchTest, WorkOnlyOnThisComputerBlocksWhenThereIsNoRemoteAtAll) {
     git(work, {"remote", "remove", "origin"});
     const auto plan = GitActions::switchPlan(work);
     ASSERT_TRUE(plan);

@@ -38,7 +38,7 @@ protected:
     std::vector<Posted> posted;
 };
 
-std::optional<std::vector<std::string>> appleLanguages(const platform::Defaults& d) {
+std::optional<std::vector<std::string>> storedLanguages(const platform::Defaults& d) {
     return d.stringArray("AppleLanguages");
 }
 
@@ -67,10 +67,10 @@ TEST_F(LanguageStores, SettingStoresWritesTheLanguageListAndAnnounces) {
     OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     L::setChoice("ar");
     EXPECT_EQ(sharedSuite.string("language"), "ar");
-    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"ar"});
+    EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
     L::setChoice("en");
     EXPECT_EQ(sharedSuite.string("language"), "en");
-    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"en"});
+    EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"en"});
     L::setChoice("auto");
     EXPECT_EQ(sharedSuite.string("language"), "auto");
     EXPECT_FALSE(ownDomain.object("AppleLanguages").has_value());
@@ -91,7 +91,7 @@ TEST_F(LanguageStores, SettingStoresWritesTheLanguageListAndAnnounces) {
 TEST_F(LanguageStores, SettingWithoutSharedSuiteStillWritesAndAnnounces) {
     OTLanguage::ScopedStoresForTesting stores(nullptr, &ownDomain);
     OTLanguage::setChoice(Choice::ar);
-    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"ar"});
+    EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].object, "ar");
 }
@@ -109,7 +109,7 @@ TEST_F(LanguageStores, MigratesTheOldKeyAtLaunch) {
     ownDomain.set("appLanguage", "ar");
     EXPECT_FALSE(OTLanguage::applyAtLaunch());
     EXPECT_EQ(sharedSuite.string("language"), "ar");
-    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"ar"});
+    EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
 }
 
 TEST_F(LanguageStores, MigrationKeepsAStoredChoiceAndSkipsUnknownValues) {
@@ -119,7 +119,7 @@ TEST_F(LanguageStores, MigrationKeepsAStoredChoiceAndSkipsUnknownValues) {
     ownDomain.set("appLanguage", "ar");
     (void)OTLanguage::applyAtLaunch();
     EXPECT_EQ(sharedSuite.string("language"), "en");
-    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"en"});
+    EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"en"});
 
     sharedSuite.remove("language");
     ownDomain.set("appLanguage", "fr");
@@ -171,7 +171,7 @@ int launchAfterAChoiceMadeElsewhere() {
     bool relaunch = OTLanguage::applyAtLaunch();
     if (L::isArabic()) return 1;  // came up in the list as it was at start
     if (!relaunch) return 2;
-    if (appleLanguages(ownDomain) != std::vector<std::string>{"ar"}) return 3;  // ready for the next launch
+    if (storedLanguages(ownDomain) != std::vector<std::string>{"ar"}) return 3;  // ready for the next launch
     return 0;
 }
 
@@ -212,14 +212,14 @@ TEST_F(LanguageStores, PrepareLaunchFollowsTheChoiceOnlyWhenAsked) {
     EXPECT_FALSE(sharedSuite.object("language").has_value());
     L::prepareLaunch(true);
     EXPECT_EQ(sharedSuite.string("language"), "ar");
-    EXPECT_EQ(appleLanguages(ownDomain), std::vector<std::string>{"ar"});
+    EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
 }
 
 TEST(LanguageChoice, CasesTitlesAndLanguageLists) {
     ASSERT_EQ(OTLanguage::allCases(), (std::vector<Choice>{Choice::auto_, Choice::en, Choice::ar}));
     EXPECT_EQ(OTLanguage::rawValue(Choice::auto_), "auto");
-    EXPECT_EQ(OTLanguage::appleLanguages(Choice::auto_), std::nullopt);
-    EXPECT_EQ(OTLanguage::appleLanguages(Choice::ar), std::vector<std::string>{"ar"});
+    EXPECT_EQ(OTLanguage::appLanguages(Choice::auto_), std::nullopt);
+    EXPECT_EQ(OTLanguage::appLanguages(Choice::ar), std::vector<std::string>{"ar"});
     {
         L::ScopedLanguageForTesting english(false);
         EXPECT_EQ(OTLanguage::title(Choice::auto_), "Same as the system");
@@ -241,7 +241,7 @@ std::function<const char*(const char*)> environment(std::map<std::string, std::s
 TEST(PreferredLocalizations, OwnListThenTheEnvironmentInOrder) {
     using List = std::vector<std::string>;
     struct Case {
-        std::optional<List> appleLanguages;
+        std::optional<List> appLanguages;
         std::map<std::string, std::string> env;
         List expected;
         bool arabic;
@@ -264,7 +264,7 @@ TEST(PreferredLocalizations, OwnListThenTheEnvironmentInOrder) {
         {std::nullopt, {{"LANGUAGE", "fr:arn"}}, {"fr", "arn"}, false},
     };
     for (const auto& c : cases) {
-        auto list = OTLanguage::preferredLocalizations(c.appleLanguages, environment(c.env));
+        auto list = OTLanguage::preferredLocalizations(c.appLanguages, environment(c.env));
         EXPECT_EQ(list, c.expected);
         EXPECT_EQ(OTLanguage::isArabicLocalization(list), c.arabic);
     }

@@ -336,11 +336,11 @@ TEST_F(ImpactRulesTest, MakeAsksForPlansOnlyWithGit) {
     ImpactReport::GitPlanners planners;
     planners.push = [&](const std::string&) {
         ++asked;
-        return std::optional(GitActions::PushPlan{"origin", "x", {{"f", 1}}});
+        return std::optional(GitPlans::PushPlan{"origin", "x", {{"f", 1}}});
     };
     planners.switchPlan = [&](const std::string& folder) {
         ++asked;
-        return std::optional(GitActions::SwitchPlan{folder, "main", 0, std::nullopt});
+        return std::optional(GitPlans::SwitchPlan{folder, "main", 0, std::nullopt});
     };
     Project plain{.url = folder("plain")};
     auto r = ImpactReport::make(plain, {}, now, planners);
@@ -352,7 +352,7 @@ TEST_F(ImpactRulesTest, MakeAsksForPlansOnlyWithGit) {
     Project repo{.url = testing_support::initRepo(home / "repo"), .hasGit = true};
     r = ImpactReport::make(repo, {}, now, planners);
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(r.push, (GitActions::PushPlan{"origin", "x", {{"f", 1}}}));
+    EXPECT_EQ(r.push, (GitPlans::PushPlan{"origin", "x", {{"f", 1}}}));
     ASSERT_TRUE(r.switchPlan);
     EXPECT_EQ(r.switchPlan->from, repo.url);  // asked about the project folder
     EXPECT_EQ(ImpactReport::make(repo, {}, now).push, std::nullopt) << "no planners, no plans";

@@ -7,9 +7,9 @@
 
 namespace {
 
-using GitActions::BranchToPush;
-using GitActions::PushPlan;
-using GitActions::SwitchPlan;
+using GitPlans::BranchToPush;
+using GitPlans::PushPlan;
+using GitPlans::SwitchPlan;
 
 constexpr std::int64_t GB = 1'000'000'000;
 
@@ -230,10 +230,10 @@ TEST(AdvicePlan, SwitchWaitsForItsBlockerUnlessDoAllPushesFirst) {
     L::ScopedLanguageForTesting english(false);
     const Project project{.url = "/p"};
     const auto map = liveMap({{"main", "Default branch"}});
-    const SwitchPlan onlyHere{"feature", "main", 0, onlyHereBlocker, GitActions::SwitchBlock::localOnlyWork};
+    const SwitchPlan onlyHere{"feature", "main", 0, onlyHereBlocker, GitPlans::SwitchBlock::localOnlyWork};
     const SwitchPlan uncommitted{"feature", "main", 0,
                                  "1 file has changes that aren't saved to Git yet. Commit it first, so nothing is lost.",
-                                 GitActions::SwitchBlock::uncommittedChanges};
+                                 GitPlans::SwitchBlock::uncommittedChanges};
     struct Case {
         const char* name;
         std::optional<PushPlan> push;
@@ -319,7 +319,7 @@ TEST(AdvicePlan, AllSixStepsInOrder) {
     const Project project{.url = "/p", .clutter = {folder("node_modules", 10), worktree("a", 5)}};
     const auto map = liveMap({{"main", "Default branch"}});
     const auto steps = Advice::plan(project, &map, pushPlan({{"main", 1}, {"f", 1}}),
-                                    SwitchPlan{"f", "main", 2, onlyHereBlocker, GitActions::SwitchBlock::localOnlyWork});
+                                    SwitchPlan{"f", "main", 2, onlyHereBlocker, GitPlans::SwitchBlock::localOnlyWork});
     ASSERT_EQ(steps.size(), 6u);
     EXPECT_TRUE(steps[0].inDoAll);   // side push
     EXPECT_FALSE(steps[1].inDoAll);  // live push

@@ -115,7 +115,7 @@ TEST(SyncBody, ReadingRefusesWrongShapes) {
     EXPECT_EQ(extra->total(), 1);
 }
 
-TEST(SyncBody, ANegativeCapFromAnotherMacReadsAsZero) {
+TEST(SyncBody, ANegativeCapFromAnotherComputerReadsAsZero) {
     auto body = SyncCoding::decode(R"({"kind": "appendOnly", "cap": -3, "items": {}})");
     ASSERT_TRUE(body.ok());
     EXPECT_EQ(body->asAppendOnly()->cap, 0);

@@ -40,7 +40,7 @@ protected:
     Machine b{service, spaceKey};
 };
 
-TEST_F(SyncEngineTest, AFirstPassSendsWhatIsHereAndASecondMacTakesItIn) {
+TEST_F(SyncEngineTest, AFirstPassSendsWhatIsHereAndASecondComputerTakesItIn) {
     a.put("preferences", preferences({{"menuBar", false}, {"appearance", "dark"}}, 100, a.device));
     a.put("bytesFreed", SyncBody::counters({{a.device, 4096}}));
     EXPECT_EQ(a.sync(), (SyncOutcome{0, 2, 0}));

@@ -84,7 +84,7 @@ TEST(SyncMerge, DifferentKindsAreRefusedNamingTheFirstKindFirst) {
     EXPECT_EQ(result.error().message, "Two computers disagree about a document's shape (list and settings).");
 }
 
-// Two Macs that merged the same copies in either order hold the same document.
+// Two computers that merged the same copies in either order hold the same document.
 TEST(SyncMerge, MergingIsOrderIndependentForEveryKind) {
     const std::pair<SyncBody, SyncBody> pairs[] = {
         {SyncBody::settings({{"x", at(1, 1, "a")}, {"y", at(3, 3, "a")}}), SyncBody::settings({{"x", at(2, 2, "b")}, {"y", at(3, 4, "b")}})},

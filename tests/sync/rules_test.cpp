@@ -95,7 +95,7 @@ TEST(SyncRules, TokenLookTable) {
     }
 }
 
-TEST(SyncRules, PathsAreRelativeToHomeAndExpandOnAnotherMac) {
+TEST(SyncRules, PathsAreRelativeToHomeAndExpandOnAnotherComputer) {
     EXPECT_EQ(SyncPaths::relative("/Users/a", "/Users/a"), "~");
     EXPECT_EQ(SyncPaths::relative("/Users/a/", "/Users/a"), "~");
     EXPECT_EQ(SyncPaths::relative("/Users/a/Zoru/x", "/Users/a"), "~/Zoru/x");

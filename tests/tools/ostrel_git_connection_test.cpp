@@ -75,12 +75,12 @@ TEST_F(Connection, ConnectWithTheVaultAppClosedSaysSo) {
 }
 
 TEST_F(Connection, DisconnectForgetsTheKeptGrant) {
-    auto keychain = platform::SecretStore::secretService();
-    auto kept = keychain->load("com.ostrel.git.connection", "git");
+    auto secrets = platform::SecretStore::secretService();
+    auto kept = secrets->load("com.ostrel.git.connection", "git");
     OZ_NEEDS(kept.ok(), "a Secret Service on the session bus");
     auto grant = platform::files::readFile(grantFile);
     ASSERT_TRUE(grant);
-    ASSERT_TRUE(keychain->save("com.ostrel.git.connection", "git", *grant));
+    ASSERT_TRUE(secrets->save("com.ostrel.git.connection", "git", *grant));
 
     Ran listed = run({"projects", "--json"});
     EXPECT_EQ(listed.status, 0) << listed.last();
@@ -90,7 +90,7 @@ TEST_F(Connection, DisconnectForgetsTheKeptGrant) {
     EXPECT_EQ(forgotten.status, 0);
     EXPECT_EQ(forgotten.out, "");
     EXPECT_EQ(forgotten.last(), "ostrel: Forgotten. Your Vault keeps every project.");
-    auto after = keychain->load("com.ostrel.git.connection", "git");
+    auto after = secrets->load("com.ostrel.git.connection", "git");
     ASSERT_TRUE(after.ok());
     EXPECT_FALSE(after->has_value());
     EXPECT_EQ(run({"projects"}).last(), kNotConnected);

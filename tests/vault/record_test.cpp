@@ -86,7 +86,7 @@ TEST(VaultRecordJSON, DatesAreSecondsSince2001AndKeepTheirExactNumber) {
     ASSERT_TRUE(when);
     EXPECT_DOUBLE_EQ(VaultDate::from(*when).seconds, 736248600.25);
 
-    // A stamp another Mac wrote, with more digits than nanoseconds hold, comes
+    // A stamp another computer wrote, with more digits than nanoseconds hold, comes
     // back as the very same number after a read and a write.
     const std::string text =
         R"({"kind":"appData","title":"t","fields":[],"notes":"","sync":{"doc":"settings","device":"d",)"

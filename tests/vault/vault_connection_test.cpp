@@ -353,7 +353,7 @@ TEST(VaultKeptGrant, SpaceFromAGrantTellsNotJsonFromNotConnected) {
 
 TEST(VaultKeptGrant, TheSecretStoreKeepsItUnderTheServiceAndTheAppName) {
     std::shared_ptr<platform::SecretStore> secrets = platform::SecretStore::memory();
-    auto store = std::make_shared<KeychainGrantStore>(secrets);
+    auto store = std::make_shared<SecretGrantStore>(secrets);
     EXPECT_EQ(store->service(), "com.ostrel.vault.connection");
     VaultDestination destination("zoru", "ostrel-code", store);
     auto vault = answer(destination.connectLink());
@@ -385,7 +385,7 @@ public:
 };
 
 TEST(VaultKeptGrant, AnUnreachableSecretStoreCostsOnlyTheKeeping) {
-    auto store = std::make_shared<KeychainGrantStore>(std::make_shared<UnreachableSecrets>());
+    auto store = std::make_shared<SecretGrantStore>(std::make_shared<UnreachableSecrets>());
     VaultDestination destination("zoru", "ostrel-code", store);
     EXPECT_FALSE(destination.isConnected());
     ASSERT_TRUE(destination.handle(answer(destination.connectLink()).reply));

@@ -338,7 +338,7 @@ TEST_F(VaultSpaceTest, ReplacingAStaleVersionIsAConflictAndChangesNothing) {
     auto saved = space.save(note("Shared"));
     ASSERT_TRUE(saved.ok());
     VaultRecord elsewhere = saved->record;
-    elsewhere.notes = "from the other Mac";
+    elsewhere.notes = "from the other computer";
     ASSERT_TRUE(space.save(elsewhere, *saved).ok());
 
     VaultRecord mine = saved->record;
@@ -348,7 +348,7 @@ TEST_F(VaultSpaceTest, ReplacingAStaleVersionIsAConflictAndChangesNothing) {
     auto listed = space.list(false);
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), 1u);
-    EXPECT_EQ(listed->front().record.notes, "from the other Mac");
+    EXPECT_EQ(listed->front().record.notes, "from the other computer");
 }
 
 TEST_F(VaultSpaceTest, SaveWithoutAUsableItemInTheAnswerIsDamaged) {

@@ -101,7 +101,7 @@ TEST_F(StoragePlanTest, CardsComeTwoToARowAndALoneCardStaysHalfWide) {
     EXPECT_EQ(titles(StoragePlan::cards(f, false))[3], "Docker");
 }
 
-TEST_F(StoragePlanTest, ThisMacShowsTheTrashOnlyWhenSomethingIsThere) {
+TEST_F(StoragePlanTest, ThisComputerShowsTheTrashOnlyWhenSomethingIsThere) {
     auto f = facts();
     auto mac = StoragePlan::cards(f, false)[0];
     EXPECT_FALSE(mac.warning);

@@ -13,7 +13,7 @@
 #include "versions/store/GitAPI.h"
 #include "versions/store/Grant.h"
 #include "versions/store/Interrupt.h"
-#include "versions/store/Keychain.h"
+#include "versions/store/ToolSecrets.h"
 #include "versions/store/VaultGit.h"
 #include "versions/store/Words.h"
 
@@ -182,7 +182,7 @@ int importGitHub(Args& args, const VaultGit& vault) {
     if (auto file = option(args, "--token-file")) given = need(gh::tokenFromFile(*file));
     const bool all = flag(args, "--all");
     const auto seams = gh::Seams::system(say);
-    if (flag(args, "--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
+    if (flag(args, "--sign-in")) ToolSecrets::remove(ToolSecrets::system(), gh::tokenService, gh::tokenAccount);
     const auto token = need(gh::token(given, true, seams));
     const auto listed = need(gh::repositories(token, seams));
     const auto picked = chosen(listed, args, all);

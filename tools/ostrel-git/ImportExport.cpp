@@ -13,7 +13,7 @@
 #include "versions/projects/Export.h"
 #include "versions/projects/Migrate.h"
 #include "versions/store/Git.h"
-#include "versions/store/Keychain.h"
+#include "versions/store/ToolSecrets.h"
 #include "versions/store/Words.h"
 
 #include <algorithm>
@@ -127,7 +127,7 @@ int importGitHub(Run& run, const std::shared_ptr<const VaultGit>& vault) {
     std::vector<std::string> wanted(run.args.positional().begin() + 1, run.args.positional().end());
     const std::string into = resolvePath(run.here, run.args.option("--into").value_or(run.here));
     const auto seams = gh::Seams::system(say);
-    if (run.args.flag("--sign-in")) Keychain::remove(Keychain::system(), gh::tokenService, gh::tokenAccount);
+    if (run.args.flag("--sign-in")) ToolSecrets::remove(ToolSecrets::system(), gh::tokenService, gh::tokenAccount);
     auto given = run.args.option("--token");
     if (auto file = run.args.option("--token-file")) given = need(gh::tokenFromFile(*file));
     const std::string token = need(gh::token(given, false, seams));

@@ -133,53 +133,96 @@ QColor rgb(std::uint32_t hex, double alpha) {
 
 Pair either(const QColor& light, const QColor& dark) { return Pair{light, dark}; }
 
-#define OT_PAIR(name, l, la, d, da)                          \
-    const Pair& name() {                                     \
-        static const Pair value = pairOf(l, la, d, da);      \
-        return value;                                        \
+// The palette's first layer: every raw colour once, named for what it is.
+// Roles below name these and nothing else; widgets ask only for roles.
+namespace tone {
+constexpr std::uint32_t white = 0xFFFFFF;
+constexpr std::uint32_t black = 0x000000;
+// Indigo, the accent, in the light look and then in the dark.
+constexpr std::uint32_t indigo = 0x4F5BFF;
+constexpr std::uint32_t indigoPressed = 0x3F4BF0;
+constexpr std::uint32_t indigoInk = 0x3D49E6;
+constexpr std::uint32_t nightIndigo = 0x5560F5;
+constexpr std::uint32_t nightIndigoBright = 0x6B76FF;
+constexpr std::uint32_t nightIndigoInk = 0x8A93FF;
+constexpr std::uint32_t nightIndigoDeep = 0x4A56F0;
+// Greys of the light look, lightest first; `ink` tints lines, washes and shadows.
+constexpr std::uint32_t paper = 0xF4F5F7;
+constexpr std::uint32_t mist = 0xEEF0F3;
+constexpr std::uint32_t pewter = 0x80858F;
+constexpr std::uint32_t slate = 0x5A5F6B;
+constexpr std::uint32_t graphite = 0x14161B;
+constexpr std::uint32_t ink = 0x111318;
+// Greys of the dark look, darkest first.
+constexpr std::uint32_t night = 0x0E0F12;
+constexpr std::uint32_t nightSunken = 0x111216;
+constexpr std::uint32_t nightPanel = 0x15171B;
+constexpr std::uint32_t nightRaised = 0x1B1D22;
+constexpr std::uint32_t nightFaint = 0x6C707A;
+constexpr std::uint32_t nightMuted = 0xA2A6B0;
+constexpr std::uint32_t snow = 0xEDEEF1;
+// Status hues: a mark, a darker ink for text on light washes, and the
+// brighter one both serve in the dark look.
+constexpr std::uint32_t green = 0x17A06A;
+constexpr std::uint32_t greenInk = 0x0F7A50;
+constexpr std::uint32_t nightGreen = 0x35C08A;
+constexpr std::uint32_t amber = 0xC98A12;
+constexpr std::uint32_t amberInk = 0x96650A;
+constexpr std::uint32_t nightAmber = 0xE3A93B;
+constexpr std::uint32_t red = 0xE0464F;
+constexpr std::uint32_t redInk = 0xC8323C;
+constexpr std::uint32_t nightRed = 0xF0626A;
+constexpr std::uint32_t recordRed = 0xFF3B30;
+}  // namespace tone
+
+// The second layer: each role names a primitive (with an alpha) per look.
+#define OT_ROLE(name, l, la, d, da)                                 \
+    const Pair& name() {                                            \
+        static const Pair value = pairOf(tone::l, la, tone::d, da); \
+        return value;                                               \
     }
 #define OT_ALIAS(name, of) \
     const Pair& name() { return of(); }
 
-OT_PAIR(accent, 0x4F5BFF, 1, 0x5560F5, 1)
-OT_PAIR(accentHover, 0x3F4BF0, 1, 0x6B76FF, 1)
-OT_PAIR(accentSoft, 0x4F5BFF, 0.10, 0x5560F5, 0.18)
-OT_PAIR(accentText, 0x3D49E6, 1, 0x8A93FF, 1)
-OT_PAIR(onAccent, 0xFFFFFF, 1, 0xFFFFFF, 1)
-OT_PAIR(deep, 0x3D49E6, 1, 0x4A56F0, 1)
+OT_ROLE(accent, indigo, 1, nightIndigo, 1)
+OT_ROLE(accentHover, indigoPressed, 1, nightIndigoBright, 1)
+OT_ROLE(accentSoft, indigo, 0.10, nightIndigo, 0.18)
+OT_ROLE(accentText, indigoInk, 1, nightIndigoInk, 1)
+OT_ROLE(onAccent, white, 1, white, 1)
+OT_ROLE(deep, indigoInk, 1, nightIndigoDeep, 1)
 OT_ALIAS(cyan, accent)
 OT_ALIAS(purple, accent)
 OT_ALIAS(onCyan, onAccent)
 OT_ALIAS(cyanText, accentText)
 OT_ALIAS(purpleText, accentText)
-OT_PAIR(background, 0xF4F5F7, 1, 0x0E0F12, 1)
-OT_PAIR(panel, 0xFFFFFF, 1, 0x15171B, 1)
+OT_ROLE(background, paper, 1, night, 1)
+OT_ROLE(panel, white, 1, nightPanel, 1)
 OT_ALIAS(surface, panel)
-OT_PAIR(raised, 0xFFFFFF, 1, 0x1B1D22, 1)
+OT_ROLE(raised, white, 1, nightRaised, 1)
 OT_ALIAS(panel2, raised)
-OT_PAIR(sunken, 0xEEF0F3, 1, 0x111216, 1)
-OT_PAIR(line, 0x111318, 0.08, 0xFFFFFF, 0.07)
-OT_PAIR(line2, 0x111318, 0.14, 0xFFFFFF, 0.12)
-OT_PAIR(fill, 0x111318, 0.045, 0xFFFFFF, 0.05)
-OT_PAIR(hover, 0x111318, 0.06, 0xFFFFFF, 0.07)
-OT_PAIR(press, 0x111318, 0.09, 0xFFFFFF, 0.10)
+OT_ROLE(sunken, mist, 1, nightSunken, 1)
+OT_ROLE(line, ink, 0.08, white, 0.07)
+OT_ROLE(line2, ink, 0.14, white, 0.12)
+OT_ROLE(fill, ink, 0.045, white, 0.05)
+OT_ROLE(hover, ink, 0.06, white, 0.07)
+OT_ROLE(press, ink, 0.09, white, 0.10)
 OT_ALIAS(selection, accentSoft)
-OT_PAIR(text, 0x14161B, 1, 0xEDEEF1, 1)
-OT_PAIR(text2, 0x5A5F6B, 1, 0xA2A6B0, 1)
-OT_PAIR(text3, 0x80858F, 1, 0x6C707A, 1)
-OT_PAIR(ok, 0x17A06A, 1, 0x35C08A, 1)
-OT_PAIR(warn, 0xC98A12, 1, 0xE3A93B, 1)
-OT_PAIR(danger, 0xE0464F, 1, 0xF0626A, 1)
-OT_PAIR(record, 0xFF3B30, 1, 0xFF3B30, 1)
-OT_PAIR(okText, 0x0F7A50, 1, 0x35C08A, 1)
-OT_PAIR(warnText, 0x96650A, 1, 0xE3A93B, 1)
-OT_PAIR(dangerText, 0xC8323C, 1, 0xF0626A, 1)
+OT_ROLE(text, graphite, 1, snow, 1)
+OT_ROLE(text2, slate, 1, nightMuted, 1)
+OT_ROLE(text3, pewter, 1, nightFaint, 1)
+OT_ROLE(ok, green, 1, nightGreen, 1)
+OT_ROLE(warn, amber, 1, nightAmber, 1)
+OT_ROLE(danger, red, 1, nightRed, 1)
+OT_ROLE(record, recordRed, 1, recordRed, 1)
+OT_ROLE(okText, greenInk, 1, nightGreen, 1)
+OT_ROLE(warnText, amberInk, 1, nightAmber, 1)
+OT_ROLE(dangerText, redInk, 1, nightRed, 1)
 OT_ALIAS(glassTint, raised)
 OT_ALIAS(glassRim, line2)
-OT_PAIR(glassSheen, 0x000000, 0, 0x000000, 0)
-OT_PAIR(shadow, 0x111318, 0.16, 0x000000, 0.55)
+OT_ROLE(glassSheen, black, 0, black, 0)
+OT_ROLE(shadow, ink, 0.16, black, 0.55)
 
-#undef OT_PAIR
+#undef OT_ROLE
 #undef OT_ALIAS
 
 const std::vector<ArtPair>& art() {

@@ -39,7 +39,9 @@ struct Pair {
 QColor rgb(std::uint32_t hex, double alpha = 1.0);
 Pair either(const QColor& light, const QColor& dark);
 
-// Semantic roles. An alias returns the very object of the role it names.
+// Semantic roles, each naming one of the palette's primitives per look (the
+// primitives stay inside OT.cpp). An alias returns the very object of the
+// role it names.
 const Pair& accent();
 const Pair& accentHover();
 const Pair& accentSoft();

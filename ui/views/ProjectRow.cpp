@@ -31,8 +31,6 @@ namespace C = ProjectRowCells;
 
 namespace {
 
-bool rtl(const QWidget* w) { return w->layoutDirection() == Qt::RightToLeft; }
-
 InkLabel* numberCell(const std::string& text, Ink ink, double size, QFont::Weight weight = QFont::Normal) {
     auto* l = UI::label(text, OTType::number(size, weight), ink);
     l->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -170,7 +168,7 @@ void ListRow::paintEvent(QPaintEvent*) {
     } else if (hovering_) {
         p.fillRect(rect(), OT::hover().in(this));
     }
-    if (selected_) p.fillRect(rtl(this) ? width() - 2 : 0, 0, 2, height(), OT::accent().in(this));
+    if (selected_) p.fillRect(OTMirror::rect(this, QRect(0, 0, 2, height())), OT::accent().in(this));
     p.fillRect(0, height() - 1, width(), 1, OT::line().in(this));
 }
 
@@ -189,7 +187,7 @@ void ListRow::resizeEvent(QResizeEvent* event) {
 
 int ListRow::heightFor(int rowWidth) const {
     if (!first_) return minimumHeight();
-    const auto cols = ListColumns::columns(rowWidth, height(), rtl(this));
+    const auto cols = ListColumns::columns(rowWidth, height(), OTMirror::isRightToLeft(this));
     int tallest = 0;
     for (std::size_t i = 0; i <= cells_.size(); ++i)
         if (cols[i].w > 0) tallest = std::max(tallest, cellHeight(i, static_cast<int>(cols[i].w)));
@@ -205,7 +203,7 @@ void ListRow::layoutCells() {
     if (!first_) return;
     const int wanted = heightFor(width());
     if (minimumHeight() != wanted) setMinimumHeight(wanted);
-    const auto cols = ListColumns::columns(width(), height(), rtl(this));
+    const auto cols = ListColumns::columns(width(), height(), OTMirror::isRightToLeft(this));
     for (std::size_t i = 0; i <= cells_.size(); ++i) {
         QWidget* w = i == 0 ? first_ : cells_[i - 1];
         const int cw = static_cast<int>(cols[i].w);

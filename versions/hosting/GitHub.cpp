@@ -8,7 +8,7 @@
 #include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
-#include "versions/store/Keychain.h"
+#include "versions/store/ToolSecrets.h"
 #include "versions/store/Tool.h"
 
 #include <nlohmann/json.hpp>
@@ -175,10 +175,10 @@ Result<std::string> signIn(const Seams& seams) {
 Result<std::string> token(const std::optional<std::string>& given, bool keep, const Seams& seams) {
     if (given && !given->empty()) return *given;
     if (auto variable = seams.environment("GITHUB_TOKEN"); variable && !variable->empty()) return *variable;
-    platform::SecretStore& store = seams.store ? *seams.store : Keychain::system();
-    if (auto kept = Keychain::load(store, tokenService, tokenAccount); kept && !kept->empty()) return *kept;
+    platform::SecretStore& store = seams.store ? *seams.store : ToolSecrets::system();
+    if (auto kept = ToolSecrets::load(store, tokenService, tokenAccount); kept && !kept->empty()) return *kept;
     auto fresh = signIn(seams);
-    if (fresh && keep) Keychain::save(store, *fresh, tokenService, tokenAccount);
+    if (fresh && keep) ToolSecrets::save(store, *fresh, tokenService, tokenAccount);
     return fresh;
 }
 

@@ -68,7 +68,7 @@ struct Seams {
     std::function<void(std::string_view line)> say;        // a line on standard error
     std::function<void(const std::string& page)> openPage;  // not waited for; failures unseen
 
-    // The real ones: the process environment, Keychain::system(), sleeping
+    // The real ones: the process environment, ToolSecrets::system(), sleeping
     // and xdg-open; the program gives the line writer.
     static Seams system(std::function<void(std::string_view line)> say);
 };

@@ -4,7 +4,7 @@
 #include "vault/crypto/VaultCrypto.h"
 #include "versions/store/Bridge.h"
 #include "versions/store/Failure.h"
-#include "versions/store/Keychain.h"
+#include "versions/store/ToolSecrets.h"
 #include "versions/store/Tool.h"
 
 #include <nlohmann/json.hpp>
@@ -76,13 +76,13 @@ platform::Result<Grant> askAndKeep(const Grant::Sources& sources, bool* asked) {
     *asked = true;
     auto grant = Grant::fromJSON(*answer);
     if (!grant) return grant.error();
-    Keychain::save(sources.keychain, *answer, kService, kAccount);
+    ToolSecrets::save(sources.secrets, *answer, kService, kAccount);
     return grant;
 }
 
 }  // namespace
 
-Grant::Sources Grant::system() { return Sources{Keychain::system(), vaultAppCheck()}; }
+Grant::Sources Grant::system() { return Sources{ToolSecrets::system(), vaultAppCheck()}; }
 
 platform::Result<Grant> Grant::fromJSON(std::string_view bytes) {
     auto object = nlohmann::json::parse(bytes, nullptr, false);
@@ -110,7 +110,7 @@ platform::Result<Grant> Grant::load(const Sources& sources) {
         if (!text) return text.error();
         return fromJSON(*text);
     }
-    if (auto kept = Keychain::load(sources.keychain, kService, kAccount)) return fromJSON(*kept);
+    if (auto kept = ToolSecrets::load(sources.secrets, kService, kAccount)) return fromJSON(*kept);
     bool asked = false;
     auto grant = askAndKeep(sources, &asked);
     // An ask that failed or was refused leaves the user one thing to do; an
@@ -124,7 +124,7 @@ platform::Result<Grant> Grant::connect(const Sources& sources) {
     return askAndKeep(sources, &asked);
 }
 
-void Grant::forget(const Sources& sources) { Keychain::remove(sources.keychain, kService, kAccount); }
+void Grant::forget(const Sources& sources) { ToolSecrets::remove(sources.secrets, kService, kAccount); }
 
 void PrintTo(const Grant& grant, std::ostream* out) {
     *out << "Grant{email: \"" << grant.email << "\", server: \"" << grant.server << "\", grant: \"" << grant.grant

@@ -31,10 +31,10 @@ struct Grant {
     static constexpr std::string_view space = "git";
     static constexpr std::string_view fileVariable = "OSTREL_GIT_GRANT";
 
-    // Where load, connect and forget look: the secret store standing in for
-    // the Keychain, and the check of the vault app's socket peer.
+    // Where load, connect and forget look: the desktop's secret store, and
+    // the check of the vault app's socket peer.
     struct Sources {
-        platform::SecretStore& keychain;
+        platform::SecretStore& secrets;
         const PeerCheck& vaultApp;
     };
     // The Secret Service and the code-signature check of the vault app.

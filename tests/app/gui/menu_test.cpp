@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "app/AppRoot.h"
 #include "app/SettingsWindow.h"
 #include "family/views/OTRoomKeeper.h"
 #include "ui/views/Storage.h"
@@ -34,15 +34,15 @@ class Menus : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
-    AppDelegate delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}};
+    AppRoot root{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}};
 
     void SetUp() override {
-        delegate.start();
+        root.start();
         QElapsedTimer timer;
         timer.start();
-        while (delegate.main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
+        while (root.main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
     }
-    QWidget* window() { return delegate.main()->window(); }
+    QWidget* window() { return root.main()->window(); }
     void press(const QKeySequence& keys) { QTest::keySequence(window(), keys); }
 };
 
@@ -64,13 +64,13 @@ TEST_F(Menus, EachItemCarriesItsShortcut) {
         {QStringLiteral("Find"), QStringLiteral("Ctrl+F")},
         {QStringLiteral("Minimize"), QStringLiteral("Ctrl+M")},
     };
-    EXPECT_EQ(shortcutsByTitle(delegate.menuBar()), expected);
+    EXPECT_EQ(shortcutsByTitle(root.menuBar()), expected);
 }
 
 TEST_F(Menus, ScanAgainStartsAScan) {
-    ASSERT_FALSE(delegate.main()->isScanning());
+    ASSERT_FALSE(root.main()->isScanning());
     press(QKeySequence(QStringLiteral("Ctrl+R")));
-    EXPECT_TRUE(delegate.main()->isScanning());
+    EXPECT_TRUE(root.main()->isScanning());
 }
 
 TEST_F(Menus, FindFocusesTheSearchAndUndoTakesBackTypingFirst) {
@@ -87,12 +87,12 @@ TEST_F(Menus, CloseWindowClosesTheMainWindow) {
     ASSERT_TRUE(window()->isVisible());
     press(QKeySequence(QStringLiteral("Ctrl+W")));
     EXPECT_FALSE(window()->isVisible());
-    delegate.reopen();
+    root.reopen();
     EXPECT_TRUE(window()->isVisible());
 }
 
 TEST_F(Menus, WithoutAMenuBarItemClosingTheLastWindowQuits) {
-    EXPECT_TRUE(delegate.quitsAfterLastWindowClosed());
+    EXPECT_TRUE(root.quitsAfterLastWindowClosed());
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ protected:
     L::ScopedLanguageForTesting english{false};
     bool signedIn = true;
     int signIns = 0;
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<AppRoot> root;
 
     void SetUp() override {
         shell::ShellServices services;
@@ -120,14 +120,14 @@ protected:
         services.handleSignInReply = [](std::string_view url, platform::TimePoint) {
             return url.find("state=good") != std::string_view::npos;
         };
-        delegate = std::make_unique<AppDelegate>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
-        delegate->start();
+        root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
+        root->start();
         QElapsedTimer timer;
         timer.start();
-        while (delegate->main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
+        while (root->main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
     }
     QAction* accountItem() {
-        for (QAction* top : delegate->menuBar()->actions()) {
+        for (QAction* top : root->menuBar()->actions()) {
             emit top->menu()->aboutToShow();
             for (QAction* item : top->menu()->actions())
                 if (item->text() == QStringLiteral("Sign Out") || item->text() == QStringLiteral("Sign in with Ostrel…"))
@@ -152,26 +152,26 @@ TEST_F(AccountItems, SignOutEndsWithTheToastAndTheItemOffersSignInAgain) {
 }
 
 TEST_F(AccountItems, AnAcceptedSignInReplyOpensSettingsWithItsToast) {
-    delegate->openLink(QStringLiteral("ostrel-code://signed-in?state=bad&token=abcdefghij0123456789"));
-    EXPECT_EQ(delegate->settings(), nullptr);
-    delegate->openLink(QStringLiteral("ostrel-code://signed-in?state=good&token=abcdefghij0123456789"));
-    ASSERT_NE(delegate->settings(), nullptr);
-    EXPECT_TRUE(delegate->settings()->window()->isVisible());
+    root->openLink(QStringLiteral("ostrel-code://signed-in?state=bad&token=abcdefghij0123456789"));
+    EXPECT_EQ(root->settings(), nullptr);
+    root->openLink(QStringLiteral("ostrel-code://signed-in?state=good&token=abcdefghij0123456789"));
+    ASSERT_NE(root->settings(), nullptr);
+    EXPECT_TRUE(root->settings()->window()->isVisible());
     EXPECT_TRUE(Toast::shownText().startsWith(QStringLiteral("Signed in as "))) << Toast::shownText().toStdString();
     EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("ada@example.com")));
 }
 
 TEST_F(AccountItems, TheStoragePagesConnectGitHubOpensSettings) {
-    ASSERT_EQ(delegate->settings(), nullptr);
-    delegate->main()->storageView()->onConnectGitHub();
-    ASSERT_NE(delegate->settings(), nullptr);
-    EXPECT_TRUE(delegate->settings()->window()->isVisible());
+    ASSERT_EQ(root->settings(), nullptr);
+    root->main()->storageView()->onConnectGitHub();
+    ASSERT_NE(root->settings(), nullptr);
+    EXPECT_TRUE(root->settings()->window()->isVisible());
 }
 
 TEST_F(AccountItems, TheMainAndSettingsWindowsKeepClearOfOtherAppsColumns) {
-    EXPECT_TRUE(family::OTRoomKeeper::isFollowing(delegate->main()->window()));
-    delegate->openSettings();
-    EXPECT_TRUE(family::OTRoomKeeper::isFollowing(delegate->settings()->window()));
+    EXPECT_TRUE(family::OTRoomKeeper::isFollowing(root->main()->window()));
+    root->openSettings();
+    EXPECT_TRUE(family::OTRoomKeeper::isFollowing(root->settings()->window()));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The app as main.cpp puts it together: the tray and the update checks are
 // the shell's hooks, and the settings switches act on the running app.
-#include "app/AppDelegate.h"
+#include "app/AppRoot.h"
 #include "app/TrayAndUpdates.h"
 #include "app/TrayIcon.h"
 #include "app/UpdateController.h"
@@ -46,9 +46,9 @@ protected:
     platform::Defaults defaults{"com.ostrel.zoru", sandbox.mkdir("defaults")};
     testing_support::UpdateSite site;
     std::vector<std::string> alerts;
-    // Declared before the delegate, so it goes after it, as in main.cpp.
+    // Declared before the root, so it goes after it, as in main.cpp.
     std::unique_ptr<TrayAndUpdates> wiring;
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<AppRoot> root;
 
     void SetUp() override {
         Preferences::setShowsInMenuBar(true);
@@ -66,20 +66,20 @@ protected:
             return 1;
         };
         shell::ShellServices services;
-        wiring->install(services, [this] { return delegate.get(); });
-        delegate = std::make_unique<AppDelegate>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
-        delegate->start();
+        wiring->install(services, [this] { return root.get(); });
+        root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
+        root->start();
         settle();
     }
 
     void TearDown() override {
-        delegate.reset();
+        root.reset();
         wiring.reset();
         Preferences::setShowsInMenuBar(true);
         Preferences::setChecksWeekly(true);
     }
 
-    MainWindowController& main() { return *delegate->main(); }
+    MainWindowController& main() { return *root->main(); }
     void settle() { QTRY_VERIFY_WITH_TIMEOUT(!main().isScanning(), 10000); }
     std::size_t feedFetches() const {
         auto paths = site.requested();
@@ -93,16 +93,16 @@ TEST_F(AppWithTray, TheTrayFollowsItsSwitchAndKeepsTheAppRunningWhileShown) {
     EXPECT_TRUE(tray->isShown());
     // The window's summary reached the tray.
     EXPECT_EQ(tray->menu()->actions().front()->text(), QStringLiteral("Nothing to free right now"));
-    EXPECT_FALSE(delegate->quitsAfterLastWindowClosed());
+    EXPECT_FALSE(root->quitsAfterLastWindowClosed());
 
     item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
     QTRY_VERIFY(!tray->isShown());
-    EXPECT_TRUE(delegate->quitsAfterLastWindowClosed());
+    EXPECT_TRUE(root->quitsAfterLastWindowClosed());
 
     // The settings window's switch brings it back.
     Preferences::setShowsInMenuBar(true);
     QTRY_VERIFY(tray->isShown());
-    EXPECT_FALSE(delegate->quitsAfterLastWindowClosed());
+    EXPECT_FALSE(root->quitsAfterLastWindowClosed());
 }
 
 TEST_F(AppWithTray, HidingTheItemWithNoWindowShownQuitsTheApp) {
@@ -167,7 +167,7 @@ TEST_F(AppWithTray, StartUpChecksSilentlyAndTheAppMenusItemAnswers) {
     QTest::qWait(50);
     EXPECT_TRUE(alerts.empty());
 
-    QMenu* appMenu = delegate->menuBar()->actions().front()->menu();
+    QMenu* appMenu = root->menuBar()->actions().front()->menu();
     ASSERT_EQ(appMenu->actions().at(1)->text(), QStringLiteral("Check for Updates…"));
     appMenu->actions().at(1)->trigger();
     QTRY_COMPARE(alerts.size(), std::size_t{1});
@@ -178,7 +178,7 @@ TEST_F(AppWithTray, StartUpChecksSilentlyAndTheAppMenusItemAnswers) {
 TEST_F(AppWithTray, ANewerVersionIsOfferedAndLaterChangesNothing) {
     QTRY_COMPARE(feedFetches(), std::size_t{1});
     site.setFeed({{"version", "1.1"}, {"sha256", "ab"}});
-    QMenu* appMenu = delegate->menuBar()->actions().front()->menu();
+    QMenu* appMenu = root->menuBar()->actions().front()->menu();
     appMenu->actions().at(1)->trigger();
     QTRY_COMPARE(alerts.size(), std::size_t{1});
     EXPECT_EQ(alerts[0], "Ostrel Zoru 1.1 is ready | A newer version is available. You have 1.0.");

@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "app/AppRoot.h"
 #include "app/SettingsWindow.h"
 #include "cleanup/Preferences.h"
 #include "family/core/Account.h"
@@ -76,7 +76,7 @@ class Settings : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
-    AppDelegate delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}};
+    AppRoot delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}};
     std::vector<std::string> announced;
 
     void SetUp() override {

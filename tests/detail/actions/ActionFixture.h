@@ -4,7 +4,7 @@
 // what the test writes into the fake's answer.
 
 #include "ui/window/MainWindowController.h"
-#include "tests/window/SandboxSources.h"
+#include "testing/qt/DemoWindow.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -51,16 +51,11 @@ public:
     }
 };
 
-class OnTheDemo : public ::testing::Test {
+class OnTheDemo : public ::testing::Test, protected testing_support::DemoWindow {
 protected:
     void SetUp() override {
-        OTMotion::setStillForTesting(true);
-        auto made = DemoProjects::makeBase();
-        ASSERT_TRUE(made.ok());
-        sandbox = std::make_unique<DemoProjects>(*made);
-        ASSERT_TRUE(sandbox->make().ok());
-        onSandbox = std::make_unique<testing_support::ScopedSandbox>(
-            sandbox->home(), sandbox->support(), std::make_shared<FolderTrash>(sandbox->trash()));
+        makeSandbox();
+        if (HasFatalFailure()) return;
         // The fake lsof: prints whatever the test put in its answer file.
         bin = home.path() + "/bin";
         ASSERT_TRUE(platform::files::makeFolders(bin).ok());
@@ -75,9 +70,7 @@ protected:
     }
     void TearDown() override {
         setenv("PATH", savedPath.c_str(), 1);
-        onSandbox.reset();
-        OTMotion::setStillForTesting(std::nullopt);
-        if (sandbox) (void)platform::files::removeTree(sandbox->base());
+        leaveSandbox();
     }
 
     // lsof's field output naming one open file per folder, held by `program`.
@@ -99,21 +92,7 @@ protected:
     // The sandbox scanned as the window scans it.
     void scan(MainWindowController& main) {
         main.window()->resize(1320, 860);
-        bool scanned = false;
-        main.setOnScanned([&] { scanned = true; });
-        main.startScan();
-        ASSERT_TRUE(waitFor([&] { return scanned; }));
-        main.setOnScanned(nullptr);
-        // Folders the scan left unmeasured are measured next, and the views
-        // take each merged size a turn later; wait for both.
-        ASSERT_TRUE(waitFor([&] { return !main.model().measuring() && OTTurns::waiting() == 0; }));
-    }
-
-    static bool waitFor(const std::function<bool()>& done, int ms = 120'000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
+        scanAndSettle(main);
     }
 
     // The shown dialog's heading title and detail ("" when none).
@@ -130,10 +109,6 @@ protected:
         return waitFor([&] { return titleOf(main) == title; }, 60'000);
     }
 
-    testing_support::FakeHome home;
-    std::unique_ptr<DemoProjects> sandbox;
-    std::unique_ptr<testing_support::ScopedSandbox> onSandbox;
-    L::ScopedLanguageForTesting en{false};
     PathLsofRunner runner;
     std::string bin, answer, savedPath;
 };

@@ -6,15 +6,9 @@
 
 #include "ui/window/MainWindowController.h"
 #include "tests/git/VersionsToolFixture.h"
-#include "tests/window/SandboxSources.h"
+#include "testing/qt/DemoWindow.h"
 
-#include "app/shell/DemoProjects.h"
-#include "cleanup/Journal.h"
-#include "language/L.h"
-#include "testing/Seams.h"
 #include "ui/detail/DetailPanel.h"
-#include "ui/kit/OTMotion.h"
-#include "ui/kit/OTTurns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,34 +20,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class VersionsRow : public versions_ui::VersionsTool {
+class VersionsRow : public versions_ui::VersionsTool, protected testing_support::DemoWindow {
 protected:
     void SetUp() override {
         VersionsTool::SetUp();
-        OTMotion::setStillForTesting(true);
-        auto made = DemoProjects::makeBase();
-        ASSERT_TRUE(made.ok());
-        sandbox = std::make_unique<DemoProjects>(*made);
         // With the tool's vault, the sandbox comes with design-tokens' versions.
-        ASSERT_TRUE(sandbox->make().ok());
-        onSandbox = std::make_unique<testing_support::ScopedSandbox>(
-            sandbox->home(), sandbox->support(), std::make_shared<FolderTrash>(sandbox->trash()));
+        makeSandbox();
     }
     void TearDown() override {
-        onSandbox.reset();
-        OTMotion::setStillForTesting(std::nullopt);
-        if (sandbox) (void)platform::files::removeTree(sandbox->base());
+        leaveSandbox();
         VersionsTool::TearDown();
-    }
-
-    void scan(MainWindowController& main) {
-        bool scanned = false;
-        main.setOnScanned([&] { scanned = true; });
-        main.startScan();
-        QElapsedTimer t;
-        t.start();
-        while (!scanned && t.elapsed() < 120'000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(scanned);
     }
 
     static std::optional<Project> named(const MainWindowController& main, const std::string& name) {
@@ -84,17 +60,12 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         return rowText(main);
     }
-
-    testing_support::FakeHome home;
-    std::unique_ptr<DemoProjects> sandbox;
-    std::unique_ptr<testing_support::ScopedSandbox> onSandbox;
-    L::ScopedLanguageForTesting en{false};
 };
 
 TEST_F(VersionsRow, AKeptFolderShowsItsLastVersionAndItsChange) {
     MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.showWindow();
-    scan(main);
+    scanAndSettle(main);
     const auto tokens = named(main, "design-tokens");
     ASSERT_TRUE(tokens);
     const std::string text = selectAndWait(main, *tokens, "Sealed in your Vault");
@@ -106,7 +77,7 @@ TEST_F(VersionsRow, AKeptFolderShowsItsLastVersionAndItsChange) {
 TEST_F(VersionsRow, AFolderWithoutVersionsIsNotKeptOrLinkableByItsName) {
     MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.showWindow();
-    scan(main);
+    scanAndSettle(main);
     std::vector<Project> others;
     for (const auto& p : main.listedProjects())
         if (!p.isXcodeCache && !OstrelGit::isProject(p.url)) others.push_back(p);
@@ -123,7 +94,7 @@ TEST_F(VersionsRow, AFolderWithoutVersionsIsNotKeptOrLinkableByItsName) {
 TEST_F(VersionsRow, AnAnswerStaysWithItsProjectAndComesBackWithItsPage) {
     MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.showWindow();
-    scan(main);
+    scanAndSettle(main);
     const auto tokens = named(main, "design-tokens");
     ASSERT_TRUE(tokens);
     const auto listed = main.listedProjects();

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cstdint>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -85,6 +87,53 @@ TEST_F(Palette, AnAliasIsTheVeryColourItNames) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(&row.alias, &row.of);
+    }
+}
+
+// The kit's table of roles: the primitives a role names may change, what it
+// draws may not.
+TEST_F(Palette, EveryRoleDrawsItsLightAndDarkValue) {
+    struct Row {
+        const char* name;
+        const OT::Pair& role;
+        std::uint32_t light;
+        double lightAlpha;
+        std::uint32_t dark;
+        double darkAlpha;
+    };
+    const Row rows[] = {
+        {"accent", OT::accent(), 0x4F5BFF, 1, 0x5560F5, 1},
+        {"accentHover", OT::accentHover(), 0x3F4BF0, 1, 0x6B76FF, 1},
+        {"accentSoft", OT::accentSoft(), 0x4F5BFF, 0.10, 0x5560F5, 0.18},
+        {"accentText", OT::accentText(), 0x3D49E6, 1, 0x8A93FF, 1},
+        {"onAccent", OT::onAccent(), 0xFFFFFF, 1, 0xFFFFFF, 1},
+        {"deep", OT::deep(), 0x3D49E6, 1, 0x4A56F0, 1},
+        {"background", OT::background(), 0xF4F5F7, 1, 0x0E0F12, 1},
+        {"panel", OT::panel(), 0xFFFFFF, 1, 0x15171B, 1},
+        {"raised", OT::raised(), 0xFFFFFF, 1, 0x1B1D22, 1},
+        {"sunken", OT::sunken(), 0xEEF0F3, 1, 0x111216, 1},
+        {"line", OT::line(), 0x111318, 0.08, 0xFFFFFF, 0.07},
+        {"line2", OT::line2(), 0x111318, 0.14, 0xFFFFFF, 0.12},
+        {"fill", OT::fill(), 0x111318, 0.045, 0xFFFFFF, 0.05},
+        {"hover", OT::hover(), 0x111318, 0.06, 0xFFFFFF, 0.07},
+        {"press", OT::press(), 0x111318, 0.09, 0xFFFFFF, 0.10},
+        {"text", OT::text(), 0x14161B, 1, 0xEDEEF1, 1},
+        {"text2", OT::text2(), 0x5A5F6B, 1, 0xA2A6B0, 1},
+        {"text3", OT::text3(), 0x80858F, 1, 0x6C707A, 1},
+        {"ok", OT::ok(), 0x17A06A, 1, 0x35C08A, 1},
+        {"warn", OT::warn(), 0xC98A12, 1, 0xE3A93B, 1},
+        {"danger", OT::danger(), 0xE0464F, 1, 0xF0626A, 1},
+        {"record", OT::record(), 0xFF3B30, 1, 0xFF3B30, 1},
+        {"okText", OT::okText(), 0x0F7A50, 1, 0x35C08A, 1},
+        {"warnText", OT::warnText(), 0x96650A, 1, 0xE3A93B, 1},
+        {"dangerText", OT::dangerText(), 0xC8323C, 1, 0xF0626A, 1},
+        {"glassSheen", OT::glassSheen(), 0x000000, 0, 0x000000, 0},
+        {"shadow", OT::shadow(), 0x111318, 0.16, 0x000000, 0.55},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.role.light, OT::rgb(row.light, row.lightAlpha));
+        EXPECT_EQ(row.role.dark, OT::rgb(row.dark, row.darkAlpha));
     }
 }
 

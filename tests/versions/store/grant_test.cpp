@@ -10,7 +10,7 @@
 #include "testing/VaultAppEmulator.h"
 #include "vault/crypto/VaultCrypto.h"
 #include "versions/store/Bridge.h"
-#include "versions/store/Keychain.h"
+#include "versions/store/ToolSecrets.h"
 #include "versions/store/PeerCheck.h"
 #include "versions/store/Tool.h"
 #include "ToolTestSupport.h"
@@ -70,15 +70,15 @@ protected:
     std::string socket = sockets / "ov.sock";
     ScopedVariable socketVariable{"OV_SOCKET", socket};
     ScopedVariable grantVariable{"OSTREL_GIT_GRANT", std::nullopt};
-    std::unique_ptr<platform::SecretStore> keychain = platform::SecretStore::memory();
+    std::unique_ptr<platform::SecretStore> secrets = platform::SecretStore::memory();
     ThisProcessPeer peer;
-    Grant::Sources sources{*keychain, peer};
+    Grant::Sources sources{*secrets, peer};
 
     std::optional<std::string> kept() {
-        return Keychain::load(*keychain, std::string(Grant::service), std::string(Grant::account));
+        return ToolSecrets::load(*secrets, std::string(Grant::service), std::string(Grant::account));
     }
     void keep(const std::string& bytes) {
-        Keychain::save(*keychain, bytes, std::string(Grant::service), std::string(Grant::account));
+        ToolSecrets::save(*secrets, bytes, std::string(Grant::service), std::string(Grant::account));
     }
 };
 
@@ -433,7 +433,7 @@ TEST_F(GrantTest, ForgetDropsTheKeptGrantAndNeverFails) {
 TEST_F(GrantTest, AnUnsignedListenerReceivesNoRequest) {
     VaultAppEmulator app(socket);
     SignedProgramCheck check;  // the maker's key: this test program carries no signature
-    Grant::Sources real{*keychain, check};
+    Grant::Sources real{*secrets, check};
     auto connected = Grant::connect(real);
     ASSERT_FALSE(connected);
     EXPECT_EQ(connected.error().message,
@@ -460,19 +460,19 @@ TEST(SocketPeer, NamesTheProcessAtTheOtherEnd) {
 
 // ---- The secret store, the socket path and the tool's name ------------------
 
-TEST(Keychain, RoundTripInTheMemoryStore) {
+TEST(ToolSecrets, RoundTripInTheMemoryStore) {
     auto store = platform::SecretStore::memory();
-    EXPECT_EQ(Keychain::load(*store, "com.ostrel.git.github", "token"), std::nullopt);
-    Keychain::save(*store, "first", "com.ostrel.git.github", "token");
-    Keychain::save(*store, "{\"space\":\"git\"}", "com.ostrel.git.connection", "git");
-    EXPECT_EQ(Keychain::load(*store, "com.ostrel.git.github", "token"), "first");
-    Keychain::save(*store, "second", "com.ostrel.git.github", "token");
-    EXPECT_EQ(Keychain::load(*store, "com.ostrel.git.github", "token"), "second");
-    EXPECT_EQ(Keychain::load(*store, "com.ostrel.git.github", "git"), std::nullopt);
-    Keychain::remove(*store, "com.ostrel.git.github", "token");
-    Keychain::remove(*store, "com.ostrel.git.github", "token");
-    EXPECT_EQ(Keychain::load(*store, "com.ostrel.git.github", "token"), std::nullopt);
-    EXPECT_EQ(Keychain::load(*store, "com.ostrel.git.connection", "git"), "{\"space\":\"git\"}");
+    EXPECT_EQ(ToolSecrets::load(*store, "com.ostrel.git.github", "token"), std::nullopt);
+    ToolSecrets::save(*store, "first", "com.ostrel.git.github", "token");
+    ToolSecrets::save(*store, "{\"space\":\"git\"}", "com.ostrel.git.connection", "git");
+    EXPECT_EQ(ToolSecrets::load(*store, "com.ostrel.git.github", "token"), "first");
+    ToolSecrets::save(*store, "second", "com.ostrel.git.github", "token");
+    EXPECT_EQ(ToolSecrets::load(*store, "com.ostrel.git.github", "token"), "second");
+    EXPECT_EQ(ToolSecrets::load(*store, "com.ostrel.git.github", "git"), std::nullopt);
+    ToolSecrets::remove(*store, "com.ostrel.git.github", "token");
+    ToolSecrets::remove(*store, "com.ostrel.git.github", "token");
+    EXPECT_EQ(ToolSecrets::load(*store, "com.ostrel.git.github", "token"), std::nullopt);
+    EXPECT_EQ(ToolSecrets::load(*store, "com.ostrel.git.connection", "git"), "{\"space\":\"git\"}");
 }
 
 TEST(BridgePath, TheVariableVerbatimElseTheDataHomeDefault) {

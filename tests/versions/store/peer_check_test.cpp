@@ -106,10 +106,10 @@ TEST(SignedProgramCheck, TheSignedListenerGetsTheRequestAndAnUnsignedOneDoesNot)
     TempDir sockets("oz-ov-");
     tool_tests::ScopedVariable socket("OV_SOCKET", sockets / "ov.sock");
     testing_support::VaultAppEmulator app(sockets / "ov.sock");
-    auto keychain = platform::SecretStore::memory();
+    auto secrets = platform::SecretStore::memory();
     Signer maker;
     SignedProgramCheck check(maker.publicKey());
-    Grant::Sources sources{*keychain, check};
+    Grant::Sources sources{*secrets, check};
 
     {
         SignedSelf signedSelf(maker);

@@ -7,7 +7,7 @@
 #include "platform/Ids.h"
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/VaultCrypto.h"
-#include "versions/store/Keychain.h"
+#include "versions/store/ToolSecrets.h"
 #include "../VaultTestSupport.h"
 #include "ToolTestSupport.h"
 
@@ -517,23 +517,23 @@ TEST(RefsRecord, NamesFollowGitsRulesAndIdsAreFullObjectIds) {
 
 TEST_F(VaultGitTest, A401AsksToConnectAgainAndLeavesTheKeptGrantForConnectToReplace) {
     tool_tests::ScopedVariable noFile("OSTREL_GIT_GRANT", std::nullopt);
-    auto keychain = platform::SecretStore::memory();
+    auto secrets = platform::SecretStore::memory();
     const std::string kept = json{{"space", "git"},
                                   {"server", service.baseURL()},
                                   {"token", "revoked-token"},
                                   {"key", VaultCrypto::base64Encode(VaultCrypto::Bytes(32, 9))}}
                                  .dump();
-    Keychain::save(*keychain, kept, std::string(Grant::service), std::string(Grant::account));
+    ToolSecrets::save(*secrets, kept, std::string(Grant::service), std::string(Grant::account));
     class NoVaultApp final : public PeerCheck {
     public:
         platform::Status check(int) const override { return platform::fail("no"); }
     } noApp;
-    auto opened = VaultGit::open(Grant::Sources{*keychain, noApp});
+    auto opened = VaultGit::open(Grant::Sources{*secrets, noApp});
     ASSERT_TRUE(opened) << opened.error().message;
     auto listed = opened->repositories();
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.error().message, "Your Vault connection has ended. Run: ostrel-git connect");
-    EXPECT_EQ(Keychain::load(*keychain, std::string(Grant::service), std::string(Grant::account)), kept);
+    EXPECT_EQ(ToolSecrets::load(*secrets, std::string(Grant::service), std::string(Grant::account)), kept);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // known projects.
 
 #include "ui/window/MainWindowController.h"
-#include "tests/window/SandboxSources.h"
+#include "testing/qt/DemoWindow.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -54,22 +54,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class MainWindowOnTheDemo : public ::testing::Test {
+class MainWindowOnTheDemo : public ::testing::Test, protected testing_support::DemoWindow {
 protected:
-    void SetUp() override {
-        OTMotion::setStillForTesting(true);
-        auto made = DemoProjects::makeBase();
-        ASSERT_TRUE(made.ok());
-        sandbox = std::make_unique<DemoProjects>(*made);
-        ASSERT_TRUE(sandbox->make().ok());
-        onSandbox = std::make_unique<testing_support::ScopedSandbox>(
-            sandbox->home(), sandbox->support(), std::make_shared<FolderTrash>(sandbox->trash()));
-    }
-    void TearDown() override {
-        onSandbox.reset();
-        OTMotion::setStillForTesting(std::nullopt);
-        if (sandbox) (void)platform::files::removeTree(sandbox->base());
-    }
+    void SetUp() override { makeSandbox(); }
+    void TearDown() override { leaveSandbox(); }
 
     // The sources as demo mode sets them up.
     WindowSources demoSources() const {
@@ -103,11 +91,6 @@ protected:
         for (const auto& p : main.listedProjects()) out.push_back(p.name());
         return out;
     }
-
-    testing_support::FakeHome home;
-    std::unique_ptr<DemoProjects> sandbox;
-    std::unique_ptr<testing_support::ScopedSandbox> onSandbox;
-    L::ScopedLanguageForTesting en{false};
 };
 
 TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
@@ -273,12 +256,6 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
     main.setOnScanned([&] { ++scans; });
     main.showWindow();
     main.startScan();
-    auto waitFor = [](const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 120'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    };
     ASSERT_TRUE(waitFor([&] { return reading.load(); }));
 
     main.window()->close();

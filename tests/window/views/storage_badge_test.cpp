@@ -50,7 +50,7 @@ StorageFacts someDisk() {
     return f;
 }
 
-TEST(StorageBadge, ThisMacShowsTheThemesHardDiskAndTheKitsDriveWhenTheThemeHasNone) {
+TEST(StorageBadge, ThisComputerShowsTheThemesHardDiskAndTheKitsDriveWhenTheThemeHasNone) {
     OTMotion::setStillForTesting(true);
     L::ScopedLanguageForTesting en{false};
     testing_support::TempDir icons;

@@ -14,7 +14,7 @@ constexpr std::int64_t clearFrom = 100'000'000;
 
 L::Value size(std::int64_t bytes) { return L::word(Bytes::text(bytes)); }
 
-Card thisMac(const StorageFacts& f) {
+Card thisComputer(const StorageFacts& f) {
     Card c;
     c.badge = Badge::disk;
     c.title = L::t("This computer", "هذا الحاسوب");
@@ -143,7 +143,7 @@ std::string Card::accessibility() const {
 }
 
 std::vector<Card> cards(const StorageFacts& facts, bool vaultConnected) {
-    std::vector<Card> out{thisMac(facts), gitHub(facts)};
+    std::vector<Card> out{thisComputer(facts), gitHub(facts)};
     for (const auto& d : facts.drives) out.push_back(drive(d));
     if (facts.docker > 0) out.push_back(docker(facts));
     out.push_back(vault(facts, vaultConnected));

@@ -3,71 +3,31 @@
 // selected.
 
 #include "ui/window/MainWindowController.h"
-#include "tests/window/SandboxSources.h"
+#include "testing/qt/DemoWindow.h"
 
-#include "app/shell/DemoProjects.h"
-#include "cleanup/Journal.h"
 #include "language/AppConfig.h"
-#include "language/L.h"
 #include "language/PathText.h"
-#include "platform/Files.h"
-#include "testing/Seams.h"
-#include "testing/TempDir.h"
 #include "ui/detail/DetailPanel.h"
-#include "ui/kit/OTMotion.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
 
-class PaneInTheWindow : public ::testing::Test {
+class PaneInTheWindow : public ::testing::Test, protected testing_support::DemoWindow {
 protected:
-    void SetUp() override {
-        OTMotion::setStillForTesting(true);
-        auto made = DemoProjects::makeBase();
-        ASSERT_TRUE(made.ok());
-        sandbox = std::make_unique<DemoProjects>(*made);
-        ASSERT_TRUE(sandbox->make().ok());
-        onSandbox = std::make_unique<testing_support::ScopedSandbox>(
-            sandbox->home(), sandbox->support(), std::make_shared<FolderTrash>(sandbox->trash()));
-    }
-    void TearDown() override {
-        onSandbox.reset();
-        OTMotion::setStillForTesting(std::nullopt);
-        if (sandbox) (void)platform::files::removeTree(sandbox->base());
-    }
-
-    template <class Done>
-    bool waitFor(Done done, int ms = 120'000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
-        return done();
-    }
-
-    void scan(MainWindowController& main) {
-        bool scanned = false;
-        main.setOnScanned([&] { scanned = true; });
-        main.startScan();
-        ASSERT_TRUE(waitFor([&] { return scanned; }));
-    }
-
-    testing_support::FakeHome home;
-    std::unique_ptr<DemoProjects> sandbox;
-    std::unique_ptr<testing_support::ScopedSandbox> onSandbox;
-    L::ScopedLanguageForTesting en{false};
+    void SetUp() override { makeSandbox(); }
+    void TearDown() override { leaveSandbox(); }
 };
 
 TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
     MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.window()->resize(1320, 860);
     main.window()->show();
-    scan(main);
+    scanAndSettle(main);
     DetailPanel* pane = main.detail();
     ASSERT_TRUE(pane);
 
@@ -106,7 +66,7 @@ TEST_F(PaneInTheWindow, ThePanesFreeButtonOpensTheFreeUpDialogForTheChosenFolder
     MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.window()->resize(1320, 860);
     main.window()->show();
-    scan(main);
+    scanAndSettle(main);
     main.selectNamed("ml-notebooks");
     DetailPanel* pane = main.detail();
     ASSERT_TRUE(pane->project());
@@ -128,7 +88,7 @@ TEST_F(PaneInTheWindow, ScrollsToTheReportAndPressesDoAllOnlyWithAPageShown) {
     MainWindowController main(testing_support::sandboxSources(*sandbox, true));
     main.window()->resize(1320, 860);
     main.window()->show();
-    scan(main);
+    scanAndSettle(main);
     DetailPanel* pane = main.detail();
     ASSERT_TRUE(pane);
 

@@ -3,7 +3,7 @@
 // secret store: the kept vault grant ("com.ostrel.git.connection", "git") and
 // the GitHub token ("com.ostrel.git.github", "token"). The store is passed in
 // so that tests and the demo use the memory backend; the tools pass
-// Keychain::system(). Values are never printed or logged.
+// ToolSecrets::system(). Values are never printed or logged.
 
 #include "platform/SecretStore.h"
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace Keychain {
+namespace ToolSecrets {
 
 // The item's value; nothing when there is none or the store reports any failure.
 std::optional<std::string> load(platform::SecretStore& store, const std::string& service,
@@ -28,4 +28,4 @@ void remove(platform::SecretStore& store, const std::string& service, const std:
 // The installed services' secret store: the desktop's Secret Service.
 platform::SecretStore& system();
 
-}  // namespace Keychain
+}  // namespace ToolSecrets

@@ -1,4 +1,4 @@
-#include "app/shell/ThisMac.h"
+#include "app/shell/ThisComputer.h"
 
 #include "language/L.h"
 #include "platform/Files.h"

@@ -1,8 +1,8 @@
-#include "versions/store/Keychain.h"
+#include "versions/store/ToolSecrets.h"
 
 #include "platform/Services.h"
 
-namespace Keychain {
+namespace ToolSecrets {
 
 std::optional<std::string> load(platform::SecretStore& store, const std::string& service,
                                 const std::string& account) {
@@ -23,4 +23,4 @@ void remove(platform::SecretStore& store, const std::string& service, const std:
 
 platform::SecretStore& system() { return *platform::services().secrets; }
 
-}  // namespace Keychain
+}  // namespace ToolSecrets

@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "app/AppRoot.h"
 
 #include "app/DemoScript.h"
 #include "app/SettingsWindow.h"
@@ -62,7 +62,7 @@ bool undoFocusedText() {
 
 }  // namespace
 
-AppDelegate::AppDelegate(shell::LaunchFlags flags, shell::ShellServices services)
+AppRoot::AppRoot(shell::LaunchFlags flags, shell::ShellServices services)
     : flags_(std::move(flags)), services_(std::move(services)), shutdown_(services_) {
     if (!flags_.demo && VaultMove::hasDestination()) {
         vault_ = VaultDestination::makeForApp();
@@ -102,14 +102,14 @@ AppDelegate::AppDelegate(shell::LaunchFlags flags, shell::ShellServices services
     if (!flags_.demo) makeSync();
 }
 
-AppDelegate::~AppDelegate() {
+AppRoot::~AppRoot() {
     if (preferencesWatch_) platform::NotificationCenter::shared().remove(preferencesWatch_);
     if (sync_) sync_->close();
 }
 
 // Settings sync over the app's own stores; it runs once the shell calls
 // startSync (and again after each vault grant).
-void AppDelegate::makeSync() {
+void AppRoot::makeSync() {
     syncState_ = std::make_unique<ZoruSync::LocalAppSyncState>();
     syncState_->onPreferencesApplied = [] {
         OT::applyChosen();
@@ -135,18 +135,18 @@ void AppDelegate::makeSync() {
         Preferences::changed, [this](const platform::Notification&) { sync_->changed(); });
 }
 
-void AppDelegate::start() {
+void AppRoot::start() {
     auto started = shell::Startup::run(flags_, *this, services_);
     menuBarItem_ = std::move(started.menuBar);
 }
 
-bool AppDelegate::quitsAfterLastWindowClosed() const {
+bool AppRoot::quitsAfterLastWindowClosed() const {
     return shell::quitsAfterLastWindowClosed(menuBarItem_ != nullptr, Preferences::showsInMenuBar());
 }
 
 // The window's work is asked to stop and waited for here, while the caches it
 // saves into still exist: after main returns they are destroyed.
-void AppDelegate::willTerminate() {
+void AppRoot::willTerminate() {
     if (main_) main_->stopWork();
     // Sync's passes may be waiting for this thread; they give up now.
     if (sync_) sync_->close();
@@ -154,31 +154,31 @@ void AppDelegate::willTerminate() {
     shutdown_.willTerminate();
 }
 
-void AppDelegate::openLink(const QString& link) {
+void AppRoot::openLink(const QString& link) {
     shell::openLink(link.toStdString(), services_, *this, platform::Clock::now());
 }
 
-void AppDelegate::reopen() {
+void AppRoot::reopen() {
     if (main_ && !main_->window()->isVisible()) main_->showWindow();
     activate();
 }
 
 // --- Start-up steps ---
 
-void AppDelegate::registerFonts() {
+void AppRoot::registerFonts() {
     OTType::registerFonts();
     OTType::pinFonts();
 }
 
 // "--light"/"--dark", else the stored choice, else the desktop's look.
-void AppDelegate::applyAppearance() { OT::applyChosen(); }
+void AppRoot::applyAppearance() { OT::applyChosen(); }
 
-void AppDelegate::installLinkHandler() {
+void AppRoot::installLinkHandler() {
     // Links reach the app as arguments: the first start's own, and those a
     // later start forwards over the single-instance socket (main.cpp).
 }
 
-void AppDelegate::buildMenu() {
+void AppRoot::buildMenu() {
     // The app's own four menus, on the kit's items: its shortcuts serve every
     // window, and editing and window items reach the focus or the active window.
     menuBar_ = new QMenuBar;
@@ -206,7 +206,7 @@ void AppDelegate::buildMenu() {
     }
 }
 
-void AppDelegate::makeAndShowMainWindow() {
+void AppRoot::makeAndShowMainWindow() {
     // Demo or real is decided here, once, by the sources the window gets.
     if (flags_.demo) demo_ = std::make_unique<DemoScript>(flags_);
     main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources() : WindowSources::system());
@@ -232,21 +232,21 @@ void AppDelegate::makeAndShowMainWindow() {
     main_->showWindow();
 }
 
-void AppDelegate::activate() {
+void AppRoot::activate() {
     if (!main_) return;
     main_->window()->raise();
     main_->window()->activateWindow();
 }
 
-void AppDelegate::setOnSummary(std::function<void(std::int64_t, int)> hook) { main_->setOnSummary(std::move(hook)); }
-void AppDelegate::setOnScanned(std::function<void()> hook) { main_->setOnScanned(std::move(hook)); }
+void AppRoot::setOnSummary(std::function<void(std::int64_t, int)> hook) { main_->setOnSummary(std::move(hook)); }
+void AppRoot::setOnScanned(std::function<void()> hook) { main_->setOnScanned(std::move(hook)); }
 
-std::optional<std::int64_t> AppDelegate::currentClutterSize() {
+std::optional<std::int64_t> AppRoot::currentClutterSize() {
     if (!main_) return std::nullopt;
     return main_->model().result().clutterSize();
 }
 
-bool AppDelegate::runDemoIfAsked() {
+bool AppRoot::runDemoIfAsked() {
     if (!demo_) return false;
     demo_->openSettings = [this]() -> QWidget* {
         openSettings();
@@ -259,26 +259,26 @@ bool AppDelegate::runDemoIfAsked() {
     return true;
 }
 
-void AppDelegate::startScan() { main_->startScan(); }
-void AppDelegate::offerRestoreIfNew() { main_->offerRestoreIfNew(); }
+void AppRoot::startScan() { main_->startScan(); }
+void AppRoot::offerRestoreIfNew() { main_->offerRestoreIfNew(); }
 
 // --- Links ---
 
-void AppDelegate::showMainWindow() {
+void AppRoot::showMainWindow() {
     main_->showWindow();
     activate();
 }
 
-void AppDelegate::vaultConnected() { main_->vaultConnected(); }
-void AppDelegate::backUpUnpushed() { main_->backUpUnpushed(); }
+void AppRoot::vaultConnected() { main_->vaultConnected(); }
+void AppRoot::backUpUnpushed() { main_->backUpUnpushed(); }
 
-void AppDelegate::setOtherComputers(OtherComputersSource source) { others_ = std::move(source); }
+void AppRoot::setOtherComputers(OtherComputersSource source) { others_ = std::move(source); }
 
-void AppDelegate::openSettings() {
+void AppRoot::openSettings() {
     if (!settings_) {
         SettingsWindowController::Hooks hooks;
         hooks.account = services_;
-        // Read through this delegate, so a source set later is the one used.
+        // Read through this root, so a source set later is the one used.
         hooks.others.read = [this] { return others_.read ? others_.read() : OtherComputers{}; };
         hooks.others.connectVault = [this] {
             if (others_.connectVault) others_.connectVault();
@@ -294,13 +294,13 @@ void AppDelegate::openSettings() {
     settings_->showWindow();
 }
 
-void AppDelegate::toast(const std::string& text, bool overSettings) {
+void AppRoot::toast(const std::string& text, bool overSettings) {
     Toast::show(text, "checkmark.circle.fill", overSettings && settings_ ? settings_->window() : nullptr);
 }
 
 // --- Menu actions ---
 
-void AppDelegate::perform(shell::MenuAction action) {
+void AppRoot::perform(shell::MenuAction action) {
     using A = shell::MenuAction;
     switch (action) {
     case A::about: OTMainMenu::about(qs(std::string(AppConfig::appName))); break;
@@ -332,11 +332,11 @@ void AppDelegate::perform(shell::MenuAction action) {
     }
 }
 
-void AppDelegate::undo() {
+void AppRoot::undo() {
     if (undoFocusedText()) return;
     main_->undoPressed();
 }
 
-void AppDelegate::contact() {
+void AppRoot::contact() {
     QDesktopServices::openUrl(QUrl(qs(AppConfig::website() + "/contact")));
 }

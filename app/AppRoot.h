@@ -27,11 +27,11 @@ class AppSync;
 class LocalAppSyncState;
 }
 
-class AppDelegate : public QObject, public shell::StartupSteps, public shell::LinkTarget {
+class AppRoot : public QObject, public shell::StartupSteps, public shell::LinkTarget {
     Q_OBJECT
 public:
-    AppDelegate(shell::LaunchFlags flags, shell::ShellServices services);
-    ~AppDelegate() override;
+    AppRoot(shell::LaunchFlags flags, shell::ShellServices services);
+    ~AppRoot() override;
 
     // The start-up sequence; once, after the application object exists.
     void start();
