@@ -28,6 +28,7 @@
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/kit/OTMainMenu.h"
 #include "ui/views/Glass.h"
 #include "ui/views/Tips.h"
@@ -37,6 +38,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
@@ -448,6 +450,77 @@ TEST_F(MainWindowOnTheDemo, EveryListRowTakesTheNewLookWhenTheDesktopSwitches) {
     }
     QApplication::setPalette(before);
     OT::apply(OT::Look::light);
+}
+
+// An empty list shows the kit's placeholder in the middle of the list's room:
+// its title and message centred, wrapped within the room rather than cut,
+// and, when no project was found at all, the button that adds a folder.
+TEST_F(MainWindowOnTheDemo, AnEmptyListShowsItsPlaceholderInTheMiddleOfTheList) {
+    testing_support::TempDir nothing;
+    struct Case {
+        const char* name;
+        bool noProjects;
+        std::function<void(MainWindowController&)> narrow;
+        QString englishTitle, arabicTitle;
+        bool addFolder;
+    };
+    const std::vector<Case> cases = {
+        {"no projects found", true, [](MainWindowController&) {}, u"No projects yet"_s, u"لا مشاريع بعد"_s, true},
+        {"a search with no match", false,
+         [](MainWindowController& m) { m.topBar()->searchField()->setText(u"a search that matches no project at all"_s); },
+         u"No matches"_s, u"لا نتائج"_s, false},
+        {"a folder without projects", false, [&](MainWindowController& m) { m.showFolder(nothing.path()); },
+         u"Nothing here"_s, u"لا شيء هنا"_s, false},
+    };
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (arabic ? " in Arabic" : " in English"));
+            WindowSources sources = demoSources();
+            if (c.noProjects) {
+                sources.roots = [folder = nothing.path()] { return std::vector<std::string>{folder}; };
+                sources.derivedData = [] { return std::string(); };
+            }
+            MainWindowController main(std::move(sources));
+            main.window()->resize(1100, 720);
+            main.showWindow();
+            scan(main);
+            c.narrow(main);
+            QTest::qWait(50);
+            ASSERT_TRUE(main.listedIDs().empty());
+            OTEmptyState* empty = main.emptyState();
+            ASSERT_NE(empty, nullptr);
+            ASSERT_TRUE(empty->isVisibleTo(main.window()));
+            EXPECT_EQ(empty->heading()->text(), arabic ? c.arabicTitle : c.englishTitle);
+            EXPECT_FALSE(empty->body()->text().isEmpty());
+            // In the middle of the list's room, its lines centred on that middle.
+            const QWidget* room = empty->parentWidget();
+            const QPoint middle = room->mapTo(main.window(), room->rect().center());
+            for (const QWidget* part : {static_cast<const QWidget*>(empty->tile()), static_cast<const QWidget*>(empty->heading()),
+                                        static_cast<const QWidget*>(empty->body())}) {
+                const QPoint centre = part->mapTo(main.window(), part->rect().center());
+                EXPECT_NEAR(centre.x(), middle.x(), 2);
+            }
+            const QPoint stateCentre = empty->mapTo(main.window(), empty->rect().center());
+            EXPECT_NEAR(stateCentre.y(), middle.y(), 2);
+            EXPECT_TRUE(empty->heading()->alignment() & Qt::AlignHCenter);
+            EXPECT_TRUE(empty->body()->alignment() & Qt::AlignHCenter);
+            EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
+            auto* add = dynamic_cast<OTButton*>(empty->action());
+            ASSERT_EQ(add != nullptr, c.addFolder);
+            if (add) {
+                EXPECT_EQ(add->text(), arabic ? u"أضف مجلدًا…"_s : u"Add folder…"_s);
+                QTest::mouseClick(add, Qt::LeftButton);
+                QApplication::processEvents();
+                auto* chooser = main.window()->findChild<QFileDialog*>();
+                ASSERT_NE(chooser, nullptr);  // the same chooser as the top bar's button
+                EXPECT_TRUE(chooser->isVisible());
+                chooser->reject();
+            }
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
 }
 
 }  // namespace
