@@ -2,6 +2,8 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
+#include "git/GitHub.h"
+#include "ui/detail/state/RepoText.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
@@ -368,7 +370,7 @@ GitHubRow::GitHubRow(GitHub::Repo r, QWidget* parent) : ListRow(parent), repo(st
     auto* git = gitCell(GitHubRowCells::git(repo, advice.archive));
     auto* when = UI::label(C::when(repo.pushedAt, now), OTType::number(12, QFont::Normal), Ink::text2);
     auto* open = iconButton(u"arrow.up.forward.square"_s, L::t("Open on GitHub", "افتح على GitHub"));
-    connect(open, &QToolButton::clicked, this, [this] { openRepositoryPage(repo.htmlURL); });
+    connect(open, &QToolButton::clicked, this, [this] { openRepositoryPage(repo.htmlURL, window()); });
     actions_ = actionsHolder({open});
     place(name, {size, branchCell, git, when, actions_});
     dimActions();
@@ -393,8 +395,14 @@ bool revealFolder(const std::string& path) {
     return QDesktopServices::openUrl(url);
 }
 
-bool openRepositoryPage(const std::string& address, const std::string& host) {
-    const QUrl url(qs(address), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https"_s || url.host() != qs(host) || !url.userInfo().isEmpty()) return false;
+bool openRepositoryPage(const std::string& address, QWidget* window) {
+    const auto checked = RepoText::checkedAddress(address, GitHub::web());
+    const QUrl url = checked ? QUrl(qs(*checked), QUrl::StrictMode) : QUrl();
+    if (!url.isValid()) {
+        Toast::warn(L::t("GitHub gave an address that isn't one of its pages, so it wasn't opened.",
+                         "أعطى GitHub عنوانًا ليس من صفحاته، فلم يُفتح."),
+                    window);
+        return false;
+    }
     return QDesktopServices::openUrl(url);
 }
