@@ -137,7 +137,8 @@ public:
     void queueAfterDialog(std::function<void()> action);
     // The animated check mark of a success dialog.
     QWidget* successMark();
-    // A wrapper that centres `view` horizontally, at most `width` wide.
+    // A wrapper that centres `view` horizontally: at its own width, or
+    // filling the room up to `width`.
     QWidget* centred(QWidget* view, std::optional<int> width = std::nullopt);
 
     // --- Busy work in a dialog ---
