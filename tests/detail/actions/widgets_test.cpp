@@ -9,7 +9,9 @@
 #include "ui/dialogs/DestinationPicker.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/FreeUpList.h"
+#include "ui/dialogs/TickOption.h"
 #include "ui/dialogs/TrashReviewView.h"
+#include "ui/views/Theme.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTOrbLoader.h"
@@ -333,6 +335,35 @@ TEST(TrashReview, ShowsTheOrbWhileCheckingAndThePlaceholderWhenEmpty) {
         EXPECT_TRUE(shown(view, static_cast<OTEmptyState*>(nullptr)).empty());
         EXPECT_NE(view.deleteButton(), nullptr);
     }
+}
+
+// A dialog's tick option answers a click on its sentence as on its box, and
+// while disabled answers neither and dims the sentence; a long sentence wraps
+// within the dialog's width rather than widening it.
+TEST(TickOptionView, TheSentenceTicksTheBoxAndADisabledOptionAnswersNothing) {
+    Still still;
+    TickOption option(u"Move the original to the Trash once the archive is checked, after every file matched"_s);
+    option.resize(260, option.heightForWidth(260));
+    option.show();
+    QApplication::processEvents();
+    int changes = 0;
+    QObject::connect(&option, &TickOption::toggled, [&](bool) { ++changes; });
+    QTest::mouseClick(option.label(), Qt::LeftButton);
+    EXPECT_TRUE(option.isChecked());
+    QTest::mouseClick(option.box(), Qt::LeftButton);
+    EXPECT_FALSE(option.isChecked());
+    EXPECT_EQ(changes, 2);
+    EXPECT_GT(option.label()->height(), option.label()->fontMetrics().height() * 3 / 2);  // wrapped
+    EXPECT_LE(option.label()->geometry().right(), option.width());
+
+    option.setEnabled(false);
+    EXPECT_EQ(option.label()->ink(), Ink::text3);
+    QTest::mouseClick(option.label(), Qt::LeftButton);
+    QTest::mouseClick(option.box(), Qt::LeftButton);
+    EXPECT_FALSE(option.isChecked());
+    EXPECT_EQ(changes, 2);
+    option.setEnabled(true);
+    EXPECT_EQ(option.label()->ink(), Ink::text);
 }
 
 }  // namespace
