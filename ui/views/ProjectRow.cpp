@@ -4,6 +4,7 @@
 #include "language/PathText.h"
 #include "git/GitHub.h"
 #include "ui/detail/state/RepoText.h"
+#include "ui/kit/OTMainMenu.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
@@ -320,21 +321,24 @@ void ProjectRow::fill(Project p, std::int64_t largestClutter) {
 double ProjectRow::share() const { return bar_->share(); }
 
 QMenu* ProjectRow::buildMenu() {
-    auto* menu = new QMenu(this);
+    // The kit's menu, which takes the window's look as it opens; its symbols
+    // are drawn in the row's look too.
+    QList<QAction*> actions;
     for (const auto& item : C::menu(project)) {
         if (item.key.empty()) {
-            menu->addSeparator();
+            actions << nullptr;
             continue;
         }
-        auto* action = menu->addAction(QIcon(QPixmap::fromImage(OTSymbol::image(qs(item.symbol), 14, OTSymbol::Weight::regular,
-                                                                               OT::text().now(), {}, 2))),
-                                       qs(item.title));
+        auto* action = new QAction(QIcon(QPixmap::fromImage(OTSymbol::image(qs(item.symbol), 14, OTSymbol::Weight::regular,
+                                                                           OT::text().in(this), {}, 2))),
+                                   qs(item.title));
         action->setData(qs(item.key));
         // The list may refill this row with another project while the menu
         // is open: the menu acts on the project it was opened for.
         connect(action, &QAction::triggered, this, [this, key = item.key, of = project] { pick(key, of); });
+        actions << action;
     }
-    return menu;
+    return OTMainMenu::menu(QString(), actions, this);
 }
 
 void ProjectRow::pick(const std::string& key, Project of) {

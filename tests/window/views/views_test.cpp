@@ -11,6 +11,7 @@
 #include "language/PathText.h"
 #include "testing/Seams.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTWindow.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,35 @@ TEST_F(ViewsTest, AnOpenMenuActsOnItsProjectAfterTheRowIsRefilled) {
     for (auto* a : menu->actions())
         if (a->data().toString() == u"archive"_s) a->trigger();
     EXPECT_EQ(picked, std::vector<std::string>{"archive /home/u/app"});
+}
+
+// A row's menu opens in the look of its window, light or dark: its own
+// window takes the window's colours, and its symbols are drawn to be read on them.
+TEST_F(ViewsTest, TheRowMenuOpensInItsWindowsLook) {
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget host;
+        OTWindow::style(&host);
+        OT::setLook(&host, dark ? OT::Look::dark : OT::Look::light);
+        auto* row = new ProjectRow(sample("/home/u/app", 10), 10, &host);
+        host.resize(700, 60);
+        host.show();
+        QApplication::processEvents();
+        std::unique_ptr<QMenu> menu(row->buildMenu());
+        menu->popup(QPoint(10, 10));
+        QApplication::processEvents();
+        const QColor fill = menu->palette().color(QPalette::Window);
+        EXPECT_TRUE(dark ? fill.lightness() < 100 : fill.lightness() > 160) << fill.name().toStdString();
+        // The darkest and lightest ink of the first item's symbol.
+        const QImage symbol = menu->actions().front()->icon().pixmap(QSize(14, 14), 2).toImage();
+        int ink = dark ? 0 : 255;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                if (symbol.pixelColor(x, y).alpha() > 200)
+                    ink = dark ? std::max(ink, symbol.pixelColor(x, y).lightness()) : std::min(ink, symbol.pixelColor(x, y).lightness());
+        EXPECT_TRUE(dark ? ink > 160 : ink < 100) << ink;
+        menu->close();
+    }
 }
 
 // The list refills its rows for other projects: a refilled row must look and
