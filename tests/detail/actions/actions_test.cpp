@@ -27,12 +27,6 @@ namespace {
 
 using Actions = OnTheDemo;
 
-const Project* named(MainWindowController& main, const std::string& name) {
-    for (const auto& p : main.model().result().projects)
-        if (p.name() == name) return &p;
-    return nullptr;
-}
-
 OTButton* buttonNamed(MainWindowController& main, const QString& id) {
     return main.modal() ? main.modal()->findChild<OTButton*>(id) : nullptr;
 }

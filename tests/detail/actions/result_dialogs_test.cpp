@@ -19,12 +19,6 @@ namespace {
 
 using ResultDialogs = OnTheDemo;
 
-const Project* named(MainWindowController& main, const std::string& name) {
-    for (const auto& p : main.model().result().projects)
-        if (p.name() == name) return &p;
-    return nullptr;
-}
-
 // The shown dialog's title and detail wrap across the card, and nothing in
 // the dialog is cut or drawn over anything in it (the window behind is dimmed).
 void expectReadable(MainWindowController& main) {
