@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class InkLabel;
+class QSpacerItem;
 class TickBox;
 
 class TickOption : public QWidget {
@@ -31,6 +32,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void placeBox();
     TickBox* box_;
     InkLabel* label_;
+    QSpacerItem* aboveBox_;
 };
