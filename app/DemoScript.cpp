@@ -17,6 +17,7 @@
 #include "ui/kit/OTAlert.h"
 #include "ui/versions/Working.h"
 #include "ui/views/DashboardView.h"
+#include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
 #include "ui/window/Background.h"
 #include "ui/window/DialogBody.h"
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
 #include <QPixmap>
@@ -479,6 +481,13 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.4, section(Sidebar::Section::overview)},
     };
     steps.insert(steps.end(), smallest.begin(), smallest.end());
+    const std::vector<Step> emptyList{
+        // The list's empty state at the smallest size: a search that matches no project.
+        {0.4, [m] { m->topBar()->searchField()->setText(QStringLiteral("payments-api")); }},
+        {1.0, shoot("smallest-no-matches")},
+        {0.2, [m] { m->topBar()->searchField()->clear(); }},
+    };
+    steps.insert(steps.end(), emptyList.begin(), emptyList.end());
     return steps;
 }
 

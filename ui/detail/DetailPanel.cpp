@@ -16,13 +16,11 @@
 #include "language/L.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -303,15 +301,7 @@ void DetailPanel::copyReportPressed() {
 }
 
 void DetailPanel::openRepoPressed() {
-    if (!repo_) return;
-    const auto address = RepoText::checkedAddress(repo_->htmlURL, GitHub::web());
-    if (!address) {
-        Toast::warn(L::t("GitHub gave an address that isn't one of its pages, so it wasn't opened.",
-                         "أعطى GitHub عنوانًا ليس من صفحاته، فلم يُفتح."),
-                    window());
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(*address), QUrl::StrictMode));
+    if (repo_) openRepositoryPage(repo_->htmlURL, window());
 }
 
 void DetailPanel::copyClonePressed() {

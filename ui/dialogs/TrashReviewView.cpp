@@ -6,6 +6,9 @@
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTOrbLoader.h"
+#include "ui/kit/OTSymbol.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTType.h"
 #include "ui/views/Theme.h"
@@ -15,6 +18,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace OTSymbol::literals;
 
 namespace {
 
@@ -44,8 +48,13 @@ TrashReviewView::TrashReviewView() {
 }
 
 void TrashReviewView::clear() {
+    // Later, not now: a Put back button may be the sender of the call that
+    // brought the pane here. Hidden at once, so nothing old shows meanwhile.
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     deleteButton_ = nullptr;
@@ -54,8 +63,11 @@ void TrashReviewView::clear() {
 
 void TrashReviewView::showChecking() {
     clear();
-    column_->addWidget(text(L::t("Checking each item in the Trash…", "جارٍ التحقق من كل عنصر في سلة المهملات…"),
-                            OTType::body(), Ink::text2));
+    auto* orb = new OTOrbLoader(16, OTOrbLoader::Mode::spin);
+    orb->setFixedSize(16, 16);
+    auto* line = text(L::t("Checking each item in the Trash…", "جارٍ التحقق من كل عنصر في سلة المهملات…"), OTType::body(),
+                      Ink::text2, true);
+    column_->addWidget(row({orb, line}, 8, 1));
     column_->addStretch(1);
 }
 
@@ -66,16 +78,11 @@ void TrashReviewView::show(const std::vector<TrashItem>& items) {
         if (item.safe) ticked_.insert(item.entry.inTrash);
     clear();
     if (items_.empty()) {
-        auto* empty = new QWidget;
-        auto* col = new QVBoxLayout(empty);
-        col->setContentsMargins(24, 60, 24, 60);
-        auto* title = text(L::t("Nothing in the Trash", "لا شيء في سلة المهملات"), OTType::heading(), Ink::text);
-        auto* message = text(L::t("Nothing Ostrel Zoru moved is in the Trash.", "لا شيء مما نقله Ostrel Zoru موجود في سلة المهملات."),
-                             OTType::body(), Ink::text2, true);
-        title->setAlignment(Qt::AlignCenter);
-        message->setAlignment(Qt::AlignCenter);
-        col->addWidget(title);
-        col->addWidget(message);
+        auto* empty = new OTEmptyState(u"trash"_sym, qs(L::t("Nothing in the Trash", "لا شيء في سلة المهملات")),
+                                       qs(L::t("Nothing Ostrel Zoru moved is in the Trash.",
+                                               "لا شيء مما نقله Ostrel Zoru موجود في سلة المهملات.")));
+        // Spanning the pane's width, a little down from its top.
+        column_->addSpacing(48);
         column_->addWidget(empty);
         column_->addStretch(1);
         OTMotion::popIn(empty, 0.5, 0.5);

@@ -7,8 +7,12 @@
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTWindow.h"
+#include "ui/kit/OstrelOrb.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -31,9 +35,24 @@ Dialog::Dialog(const QString& message, const QString& detail, Style style, QWidg
     : QDialog(parent), message_(message), detail_(detail), style_(style) {
     setWindowTitle(message);
     setFixedWidth(420);
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(OTSpace::xl, OTSpace::xl, OTSpace::xl, OTSpace::l);
+    // The app's icon on the leading side of the words, as the desktop's own
+    // alerts show it; the family's emblem when the app has set none.
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(OTSpace::xl, OTSpace::xl, OTSpace::xl, OTSpace::l);
+    page->setSpacing(OTSpace::l);
+    auto* icon = new QLabel;
+    icon->setObjectName(u"ot.alert.icon"_s);
+    const QIcon appIcon = QApplication::windowIcon();
+    const qreal scale = devicePixelRatioF();
+    QPixmap picture = appIcon.isNull() ? QPixmap::fromImage(OstrelOrb::image(static_cast<int>(iconSize * scale)))
+                                       : appIcon.pixmap(QSize(iconSize, iconSize), scale);
+    picture.setDevicePixelRatio(scale);
+    icon->setPixmap(picture);
+    icon->setFixedSize(iconSize, iconSize);
+    page->addWidget(icon, 0, Qt::AlignTop);
+    column_ = new QVBoxLayout;
     column_->setSpacing(OTSpace::s);
+    page->addLayout(column_, 1);
     column_->addWidget(OTLabel(message, OTType::heading(), OT::text(), 0));
     if (!detail.isEmpty()) column_->addWidget(OTLabel(detail, OTType::body(), OT::text2(), 0));
     column_->addSpacing(OTSpace::s);
@@ -87,6 +106,11 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
 void Dialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), OT::panel().in(this));
+    // Shown as a sheet the desktop draws no frame round it: its own hairline does.
+    if (windowFlags() & Qt::FramelessWindowHint) {
+        p.setPen(OT::line().in(this));
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 bool Dialog::event(QEvent* event) {
@@ -124,8 +148,12 @@ namespace {
 void run(Dialog* d, QWidget* in, std::function<void(int)> answer) {
     last = d;
     if (in) {
-        d->setParent(in, d->windowFlags() | Qt::Dialog);
+        // A sheet: held to the top of the window's middle, without a frame of its own.
+        QWidget* window = in->window();
+        d->setParent(window, d->windowFlags() | Qt::Dialog | Qt::FramelessWindowHint);
         d->setWindowModality(Qt::WindowModal);
+        d->adjustSize();
+        d->move(window->mapToGlobal(QPoint((window->width() - d->width()) / 2, 0)));
         QObject::connect(d, &QDialog::finished, d, [d, answer](int code) {
             answer(code);
             d->deleteLater();

@@ -3,7 +3,8 @@
 // button order and keys everywhere. The affirmative button is trailing and
 // answers `firstButton`; the cancel button takes Escape. In a destructive alert
 // Return and Escape both cancel, and only Ctrl+Backspace or a click confirms.
-// Shown window-modal on a window when one is given, else application-modal.
+// Shown window-modal on a window when one is given, as a sheet at the top of
+// its middle, else application-modal. The app's icon leads the words.
 
 #include "ui/kit/OTTone.h"
 
@@ -32,6 +33,7 @@ inline constexpr int secondButton = 1001;
 
 class Dialog : public QDialog {
 public:
+    static constexpr int iconSize = 48;
     Dialog(const QString& message, const QString& detail, Style style, QWidget* parent = nullptr);
     // The affirmative button first; the cancel button (Escape) second.
     OTButton* addButton(const QString& title, bool destructive = false);

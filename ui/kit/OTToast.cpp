@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
@@ -28,13 +29,34 @@ QWidget* contentOf(QWidget* window) {
     return window;
 }
 
-// Keeps the card centred 20 px above the content's bottom edge as the content resizes.
+// The room a card leaves on either side of it inside its window.
+constexpr int sideRoom = 16;
+
+// Keeps the card centred 20 px above the content's bottom edge as the content
+// resizes. A message wider than the window keeps its one line: it ends in
+// "…" and the card carries the whole message as its tooltip, rather than
+// running past the window's edges.
 class Placer : public QObject {
 public:
-    Placer(QWidget* card, QWidget* content) : QObject(card), card_(card) { content->installEventFilter(this); }
+    Placer(QWidget* card, QLabel* label, QWidget* content)
+        : QObject(card), card_(card), label_(label), whole_(label->text()) {
+        content->installEventFilter(this);
+    }
     void place() {
         QWidget* content = card_->parentWidget();
-        const QSize size = card_->sizeHint();
+        label_->setText(whole_);
+        QSize size = card_->sizeHint();
+        const int room = std::max(content->width() - 2 * sideRoom, 0);
+        if (size.width() > room) {
+            const int labelRoom = std::max(label_->sizeHint().width() - (size.width() - room), 0);
+            label_->setText(label_->fontMetrics().elidedText(whole_, Qt::ElideRight, labelRoom));
+            card_->setToolTip(whole_);
+            label_->setToolTip(whole_);
+            size.setWidth(room);
+        } else {
+            card_->setToolTip(QString());
+            label_->setToolTip(QString());
+        }
         card_->setGeometry((content->width() - size.width()) / 2, content->height() - 20 - size.height(), size.width(),
                            size.height());
     }
@@ -47,9 +69,11 @@ protected:
 
 private:
     QWidget* card_;
+    QLabel* label_;
+    QString whole_;
 };
 
-QWidget* makeCard(const QString& message, const QString& symbol, const OT::Pair& tone, QWidget* content) {
+QWidget* makeCard(const QString& message, const QString& symbol, const OT::Pair& tone, QWidget* content, QLabel*& text) {
     auto* card = new OTGlassView(10, false, content);
     card->setObjectName(QString::fromLatin1(cardID));
     auto* row = new QHBoxLayout(card);
@@ -66,6 +90,7 @@ QWidget* makeCard(const QString& message, const QString& symbol, const OT::Pair&
     label->setWordWrap(false);
     row->addWidget(label);
     card->setAccessibleName(message);
+    text = label;
     return card;
 }
 
@@ -76,8 +101,9 @@ QWidget* show(const QString& message, QWidget* in, const QString& symbol, const 
     if (!content) return nullptr;
     for (QObject* child : content->children())
         if (child->isWidgetType() && child->objectName() == QLatin1String(cardID)) delete child;
-    QWidget* card = makeCard(message, symbol, tone, content);
-    (new Placer(card, content))->place();
+    QLabel* label = nullptr;
+    QWidget* card = makeCard(message, symbol, tone, content, label);
+    (new Placer(card, label, content))->place();
     card->show();
     card->raise();
     OTMotion::stagger({card}, 14, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // Short confirmations: a small card with a coloured symbol and one line of
 // text that rises in near the bottom of a window, stays, fades out and
-// removes itself; also announced to screen readers. A newer toast in the
+// removes itself; also announced to screen readers. A line wider than the
+// window ends in "…" and the card's tooltip holds the whole of it. A newer toast in the
 // same window replaces the older one at once, never queues behind it.
 
 #include "ui/kit/OT.h"

@@ -2,6 +2,9 @@
 
 #include "language/L.h"
 #include "language/PathText.h"
+#include "git/GitHub.h"
+#include "ui/detail/state/RepoText.h"
+#include "ui/kit/OTMainMenu.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
@@ -316,21 +319,24 @@ void ProjectRow::fill(Project p, std::int64_t largestClutter) {
 double ProjectRow::share() const { return bar_->share(); }
 
 QMenu* ProjectRow::buildMenu() {
-    auto* menu = new QMenu(this);
+    // The kit's menu, which takes the window's look as it opens; its symbols
+    // are drawn in the row's look too.
+    QList<QAction*> actions;
     for (const auto& item : C::menu(project)) {
         if (item.key.empty()) {
-            menu->addSeparator();
+            actions << nullptr;
             continue;
         }
-        auto* action = menu->addAction(QIcon(QPixmap::fromImage(OTSymbol::image(qs(item.symbol), 14, OTSymbol::Weight::regular,
-                                                                               OT::text().now(), {}, 2))),
-                                       qs(item.title));
+        auto* action = new QAction(QIcon(QPixmap::fromImage(OTSymbol::image(qs(item.symbol), 14, OTSymbol::Weight::regular,
+                                                                           OT::text().in(this), {}, 2))),
+                                   qs(item.title));
         action->setData(qs(item.key));
         // The list may refill this row with another project while the menu
         // is open: the menu acts on the project it was opened for.
         connect(action, &QAction::triggered, this, [this, key = item.key, of = project] { pick(key, of); });
+        actions << action;
     }
-    return menu;
+    return OTMainMenu::menu(QString(), actions, this);
 }
 
 void ProjectRow::pick(const std::string& key, Project of) {
@@ -366,7 +372,7 @@ GitHubRow::GitHubRow(GitHub::Repo r, QWidget* parent) : ListRow(parent), repo(st
     auto* git = gitCell(GitHubRowCells::git(repo, advice.archive));
     auto* when = UI::label(C::when(repo.pushedAt, now), OTType::number(12, QFont::Normal), Ink::text2);
     auto* open = iconButton(u"arrow.up.forward.square"_s, L::t("Open on GitHub", "افتح على GitHub"));
-    connect(open, &QToolButton::clicked, this, [this] { openRepositoryPage(repo.htmlURL); });
+    connect(open, &QToolButton::clicked, this, [this] { openRepositoryPage(repo.htmlURL, window()); });
     actions_ = actionsHolder({open});
     place(name, {size, branchCell, git, when, actions_});
     dimActions();
@@ -391,8 +397,14 @@ bool revealFolder(const std::string& path) {
     return QDesktopServices::openUrl(url);
 }
 
-bool openRepositoryPage(const std::string& address, const std::string& host) {
-    const QUrl url(qs(address), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https"_s || url.host() != qs(host) || !url.userInfo().isEmpty()) return false;
+bool openRepositoryPage(const std::string& address, QWidget* window) {
+    const auto checked = RepoText::checkedAddress(address, GitHub::web());
+    const QUrl url = checked ? QUrl(qs(*checked), QUrl::StrictMode) : QUrl();
+    if (!url.isValid()) {
+        Toast::warn(L::t("GitHub gave an address that isn't one of its pages, so it wasn't opened.",
+                         "أعطى GitHub عنوانًا ليس من صفحاته، فلم يُفتح."),
+                    window);
+        return false;
+    }
     return QDesktopServices::openUrl(url);
 }

@@ -94,5 +94,8 @@ protected:
 // Opens the file manager on a folder (D-Bus ShowItems, else the folder
 // itself); never runs or opens a file. False when the path is no folder.
 bool revealFolder(const std::string& path);
-// Opens a repository's page only when it is https on the expected GitHub host.
-bool openRepositoryPage(const std::string& address, const std::string& host = "github.com");
+// Opens a repository's page in the browser only when the address passes the
+// check of a GitHub page (https on the GitHub host in use, a path, none but
+// an address's characters); otherwise says so in a toast over `window` and
+// opens nothing. An address is GitHub's answer, so it is outside input.
+bool openRepositoryPage(const std::string& address, QWidget* window);

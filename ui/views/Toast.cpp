@@ -3,6 +3,7 @@
 #include "language/L.h"
 #include "ui/kit/OTAccess.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTToast.h"
 #include "ui/kit/OTType.h"
 #include "ui/views/Glass.h"
 #include "ui/views/Theme.h"
@@ -16,7 +17,8 @@
 namespace {
 
 bool offScreen = false;
-QPointer<QWidget> current;
+QPointer<QWidget> current;  // the card in a window, or the floating panel
+QString currentText;
 
 class Card : public GlassView {
 public:
@@ -42,36 +44,37 @@ void setOffScreen(bool off) { offScreen = off; }
 
 void show(const std::string& text, const std::string& symbol, QWidget* window) {
     if (offScreen) return;
-    if (current) current->deleteLater();
+    if (current && current->isWindow()) current->deleteLater();
     const bool inWindow = window && window->isVisible();
-    auto* card = new Card(text, symbol, inWindow ? window : nullptr);
     if (inWindow) {
-        card->adjustSize();
-        card->move((window->width() - card->width()) / 2, window->height() - card->height() - 20);
-    } else {
-        card->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        card->setAttribute(Qt::WA_ShowWithoutActivating);
-        card->adjustSize();
-        const QRect area = window ? window->frameGeometry()
-                                  : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
-        const int lift = window ? 70 : 90;
-        card->move(area.center().x() - card->width() / 2, area.bottom() - lift - card->height());
+        // The kit's card: one line that ends in "…" with the whole text as its
+        // tooltip when the window is narrower than the message.
+        current = OTToast::show(qs(text), window, qs(symbol), ToastRules::isWarning(symbol) ? OT::warn() : OT::ok(),
+                                ToastRules::seconds(text, true));
+        currentText = qs(text);
+        return;
     }
+    auto* card = new Card(text, symbol, nullptr);
+    card->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    card->setAttribute(Qt::WA_ShowWithoutActivating);
+    card->adjustSize();
+    const QRect area = window ? window->frameGeometry()
+                              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
+    const int lift = window ? 70 : 90;
+    card->move(area.center().x() - card->width() / 2, area.bottom() - lift - card->height());
     card->show();
     card->raise();
     current = card;
+    currentText = card->text_;
     OTAccess::announce(qs(text), card);
     QPointer<QWidget> self(card);
-    OTMotion::after(ToastRules::seconds(text, inWindow), card, [self] {
+    OTMotion::after(ToastRules::seconds(text, false), card, [self] {
         if (self) self->deleteLater();
     });
 }
 
 void warn(const std::string& text, QWidget* window) { show(text, "exclamationmark.triangle.fill", window); }
 
-QString shownText() {
-    auto* card = dynamic_cast<Card*>(current.data());
-    return card ? card->text_ : QString();
-}
+QString shownText() { return current ? currentText : QString(); }
 
 }  // namespace Toast

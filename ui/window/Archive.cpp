@@ -1,5 +1,5 @@
 // Archiving one project as a checked zip somewhere else, and "Show in
-// Finder" for the newest archive or backup.
+// Files" for the newest archive or backup.
 
 #include "ui/window/MainWindowController.h"
 
@@ -9,6 +9,7 @@
 #include "ui/dialogs/DestinationPicker.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/Modal.h"
+#include "ui/dialogs/TickOption.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
@@ -16,7 +17,6 @@
 #include "ui/window/DialogBody.h"
 #include "ui/window/state/ActionWords.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QThreadPool>
 
@@ -26,8 +26,8 @@ namespace {
 
 struct ArchiveForm {
     DestinationPicker* picker = nullptr;
-    QCheckBox* secrets = nullptr;
-    QCheckBox* trash = nullptr;
+    TickOption* secrets = nullptr;
+    TickOption* trash = nullptr;
     QWidget* secretsWarning = nullptr;
     OTButton* archive = nullptr;
     // Secret files the project holds (known once the look has finished).
@@ -46,8 +46,8 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
     std::vector<Destination> extra;
     if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Archives")));
     form->picker = new DestinationPicker(extra);
-    form->secrets = new QCheckBox(qs(L::t("Include secret files such as .env", "ضمّن الملفات السرية مثل .env")));
-    form->trash = new QCheckBox(qs(L::t("Move the original to the Trash once the archive is checked",
+    form->secrets = new TickOption(qs(L::t("Include secret files such as .env", "ضمّن الملفات السرية مثل .env")));
+    form->trash = new TickOption(qs(L::t("Move the original to the Trash once the archive is checked",
                                         "انقل الأصل إلى سلة المهملات بعد فحص الأرشيف")));
     std::vector<QWidget*> controls{form->picker, form->secrets, form->trash};
     if (project.hasLocalOnlyWork()) {
@@ -76,11 +76,11 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
         form->secretsWarning->hide();
         form->archive->setTitle(qs(L::t("Archive", "أرشف")));
     };
-    connect(form->secrets, &QCheckBox::toggled, body, reset);
-    connect(form->trash, &QCheckBox::toggled, body, reset);
+    connect(form->secrets, &TickOption::toggled, body, reset);
+    connect(form->trash, &TickOption::toggled, body, reset);
 
     const std::string folder = project.url;
-    QPointer<QCheckBox> weakSecrets(form->secrets);
+    QPointer<TickOption> weakSecrets(form->secrets);
     Background::run(
         this, [folder] { return Archiver::contents(folder, false).secrets; },
         [weakSecrets, form](std::vector<std::string> secrets) {

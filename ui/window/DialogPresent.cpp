@@ -117,9 +117,20 @@ QWidget* MainWindowController::centred(QWidget* view, std::optional<int> width) 
     auto* wrapper = new QWidget;
     auto* row = new QHBoxLayout(wrapper);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     row->addStretch(1);
-    row->addWidget(view);
+    if (width) {
+        // The view takes the room up to its width and the two stretches share
+        // what is left: given only its own size hint, wrapped text guesses a
+        // narrow column and leaves the card's width empty beside it.
+        view->setMaximumWidth(*width);
+        QSizePolicy policy = view->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Expanding);
+        view->setSizePolicy(policy);
+        row->addWidget(view, 1000);
+    } else {
+        row->addWidget(view);
+    }
     row->addStretch(1);
-    if (width) view->setMaximumWidth(*width);
     return wrapper;
 }

@@ -6,7 +6,10 @@
 
 #include "language/L.h"
 #include "platform/Places.h"
+#include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTSymbol.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/views/Airy.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/ProjectRow.h"
@@ -16,9 +19,13 @@
 #include "ui/window/state/FreeUpModel.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace OTSymbol::literals;
 
 std::string MainWindowController::cachesFolder() const {
     return platform::places::cacheHome();
@@ -84,13 +91,35 @@ void MainWindowController::refreshList(bool animated) {
     const Sidebar::Section section = model_.section();
     const auto empty = ProjectList::emptyState(!listed.keys.empty(), section, model_.result().projects.empty(),
                                                topBar_->searchField()->text().toStdString(), model_.searchKey());
-    emptyHolder_->setVisible(empty.has_value());
+    showEmptyState(empty, animated);
     rowList_->setVisible(!empty.has_value());
-    if (empty) {
-        emptyTitle_->setText(qs(empty->title) + QStringLiteral("\n") + qs(L::digits(empty->message)));
-    }
     places_->setCurrentIndex(section == Sidebar::Section::storage ? 1 : section == Sidebar::Section::trash ? 2 : 0);
     select(ProjectList::reselect(listed.keys, model_.selected()));
+}
+
+void MainWindowController::showEmptyState(const std::optional<ProjectList::EmptyState>& empty, bool animated) {
+    if (emptyState_) {
+        emptyState_->hide();
+        emptyState_->deleteLater();
+        emptyState_ = nullptr;
+    }
+    emptyHolder_->setVisible(empty.has_value());
+    if (!empty) return;
+    OTButton* addFolder = nullptr;
+    if (empty->addFolderButton) {
+        addFolder = new OTButton(qs(L::t("Add folder…", "أضف مجلدًا…")), OTButton::Kind::secondary, OTButton::Size::regular,
+                                 u"folder.badge.plus"_sym);
+        addFolder->setObjectName(u"list.addFolder"_s);
+        QPointer<MainWindowController> self(this);
+        connect(addFolder, &OTButton::clicked, this, [self] {
+            if (self) self->addFolderPressed();
+        });
+    }
+    emptyState_ = new OTEmptyState(qs(empty->symbol), qs(empty->title), qs(L::digits(empty->message)), addFolder);
+    // Between the holder's two stretches, so it sits in the middle of the list's room.
+    QWidget* content = emptyHolder_->widget();
+    static_cast<QVBoxLayout*>(content->layout())->insertWidget(1, emptyState_);
+    if (animated) OTMotion::popIn(emptyState_);
 }
 
 void MainWindowController::searchChanged() {

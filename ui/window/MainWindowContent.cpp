@@ -7,6 +7,7 @@
 
 #include "language/L.h"
 #include "ui/kit/OTType.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/dialogs/TrashReviewView.h"
 #include "ui/views/Airy.h"
 #include "ui/views/DashboardView.h"
@@ -65,13 +66,16 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     list->addWidget(ListColumnsView::header());
     rowList_ = new RowList;
     list->addWidget(rowList_, 1);
-    emptyHolder_ = new QWidget;
-    auto* empty = new QVBoxLayout(emptyHolder_);
-    empty->setContentsMargins(24, 40, 24, 40);
-    emptyTitle_ = UI::label("", OTType::heading(), Ink::text);
-    emptyTitle_->setAlignment(Qt::AlignCenter);
-    empty->addWidget(emptyTitle_);
+    // The empty list's placeholder sits in the middle of the list's room
+    // (the stretches above and below centre it); where the room is short,
+    // as in the smallest window, it scrolls rather than push the headline
+    // and the column headings into each other.
+    auto* emptyContent = new QWidget;
+    auto* empty = new QVBoxLayout(emptyContent);
+    empty->setContentsMargins(24, 16, 24, 16);
     empty->addStretch(1);
+    empty->addStretch(1);
+    emptyHolder_ = scrolling(emptyContent);
     emptyHolder_->hide();
     list->addWidget(emptyHolder_, 1);
     // The footer: the promise the whole window keeps, then what was checked and when.
@@ -150,7 +154,11 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     refreshViews();
 }
 
-QString MainWindowController::emptyTitle() const { return emptyHolder_->isHidden() ? QString() : emptyTitle_->text(); }
+OTEmptyState* MainWindowController::emptyState() const { return emptyHolder_->isHidden() ? nullptr : emptyState_; }
+QString MainWindowController::emptyTitle() const {
+    const OTEmptyState* shown = emptyState();
+    return shown ? shown->heading()->text() + QStringLiteral("\n") + shown->body()->text() : QString();
+}
 std::vector<std::string> MainWindowController::listedIDs() const { return model_.listed().keys; }
 
 std::map<std::string, ProjectRow*> MainWindowController::rows() const {

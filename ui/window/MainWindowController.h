@@ -54,6 +54,7 @@ class DetailPanel;
 class DialogBody;
 class GitHubRow;
 class InkLabel;
+class OTEmptyState;
 class ProjectRow;
 class RowList;
 class QStackedWidget;
@@ -69,6 +70,7 @@ namespace ZoruSync {
 class AppSync;
 }
 class QMenuBar;
+class QScrollArea;
 class QSize;
 class QVBoxLayout;
 class QWidget;
@@ -135,7 +137,8 @@ public:
     void queueAfterDialog(std::function<void()> action);
     // The animated check mark of a success dialog.
     QWidget* successMark();
-    // A wrapper that centres `view` horizontally, at most `width` wide.
+    // A wrapper that centres `view` horizontally: at its own width, or
+    // filling the room up to `width`.
     QWidget* centred(QWidget* view, std::optional<int> width = std::nullopt);
 
     // --- Busy work in a dialog ---
@@ -291,7 +294,10 @@ public:
     RowList* rowList() const { return rowList_; }
     // The listed projects in list order (GitHub repositories not included).
     std::vector<Project> listedProjects() const;
+    // The empty list's title and message, one a line; empty while rows show.
     QString emptyTitle() const;
+    // The empty list's placeholder, none while the list has rows or a page shows.
+    OTEmptyState* emptyState() const;
     std::vector<std::string> listedIDs() const;  // the rows in list order
     bool scanningShown() const;
 
@@ -433,6 +439,7 @@ private:
     void showDetail();  // the selected project or repository in the pane, or no pane
     bool showRepoDetail();
     void rowAction(const std::string& key, const Project& project);
+    void showEmptyState(const std::optional<ProjectList::EmptyState>& empty, bool animated);
     std::string cachesFolder() const;
     SidebarView* sidebar_ = nullptr;
     DetailPanel* detail_ = nullptr;
@@ -443,8 +450,8 @@ private:
     InkLabel* footer_ = nullptr;
     InkLabel* notice_ = nullptr;
     RowList* rowList_ = nullptr;
-    QWidget* emptyHolder_ = nullptr;
-    InkLabel* emptyTitle_ = nullptr;
+    QScrollArea* emptyHolder_ = nullptr;
+    OTEmptyState* emptyState_ = nullptr;  // rebuilt by each refresh of an empty list
     StorageView* storageView_ = nullptr;
     TrashReviewView* trashView_ = nullptr;
     WindowModel model_;

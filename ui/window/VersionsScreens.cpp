@@ -30,9 +30,11 @@
 #include "ui/window/DialogBody.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -890,8 +892,9 @@ void MainWindowController::offerArchive(DialogBody* body, Modal* modal) {
         archive->setObjectName(u"versions.archive"_s);
         const std::string first = self->migrated_->front();
         QObject::connect(archive, &OTButton::clicked, self, [first] {
+            // The name and the web base are checked as the address is made.
             if (const auto address = GitHubNames::page(GitHub::web(), first, "/settings#danger-zone"))
-                openRepositoryPage(*address, QUrl(q(GitHub::web())).host().toStdString());
+                QDesktopServices::openUrl(QUrl(q(*address), QUrl::StrictMode));
         });
         std::vector<QWidget*> views(shown.begin(), shown.end() - 1);
         views.push_back(Dialog::buttons({archive, Dialog::closeButton(L::t("Done", "تم"), true)}));

@@ -51,6 +51,13 @@ public:
     }
 };
 
+// The scanned project of that name, none when the window has none.
+inline const Project* named(MainWindowController& main, const std::string& name) {
+    for (const auto& p : main.model().result().projects)
+        if (p.name() == name) return &p;
+    return nullptr;
+}
+
 class OnTheDemo : public ::testing::Test, protected testing_support::DemoWindow {
 protected:
     void SetUp() override {

@@ -14,8 +14,8 @@
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OTButton.h"
+#include "ui/dialogs/TickOption.h"
 
-#include <QCheckBox>
 
 #include <filesystem>
 #include <fstream>
@@ -26,12 +26,6 @@ namespace actions_test {
 namespace {
 
 using Actions = OnTheDemo;
-
-const Project* named(MainWindowController& main, const std::string& name) {
-    for (const auto& p : main.model().result().projects)
-        if (p.name() == name) return &p;
-    return nullptr;
-}
 
 OTButton* buttonNamed(MainWindowController& main, const QString& id) {
     return main.modal() ? main.modal()->findChild<OTButton*>(id) : nullptr;
@@ -83,7 +77,7 @@ TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
     const std::string path = chosen->url;
     ASSERT_EQ(Archiver::contents(path, false).secrets, std::vector<std::string>{".env.local"});
     main.archiveProject(path);
-    auto boxes = main.modal()->findChildren<QCheckBox*>();
+    auto boxes = main.modal()->findChildren<TickOption*>();
     ASSERT_EQ(boxes.size(), 2);
     ASSERT_TRUE(waitFor([&] { return boxes[0]->text().startsWith(u"Include secret files: "_s); }));
     boxes[1]->setChecked(true);  // the original to the Trash, secrets left out

@@ -9,9 +9,13 @@
 #include "ui/dialogs/DestinationPicker.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/FreeUpList.h"
+#include "ui/dialogs/TickOption.h"
 #include "ui/dialogs/TrashReviewView.h"
+#include "ui/views/Theme.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTOrbLoader.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/window/state/DestinationChoice.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Modal.h"
@@ -277,6 +281,89 @@ TEST(TrashReview, SafeItemsStartTickedAndTheButtonCountsThem) {
     EXPECT_EQ(back->entry.original, "/h/r/data");
     view.show({a, b, c});  // a second showing forgets the user's ticks
     EXPECT_EQ(view.chosen().size(), 2u);
+}
+
+// While the audit runs the pane shows the turning orb beside its line; an
+// empty Trash shows the kit's placeholder with the Trash symbol, centred in
+// the pane and wrapped within it, in both languages; a later audit with items
+// takes both away.
+TEST(TrashReview, ShowsTheOrbWhileCheckingAndThePlaceholderWhenEmpty) {
+    Still still;
+    auto shown = [](const QWidget& pane, auto* sample) {
+        using T = std::remove_pointer_t<decltype(sample)>;
+        // The kit's orb and placeholder carry no meta-object of their own.
+        std::vector<T*> out;
+        for (QWidget* child : pane.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<T*>(child); found && found->isVisibleTo(&pane)) out.push_back(found);
+        return out;
+    };
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        TrashReviewView view;
+        view.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        view.resize(420, 400);
+        view.QWidget::show();
+        view.showChecking();
+        QApplication::processEvents();
+        const auto orbs = shown(view, static_cast<OTOrbLoader*>(nullptr));
+        ASSERT_EQ(orbs.size(), 1u);
+        EXPECT_EQ(orbs[0]->mode(), OTOrbLoader::Mode::spin);
+        EXPECT_TRUE(shown(view, static_cast<OTEmptyState*>(nullptr)).empty());
+
+        view.show({});
+        QApplication::processEvents();
+        EXPECT_TRUE(shown(view, static_cast<OTOrbLoader*>(nullptr)).empty());
+        const auto empties = shown(view, static_cast<OTEmptyState*>(nullptr));
+        ASSERT_EQ(empties.size(), 1u);
+        OTEmptyState* empty = empties[0];
+        EXPECT_EQ(empty->heading()->text(), arabic ? u"لا شيء في سلة المهملات"_s : u"Nothing in the Trash"_s);
+        EXPECT_EQ(empty->action(), nullptr);
+        EXPECT_EQ(view.deleteButton(), nullptr);
+        // Centred in the pane; the message's lines fit the room they were given.
+        for (QWidget* part : {empty->tile(), static_cast<QWidget*>(empty->heading()), static_cast<QWidget*>(empty->body())}) {
+            EXPECT_NEAR(part->mapTo(&view, part->rect().center()).x(), view.rect().center().x(), 2);
+            EXPECT_LE(part->width(), view.width());
+        }
+        EXPECT_GE(empty->body()->height(), empty->body()->heightForWidth(empty->body()->width()));
+
+        TrashItem item;
+        item.entry = {"/h/p/node_modules", "/t/a", 1'000};
+        item.safe = true;
+        view.show({item});
+        QApplication::processEvents();
+        EXPECT_TRUE(shown(view, static_cast<OTEmptyState*>(nullptr)).empty());
+        EXPECT_NE(view.deleteButton(), nullptr);
+    }
+}
+
+// A dialog's tick option answers a click on its sentence as on its box, and
+// while disabled answers neither and dims the sentence; a long sentence wraps
+// within the dialog's width rather than widening it.
+TEST(TickOptionView, TheSentenceTicksTheBoxAndADisabledOptionAnswersNothing) {
+    Still still;
+    TickOption option(u"Move the original to the Trash once the archive is checked, after every file matched"_s);
+    option.resize(260, option.heightForWidth(260));
+    option.show();
+    QApplication::processEvents();
+    int changes = 0;
+    QObject::connect(&option, &TickOption::toggled, [&](bool) { ++changes; });
+    QTest::mouseClick(option.label(), Qt::LeftButton);
+    EXPECT_TRUE(option.isChecked());
+    QTest::mouseClick(option.box(), Qt::LeftButton);
+    EXPECT_FALSE(option.isChecked());
+    EXPECT_EQ(changes, 2);
+    EXPECT_GT(option.label()->height(), option.label()->fontMetrics().height() * 3 / 2);  // wrapped
+    EXPECT_LE(option.label()->geometry().right(), option.width());
+
+    option.setEnabled(false);
+    EXPECT_EQ(option.label()->ink(), Ink::text3);
+    QTest::mouseClick(option.label(), Qt::LeftButton);
+    QTest::mouseClick(option.box(), Qt::LeftButton);
+    EXPECT_FALSE(option.isChecked());
+    EXPECT_EQ(changes, 2);
+    option.setEnabled(true);
+    EXPECT_EQ(option.label()->ink(), Ink::text);
 }
 
 }  // namespace

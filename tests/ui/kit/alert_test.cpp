@@ -128,6 +128,44 @@ TEST_F(Alerts, ConfirmWithoutAWindowAnswersBeforeReturningAndWithOneAfter) {
     EXPECT_EQ(calls, 1);
 }
 
+// On a window an alert is a sheet: frameless, at the top of the window's
+// middle; its words follow the app's icon (the family's emblem without one),
+// in either direction, and neither runs past the alert.
+TEST_F(Alerts, OnAWindowItIsASheetAtTheTopOfTheMiddleLedByTheAppsIcon) {
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget window;
+        window.setGeometry(100, 80, 700, 500);
+        window.show();
+        OTAlert::confirm(arabic ? u"أعيد فتح Ostrel Zoru الآن؟"_s : u"Reopen Ostrel Zoru now?"_s,
+                         arabic ? u"تظهر اللغة الجديدة عند فتح Zoru مرة أخرى."_s : u"The new language shows when Zoru opens again."_s,
+                         u"Reopen"_s, u"Later"_s, false, &window, [](bool) {});
+        auto d = OTAlert::lastShown();
+        ASSERT_TRUE(d);
+        QApplication::processEvents();
+        EXPECT_TRUE(d->windowFlags() & Qt::FramelessWindowHint);
+        const QPoint top = window.mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(d->geometry().top(), top.y());
+        EXPECT_NEAR(d->geometry().center().x(), top.x() + window.width() / 2, 1);
+        auto* icon = d->findChild<QLabel*>(u"ot.alert.icon"_s);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        for (auto* label : d->findChildren<QLabel*>()) {
+            if (label == icon) continue;
+            EXPECT_FALSE(label->geometry().intersects(icon->geometry())) << label->text().toStdString();
+            EXPECT_TRUE(d->rect().contains(label->geometry())) << label->text().toStdString();
+            // Leading: after the icon in reading order.
+            EXPECT_TRUE(arabic ? label->geometry().right() < icon->geometry().left()
+                               : label->geometry().left() > icon->geometry().right())
+                << label->text().toStdString();
+        }
+        d->done(OTAlert::secondButton);
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(Alerts, ProblemOffersOkOrTryAgainAndRetriesOnlyWhenAccepted) {
     whenShown([](OTAlert::Dialog* d) {
         EXPECT_EQ(d->buttonCount(), 1);

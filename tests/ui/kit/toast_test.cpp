@@ -73,6 +73,43 @@ TEST_F(Toasts, TheCardSitsCentredTwentyAboveTheBottomAndFollowsResizes) {
     EXPECT_COLOR_NEAR(img.pixelColor(c->geometry().left() + 4, c->geometry().center().y()), OT::raised().light);
 }
 
+// A message wider than the window keeps its one line inside the window: it
+// ends in "…" and the card's tooltip holds the whole; once the window is wide
+// enough again the whole line shows and the tooltip goes.
+TEST_F(Toasts, AMessageWiderThanTheWindowEndsInAnEllipsisWithTheWholeAsTooltip) {
+    struct Case {
+        const char* name;
+        bool arabic;
+        QString message;
+    };
+    const Case cases[] = {
+        {"English", false, u"Put 12 items back from the Trash. 3 stayed in the Trash because something new is in their place."_s},
+        {"Arabic", true, u"أُعيد ١٢ عنصرًا من سلة المهملات. ٣ بقيت في سلة المهملات لأن شيئًا جديدًا حلّ مكانها."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        L::ScopedLanguageForTesting language(c.arabic);
+        window.setLayoutDirection(c.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        window.resize(360, 300);
+        settle();
+        QWidget* card = OTToast::show(c.message, &window);
+        ASSERT_NE(card, nullptr);
+        const auto* label = card->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(card->geometry().left(), 16);
+        EXPECT_LE(card->geometry().right() + 1, window.width() - 16);
+        EXPECT_TRUE(label->text().contains(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_EQ(card->toolTip(), c.message);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width() + 1);
+        window.resize(1400, 300);
+        settle();
+        EXPECT_EQ(label->text(), c.message);
+        EXPECT_TRUE(card->toolTip().isEmpty());
+        clock.advance(10);
+    }
+    window.setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(Toasts, ToneToastsTakeTheToneSymbolAndShowForTwoPointSixSeconds) {
     QWidget* c = OTToast::show(u"Nothing changed"_s, OTTone::neutral, &window);
     ASSERT_NE(c, nullptr);

@@ -4,6 +4,7 @@
 
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
+#include "tests/window/ReadingFaults.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
@@ -28,6 +29,7 @@
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/kit/OTMainMenu.h"
 #include "ui/views/Glass.h"
 #include "ui/views/Tips.h"
@@ -37,6 +39,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +54,7 @@
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
+using testing_support::readingFaults;
 
 namespace {
 
@@ -278,70 +282,6 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
 
 // --- The window at its smallest, as a demanding user reads it ---
 
-// Inside a scrolled list or page, a label partly out of view is scrolled,
-// not cut.
-bool scrolledAway(const QLabel* label) {
-    for (const QWidget* w = label->parentWidget(); w; w = w->parentWidget())
-        if (auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w)
-            return label->visibleRegion().boundingRect() != label->rect();
-    return false;
-}
-
-// Whether the label's text needs more room than it has: a line wider than
-// the label, wrapped lines taller than it, or an ellipsis standing for the rest.
-bool cut(const QLabel* label) {
-    const QString text = label->text();
-    if (text.isEmpty() || label->textFormat() == Qt::RichText || !label->pixmap().isNull()) return false;
-    if (text.endsWith(QChar(0x2026)) && label->toolTip().isEmpty()) return true;
-    const QRect room = label->contentsRect();
-    const QFontMetrics metrics(label->font());
-    const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
-    const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), flags | int(label->alignment()), text);
-    if (needed.width() > room.width() + 1 || needed.height() > room.height() + 1) return true;
-    // Clipped by a parent too small for it.
-    return !scrolledAway(label) && label->visibleRegion().boundingRect() != label->rect();
-}
-
-struct Shown {
-    QString text;
-    QRect where;  // the visible part, in the window's coordinates
-};
-
-// Every label a user can see, with the part of it in view.
-std::vector<const QLabel*> visibleLabels(QWidget* window) {
-    std::vector<const QLabel*> out;
-    for (const QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(window) || label->text().isEmpty() || label->visibleRegion().isEmpty()) continue;
-        out.push_back(label);
-    }
-    return out;
-}
-
-// Labels whose text is cut without the whole of it in a tooltip, and pairs
-// of labels drawn over each other.
-QStringList readingFaults(QWidget* window) {
-    QStringList faults;
-    const auto labels = visibleLabels(window);
-    std::vector<Shown> shown;
-    for (const QLabel* label : labels) {
-        const QString text = label->text();
-        // An elided Arabic line keeps its last letter joined with a zero-width
-        // joiner before the "…"; neither is part of the whole text.
-        if (cut(label) && !label->toolTip().contains(QString(text).remove(QChar(0x2026)).remove(QChar(0x200D))))
-            faults << u"cut: \u201C"_s + text + u"\u201D"_s;
-        const QRect visible = label->visibleRegion().boundingRect();
-        shown.push_back({text, QRect(label->mapTo(window, visible.topLeft()), visible.size())});
-    }
-    for (std::size_t a = 0; a < shown.size(); ++a)
-        for (std::size_t b = a + 1; b < shown.size(); ++b) {
-            if (labels[a]->isAncestorOf(labels[b]) || labels[b]->isAncestorOf(labels[a])) continue;
-            // A shared edge pixel is no overlap.
-            if (shown[a].where.adjusted(1, 1, -1, -1).intersects(shown[b].where.adjusted(1, 1, -1, -1)))
-                faults << u"over each other: \u201C"_s + shown[a].text + u"\u201D, \u201C"_s + shown[b].text + u"\u201D"_s;
-        }
-    return faults;
-}
-
 // The desktop's look changes while the app runs: the palette the window
 // guesses the look from turns dark (or light).
 void desktopTurns(bool dark) {
@@ -425,6 +365,77 @@ TEST_F(MainWindowOnTheDemo, EveryListRowTakesTheNewLookWhenTheDesktopSwitches) {
     }
     QApplication::setPalette(before);
     OT::apply(OT::Look::light);
+}
+
+// An empty list shows the kit's placeholder in the middle of the list's room:
+// its title and message centred, wrapped within the room rather than cut,
+// and, when no project was found at all, the button that adds a folder.
+TEST_F(MainWindowOnTheDemo, AnEmptyListShowsItsPlaceholderInTheMiddleOfTheList) {
+    testing_support::TempDir nothing;
+    struct Case {
+        const char* name;
+        bool noProjects;
+        std::function<void(MainWindowController&)> narrow;
+        QString englishTitle, arabicTitle;
+        bool addFolder;
+    };
+    const std::vector<Case> cases = {
+        {"no projects found", true, [](MainWindowController&) {}, u"No projects yet"_s, u"لا مشاريع بعد"_s, true},
+        {"a search with no match", false,
+         [](MainWindowController& m) { m.topBar()->searchField()->setText(u"a search that matches no project at all"_s); },
+         u"No matches"_s, u"لا نتائج"_s, false},
+        {"a folder without projects", false, [&](MainWindowController& m) { m.showFolder(nothing.path()); },
+         u"Nothing here"_s, u"لا شيء هنا"_s, false},
+    };
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (arabic ? " in Arabic" : " in English"));
+            WindowSources sources = demoSources();
+            if (c.noProjects) {
+                sources.roots = [folder = nothing.path()] { return std::vector<std::string>{folder}; };
+                sources.derivedData = [] { return std::string(); };
+            }
+            MainWindowController main(std::move(sources));
+            main.window()->resize(1100, 720);
+            main.showWindow();
+            scan(main);
+            c.narrow(main);
+            QTest::qWait(50);
+            ASSERT_TRUE(main.listedIDs().empty());
+            OTEmptyState* empty = main.emptyState();
+            ASSERT_NE(empty, nullptr);
+            ASSERT_TRUE(empty->isVisibleTo(main.window()));
+            EXPECT_EQ(empty->heading()->text(), arabic ? c.arabicTitle : c.englishTitle);
+            EXPECT_FALSE(empty->body()->text().isEmpty());
+            // In the middle of the list's room, its lines centred on that middle.
+            const QWidget* room = empty->parentWidget();
+            const QPoint middle = room->mapTo(main.window(), room->rect().center());
+            for (const QWidget* part : {static_cast<const QWidget*>(empty->tile()), static_cast<const QWidget*>(empty->heading()),
+                                        static_cast<const QWidget*>(empty->body())}) {
+                const QPoint centre = part->mapTo(main.window(), part->rect().center());
+                EXPECT_NEAR(centre.x(), middle.x(), 2);
+            }
+            const QPoint stateCentre = empty->mapTo(main.window(), empty->rect().center());
+            EXPECT_NEAR(stateCentre.y(), middle.y(), 2);
+            EXPECT_TRUE(empty->heading()->alignment() & Qt::AlignHCenter);
+            EXPECT_TRUE(empty->body()->alignment() & Qt::AlignHCenter);
+            EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
+            auto* add = dynamic_cast<OTButton*>(empty->action());
+            ASSERT_EQ(add != nullptr, c.addFolder);
+            if (add) {
+                EXPECT_EQ(add->text(), arabic ? u"أضف مجلدًا…"_s : u"Add folder…"_s);
+                QTest::mouseClick(add, Qt::LeftButton);
+                QApplication::processEvents();
+                auto* chooser = main.window()->findChild<QFileDialog*>();
+                ASSERT_NE(chooser, nullptr);  // the same chooser as the top bar's button
+                EXPECT_TRUE(chooser->isVisible());
+                chooser->reject();
+            }
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
 }
 
 }  // namespace

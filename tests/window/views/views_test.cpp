@@ -6,10 +6,12 @@
 #include "ui/views/Treemap.h"
 #include "ui/views/rules/TreemapLayout.h"
 
+#include "git/GitHub.h"
 #include "language/L.h"
 #include "language/PathText.h"
 #include "testing/Seams.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTWindow.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,35 @@ TEST_F(ViewsTest, AnOpenMenuActsOnItsProjectAfterTheRowIsRefilled) {
     for (auto* a : menu->actions())
         if (a->data().toString() == u"archive"_s) a->trigger();
     EXPECT_EQ(picked, std::vector<std::string>{"archive /home/u/app"});
+}
+
+// A row's menu opens in the look of its window, light or dark: its own
+// window takes the window's colours, and its symbols are drawn to be read on them.
+TEST_F(ViewsTest, TheRowMenuOpensInItsWindowsLook) {
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget host;
+        OTWindow::style(&host);
+        OT::setLook(&host, dark ? OT::Look::dark : OT::Look::light);
+        auto* row = new ProjectRow(sample("/home/u/app", 10), 10, &host);
+        host.resize(700, 60);
+        host.show();
+        QApplication::processEvents();
+        std::unique_ptr<QMenu> menu(row->buildMenu());
+        menu->popup(QPoint(10, 10));
+        QApplication::processEvents();
+        const QColor fill = menu->palette().color(QPalette::Window);
+        EXPECT_TRUE(dark ? fill.lightness() < 100 : fill.lightness() > 160) << fill.name().toStdString();
+        // The darkest and lightest ink of the first item's symbol.
+        const QImage symbol = menu->actions().front()->icon().pixmap(QSize(14, 14), 2).toImage();
+        int ink = dark ? 0 : 255;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                if (symbol.pixelColor(x, y).alpha() > 200)
+                    ink = dark ? std::max(ink, symbol.pixelColor(x, y).lightness()) : std::min(ink, symbol.pixelColor(x, y).lightness());
+        EXPECT_TRUE(dark ? ink > 160 : ink < 100) << ink;
+        menu->close();
+    }
 }
 
 // The list refills its rows for other projects: a refilled row must look and
@@ -442,22 +473,55 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-TEST_F(ViewsTest, RevealOpensFoldersOnlyAndPagesOnlyOnHttpsGitHub) {
+TEST_F(ViewsTest, RevealOpensFoldersOnly) {
     UrlCatcher catcher;
-    for (auto scheme : {u"file"_s, u"https"_s, u"http"_s}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
     testing_support::TempDir dir;
     const std::string file = dir.write("run.sh", "#!/bin/sh\n");
     EXPECT_FALSE(revealFolder(file));
     EXPECT_FALSE(revealFolder(dir.path() + "/missing"));
     EXPECT_TRUE(catcher.urls.isEmpty());
-    EXPECT_FALSE(openRepositoryPage("http://github.com/a/b"));
-    EXPECT_FALSE(openRepositoryPage("https://github.com.evil.example/a/b"));
-    EXPECT_FALSE(openRepositoryPage("https://user@github.com/a/b"));
-    EXPECT_FALSE(openRepositoryPage("file:///etc/passwd"));
-    EXPECT_TRUE(catcher.urls.isEmpty());
-    EXPECT_TRUE(openRepositoryPage("https://github.com/a/b"));
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0].toString(), u"https://github.com/a/b"_s);
+    QDesktopServices::unsetUrlHandler(u"file"_s);
+}
+
+// A repository's page opens only at an address GitHub's pages have, on the
+// GitHub host in use (a company's own GitHub included); anything else is
+// refused with a toast and opens nothing.
+TEST_F(ViewsTest, ARepositoryPageOpensOnlyOnTheGitHubInUse) {
+    struct Case {
+        const char* name;
+        const char* web;
+        const char* address;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"public page", "https://github.com", "https://github.com/a/b", true},
+        {"plain http", "https://github.com", "http://github.com/a/b", false},
+        {"look-alike host", "https://github.com", "https://github.com.evil.example/a/b", false},
+        {"credentials", "https://github.com", "https://user@github.com/a/b", false},
+        {"a file", "https://github.com", "file:///etc/passwd", false},
+        {"no repository path", "https://github.com", "https://github.com/", false},
+        {"a query", "https://github.com", "https://github.com/a/b?next=https://evil.example", false},
+        {"company GitHub", "https://git.example.test", "https://git.example.test/a/b", true},
+        {"public page while a company GitHub is in use", "https://git.example.test", "https://github.com/a/b", false},
+    };
+    UrlCatcher catcher;
+    for (auto scheme : {u"file"_s, u"https"_s, u"http"_s}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    const std::string web = GitHub::web();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GitHub::setWeb(c.web);
+        catcher.urls.clear();
+        EXPECT_EQ(openRepositoryPage(c.address, nullptr), c.opens);
+        if (c.opens) {
+            ASSERT_EQ(catcher.urls.size(), 1);
+            EXPECT_EQ(catcher.urls[0].toString().toStdString(), c.address);
+        } else {
+            EXPECT_TRUE(catcher.urls.isEmpty());
+            EXPECT_TRUE(Toast::shownText().contains(u"isn't one of its pages"_s)) << Toast::shownText().toStdString();
+        }
+    }
+    GitHub::setWeb(web);
     for (auto scheme : {u"file"_s, u"https"_s, u"http"_s}) QDesktopServices::unsetUrlHandler(scheme);
 }
 

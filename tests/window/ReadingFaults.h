@@ -1,0 +1,80 @@
+#pragma once
+// What a demanding reader of a window would call a fault: a label whose text
+// is cut without its whole text in a tooltip, and two labels drawn over each
+// other. For checks of whole windows and dialogs at their smallest.
+
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace testing_support {
+
+// Inside a scrolled list or page, a label partly out of view is scrolled,
+// not cut.
+inline bool scrolledAway(const QLabel* label) {
+    for (const QWidget* w = label->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w)
+            return label->visibleRegion().boundingRect() != label->rect();
+    return false;
+}
+
+// Whether the label's text needs more room than it has: a line wider than
+// the label, wrapped lines taller than it, or an ellipsis standing for the rest.
+inline bool cut(const QLabel* label) {
+    const QString text = label->text();
+    if (text.isEmpty() || label->textFormat() == Qt::RichText || !label->pixmap().isNull()) return false;
+    if (text.endsWith(QChar(0x2026)) && label->toolTip().isEmpty()) return true;
+    const QRect room = label->contentsRect();
+    const QFontMetrics metrics(label->font());
+    const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), flags | int(label->alignment()), text);
+    if (needed.width() > room.width() + 1 || needed.height() > room.height() + 1) return true;
+    // Clipped by a parent too small for it.
+    return !scrolledAway(label) && label->visibleRegion().boundingRect() != label->rect();
+}
+
+struct Shown {
+    QString text;
+    QRect where;  // the visible part, in the window's coordinates
+};
+
+// Every label a user can see, with the part of it in view.
+inline std::vector<const QLabel*> visibleLabels(QWidget* window) {
+    std::vector<const QLabel*> out;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty() || label->visibleRegion().isEmpty()) continue;
+        out.push_back(label);
+    }
+    return out;
+}
+
+// Labels whose text is cut without the whole of it in a tooltip, and pairs
+// of labels drawn over each other.
+inline QStringList readingFaults(QWidget* window) {
+    QStringList faults;
+    const auto labels = visibleLabels(window);
+    std::vector<Shown> shown;
+    for (const QLabel* label : labels) {
+        const QString text = label->text();
+        // An elided Arabic line keeps its last letter joined with a zero-width
+        // joiner before the "…"; neither is part of the whole text.
+        if (cut(label) && !label->toolTip().contains(QString(text).remove(QChar(0x2026)).remove(QChar(0x200D))))
+            faults << QStringLiteral("cut: \u201C") + text + QStringLiteral("\u201D");
+        const QRect visible = label->visibleRegion().boundingRect();
+        shown.push_back({text, QRect(label->mapTo(window, visible.topLeft()), visible.size())});
+    }
+    for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t b = a + 1; b < shown.size(); ++b) {
+            if (labels[a]->isAncestorOf(labels[b]) || labels[b]->isAncestorOf(labels[a])) continue;
+            // A shared edge pixel is no overlap.
+            if (shown[a].where.adjusted(1, 1, -1, -1).intersects(shown[b].where.adjusted(1, 1, -1, -1)))
+                faults << QStringLiteral("over each other: \u201C") + shown[a].text + QStringLiteral("\u201D, \u201C") + shown[b].text + QStringLiteral("\u201D");
+        }
+    return faults;
+}
+
+}  // namespace testing_support
