@@ -22,6 +22,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Toast.h"
+#include "ui/window/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
@@ -197,8 +198,12 @@ TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
     button(main, u"vault.cancel"_s)->click();
     ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
 
+    // The approval arrives in the same turn as the cancel: the closed
+    // dialog's widget still exists, and only the dialog being closed may
+    // stop the move. Work the window started has ended before the checks.
     ASSERT_TRUE(vault.handle(approval(link)));
     main.vaultConnected();
+    Background::finishAll();
     QApplication::processEvents();
     EXPECT_EQ(main.modal(), nullptr);
     EXPECT_TRUE(files::exists(folder.url));
