@@ -57,6 +57,10 @@ public:
         grant["token"] = "emulator-token";
     }
     ~WindowVault() override { OTMotion::setStillForTesting(std::nullopt); }
+    // The window's work (a scan or measuring started by showing it, a sync
+    // pass after a restore) runs on the pool and writes into this home and
+    // its settings store: it ends before they go, as the app's quit waits.
+    void TearDown() override { Background::finishAll(); }
 
     // This computer's window without a scan: the test hands in the folders.
     static WindowSources sources() {
@@ -245,7 +249,10 @@ public:
         main.setSync(sync.get());
         main.showWindow();
     }
-    void TearDown() override { sync->close(); }
+    void TearDown() override {
+        sync->close();
+        WindowVault::TearDown();
+    }
 
     void offered() {
         main.offerRestoreIfNew();
