@@ -40,7 +40,8 @@ protected:
         delegate.start();
         QElapsedTimer timer;
         timer.start();
-        while (delegate.main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
+        while (delegate.main()->isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
+        ASSERT_FALSE(delegate.main()->isScanning());
     }
     QWidget* window() { return delegate.main()->window(); }
     void press(const QKeySequence& keys) { QTest::keySequence(window(), keys); }
@@ -124,7 +125,8 @@ protected:
         delegate->start();
         QElapsedTimer timer;
         timer.start();
-        while (delegate->main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
+        while (delegate->main()->isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
+        ASSERT_FALSE(delegate->main()->isScanning());
     }
     QAction* accountItem() {
         for (QAction* top : delegate->menuBar()->actions()) {
