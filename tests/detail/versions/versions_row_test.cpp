@@ -4,6 +4,7 @@
 // not, that a rebuilt page keeps the last answer, and that an answer never
 // lands on another project's page.
 
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "tests/git/VersionsToolFixture.h"
 #include "tests/window/SandboxSources.h"
@@ -40,6 +41,7 @@ protected:
             sandbox->home(), sandbox->support(), std::make_shared<FolderTrash>(sandbox->trash()));
     }
     void TearDown() override {
+        Background::finishAll();
         onSandbox.reset();
         OTMotion::setStillForTesting(std::nullopt);
         if (sandbox) (void)platform::files::removeTree(sandbox->base());

@@ -2,6 +2,7 @@
 // selection, shows the report once it is read, and goes away with nothing
 // selected.
 
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "tests/window/SandboxSources.h"
 
@@ -37,6 +38,7 @@ protected:
             sandbox->home(), sandbox->support(), std::make_shared<FolderTrash>(sandbox->trash()));
     }
     void TearDown() override {
+        Background::finishAll();
         onSandbox.reset();
         OTMotion::setStillForTesting(std::nullopt);
         if (sandbox) (void)platform::files::removeTree(sandbox->base());
