@@ -102,9 +102,14 @@ AppRoot::AppRoot(shell::LaunchFlags flags, shell::ShellServices services)
     if (!flags_.demo) makeSync();
 }
 
+// A root dropped without the quit path still ends its window's work and
+// sync's passes first: they write into stores and folders that its owner
+// may drop right after it.
 AppRoot::~AppRoot() {
     if (preferencesWatch_) platform::NotificationCenter::shared().remove(preferencesWatch_);
+    if (main_) main_->stopWork();
     if (sync_) sync_->close();
+    Background::finishAll();
 }
 
 // Settings sync over the app's own stores; it runs once the shell calls

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTTurns.h"
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ void DemoWindow::makeSandbox() {
 }
 
 void DemoWindow::leaveSandbox() {
+    // The window's pool work may still read the seams about to be put back.
+    Background::finishAll();
     onSandbox.reset();
     OTMotion::setStillForTesting(std::nullopt);
     if (sandbox) (void)platform::files::removeTree(sandbox->base());

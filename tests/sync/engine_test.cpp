@@ -26,6 +26,15 @@ SyncItem folder(const std::string& path, double stamp, const std::string& device
 
 class SyncEngineTest : public ::testing::Test {
 protected:
+    // The service's clock moves on by a millisecond at every reading. On the
+    // real clock, stores in one millisecond get stamps ahead of the clock (each
+    // 1 ms after the one before), and a listing made before the clock reaches
+    // them brings them again on the next pass: how often depends on how fast
+    // the machine runs, so the counts these tests expect would too.
+    SyncEngineTest() {
+        service.setClock([this] { return serviceStart + std::chrono::milliseconds(++serviceTicks); });
+    }
+
     std::vector<VaultServiceEmulator::Seen> calls(const std::string& action) const {
         std::vector<VaultServiceEmulator::Seen> out;
         for (auto& seen : service.requests()) {
@@ -34,6 +43,8 @@ protected:
         return out;
     }
 
+    const platform::TimePoint serviceStart = platform::Clock::now();
+    std::atomic<long long> serviceTicks{0};
     VaultServiceEmulator service;
     VaultCrypto::SymmetricKey spaceKey = VaultCrypto::SymmetricKey::random();
     Machine a{service, spaceKey};
@@ -145,6 +156,35 @@ TEST_F(SyncEngineTest, NothingChangedMeansOneListingAndNoStore) {
     ASSERT_EQ(requests.size(), before + 1);
     EXPECT_EQ(requests.back().path, "/api/vault/items");
     EXPECT_EQ(json::parse(requests.back().body)["since"], cursor);
+}
+
+// Stores within one instant are stamped 1 ms apart, ahead of the service's
+// clock; a listing's cursor then stays behind them and they come again on the
+// next pass until the clock has passed them. Taken again they change nothing
+// and are not sent back.
+TEST_F(SyncEngineTest, RowsStampedAheadOfTheServiceClockComeAgainAndChangeNothing) {
+    const platform::TimePoint frozen = platform::Clock::now();
+    std::atomic<int> secondsLater{0};
+    service.setClock([&] { return frozen + std::chrono::seconds(secondsLater.load()); });
+    a.put("preferences", preferences({{"menuBar", true}}, 100, a.device));
+    a.put("bytesFreed", SyncBody::counters({{a.device, 4}}));
+    EXPECT_EQ(a.sync(), (SyncOutcome{0, 2, 0}));
+    EXPECT_EQ(b.sync(), (SyncOutcome{2, 0, 2}));
+    const std::size_t puts = calls("put").size();
+
+    EXPECT_EQ(b.sync(), (SyncOutcome{2, 0, 0}));
+    EXPECT_EQ(b.engine->status(), "Up to date");
+    EXPECT_EQ(a.sync(), (SyncOutcome{2, 0, 0}));
+    EXPECT_EQ(calls("put").size(), puts);
+    EXPECT_EQ(b.docs(), a.docs());
+    EXPECT_EQ(b.appliedCount("preferences"), 1);
+
+    // Once the clock has passed the stamps, one more listing brings them and
+    // moves the cursor past them.
+    secondsLater = 1;
+    EXPECT_EQ(b.sync(), (SyncOutcome{2, 0, 0}));
+    EXPECT_EQ(b.sync(), (SyncOutcome{0, 0, 0}));
+    EXPECT_EQ(calls("put").size(), puts);
 }
 
 TEST_F(SyncEngineTest, ARestartGoesOnFromTheStoredCursorWithoutLosingOrRepeating) {

@@ -58,9 +58,12 @@ void MainWindowController::runVaultMove(std::vector<Clutter> chosen, std::string
     QPointer<DialogBody> weakBody(body);
     if (!vault_->isConnected()) {
         // Goes on by itself once the vault app's grant arrives, provided this
-        // dialog is still open then; a newer request replaces it.
+        // dialog is still open then; a newer request replaces it. A closed
+        // dialog's widget lives on until its deferred delete, so whether it is
+        // open is asked of the window, not of the widget.
         afterVaultConnects_ = [self, weakModal, weakBody, chosen, title, busyPaths] {
-            if (self && weakModal && weakBody) self->runVaultMove(chosen, title, busyPaths, weakBody, weakModal);
+            if (!self || !weakModal || !weakBody || !self->idOf(weakModal.data())) return;
+            self->runVaultMove(chosen, title, busyPaths, weakBody, weakModal);
         };
         showVaultWaiting(body, modal);
         const std::string link = vault_->connectLink();

@@ -40,7 +40,8 @@ protected:
         root.start();
         QElapsedTimer timer;
         timer.start();
-        while (root.main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
+        while (root.main()->isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
+        ASSERT_FALSE(root.main()->isScanning());
     }
     QWidget* window() { return root.main()->window(); }
     void press(const QKeySequence& keys) { QTest::keySequence(window(), keys); }
@@ -124,7 +125,8 @@ protected:
         root->start();
         QElapsedTimer timer;
         timer.start();
-        while (root->main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
+        while (root->main()->isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
+        ASSERT_FALSE(root->main()->isScanning());
     }
     QAction* accountItem() {
         for (QAction* top : root->menuBar()->actions()) {

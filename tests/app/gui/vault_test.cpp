@@ -22,6 +22,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Toast.h"
+#include "ui/window/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
@@ -56,6 +57,10 @@ public:
         grant["token"] = "emulator-token";
     }
     ~WindowVault() override { OTMotion::setStillForTesting(std::nullopt); }
+    // The window's work (a scan or measuring started by showing it, a sync
+    // pass after a restore) runs on the pool and writes into this home and
+    // its settings store: it ends before they go, as the app's quit waits.
+    void TearDown() override { Background::finishAll(); }
 
     // This computer's window without a scan: the test hands in the folders.
     static WindowSources sources() {
@@ -197,8 +202,12 @@ TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
     button(main, u"vault.cancel"_s)->click();
     ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
 
+    // The approval arrives in the same turn as the cancel: the closed
+    // dialog's widget still exists, and only the dialog being closed may
+    // stop the move. Work the window started has ended before the checks.
     ASSERT_TRUE(vault.handle(approval(link)));
     main.vaultConnected();
+    Background::finishAll();
     QApplication::processEvents();
     EXPECT_EQ(main.modal(), nullptr);
     EXPECT_TRUE(files::exists(folder.url));
@@ -240,7 +249,10 @@ public:
         main.setSync(sync.get());
         main.showWindow();
     }
-    void TearDown() override { sync->close(); }
+    void TearDown() override {
+        sync->close();
+        WindowVault::TearDown();
+    }
 
     void offered() {
         main.offerRestoreIfNew();

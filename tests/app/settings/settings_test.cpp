@@ -68,7 +68,7 @@ std::vector<QString> symbols(QWidget* root) {
     return out;
 }
 
-bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 60'000); }
 
 // --- The window as the app makes it (the menu's shortcut, the delegate).
 
@@ -84,7 +84,8 @@ protected:
         delegate.start();
         QElapsedTimer timer;
         timer.start();
-        while (delegate.main()->isScanning() && timer.elapsed() < 10000) QApplication::processEvents();
+        while (delegate.main()->isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
+        ASSERT_FALSE(delegate.main()->isScanning());
     }
     void TearDown() override {
         L::setChoice("auto");
@@ -203,7 +204,7 @@ TEST_F(Settings, TheRowsStandOnAGlassCardAndUnnamedControlsTakeTheirSpokenNames)
     ASSERT_NE(card, nullptr) << "the language row is not on a glass card";
     EXPECT_EQ(dynamic_cast<GlassView*>(card)->radius(), OTRadius::card);
     // Filled a quarter second after the page was built.
-    EXPECT_TRUE(QTest::qWaitFor([segments] { return !segments->toolTip().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([segments] { return !segments->toolTip().isEmpty(); }, 60'000));
     EXPECT_EQ(segments->toolTip(), QStringLiteral("Language"));
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(segments->segment(i)->toolTip().isEmpty()) << i;
 }

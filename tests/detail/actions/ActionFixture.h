@@ -3,6 +3,7 @@
 // folder Trash and a fake lsof found on PATH: what the in-use check reads is
 // what the test writes into the fake's answer.
 
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
 
@@ -76,6 +77,7 @@ protected:
         setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
     }
     void TearDown() override {
+        Background::finishAll();
         setenv("PATH", savedPath.c_str(), 1);
         leaveSandbox();
     }

@@ -3,6 +3,7 @@
 // screen's main road and its failure, what the card offers, and that every
 // answer and action stays with the project it was asked for.
 
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "tests/git/VersionsToolFixture.h"
 
@@ -53,6 +54,7 @@ protected:
     }
     void TearDown() override {
         main.reset();
+        Background::finishAll();
         OTMotion::setStillForTesting(std::nullopt);
         VersionsTool::TearDown();
     }

@@ -2,6 +2,7 @@
 // sample repositories, and loads against the loopback GitHub emulator that
 // are overtaken by a sign-out.
 
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include "app/shell/DemoProjects.h"
@@ -74,6 +75,7 @@ protected:
         github.setAnswer("/repos/octo/alpha/compare/main...gone", {{"ahead_by", 0}});
     }
     void TearDown() override {
+        Background::finishAll();
         GitHub::setAPI(GitHub::publicAPI);
         GitHub::setWeb(GitHub::publicWeb);
         GitHub::setMemoryStore(std::nullopt);

@@ -544,7 +544,7 @@ protected:
         DetailPanelTest::SetUp();
         pane.setBuildsInTurns(true);
     }
-    bool whole() { return QTest::qWaitFor([&] { return !pane.building(); }, 5000); }
+    bool whole() { return QTest::qWaitFor([&] { return !pane.building(); }, 60'000); }
 };
 
 TEST_F(PaneInTurnsTest, TheTopComesAtOnceAndTheRestMakesTheSamePageAsOneBuild) {

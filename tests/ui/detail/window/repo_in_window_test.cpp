@@ -2,6 +2,7 @@
 // the loopback GitHub emulator: the pane shows the repository's page, keeps
 // it while the list is refilled, and goes away when the key names nothing.
 
+#include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include "git/GitHub.h"
@@ -49,6 +50,7 @@ protected:
         github.setAnswer("/repos/octo/alpha/compare/main...done", {{"ahead_by", 0}});
     }
     void TearDown() override {
+        Background::finishAll();
         GitHub::setAPI(GitHub::publicAPI);
         GitHub::setWeb(GitHub::publicWeb);
         GitHub::setMemoryStore(std::nullopt);
