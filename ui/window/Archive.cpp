@@ -46,7 +46,8 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
     std::vector<Destination> extra;
     if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Archives")));
     form->picker = new DestinationPicker(extra);
-    form->secrets = new TickOption(qs(L::t("Include secret files such as .env", "ضمّن الملفات السرية مثل .env")));
+    form->secrets = new TickOption(qs(L::format("Include secret files such as {file}", "ضمّن الملفات السرية مثل {file}",
+                                                           {{"file", L::name(".env")}})));
     form->trash = new TickOption(qs(L::t("Move the original to the Trash once the archive is checked",
                                         "انقل الأصل إلى سلة المهملات بعد فحص الأرشيف")));
     std::vector<QWidget*> controls{form->picker, form->secrets, form->trash};

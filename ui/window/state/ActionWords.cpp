@@ -120,7 +120,8 @@ std::string noCopyWarning(bool hasGit) {
 
 std::string secretsTitle(const std::vector<std::string>& secrets) {
     if (secrets.empty())
-        return L::t("Include secret files such as .env (none found)", "ضمّن الملفات السرية مثل .env (لم يُعثر على شيء)");
+        return L::format("Include secret files such as {file} (none found)", "ضمّن الملفات السرية مثل {file} (لم يُعثر على شيء)",
+                         {{"file", L::name(".env")}});
     std::vector<std::string> files;
     for (std::size_t i = 0; i < secrets.size() && i < 3; ++i) files.push_back(lastComponent(secrets[i]));
     if (secrets.size() >= 4)
