@@ -4,9 +4,11 @@
 // one that plays a script.
 
 #include "platform/Process.h"
+#include "platform/Services.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -82,5 +84,14 @@ public:
 private:
     Script script_;
 };
+
+// The bundle in place now with `runner` starting every child (git's and every
+// other), to put in place with a platform::ScopedServices. The runner must
+// outlive the guard.
+inline platform::Services withRunner(platform::ProcessRunner& runner) {
+    platform::Services services = platform::inPlace();
+    services.processes = std::shared_ptr<platform::ProcessRunner>(&runner, [](platform::ProcessRunner*) {});
+    return services;
+}
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 
 #include "platform/GitRunner.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 
 #include "GitRepos.h"
@@ -181,7 +182,7 @@ TEST_F(BackupTest, BundleClonesBackToTheSameRefsAndCommitsAndLeavesTheProjectAlo
 TEST_F(BackupTest, GitIsAskedToBundleEveryRefAndThenToCheckItWithinTheTimeLimit) {
     const std::string repo = repoWithCommits("shop", 1);
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::ScopedServices guard(testing_support::withRunner(scripted));
 
     const auto result = backUp({gitProject(repo, 1)});
 
@@ -263,7 +264,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
         if (scripted.calls.back().folder == shop && isStep(args, "verify")) return exited(1);
         return std::nullopt;
     };
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::ScopedServices guard(testing_support::withRunner(scripted));
 
     const auto result = backUp({gitProject(empty, 0), gitProject(unknown, std::nullopt), gitProject(shop, 1)});
 
@@ -275,7 +276,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
 TEST_F(BackupTest, NoGitRunsForAProjectWhoseReportCountsNoCommits) {
     const std::string empty = initRepo(home / "empty");
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::ScopedServices guard(testing_support::withRunner(scripted));
     const auto result = backUp({gitProject(empty, -1)});
     EXPECT_TRUE(scripted.calls.empty());
     EXPECT_EQ(result.skipped, (std::vector<Skipped>{{"empty", "No commits yet"}}));
@@ -322,7 +323,7 @@ TEST_F(BackupTest, FailingGitSkipsTheProjectWithItsReasonAndTheOthersGoOn) {
             if (scripted.calls.back().folder != shop) return std::nullopt;
             return c.script(args);
         };
-        platform::git::ScopedRunnerForTesting guard(scripted);
+        platform::ScopedServices guard(testing_support::withRunner(scripted));
         const Destination place{"Backups", Destination::Kind::folder, caseHome / "Backups"};
 
         const auto result = GitBackup::backUp({gitProject(shop, 1), gitProject(other, 1)}, place, backupDay, {});
@@ -365,7 +366,7 @@ TEST_F(BackupTest, AFileThatAppearsUnderTheBundlesNameIsNeverReplaced) {
         if (isStep(args, "verify")) write(dated, "shop.bundle", "not ours");
         return std::nullopt;
     };
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::ScopedServices guard(testing_support::withRunner(scripted));
 
     const auto result = backUp({gitProject(repo, 1)});
 
@@ -402,7 +403,7 @@ TEST_F(BackupTest, ATitleWithASlashStaysInsideTheDatedFolder) {
 TEST_F(BackupTest, ADestinationThatCannotBeMadeEndsTheBackupBeforeGitRuns) {
     home.dir().write("occupied", "a file, not a folder");
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted);
+    platform::ScopedServices guard(testing_support::withRunner(scripted));
     const Destination blocked{"Blocked", Destination::Kind::folder, home / "occupied/Backups"};
 
     const auto result = GitBackup::backUp({gitProject(repoWithCommits("shop", 1), 1)}, blocked, backupDay, {});
@@ -433,7 +434,7 @@ TEST_F(BackupTest, AStopLeavesNothingInTheDestinationAndTheProjectsAlone) {
         std::stop_source source;
         if (!row.stopAt) source.request_stop();
         ScriptedGit scripted;
-        platform::git::ScopedRunnerForTesting guard(scripted);
+        platform::ScopedServices guard(testing_support::withRunner(scripted));
         scripted.script = [&](const std::vector<std::string>& args) -> std::optional<platform::ProcessOutput> {
             if (isStep(args, "create") && row.stopAt && scripted.calls.back().folder == *row.stopAt)
                 source.request_stop();
@@ -482,7 +483,7 @@ TEST_F(BackupTest, AStopEndsTheGitThatIsWritingABundleAndLeavesNoPartOfIt) {
         }
     } slow;
     slow.source = &source;
-    platform::git::ScopedRunnerForTesting guard(slow);
+    platform::ScopedServices guard(testing_support::withRunner(slow));
 
     const auto result =
         GitBackup::backUp({gitProject(shop, 2)}, destination, backupDay, {}, source.get_token());

@@ -1,10 +1,11 @@
 #include "projects/LargeFileCache.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/Files.h"
 #include "projects/GitCheck.h"
 
 #include "GitTestRepo.h"
+#include "testing/ProcessFakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -74,7 +75,7 @@ TEST(LargeFilesWalk, CommandsAndLineReading) {
         "blob 99999999\n"                             // no path
         "blob 9e9 not-a-number.bin\n"
         "blob 40000000 cut-short.bin";                 // no line feed: ignored
-    platform::git::ScopedRunnerForTesting seam(walk);
+    platform::ScopedServices seam(testing_support::withRunner(walk));
     const auto files = GitCheck::largeFiles("/repo");
     EXPECT_EQ(files, (std::vector<File>{{" leading space.bin", 30'000'000},
                                         {"plain.bin", 20'000'000},
@@ -142,7 +143,7 @@ TEST_F(LargeFilesTest, HitDoesNotWalkAndNewCommitDoes) {
     const std::string repo = initRepo(home / "repo");
     commitSized(repo, "big.bin", 11'000'000);
     CountingRunner counting;
-    platform::git::ScopedRunnerForTesting seam(counting);
+    platform::ScopedServices seam(testing_support::withRunner(counting));
 
     const std::vector<File> first = {{"big.bin", 11'000'000}};
     EXPECT_EQ(LargeFileCache::files(repo), first);

@@ -14,7 +14,7 @@
 namespace testing_support {
 
 inline WindowSources sandboxSources(const DemoProjects& sandbox, bool demo) {
-    WindowSources s = WindowSources::system();
+    WindowSources s = WindowSources::system(platform::inPlace());
     s.roots = [roots = sandbox.roots()] { return roots; };
     if (demo) {
         s.derivedData = [derived = sandbox.derivedData()] { return derived; };

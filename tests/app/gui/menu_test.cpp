@@ -34,7 +34,8 @@ class Menus : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
-    AppDelegate delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}};
+    AppDelegate delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, platform::inPlace(),
+                         nullptr};
 
     void SetUp() override {
         delegate.start();
@@ -120,7 +121,8 @@ protected:
         services.handleSignInReply = [](std::string_view url, platform::TimePoint) {
             return url.find("state=good") != std::string_view::npos;
         };
-        delegate = std::make_unique<AppDelegate>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
+        delegate = std::make_unique<AppDelegate>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services),
+                                                 platform::inPlace(), nullptr);
         delegate->start();
         QElapsedTimer timer;
         timer.start();

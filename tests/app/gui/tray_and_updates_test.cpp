@@ -4,7 +4,7 @@
 #include "app/TrayAndUpdates.h"
 #include "app/TrayIcon.h"
 #include "app/UpdateController.h"
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "platform/Defaults.h"
 #include "testing/TempDir.h"
@@ -63,7 +63,8 @@ protected:
         };
         shell::ShellServices services;
         wiring->install(services, [this] { return delegate.get(); });
-        delegate = std::make_unique<AppDelegate>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
+        delegate = std::make_unique<AppDelegate>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services),
+                                                 platform::inPlace(), nullptr);
         delegate->start();
         settle();
     }

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/SettingsWindow.h"
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 #include "family/core/Account.h"
 #include "family/views/OTSignIn.h"
 #include "language/L.h"
@@ -76,7 +76,8 @@ class Settings : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
-    AppDelegate delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}};
+    AppDelegate delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, platform::inPlace(),
+                         nullptr};
     std::vector<std::string> announced;
 
     void SetUp() override {
@@ -247,6 +248,7 @@ class SettingsCards : public ::testing::TestWithParam<Language> {
 protected:
     testing_support::FakeHome home;
     testing_support::GitHubEmulator github;
+    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
     L::ScopedLanguageForTesting language{GetParam().arabic};
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::atomic<bool> gated{false};
@@ -267,8 +269,7 @@ protected:
 
     void SetUp() override {
         OTMotion::setStillForTesting(true);
-        GitHub::setAPI(github.address());
-        GitHub::setWeb(github.address());
+        pointed.emplace(github.pointedHere());
         GitHub::setMemoryStore(std::map<std::string, std::string>{});
         github.setAnswer("/user", {{"login", "octo"}});
         QGuiApplication::clipboard()->clear();
@@ -278,8 +279,7 @@ protected:
         gate->open();
         settings.reset();
         QThreadPool::globalInstance()->waitForDone();
-        GitHub::setAPI(GitHub::publicAPI);
-        GitHub::setWeb(GitHub::publicWeb);
+        pointed.reset();
         GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }

@@ -3,6 +3,7 @@
 #include "ProjectFixture.h"
 
 #include "platform/GitRunner.h"
+#include "testing/ProcessFakes.h"
 #include "versions/projects/Export.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ TEST_F(ExportTest, AStopWhileGitWorksLeavesNoBundleNorPartOfOne) {
         temp.write(platform::files::lastComponent(file), "the old bundle");
         std::stop_source source;
         SlowGitStep slow(row.step, source);
-        platform::git::ScopedRunnerForTesting guard(slow);
+        platform::ScopedServices guard(testing_support::withRunner(slow));
 
         auto written = Export::bundle(project, file, {}, source.get_token());
 
