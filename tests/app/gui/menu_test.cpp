@@ -6,6 +6,7 @@
 #include "language/L.h"
 #include "testing/TempDir.h"
 #include "ui/window/MainWindowController.h"
+#include "vault/VaultConnection.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "testing/TempDir.h"
 #include "testing/UpdateSite.h"
 #include "ui/window/MainWindowController.h"
+#include "vault/VaultConnection.h"
 
 #include <QAction>
 #include <QApplication>

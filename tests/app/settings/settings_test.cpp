@@ -15,6 +15,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/window/MainWindowController.h"
+#include "vault/VaultConnection.h"
 
 #include <QApplication>
 #include <QClipboard>
