@@ -2,11 +2,11 @@
 
 #include "app/DemoScript.h"
 #include "app/SettingsWindow.h"
-#include "cleanup/Preferences.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "family/core/Account.h"
 #include "family/views/OTRoomKeeper.h"
 #include "git/OstrelGit.h"
-#include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"
@@ -62,10 +62,14 @@ bool undoFocusedText() {
 
 }  // namespace
 
-AppRoot::AppRoot(shell::LaunchFlags flags, shell::ShellServices services)
-    : flags_(std::move(flags)), services_(std::move(services)), shutdown_(services_) {
-    if (!flags_.demo && VaultMove::hasDestination()) {
-        vault_ = VaultDestination::makeForApp();
+AppRoot::AppRoot(shell::LaunchFlags flags, shell::ShellServices services, platform::Services bundle,
+                         std::unique_ptr<VaultDestination> vault)
+    : flags_(std::move(flags)),
+      services_(std::move(services)),
+      bundle_(std::move(bundle)),
+      shutdown_(services_),
+      vault_(std::move(vault)) {
+    if (vault_) {
         services_.handleVaultReply = [this](std::string_view url) { return vault_->handle(url); };
     }
     // The card reads settings sync once it runs; until then it tells whether
@@ -131,7 +135,7 @@ void AppRoot::makeSync() {
     host.loadDevice = [] { return family::OstrelAccount::setting("syncDevice"); };
     host.saveDevice = [](const std::string& id) { (void)family::OstrelAccount::setSetting("syncDevice", id); };
     host.onChanged = [] { platform::NotificationCenter::shared().post(ZoruSync::changedNote); };
-    sync_ = std::make_unique<ZoruSync::AppSync>(*syncState_, Preferences::defaults(), platform::places::home(),
+    sync_ = std::make_unique<ZoruSync::AppSync>(*syncState_, *bundle_.defaults, platform::places::home(),
                                                 std::move(host));
     services_.startSync = [this] { sync_->start(vault_.get()); };
     // Every switch change, ours or applied from another computer, is a
@@ -214,7 +218,7 @@ void AppRoot::buildMenu() {
 void AppRoot::makeAndShowMainWindow() {
     // Demo or real is decided here, once, by the sources the window gets.
     if (flags_.demo) demo_ = std::make_unique<DemoScript>(flags_);
-    main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources() : WindowSources::system());
+    main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources(bundle_) : WindowSources::system(bundle_));
     main_->setMenuBar(menuBar_);
     main_->setOpenSettings([this] { openSettings(); });
     // Kept clear of the screen columns the family's other apps claim. Not

@@ -3,7 +3,9 @@
 // fixed order (shell/Startup.h), builds the main menu and carries out its
 // items, answers the app's links, and decides what closing the last window
 // and quitting do. It owns the one main window controller for the life of
-// the process, and the menu-bar item when there is one.
+// the process, and the menu-bar item when there is one. The outside services
+// it hands to what it makes (`bundle`), and the vault destination when this
+// run has one, come from the composition root.
 
 #include "app/SettingsWindow.h"
 #include "app/shell/AppLink.h"
@@ -11,6 +13,7 @@
 #include "app/shell/MenuModel.h"
 #include "app/shell/Services.h"
 #include "app/shell/Startup.h"
+#include "platform/Services.h"
 
 #include <QObject>
 
@@ -30,7 +33,8 @@ class LocalAppSyncState;
 class AppRoot : public QObject, public shell::StartupSteps, public shell::LinkTarget {
     Q_OBJECT
 public:
-    AppRoot(shell::LaunchFlags flags, shell::ShellServices services);
+    AppRoot(shell::LaunchFlags flags, shell::ShellServices services, platform::Services bundle,
+                std::unique_ptr<VaultDestination> vault);
     ~AppRoot() override;
 
     // The start-up sequence; once, after the application object exists.
@@ -81,6 +85,7 @@ private:
 
     shell::LaunchFlags flags_;
     shell::ShellServices services_;
+    platform::Services bundle_;
     shell::Shutdown shutdown_;
     std::unique_ptr<VaultDestination> vault_;
     // Settings sync (none in demo mode), over the stores the app reads.

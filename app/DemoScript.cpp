@@ -5,9 +5,9 @@
 #include "app/shell/DemoMode.h"
 #include "app/shell/MenuBarModel.h"
 #include "cleanup/Cleaner.h"
-#include "cleanup/Preferences.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "git/OstrelGit.h"
-#include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "ui/detail/DetailPanel.h"
@@ -71,8 +71,9 @@ DemoScript::~DemoScript() {
     if (sandbox_) (void)platform::files::removeTree(sandbox_->base());
 }
 
-WindowSources DemoScript::sources() {
+WindowSources DemoScript::sources(const platform::Services& services) {
     WindowSources s;
+    s.processes = services.processes;
     s.preparing = true;  // until the sandbox is built
     s.roots = [] { return std::vector<std::string>{}; };
     s.derivedData = [] { return std::string(); };

@@ -40,7 +40,7 @@ public:
 
     // The main window's sources: the sandbox's, still being made until run()
     // has built it. Without a sandbox they stay so, and nothing is scanned.
-    WindowSources sources();
+    WindowSources sources(const platform::Services& services);
     void run(MainWindowController& main);
     // Opens the app's Settings window and gives it back (the root owns it).
     std::function<QWidget*()> openSettings;

@@ -1,6 +1,6 @@
 #include "app/DesktopNotifier.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,14 +1,15 @@
 #include "app/SettingsWindow.h"
 
-#include "cleanup/Preferences.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
+#include "config/Relaunch.h"
 #include "family/core/Account.h"
 #include "family/views/OTRoomKeeper.h"
 #include "family/views/OTSignIn.h"
-#include "language/AppConfig.h"
 #include "language/L.h"
 #include "language/OTLanguage.h"
-#include "platform/Notifications.h"
 #include "platform/Files.h"
+#include "platform/Notifications.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Airy.h"
 #include "ui/views/Glass.h"
@@ -259,7 +260,8 @@ QList<QWidget*> SettingsWindowController::accountViews() {
         const QString why = qs(L::format("Signing in is optional. {app} works just the same without it.",
                                          "تسجيل الدخول اختياري. يعمل {app} كما هو تمامًا من دونه.",
                                          {{"app", L::name(app)}}));
-        auto* view = new family::OTSignIn(qs(app), why, QApplication::windowIcon(), std::nullopt, L::signInWords());
+        auto* view = new family::OTSignIn(qs(app), why, QApplication::windowIcon(), std::nullopt,
+                                          L::signInWords(AppConfig::websiteDomain()));
         view->setFixedHeight(470);
         view->setMinimumWidth(440);
         QPointer<family::OTSignIn> held(view);
@@ -620,7 +622,7 @@ void SettingsWindowController::languageChosen(int segment) {
     OTAlert::confirm(tr2("Reopen Ostrel Zoru now?", "أعيد فتح Ostrel Zoru الآن؟"),
                      tr2("The new language shows when Zoru opens again.", "تظهر اللغة الجديدة عند فتح Zoru مرة أخرى."),
                      tr2("Reopen", "أعد الفتح"), tr2("Later", "لاحقًا"), false, window_, [](bool reopen) {
-                         if (reopen) L::reopen();
+                         if (reopen) Relaunch::reopen();
                      });
 }
 

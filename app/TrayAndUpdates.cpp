@@ -5,7 +5,7 @@
 #include "app/TrayIcon.h"
 #include "app/UpdateController.h"
 #include "app/shell/UpdateFeed.h"
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 #include "ui/window/Background.h"
 #include "ui/window/MainWindowController.h"
 

@@ -1,7 +1,7 @@
 #include "app/TrayIcon.h"
 
 #include "app/DesktopNotifier.h"
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/window/Background.h"
 

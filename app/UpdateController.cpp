@@ -1,6 +1,6 @@
 #include "app/UpdateController.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTAlert.h"
 #include "ui/kit/OTOrbLoader.h"

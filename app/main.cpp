@@ -8,13 +8,16 @@
 #include "app/shell/AppLink.h"
 #include "app/shell/DemoMode.h"
 #include "app/shell/FamilyServices.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
+#include "platform/VaultApp.h"
+#include "vault/VaultConnection.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -132,6 +135,10 @@ int main(int argc, char** argv) {
     if (instance.forward(opened)) return 0;
     instance.listen();
 
+    // The bundle installed above (the demo's or this computer's) is handed to
+    // everything made from here on; nothing below looks it up.
+    const platform::Services bundle = platform::services();
+
     // The tray and the update checks: made before the root and gone after it.
     AppRoot* started = nullptr;
     TrayAndUpdates trayAndUpdates(platform::Defaults::standard(),
@@ -144,9 +151,13 @@ int main(int argc, char** argv) {
     shell::addFamily(services, {[](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
                                 [&app](std::function<void()> work) {
                                     QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
-                                }});
+                                },
+                                bundle.clock});
 
-    AppRoot root(flags, std::move(services));
+    std::unique_ptr<VaultDestination> vault;
+    if (VaultMove::hasDestination(flags.demo, platform::vaultapp::isInstalled()))
+        vault = VaultDestination::makeForApp(bundle.secrets);
+    AppRoot root(flags, std::move(services), bundle, std::move(vault));
     started = &root;
     // The new version takes this process's place by exec: nothing quits, so
     // the window's work ends here and the socket goes for the new one.

@@ -20,6 +20,7 @@
 #include "projects/ProjectReader.h"
 #include "projects/Scan.h"
 #include "projects/SizeCache.h"
+#include "testing/ProcessFakes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -219,7 +220,7 @@ void compareWalks(const std::string& root) {
 // <git children>" for the process that started it.
 int relaunched(const std::string& root, const std::string& home) {
     CountingRunner counting;
-    platform::git::ScopedRunnerForTesting countGit(counting);
+    platform::ScopedServices countGit(testing_support::withRunner(counting));
     Scan::Outcome outcome;
     const double time = seconds([&] { outcome = Scan::run({.roots = {root}, .home = home}); });
     std::printf("relaunch %.6f %ld %zu\n", time, counting.count.load(), outcome.projects.size());
@@ -282,7 +283,7 @@ int main(int argc, char** argv) {
     run({"rm", "-f", platform::places::supportFolder() + "/Sizes.json", platform::places::supportFolder() + "/LargeFiles.json",
          platform::places::supportFolder() + "/GitFacts.json"});
     CountingRunner counting;
-    platform::git::ScopedRunnerForTesting countGit(counting);
+    platform::ScopedServices countGit(testing_support::withRunner(counting));
     long before = peakKilobytes();
     Scan::Outcome cold;
     double coldTime = seconds([&] { cold = Scan::run({.roots = {root}, .home = home}); });

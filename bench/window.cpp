@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const int projects = 300;
     generate(root, projects);
 
-    WindowSources sources = WindowSources::system();
+    WindowSources sources = WindowSources::system(platform::inPlace());
     sources.roots = [root] { return std::vector<std::string>{root}; };
     sources.derivedData = [derived = home.path() + "/DerivedData"] { return derived; };
     MainWindowController main(std::move(sources));

@@ -533,8 +533,8 @@ platform::Result<Outcome> archiveUnlessStopped(const Project& project, const Des
 
 }  // namespace
 
-platform::Result<Outcome> archive(const Project& project, const Destination& destination, const Options& options,
-                                 const Progress& progress, platform::ProcessRunner& runner) {
+platform::Result<Outcome> archive(const Project& project, const Destination& destination,
+                                 platform::ProcessRunner& runner, const Options& options, const Progress& progress) {
     auto made = archiveUnlessStopped(project, destination, options, progress, runner);
     if (made.wasStopped()) return Outcome{.stopped = true};
     return made;

@@ -21,7 +21,6 @@
 #include "cleanup/Journal.h"
 #include "platform/Ids.h"
 #include "platform/Process.h"
-#include "platform/Services.h"
 #include "platform/Result.h"
 #include "projects/Project.h"
 
@@ -73,8 +72,8 @@ using Progress = std::function<void(const std::string& text, double fraction)>;
 // a check fails, the platform's error when a folder, launch or copy fails.
 // `runner` starts zip and unzip.
 platform::Result<Outcome> archive(const Project& project, const Destination& destination,
-                                 const Options& options = {}, const Progress& progress = {},
-                                 platform::ProcessRunner& runner = *platform::services().processes);
+                                 platform::ProcessRunner& runner, const Options& options = {},
+                                 const Progress& progress = {});
 
 // Lists the folder (no link followed; unreadable entries skipped).
 Contents contents(const std::string& folder, bool includeSecrets);

@@ -240,8 +240,8 @@ std::string reason(const Clutter& item) {
 }
 
 Journal::Partial freeUpSome(const std::vector<Clutter>& items, const std::string& title,
-                            const std::optional<std::vector<std::string>>& busy) {
-    const std::vector<std::string> open = resolvedAll(busy ? *busy : inUse());
+                            const std::vector<std::string>& busy) {
+    const std::vector<std::string> open = resolvedAll(busy);
     std::vector<Journal::Item> moving;
     // One folder named twice (a worktree listed by two projects) would move
     // once and then fail, after part of the batch was journalled.
@@ -262,7 +262,7 @@ Journal::Partial freeUpSome(const std::vector<Clutter>& items, const std::string
 }
 
 platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std::string& title,
-                                    const std::optional<std::vector<std::string>>& busy) {
+                                    const std::vector<std::string>& busy) {
     auto moved = freeUpSome(items, title, busy);
     if (moved.error) return *moved.error;
     return moved.batch;

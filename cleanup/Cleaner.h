@@ -6,7 +6,6 @@
 
 #include "cleanup/Journal.h"
 #include "platform/Process.h"
-#include "platform/Services.h"
 #include "projects/Project.h"
 
 #include <chrono>
@@ -44,9 +43,9 @@ std::vector<Usage> parseLsof(std::string_view output);
 
 // Open files of running programs, from one lsof run; empty when lsof is missing,
 // fails or runs past its time-out.
-std::vector<Usage> usage(platform::ProcessRunner& runner = *platform::services().processes);
+std::vector<Usage> usage(platform::ProcessRunner& runner);
 // The paths of usage(), in the same order.
-std::vector<std::string> inUse(platform::ProcessRunner& runner = *platform::services().processes);
+std::vector<std::string> inUse(platform::ProcessRunner& runner);
 
 // Some busy path is the folder or lies inside it. Symbolic links are resolved
 // on both sides, so a folder reached through a link still counts as used.
@@ -63,13 +62,13 @@ std::string reason(const Clutter& item);
 // clutter or in use, and moves
 // the rest to the Trash as one batch. Nothing left: a ChangeError. A failing
 // move passes on its error after the items moved so far were journalled.
-// `busy` absent: inUse() taken now.
+// `busy`: the paths other programs have open (inUse()), asked by the caller.
 platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std::string& title,
-                                    const std::optional<std::vector<std::string>>& busy = std::nullopt);
+                                    const std::vector<std::string>& busy);
 
 // The same, keeping what moved when a later move failed (Journal::trashSome);
 // nothing left to move: an empty batch and the ChangeError.
 Journal::Partial freeUpSome(const std::vector<Clutter>& items, const std::string& title,
-                            const std::optional<std::vector<std::string>>& busy = std::nullopt);
+                            const std::vector<std::string>& busy);
 
 }  // namespace Cleaner

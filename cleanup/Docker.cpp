@@ -103,8 +103,8 @@ std::optional<std::string> run(const std::string& tool, const std::vector<std::s
     return platform::text::repairUTF8(output.output);
 }
 
-std::optional<Leftovers> leftovers(std::stop_token stop) {
-    return leftovers(tool(), *platform::services().processes, measureTimeout, std::move(stop));
+std::optional<Leftovers> leftovers(platform::ProcessRunner& runner, std::stop_token stop) {
+    return leftovers(tool(), runner, measureTimeout, std::move(stop));
 }
 
 std::optional<Leftovers> leftovers(const std::optional<std::string>& tool, platform::ProcessRunner& runner,
@@ -115,7 +115,7 @@ std::optional<Leftovers> leftovers(const std::optional<std::string>& tool, platf
     return read(*output);
 }
 
-bool clear() { return clear(tool()); }
+bool clear(platform::ProcessRunner& runner) { return clear(tool(), runner); }
 
 bool clear(const std::optional<std::string>& tool, platform::ProcessRunner& runner,
            std::chrono::milliseconds timeout) {

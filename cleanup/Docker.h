@@ -5,7 +5,6 @@
 // never an error. Nothing here words anything for the user.
 
 #include "platform/Process.h"
-#include "platform/Services.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,16 +40,16 @@ std::optional<std::string> tool();
 
 // "system df --format {{json .}}" within 8 s; nothing without a tool, when it
 // fails, times out or is stopped, or when its answer holds no usable line.
-std::optional<Leftovers> leftovers(std::stop_token stop = {});
+std::optional<Leftovers> leftovers(platform::ProcessRunner& runner, std::stop_token stop = {});
 std::optional<Leftovers> leftovers(const std::optional<std::string>& tool,
-                                   platform::ProcessRunner& runner = *platform::services().processes,
+                                   platform::ProcessRunner& runner,
                                    std::chrono::milliseconds timeout = measureTimeout, std::stop_token stop = {});
 
 // "builder prune --force", then (whatever came of it) "image prune --all
 // --force", each within 300 s; true only when both succeeded.
-bool clear();
+bool clear(platform::ProcessRunner& runner);
 bool clear(const std::optional<std::string>& tool,
-           platform::ProcessRunner& runner = *platform::services().processes,
+           platform::ProcessRunner& runner,
            std::chrono::milliseconds timeout = clearTimeout);
 
 // The lines of "system df" in JSON form: the last "Images" and "Build Cache"
@@ -68,7 +67,6 @@ std::int64_t size(std::string_view amount);
 // stopped through `stop` (it is then ended).
 std::optional<std::string> run(const std::string& tool, const std::vector<std::string>& arguments,
                                std::chrono::milliseconds timeout,
-                               platform::ProcessRunner& runner = *platform::services().processes,
-                               std::stop_token stop = {});
+                               platform::ProcessRunner& runner, std::stop_token stop = {});
 
 }  // namespace Docker

@@ -1,7 +1,7 @@
 #include "cleanup/Journal.h"
 
 #include "cleanup/detail/Text.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/FileLock.h"
 #include "platform/Files.h"

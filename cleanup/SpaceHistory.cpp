@@ -1,6 +1,6 @@
 #include "cleanup/SpaceHistory.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/Ids.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
 #include "projects/GitCheck.h"
 #include "projects/Worktrees.h"
 
@@ -27,7 +28,11 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Answering git;
-    static platform::git::ScopedRunnerForTesting seam(git);
+    static platform::ScopedServices seam([] {
+        platform::Services services = platform::inPlace();
+        services.processes = std::shared_ptr<platform::ProcessRunner>(&git, [](platform::ProcessRunner*) {});
+        return services;
+    }());
     git.answer = std::string(fuzz::text(data, size));
     (void)GitCheck::report(fuzz::scratch(), platform::Clock::now());
     (void)Worktrees::listed(fuzz::scratch());

@@ -1,8 +1,8 @@
 // The note left beside the bundles: what is there and how to get it back.
 #include "git/GitBackup.h"
 
+#include "config/AppConfig.h"
 #include "git/detail/BackupText.h"
-#include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
 

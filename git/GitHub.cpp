@@ -1,6 +1,6 @@
 #include "git/GitHub.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Http.h"
 #include "platform/Notifications.h"
@@ -23,8 +23,6 @@ constexpr const char* userAgent = "Ostrel Zoru";
 
 struct Settings {
     std::mutex lock;
-    std::string web = publicWeb;
-    std::string api = publicAPI;
     std::optional<std::map<std::string, std::string>> memory;
 };
 
@@ -112,25 +110,9 @@ using platform::github::text;
 
 }  // namespace
 
-std::string web() {
-    std::lock_guard guard(settings().lock);
-    return settings().web;
-}
+std::string web() { return platform::services().github.web; }
 
-void setWeb(std::string base) {
-    std::lock_guard guard(settings().lock);
-    settings().web = std::move(base);
-}
-
-std::string api() {
-    std::lock_guard guard(settings().lock);
-    return settings().api;
-}
-
-void setAPI(std::string base) {
-    std::lock_guard guard(settings().lock);
-    settings().api = std::move(base);
-}
+std::string api() { return platform::services().github.api; }
 
 void setMemoryStore(std::optional<std::map<std::string, std::string>> memory) {
     std::lock_guard guard(settings().lock);

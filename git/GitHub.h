@@ -20,6 +20,7 @@
 #include "platform/DeviceSignIn.h"
 #include "platform/Result.h"
 #include "platform/SecretStore.h"
+#include "platform/Services.h"
 #include "projects/Project.h"
 #include "projects/ProductionMap.h"
 #include "projects/Recommendation.h"
@@ -39,16 +40,15 @@
 namespace GitHub {
 
 inline constexpr const char* changed = "ostrelZoruGitHubChanged";
-inline constexpr const char* publicWeb = "https://github.com";
-inline constexpr const char* publicAPI = "https://api.github.com";
+inline constexpr const char* publicWeb = platform::GitHubAddresses::publicWeb;
+inline constexpr const char* publicAPI = platform::GitHubAddresses::publicAPI;
 // The host a clone's remote names; fixed, whatever `web` says.
 inline constexpr const char* publicHost = "github.com";
 
-// --- Settings (the demo and tests set them before any request).
+// --- Settings. The addresses are the installed services' (demo mode and
+// tests put a bundle with their own in place).
 std::string web();
-void setWeb(std::string base);
 std::string api();
-void setAPI(std::string base);
 // When set, "token" and "login" live in this mapping and the secret store
 // is never touched.
 void setMemoryStore(std::optional<std::map<std::string, std::string>> store);

@@ -1,7 +1,7 @@
 // Finding ostrel-git, the environment it runs with, and one run of it.
 #include "git/OstrelGit.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Process.h"

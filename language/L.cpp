@@ -167,7 +167,6 @@ std::string locale() { return OTLanguage::locale(); }
 std::string ago(platform::TimePoint date, platform::TimePoint from) { return OTLanguage::ago(date, from); }
 
 bool isArabic() { return OTLanguage::isArabic(); }
-void reopen() { OTLanguage::reopen(); }
 
 std::string choice() { return OTLanguage::rawValue(OTLanguage::choice()); }
 
@@ -182,9 +181,9 @@ void prepareLaunch(bool followChoice) {
     defaults.setVolatile("NSForceRightToLeftWritingDirection", isArabic());
 }
 
-OTSignIn::Words signInWords() {
-    if (!isArabic()) return OTSignIn::Words::english();
-    std::string domain = OTSignIn::websiteDomain();
+OTSignIn::Words signInWords(std::string_view domainView) {
+    if (!isArabic()) return OTSignIn::Words::english(domainView);
+    const std::string domain(domainView);
     return OTSignIn::Words{
         "سجّل الدخول عبر Ostrel",
         "يفتح " + domain + " في المتصفح لتسجيل الدخول",

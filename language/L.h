@@ -82,12 +82,13 @@ std::string digits(std::string_view text);
 std::string locale();
 std::string ago(platform::TimePoint date, platform::TimePoint from);
 bool isArabic();
-void reopen();
 
 std::string choice();
 void setChoice(const std::string& raw);
 void prepareLaunch(bool followChoice);
-OTSignIn::Words signInWords();
+// The sign-in view's texts in this language; `domain` is the maker's web
+// site's host name, as the tips name it.
+OTSignIn::Words signInWords(std::string_view domain);
 
 // Tests only: make this process English or Arabic until the guard goes.
 class ScopedLanguageForTesting {

@@ -1,7 +1,6 @@
 #include "language/OTLanguage.h"
 
 #include "language/detail/ArabicTable.h"
-#include "language/detail/Relaunch.h"
 #include "platform/Notifications.h"
 
 #include <nlohmann/json.hpp>
@@ -28,8 +27,6 @@ struct Stores {
 std::mutex seamsMutex;
 Stores testStores;
 Poster testPoster;
-Launcher testLauncher;
-std::function<void()> terminateHook;
 
 Stores currentStores() {
     std::lock_guard lock(seamsMutex);
@@ -269,16 +266,6 @@ void setPosterForTesting(Poster poster) {
     testPoster = std::move(poster);
 }
 
-void setLauncherForTesting(Launcher launcher) {
-    std::lock_guard lock(seamsMutex);
-    testLauncher = std::move(launcher);
-}
-
-void setTerminateHook(std::function<void()> hook) {
-    std::lock_guard lock(seamsMutex);
-    terminateHook = std::move(hook);
-}
-
 void overrideArabicForTesting(std::optional<bool> arabic) {
     forcedArabic.store(arabic ? (*arabic ? 1 : 0) : -1, std::memory_order_release);
 }
@@ -288,30 +275,5 @@ std::optional<bool> arabicOverrideForTesting() {
     if (forced < 0) return std::nullopt;
     return forced == 1;
 }
-
-namespace detail {
-
-bool launchThroughSeam(const std::string& executable, const std::vector<std::string>& arguments) {
-    Launcher launcher;
-    {
-        std::lock_guard lock(seamsMutex);
-        launcher = testLauncher;
-    }
-    if (!launcher) return false;
-    launcher(executable, arguments);
-    return true;
-}
-
-void terminate() {
-    std::function<void()> hook;
-    {
-        std::lock_guard lock(seamsMutex);
-        hook = terminateHook;
-    }
-    if (hook) hook();
-    else std::exit(0);
-}
-
-}  // namespace detail
 
 }  // namespace OTLanguage

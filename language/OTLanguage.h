@@ -81,11 +81,6 @@ std::string count(std::int64_t n, std::string_view one, std::string_view many,
 // Relative date-time text ("2 hours ago", "in 3 days") in `locale()`.
 std::string ago(platform::TimePoint date, platform::TimePoint from);
 
-// Relaunches the app about a second after it has quit, then asks the app to
-// terminate through the hook the app installed (exit(0) when none).
-void reopen();
-void setTerminateHook(std::function<void()> hook);
-
 // The shared string table (English key -> Arabic text), shipped inside the
 // library. In English, and for keys without an entry, the key itself.
 std::string localized(std::string_view key);
@@ -121,18 +116,8 @@ private:
 using Poster = std::function<void(const std::string& name, const std::string& object)>;
 void setPosterForTesting(Poster poster);  // empty: the session bus again
 
-// Receives the relaunch (executable, arguments) instead of starting it.
-using Launcher = std::function<void(const std::string& executable,
-                                    const std::vector<std::string>& arguments)>;
-void setLauncherForTesting(Launcher launcher);  // empty: the real launcher
-
 // Forces the process's language; nothing: back to the computed one.
 void overrideArabicForTesting(std::optional<bool> arabic);
 std::optional<bool> arabicOverrideForTesting();
-
-// Starts `executable` with `arguments` (no shell) in a detached grandchild
-// after `delay`; the caller does not wait for it. False when it could not fork.
-bool launchDetached(const std::string& executable, const std::vector<std::string>& arguments,
-                    std::chrono::milliseconds delay);
 
 }  // namespace OTLanguage

@@ -1,6 +1,5 @@
 #include "language/SignInWords.h"
 
-#include "language/AppConfig.h"
 #include "language/OTLanguage.h"
 
 #include <functional>
@@ -12,8 +11,7 @@ namespace {
 const char* const signInTipKey = "Opens %@ in your browser to sign in";
 const char* const useAnotherTipKey = "Opens %@ in your browser to sign in with a different account";
 
-Words lookUp(const std::function<std::string(std::string_view)>& text) {
-    std::string domain = websiteDomain();
+Words lookUp(std::string_view domain, const std::function<std::string(std::string_view)>& text) {
     return Words{
         text("Sign in with Ostrel"),
         Words::fill(text(signInTipKey), domain),
@@ -30,13 +28,12 @@ Words lookUp(const std::function<std::string(std::string_view)>& text) {
 
 }  // namespace
 
-const Words& Words::english() {
-    static const Words words = lookUp([](std::string_view key) { return std::string(key); });
-    return words;
+Words Words::english(std::string_view domain) {
+    return lookUp(domain, [](std::string_view key) { return std::string(key); });
 }
 
-Words Words::fromTable() {
-    return lookUp([](std::string_view key) { return OTLanguage::localized(key); });
+Words Words::fromTable(std::string_view domain) {
+    return lookUp(domain, [](std::string_view key) { return OTLanguage::localized(key); });
 }
 
 std::string Words::fill(std::string_view text, std::string_view value) {
@@ -50,8 +47,6 @@ std::string Words::fill(std::string_view text, std::string_view value) {
     out.append(text.substr(start));
     return out;
 }
-
-std::string websiteDomain() { return domainOf(AppConfig::website()); }
 
 std::string domainOf(std::string_view site) {
     auto scheme = site.find("://");

@@ -21,18 +21,17 @@ struct Words {
 
     bool operator==(const Words&) const = default;
 
-    // The English set, made once.
-    static const Words& english();
+    // The English set; `domain` is the maker's web site's host name, as the
+    // two tips name it.
+    static Words english(std::string_view domain);
     // Every text looked up in the string table with its English text as the
     // key (so the Arabic table's texts in Arabic, the keys in English).
-    static Words fromTable();
+    static Words fromTable(std::string_view domain);
     // `text` with every "%@" replaced by `value` (plain substitution, never a
     // format call, so a name holding "%" stays as it is).
     static std::string fill(std::string_view text, std::string_view value);
 };
 
-// The maker's web site's host name, as the two tips name it.
-std::string websiteDomain();
 // The host name of an address ("https://www.ostrel.com:443/x" -> "www.ostrel.com").
 std::string domainOf(std::string_view url);
 

@@ -136,13 +136,6 @@ ProcessRequest request(Mode mode, const std::vector<std::string>& args, const st
 
 ProcessRunner& runner() { return *services().processes; }
 
-ScopedRunnerForTesting::ScopedRunnerForTesting(ProcessRunner& runner)
-    : scoped_([&] {
-          Services s = inPlace();
-          s.processes = std::shared_ptr<ProcessRunner>(&runner, [](ProcessRunner*) {});
-          return s;
-      }()) {}
-
 std::vector<std::string> Output::lines() const { return text::split(text, '\n'); }
 
 namespace {

@@ -66,17 +66,9 @@ std::string program();
 ProcessRequest request(Mode mode, const std::vector<std::string>& args, const std::string& folder,
                        std::stop_token stop = {});
 
-// The child-process seam of every git child: the installed services' runner.
+// The child-process seam of every git child: the installed services' runner
+// (a test puts its own in place with a ScopedServices).
 ProcessRunner& runner();
-// For the guard's life the installed services run children through `runner`
-// (git's and every other); the bundle is otherwise the one in place.
-class ScopedRunnerForTesting {
-public:
-    explicit ScopedRunnerForTesting(ProcessRunner& runner);
-
-private:
-    ScopedServices scoped_;
-};
 
 // One answer of a read.
 struct Output {

@@ -39,6 +39,15 @@ public:
     virtual bool holds(const std::string& path) const = 0;
 };
 
+// Where the app's GitHub client sends its requests: GitHub's own web site
+// and API, unless demo mode or a test points them at a stand-in.
+struct GitHubAddresses {
+    static constexpr const char* publicWeb = "https://github.com";
+    static constexpr const char* publicAPI = "https://api.github.com";
+    std::string web = publicWeb;  // no trailing slash
+    std::string api = publicAPI;
+};
+
 struct Services {
     Environment environment;
     std::shared_ptr<Defaults> defaults;        // the app's general store
@@ -46,10 +55,11 @@ struct Services {
     std::shared_ptr<ProcessRunner> processes;
     std::shared_ptr<Trasher> trash;            // null: the desktop's Trash
     std::function<TimePoint()> clock;          // the present moment
+    GitHubAddresses github;
 
     // The real ones: places from this process's variables, the standard
     // defaults domain, the desktop's Secret Service, real child processes,
-    // the desktop's Trash, the system clock.
+    // the desktop's Trash, the system clock, GitHub's own addresses.
     static Services fromProcess();
 };
 

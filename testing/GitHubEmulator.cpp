@@ -239,6 +239,15 @@ GitHubEmulator::~GitHubEmulator() {
 }
 
 std::string GitHubEmulator::address() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+
+platform::Services withGitHub(std::string web, std::string api) {
+    platform::Services services = platform::inPlace();
+    services.github.web = std::move(web);
+    services.github.api = std::move(api);
+    return services;
+}
+
+platform::Services GitHubEmulator::pointedHere() const { return withGitHub(address(), address()); }
 const std::string& GitHubEmulator::token() const { return state_->token; }
 
 void GitHubEmulator::setCodeAnswer(const json& answer, int status) {

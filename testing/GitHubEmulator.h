@@ -21,6 +21,8 @@
 //
 // Requests are recorded so a test can say what was sent and where.
 
+#include "platform/Services.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -31,6 +33,11 @@
 
 namespace testing_support {
 
+// The bundle in place now with the app's GitHub client sending its web and
+// API requests to `web` and `api`, to put in place with a
+// platform::ScopedServices.
+platform::Services withGitHub(std::string web, std::string api);
+
 class GitHubEmulator {
 public:
     explicit GitHubEmulator(std::string token = "gho_emulated");
@@ -40,6 +47,9 @@ public:
 
     // "http://127.0.0.1:<port>" (no trailing slash, as the clients' bases).
     std::string address() const;
+    // The bundle in place now with the app's GitHub web site and API both
+    // here (withGitHub), to put in place with a platform::ScopedServices.
+    platform::Services pointedHere() const;
     const std::string& token() const;
 
     // The answer to the code request (by default a code with interval 5 and

@@ -4,9 +4,11 @@
 // one that plays a script (and runs for real what the script leaves).
 
 #include "platform/Process.h"
+#include "platform/Services.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -90,5 +92,14 @@ private:
     Script script_;
     PipeScript pipes_;
 };
+
+// The bundle in place now with `runner` starting every child (git's and every
+// other), to put in place with a platform::ScopedServices. The runner must
+// outlive the guard.
+inline platform::Services withRunner(platform::ProcessRunner& runner) {
+    platform::Services services = platform::inPlace();
+    services.processes = std::shared_ptr<platform::ProcessRunner>(&runner, [](platform::ProcessRunner*) {});
+    return services;
+}
 
 }  // namespace testing_support

@@ -124,8 +124,9 @@ VaultDestination::VaultDestination(std::string app, std::string replyScheme, std
     if (connection.ok()) connected_ = connection.value();
 }
 
-std::unique_ptr<VaultDestination> VaultDestination::makeForApp() {
-    return std::make_unique<VaultDestination>("zoru", "ostrel-code", std::make_shared<SecretGrantStore>());
+std::unique_ptr<VaultDestination> VaultDestination::makeForApp(std::shared_ptr<platform::SecretStore> secrets) {
+    return std::make_unique<VaultDestination>("zoru", "ostrel-code",
+                                              std::make_shared<SecretGrantStore>(std::move(secrets)));
 }
 
 std::shared_ptr<const VaultSpace> VaultDestination::connectedSpace() const {

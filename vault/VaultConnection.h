@@ -16,7 +16,6 @@
 
 #include "platform/Result.h"
 #include "platform/SecretStore.h"
-#include "platform/Services.h"
 #include "vault/VaultSpace.h"
 #include "vault/VaultUsage.h"
 #include "vault/crypto/Keys.h"
@@ -49,8 +48,7 @@ class SecretGrantStore : public GrantStore {
 public:
     static constexpr std::string_view defaultService = "com.ostrel.vault.connection";
 
-    explicit SecretGrantStore(std::shared_ptr<platform::SecretStore> secrets =
-                                  platform::services().secrets,
+    explicit SecretGrantStore(std::shared_ptr<platform::SecretStore> secrets,
                               std::string service = std::string(defaultService));
 
     const std::string& service() const { return service_; }
@@ -99,9 +97,9 @@ public:
     // Loads the kept grant for `app`; an acceptable one connects at once. A
     // kept grant that is not acceptable stays in the store, unconnected.
     VaultDestination(std::string app, std::string replyScheme, std::shared_ptr<GrantStore> store);
-    // The product's destination: app "zoru", reply scheme "ostrel-code", the
-    // secret-service store.
-    static std::unique_ptr<VaultDestination> makeForApp();
+    // The product's destination: app "zoru", reply scheme "ostrel-code", its
+    // grant kept in `secrets` (the app's secret service).
+    static std::unique_ptr<VaultDestination> makeForApp(std::shared_ptr<platform::SecretStore> secrets);
 
     const std::string& app() const { return app_; }
     const std::string& replyScheme() const { return replyScheme_; }

@@ -89,14 +89,15 @@ platform::Status prove(VaultDestination& destination, const VaultEntry& stored, 
 // out of the vault again (best effort: the error the user sees is the one
 // that ended the move), so the vault never keeps a copy the move did not stand by.
 platform::Status moveOne(VaultDestination& destination, const Clutter& folder, const Steps& steps,
-                         const std::string& work, const std::string& date, const std::stop_token& stop) {
+                         const std::string& work, const std::string& date, platform::ProcessRunner& runner,
+                         const std::stop_token& stop) {
     if (stop.stop_requested()) return platform::stoppedError();
     steps.packing();
     // A display name may hold a "/" (a tool cache's), never a file name.
     std::string fileName = steps.name + ".zip";
     std::replace(fileName.begin(), fileName.end(), '/', '-');
     const std::string archive = files::join(work, fileName);
-    if (!zipFolder(folder.url, archive, *platform::services().processes, stop))
+    if (!zipFolder(folder.url, archive, runner, stop))
         return stop.stop_requested() ? platform::stoppedError() : notPacked(steps.name);
     const auto digest = Archiver::sha256(archive);
     if (!digest) return notPacked(steps.name);
@@ -140,8 +141,8 @@ bool zipFolder(const std::string& folder, const std::string& archive, platform::
 }
 
 platform::Result<Outcome> move(VaultDestination* destination, const std::vector<Clutter>& folders,
-                               const std::string& title, const std::vector<std::string>& busy, const Step& step,
-                               std::stop_token stop) {
+                               const std::string& title, const std::vector<std::string>& busy,
+                               platform::ProcessRunner& runner, const Step& step, std::stop_token stop) {
     if (!destination)
         return changeError(L::t("Ostrel Vault isn't on this computer.", "Ostrel Vault غير موجود على هذا الحاسوب."));
     auto work = WorkFolder::make();
@@ -152,7 +153,7 @@ platform::Result<Outcome> move(VaultDestination* destination, const std::vector<
     std::vector<Clutter> proven;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const Steps steps{step, i, folders.size(), folders[i].name()};
-        if (auto moved = moveOne(*destination, folders[i], steps, work->path(), date, stop); !moved)
+        if (auto moved = moveOne(*destination, folders[i], steps, work->path(), date, runner, stop); !moved)
             return moved.error();
         proven.push_back(folders[i]);
         outcome.saved.push_back(steps.name);

@@ -24,7 +24,6 @@
 #include "cleanup/Journal.h"
 #include "platform/Process.h"
 #include "platform/Result.h"
-#include "platform/Services.h"
 #include "projects/Project.h"
 
 #include <cstdint>
@@ -53,17 +52,17 @@ inline constexpr std::string_view workFolderPrefix = "Ostrel Zoru to Vault ";
 // Packs `folder` into the zip `archive`, the folder itself as its top entry,
 // links stored as links. True when zip ran to a clean end.
 bool zipFolder(const std::string& folder, const std::string& archive,
-               platform::ProcessRunner& runner = *platform::services().processes, std::stop_token stop = {});
+               platform::ProcessRunner& runner, std::stop_token stop = {});
 
 // The error of a copy that read back different from its folder.
 platform::Error didNotMatch(const std::string& name);
 
 // The whole move. `title` is the Trash batch's title; `busy` (paths open in
-// other programs) goes unchanged to Cleaner::freeUp. Errors end the move at
+// other programs) goes unchanged to Cleaner::freeUp; `runner` starts zip. Errors end the move at
 // once and carry the user's sentence; a stop gives a stopped error
 // (platform::Error::stopped) with the same guarantees.
 platform::Result<Outcome> move(VaultDestination* destination, const std::vector<Clutter>& folders,
                                const std::string& title, const std::vector<std::string>& busy,
-                               const Step& step = {}, std::stop_token stop = {});
+                               platform::ProcessRunner& runner, const Step& step = {}, std::stop_token stop = {});
 
 }  // namespace VaultMove

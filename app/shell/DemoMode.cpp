@@ -3,10 +3,10 @@
 #include "app/shell/DemoVersions.h"
 #include "app/shell/UpdateFeed.h"
 #include "cleanup/Journal.h"
+#include "config/AppConfig.h"
 #include "family/core/Account.h"
 #include "family/core/BarLink.h"
 #include "git/GitHub.h"
-#include "language/AppConfig.h"
 #include "language/L.h"
 #include "language/OTLanguage.h"
 #include "platform/Defaults.h"
@@ -37,6 +37,10 @@ platform::Services demoServices(const DemoProjects& sandbox) {
     demo.defaults = std::make_shared<platform::Defaults>(demoSuite, demo.environment.defaultsFolder());
     demo.secrets = platform::SecretStore::memory();
     demo.trash = std::make_shared<FolderTrash>(sandbox.trash());
+    // Every GitHub request goes to a loopback port where nothing listens: the
+    // demo never reaches GitHub.
+    demo.github.api = demoGitHubBase;
+    demo.github.web = demoGitHubBase;
     return demo;
 }
 
@@ -48,18 +52,16 @@ void enterDemo(const DemoProjects& sandbox) {
         OstrelGit::setEnvironment(demoVersionsEnvironment(sandbox, std::getenv));
         ::unsetenv("OSTREL_GIT_GRANT");
     }
-    platform::installServices(demoServices(sandbox));
-    // GitHub counts as signed in, from memory only, and every request goes
-    // to a loopback port where nothing listens: the demo never reaches GitHub.
+    const platform::Services demo = demoServices(sandbox);
+    platform::installServices(demo);
+    // GitHub counts as signed in, from memory only.
     GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", demoGitHubToken}, {"login", "northwind"}});
-    GitHub::setAPI(demoGitHubBase);
-    GitHub::setWeb(demoGitHubBase);
     // "Check for Updates…" asks the same dead port, for this run only.
     platform::Defaults::standard().setVolatile(update::feedOverrideKey, demoUpdateFeed);
     // The account lives in memory and starts signed out; the status meant for
     // the family's menu-bar app stays in the demo's own settings, unheard.
     family::OstrelAccount::memoryStore = platform::SecretStore::memory();
-    family::OstrelBarLink::shared = [] { return platform::services().defaults.get(); };
+    family::OstrelBarLink::shared = [defaults = demo.defaults] { return defaults.get(); };
     family::OstrelBarLink::postsNotifications = false;
 }
 

@@ -1,7 +1,7 @@
 #include "app/shell/DemoProjects.h"
 
+#include "config/AppConfig.h"
 #include "git/OstrelGit.h"
-#include "language/AppConfig.h"
 #include "language/L.h"
 #include "platform/Environment.h"
 #include "platform/FileErrors.h"

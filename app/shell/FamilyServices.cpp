@@ -3,7 +3,6 @@
 #include "family/core/Account.h"
 #include "family/core/BarLink.h"
 #include "family/core/BarSSO.h"
-#include "platform/Services.h"
 
 #include <thread>
 
@@ -23,28 +22,27 @@ family::OstrelBarLink::State linkState(BarState state) {
     return family::OstrelBarLink::State::idle;
 }
 
-platform::TimePoint now() { return platform::services().clock(); }
-
 }  // namespace
 
 void addFamily(ShellServices& services, FamilyHost host) {
     using family::OstrelAccount;
     OstrelAccount::openLink = host.openInBrowser;
     services.startSignOn = [] { family::OstrelBarSSO::start("zoru", OstrelAccount::barHooks(), true); };
-    services.isSignedIn = [] { return OstrelAccount::isSignedIn(now()); };
-    services.signIn = [] { OstrelAccount::signIn(now()); };
-    services.signOut = [onMain = host.onMain](std::function<void()> done) {
+    const auto now = host.clock;
+    services.isSignedIn = [now] { return OstrelAccount::isSignedIn(now()); };
+    services.signIn = [now] { OstrelAccount::signIn(now()); };
+    services.signOut = [onMain = host.onMain, now](std::function<void()> done) {
         // The "logout" request may wait up to a minute: never on the GUI thread.
-        std::thread([onMain, done = std::move(done)] {
+        std::thread([onMain, now, done = std::move(done)] {
             OstrelAccount::signOut(now());
             if (onMain && done) onMain(done);
         }).detach();
     };
-    services.accountEmail = [] { return OstrelAccount::email(now()); };
+    services.accountEmail = [now] { return OstrelAccount::email(now()); };
     services.handleSignInReply = [](std::string_view url, platform::TimePoint at) {
         return OstrelAccount::handle(url, at);
     };
-    services.reportToBar = [](BarState state, std::optional<std::string> text, std::optional<double> progress) {
+    services.reportToBar = [now](BarState state, std::optional<std::string> text, std::optional<double> progress) {
         // Idle (also at quit) always goes out; a run of working reports is
         // thinned to one a second.
         if (state == BarState::idle) family::OstrelBarLink::report(linkState(state), text, progress, now());

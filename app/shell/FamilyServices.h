@@ -6,6 +6,7 @@
 // can do.
 
 #include "app/shell/Services.h"
+#include "platform/Ids.h"
 
 #include <functional>
 #include <string>
@@ -17,6 +18,8 @@ struct FamilyHost {
     std::function<void(const std::string& url)> openInBrowser;
     // Runs work on the GUI thread later; safe from any thread.
     std::function<void(std::function<void()> work)> onMain;
+    // The present moment: the installed services' clock.
+    std::function<platform::TimePoint()> clock;
 };
 
 void addFamily(ShellServices& services, FamilyHost host);

@@ -1,7 +1,7 @@
 #include "app/shell/MenuBarModel.h"
 
-#include "cleanup/Preferences.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "projects/Bytes.h"
 

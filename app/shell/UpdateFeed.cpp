@@ -1,6 +1,6 @@
 #include "app/shell/UpdateFeed.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/Defaults.h"
 #include "platform/Digest.h"
 #include "platform/MakerKey.h"

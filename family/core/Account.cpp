@@ -1,8 +1,8 @@
 #include "family/core/Account.h"
 
+#include "config/AppConfig.h"
 #include "family/core/BarLink.h"
 #include "family/core/Link.h"
-#include "language/AppConfig.h"
 #include "platform/Notifications.h"
 #include "platform/Services.h"
 

@@ -1,7 +1,7 @@
 #include "family/core/Trust.h"
 
+#include "config/AppConfig.h"
 #include "family/core/Base64.h"
-#include "language/AppConfig.h"
 #include "platform/Digest.h"
 #include "platform/Files.h"
 #include "platform/MakerKey.h"

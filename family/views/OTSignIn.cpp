@@ -1,5 +1,6 @@
 #include "family/views/OTSignIn.h"
 
+#include "config/AppConfig.h"
 #include "family/core/BarSSO.h"
 #include "ui/kit/Kit.h"
 #include "ui/window/Background.h"
@@ -24,8 +25,8 @@ QString filled(const std::string& text, const std::string& value) {
 }  // namespace
 
 OTSignIn::OTSignIn(const QString& appName, const QString& why, const QIcon& icon,
-                   const std::optional<QString>& laterTitle, Words words, QWidget* parent)
-    : QWidget(parent), words_(std::move(words)) {
+                   const std::optional<QString>& laterTitle, std::optional<Words> words, QWidget* parent)
+    : QWidget(parent), words_(words ? std::move(*words) : Words::english(AppConfig::websiteDomain())) {
     resize(520, 560);
 
     auto* stage = new QWidget;

@@ -33,7 +33,7 @@ public:
 
     // No icon: the application's own. No later title: no later button.
     OTSignIn(const QString& appName, const QString& why, const QIcon& icon = {},
-             const std::optional<QString>& laterTitle = std::nullopt, Words words = Words::english(),
+             const std::optional<QString>& laterTitle = std::nullopt, std::optional<Words> words = std::nullopt,
              QWidget* parent = nullptr);
 
     const Words& words() const { return words_; }

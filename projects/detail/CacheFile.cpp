@@ -1,6 +1,6 @@
 #include "projects/detail/CacheFile.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/Files.h"
 
 namespace projects::detail {

@@ -2,19 +2,19 @@
 #include "app/shell/UpdateCheck.h"
 
 #include "cleanup/Journal.h"
-#include "cleanup/Preferences.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "family/core/Account.h"
 #include "family/core/BarLink.h"
 #include "git/GitHub.h"
 #include "git/OstrelGit.h"
-#include "language/AppConfig.h"
 #include "language/L.h"
 #include "language/OTLanguage.h"
 #include "language/PathText.h"
-#include "platform/Places.h"
-#include "platform/Services.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
+#include "platform/Places.h"
+#include "platform/Services.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +35,6 @@ public:
         family::OstrelBarLink::shared = [] { return &platform::Defaults::suite("com.ostrel.shared"); };
         family::OstrelBarLink::postsNotifications = true;
         GitHub::setMemoryStore(std::nullopt);
-        GitHub::setAPI(GitHub::publicAPI);
-        GitHub::setWeb(GitHub::publicWeb);
         platform::Defaults::standard().removeVolatile(update::feedOverrideKey);
     }
 };

@@ -119,8 +119,7 @@ protected:
     platform::Result<Archiver::Outcome> run(const Project& project, const Archiver::Options& options = {},
                                            platform::ProcessRunner* runner = nullptr) {
         auto record = [this](const std::string& text, double fraction) { steps.push_back({text, fraction}); };
-        return Archiver::archive(project, destination, options, record,
-                                 runner ? *runner : platform::systemRunner());
+        return Archiver::archive(project, destination, runner ? *runner : platform::systemRunner(), options, record);
     }
 
     std::vector<std::string> zipEntries(const std::string& zip) {
@@ -474,7 +473,7 @@ TEST_F(ArchiverTest, RefusalsComeBeforeAnythingIsWritten) {
          "My Proj has work that's only on this computer, so it can't be moved to the Trash."},
     };
     for (const auto& c : cases) {
-        auto result = Archiver::archive(c.project, c.to, {.trashOriginal = c.trashOriginal});
+        auto result = Archiver::archive(c.project, c.to, platform::systemRunner(), {.trashOriginal = c.trashOriginal});
         ASSERT_FALSE(result.ok()) << c.what;
         EXPECT_EQ(result.error().message, c.message) << c.what;
         EXPECT_FALSE(files::exists(destination.folder)) << c.what;
@@ -488,11 +487,17 @@ TEST_F(ArchiverTest, RefusalsInArabic) {
     const std::string root = makeProject();
     Project localOnly = projectAt(root);
     localOnly.git = testing_support::gitReportWithChanges(1);
-    EXPECT_EQ(Archiver::archive(projectAt(home.path() + "/Gone"), destination).error().message,
+    EXPECT_EQ(Archiver::archive(projectAt(home.path() + "/Gone"), destination, platform::systemRunner())
+                  .error()
+                  .message,
               "\u2068Gone\u2069 لم يعد موجودًا.");
-    EXPECT_EQ(Archiver::archive(projectAt(root), Destination::forFolder(root)).error().message,
+    EXPECT_EQ(Archiver::archive(projectAt(root), Destination::forFolder(root), platform::systemRunner())
+                  .error()
+                  .message,
               "اختر مكانًا خارج المشروع لحفظ أرشيفه.");
-    EXPECT_EQ(Archiver::archive(localOnly, destination, {.trashOriginal = true}).error().message,
+    EXPECT_EQ(Archiver::archive(localOnly, destination, platform::systemRunner(), {.trashOriginal = true})
+                  .error()
+                  .message,
               "في \u2068My Proj\u2069 عمل موجود على هذا الحاسوب فقط، لذا لا يمكن نقله إلى سلة المهملات.");
 }
 
@@ -527,8 +532,8 @@ TEST_F(ArchiverTest, AStopAtAnyPointLeavesNoZipAndTheProjectWhole) {
                 (row.at == At::saving && text == "Saving the archive"))
                 source.request_stop();
         };
-        auto result = Archiver::archive(projectAt(root), destination,
-                                        {.trashOriginal = true, .stop = source.get_token()}, progress, meddling.runner);
+        auto result = Archiver::archive(projectAt(root), destination, meddling.runner,
+                                        {.trashOriginal = true, .stop = source.get_token()}, progress);
 
         ASSERT_TRUE(result.ok()) << result.error().message;
         EXPECT_TRUE(result->stopped);
@@ -540,7 +545,7 @@ TEST_F(ArchiverTest, AStopAtAnyPointLeavesNoZipAndTheProjectWhole) {
         EXPECT_FALSE(Journal::lastUndoable().has_value());
     }
     // The same run left alone keeps its zip and trashes the project.
-    auto done = Archiver::archive(projectAt(root), destination, {.trashOriginal = true}, {}, platform::systemRunner());
+    auto done = Archiver::archive(projectAt(root), destination, platform::systemRunner(), {.trashOriginal = true});
     ASSERT_TRUE(done.ok()) << done.error().message;
     EXPECT_FALSE(done->stopped);
     EXPECT_TRUE(files::isRegularFile(done->zip));
@@ -569,7 +574,7 @@ TEST_F(ArchiverTest, AStopEndsTheZipOrUnzipThatIsRunning) {
             return std::optional(slowOnes.back());
         });
 
-        auto result = Archiver::archive(projectAt(root), destination, {.stop = source.get_token()}, {}, runner);
+        auto result = Archiver::archive(projectAt(root), destination, runner, {.stop = source.get_token()});
 
         ASSERT_TRUE(result.ok()) << result.error().message;
         EXPECT_TRUE(result->stopped);

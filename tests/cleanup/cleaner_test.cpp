@@ -121,7 +121,7 @@ TEST(CleanerLsof, AFolderWithAnEscapedNameHeldByAProgramIsInUse) {
         ASSERT_GT(pid, 0);
         bool seen = false;
         for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
-            seen = Cleaner::isInUse(held, Cleaner::inUse());
+            seen = Cleaner::isInUse(held, Cleaner::inUse(platform::systemRunner()));
             if (!seen) usleep(50'000);
         }
         kill(pid, SIGKILL);
@@ -155,7 +155,7 @@ TEST(CleanerLsof, ARealOpenFileMarksItsFolderInUse) {
     int fd = open(file.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
 
-    auto busy = Cleaner::inUse();
+    auto busy = Cleaner::inUse(platform::systemRunner());
     close(fd);
 
     EXPECT_TRUE(Cleaner::isInUse(dir.path() + "/p/node_modules", busy));

@@ -131,21 +131,21 @@ private:
 
 TEST(DockerRun, MeasuresWithTheTool) {
     FakeDocker docker;
-    EXPECT_EQ(Docker::leftovers(docker.tool()), (Leftovers{1200000000, 845300000}));
+    EXPECT_EQ(Docker::leftovers(docker.tool(), platform::systemRunner()), (Leftovers{1200000000, 845300000}));
     EXPECT_EQ(docker.log(), "system df --format {{json .}}\n");
 }
 
 TEST(DockerRun, NothingWhenTheToolFailsOrIsMissing) {
     FakeDocker docker;
     docker.status("df", 1);
-    EXPECT_EQ(Docker::leftovers(docker.tool()), std::nullopt);
+    EXPECT_EQ(Docker::leftovers(docker.tool(), platform::systemRunner()), std::nullopt);
     docker.status("df", 0);
     docker.answer("Cannot connect to the Docker daemon\n");
-    EXPECT_EQ(Docker::leftovers(docker.tool()), std::nullopt);
-    EXPECT_EQ(Docker::leftovers(std::nullopt), std::nullopt);
-    EXPECT_FALSE(Docker::clear(std::nullopt));
-    EXPECT_EQ(Docker::leftovers(std::string("/nonexistent/docker")), std::nullopt);
-    EXPECT_FALSE(Docker::clear(std::string("/nonexistent/docker")));
+    EXPECT_EQ(Docker::leftovers(docker.tool(), platform::systemRunner()), std::nullopt);
+    EXPECT_EQ(Docker::leftovers(std::nullopt, platform::systemRunner()), std::nullopt);
+    EXPECT_FALSE(Docker::clear(std::nullopt, platform::systemRunner()));
+    EXPECT_EQ(Docker::leftovers(std::string("/nonexistent/docker"), platform::systemRunner()), std::nullopt);
+    EXPECT_FALSE(Docker::clear(std::string("/nonexistent/docker"), platform::systemRunner()));
 }
 
 TEST(DockerRun, AHangingToolIsStoppedAtItsTimeOut) {
@@ -167,7 +167,7 @@ TEST(DockerRun, ClearRunsBothPrunesWhateverTheFirstGives) {
         FakeDocker docker;
         docker.status("builder", c.builder);
         docker.status("image", c.image);
-        EXPECT_EQ(Docker::clear(docker.tool()), c.cleared) << c.builder << " " << c.image;
+        EXPECT_EQ(Docker::clear(docker.tool(), platform::systemRunner()), c.cleared) << c.builder << " " << c.image;
         EXPECT_EQ(docker.log(), "builder prune --force\nimage prune --all --force\n");
     }
 }

@@ -1,13 +1,13 @@
 #include "cleanup/Journal.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
-#include "testing/Seams.h"
 #include "testing/Needs.h"
 #include "testing/ScratchMount.h"
+#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>

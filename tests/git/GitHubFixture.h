@@ -20,6 +20,7 @@ protected:
     platform::ScopedServices inMemory{[this] {
         platform::Services s = platform::inPlace();
         s.secrets = secrets;
+        s.github.web = s.github.api = github.address();
         return s;
     }()};
     std::atomic<int> changes{0};
@@ -27,15 +28,11 @@ protected:
     L::ScopedLanguageForTesting english{false};
 
     void SetUp() override {
-        GitHub::setWeb(github.address());
-        GitHub::setAPI(github.address());
         GitHub::setMemoryStore(std::nullopt);
         watch = platform::NotificationCenter::shared().observe(GitHub::changed, [this](const auto&) { ++changes; });
     }
     void TearDown() override {
         platform::NotificationCenter::shared().remove(watch);
-        GitHub::setWeb(GitHub::publicWeb);
-        GitHub::setAPI(GitHub::publicAPI);
         GitHub::setMemoryStore(std::nullopt);
     }
 

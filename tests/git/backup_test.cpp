@@ -184,7 +184,7 @@ TEST_F(BackupTest, BundleClonesBackToTheSameRefsAndCommitsAndLeavesTheProjectAlo
 TEST_F(BackupTest, GitIsAskedToBundleEveryRefAndThenToCheckItWithinTheTimeLimit) {
     const std::string repo = repoWithCommits("shop", 1);
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted.runner);
+    platform::ScopedServices guard(testing_support::withRunner(scripted.runner));
 
     const auto result = backUp({gitProject(repo, 1)});
 
@@ -266,7 +266,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
         if (scripted.calls.back().folder == shop && isStep(args, "verify")) return exited(1);
         return std::nullopt;
     };
-    platform::git::ScopedRunnerForTesting guard(scripted.runner);
+    platform::ScopedServices guard(testing_support::withRunner(scripted.runner));
 
     const auto result = backUp({gitProject(empty, 0), gitProject(unknown, std::nullopt), gitProject(shop, 1)});
 
@@ -278,7 +278,7 @@ TEST_F(BackupTest, ReasonsAreInTheInterfaceLanguage) {
 TEST_F(BackupTest, NoGitRunsForAProjectWhoseReportCountsNoCommits) {
     const std::string empty = initRepo(home / "empty");
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted.runner);
+    platform::ScopedServices guard(testing_support::withRunner(scripted.runner));
     const auto result = backUp({gitProject(empty, -1)});
     EXPECT_TRUE(scripted.calls.empty());
     EXPECT_EQ(result.skipped, (std::vector<Skipped>{{"empty", "No commits yet"}}));
@@ -325,7 +325,7 @@ TEST_F(BackupTest, FailingGitSkipsTheProjectWithItsReasonAndTheOthersGoOn) {
             if (scripted.calls.back().folder != shop) return std::nullopt;
             return c.script(args);
         };
-        platform::git::ScopedRunnerForTesting guard(scripted.runner);
+        platform::ScopedServices guard(testing_support::withRunner(scripted.runner));
         const Destination place{"Backups", Destination::Kind::folder, caseHome / "Backups"};
 
         const auto result = GitBackup::backUp({gitProject(shop, 1), gitProject(other, 1)}, place, backupDay, {});
@@ -368,7 +368,7 @@ TEST_F(BackupTest, AFileThatAppearsUnderTheBundlesNameIsNeverReplaced) {
         if (isStep(args, "verify")) write(dated, "shop.bundle", "not ours");
         return std::nullopt;
     };
-    platform::git::ScopedRunnerForTesting guard(scripted.runner);
+    platform::ScopedServices guard(testing_support::withRunner(scripted.runner));
 
     const auto result = backUp({gitProject(repo, 1)});
 
@@ -405,7 +405,7 @@ TEST_F(BackupTest, ATitleWithASlashStaysInsideTheDatedFolder) {
 TEST_F(BackupTest, ADestinationThatCannotBeMadeEndsTheBackupBeforeGitRuns) {
     home.dir().write("occupied", "a file, not a folder");
     ScriptedGit scripted;
-    platform::git::ScopedRunnerForTesting guard(scripted.runner);
+    platform::ScopedServices guard(testing_support::withRunner(scripted.runner));
     const Destination blocked{"Blocked", Destination::Kind::folder, home / "occupied/Backups"};
 
     const auto result = GitBackup::backUp({gitProject(repoWithCommits("shop", 1), 1)}, blocked, backupDay, {});
@@ -436,7 +436,7 @@ TEST_F(BackupTest, AStopLeavesNothingInTheDestinationAndTheProjectsAlone) {
         std::stop_source source;
         if (!row.stopAt) source.request_stop();
         ScriptedGit scripted;
-        platform::git::ScopedRunnerForTesting guard(scripted.runner);
+        platform::ScopedServices guard(testing_support::withRunner(scripted.runner));
         scripted.script = [&](const std::vector<std::string>& args) -> std::optional<platform::ProcessOutput> {
             if (isStep(args, "create") && row.stopAt && scripted.calls.back().folder == *row.stopAt)
                 source.request_stop();
@@ -482,7 +482,7 @@ TEST_F(BackupTest, AStopEndsTheGitThatIsWritingABundleAndLeavesNoPartOfIt) {
         [](const platform::ProcessRequest&, const platform::ProcessRequest&) {
             return std::optional(platform::ProcessOutput{});
         });
-    platform::git::ScopedRunnerForTesting guard(slow);
+    platform::ScopedServices guard(testing_support::withRunner(slow));
 
     const auto result =
         GitBackup::backUp({gitProject(shop, 2)}, destination, backupDay, {}, source.get_token());

@@ -58,7 +58,7 @@ TEST_F(GitHubTest, PagesAreReadWhileFullAndAtMostTenPerInstallation) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         testing_support::GitHubEmulator own(github.token());
-        GitHub::setAPI(own.address());
+        platform::ScopedServices pointed(testing_support::withGitHub(github.address(), own.address()));
         own.addInstallation(++id, many("o", row.entries));
         auto listed = GitHub::repositories();
         ASSERT_TRUE(listed) << listed.error().message;
@@ -175,7 +175,7 @@ TEST_F(GitHubTest, TheAccountIsReadWithOrWithoutItsPlan) {
     EXPECT_EQ((GitHub::Account{"o", std::nullopt}.planWords()), "GitHub keeps your plan private from apps");
     EXPECT_EQ((GitHub::Account{"o", std::string("business")}.planWords()), "Business plan");
 
-    GitHub::setAPI(deadAddress);
+    platform::ScopedServices dead(testing_support::withGitHub(github.address(), deadAddress));
     EXPECT_FALSE(GitHub::account());
 }
 

@@ -3,7 +3,7 @@
 
 #include "GitHubFixture.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 
 using nlohmann::json;
 using Poll = GitHub::Poll;
@@ -144,7 +144,7 @@ TEST_F(GitHubTest, APollSendsTheThreeFieldsInNameOrderAndReadsEveryErrorGitHubGi
         EXPECT_EQ(r.path, "/login/oauth/access_token");
         EXPECT_EQ(r.body, "client_id=client-1&device_code=device-1&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code");
     }
-    GitHub::setWeb(deadAddress);
+    platform::ScopedServices dead(testing_support::withGitHub(deadAddress, github.address()));
     EXPECT_EQ(GitHub::poll(device, "client-1"), Poll::failed("Couldn't reach GitHub."));
 }
 
@@ -217,7 +217,7 @@ TEST_F(GitHubTest, KeepingATokenGitHubRefusesSignsOutAgainAndSaysSoTwice) {
 
 TEST_F(GitHubTest, KeepingATokenWhileGitHubIsUnreachableKeepsItAndTheEarlierLogin) {
     (void)secrets->save(GitHub::service(), "login", "old-login");
-    GitHub::setAPI(deadAddress);
+    platform::ScopedServices dead(testing_support::withGitHub(github.address(), deadAddress));
     GitHub::keep("gho_new");
     EXPECT_EQ(GitHub::token(), "gho_new");
     EXPECT_EQ(GitHub::login(), "old-login");
@@ -292,8 +292,7 @@ TEST_F(GitHubTest, TheTokenGoesOnlyToHttpsOrToThisComputer) {
     github.setAnswer("/user", {{"login", "octo"}});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        GitHub::setAPI(row.base);
-        GitHub::setWeb(row.base);
+        platform::ScopedServices pointed(testing_support::withGitHub(row.base, row.base));
         const std::size_t before = github.requests().size();
         auto got = GitHub::get("/user");
         EXPECT_EQ(got ? std::string() : got.error().message, row.want);
@@ -307,6 +306,6 @@ TEST_F(GitHubTest, TheTokenGoesOnlyToHttpsOrToThisComputer) {
 }
 
 TEST_F(GitHubTest, TheRepositoriesLinkIsTheAppsInstallationPage) {
-    GitHub::setWeb("https://github.com");
+    platform::ScopedServices pointed(testing_support::withGitHub("https://github.com", github.address()));
     EXPECT_EQ(GitHub::chooseRepositoriesLink(), "https://github.com/apps/ostrel-code/installations/new");
 }

@@ -80,7 +80,7 @@ TEST(WriteRunnerTest, RunsLockedDownGitWithATimeLimitAndKeepsBothStreams) {
     answer.output = "out\xff line\n";
     answer.error = "error: first\n";
     RecordingRunner fake(answer);
-    platform::git::ScopedRunnerForTesting guard(fake);
+    platform::ScopedServices guard(testing_support::withRunner(fake));
 
     const auto out = GitActions::run({"push", "--porcelain"}, "/some/folder");
     EXPECT_EQ(out.status, 1);
@@ -100,7 +100,7 @@ TEST(WriteRunnerTest, RunsLockedDownGitWithATimeLimitAndKeepsBothStreams) {
 
 TEST(WriteRunnerTest, GitThatCannotStartOrRunsTooLong) {
     RecordingRunner notStarted(platform::ProcessOutput{});
-    platform::git::ScopedRunnerForTesting guard(notStarted);
+    platform::ScopedServices guard(testing_support::withRunner(notStarted));
     {
         L::ScopedLanguageForTesting english(false);
         EXPECT_EQ(GitActions::run({"switch", "--", "main"}, "/f"), platform::git::Output(-1, "Git couldn't start."));
@@ -114,14 +114,14 @@ TEST(WriteRunnerTest, GitThatCannotStartOrRunsTooLong) {
     late.signal = 15;
     late.error = "fatal: half a message";
     RecordingRunner tooLong(late);
-    platform::git::ScopedRunnerForTesting second(tooLong);
+    platform::ScopedServices second(testing_support::withRunner(tooLong));
     L::ScopedLanguageForTesting english(false);
     EXPECT_EQ(GitActions::run({"push"}, "/f"), platform::git::Output(-1, "Git took too long and was stopped."));
 }
 
 TEST(WriteRunnerTest, ActionsCarryTheLaunchFailureInTheirSentences) {
     RecordingRunner notStarted(platform::ProcessOutput{});
-    platform::git::ScopedRunnerForTesting guard(notStarted);
+    platform::ScopedServices guard(testing_support::withRunner(notStarted));
     L::ScopedLanguageForTesting english(false);
     EXPECT_EQ(GitActions::switchToMain({"feature", "main", 0, std::nullopt}, "/f"),
               (GitActions::SwitchOutcome{false, false, "Git couldn't switch to main: Git couldn't start."}));

@@ -93,8 +93,8 @@ TEST(SharedWords, EveryWordIsTranslated) {
 
 TEST(SignInWords, EnglishSet) {
     L::ScopedLanguageForTesting english(false);
-    const OTSignIn::Words& words = OTSignIn::Words::english();
-    std::string domain = OTSignIn::websiteDomain();
+    const std::string domain = "www.example.org";
+    const OTSignIn::Words words = OTSignIn::Words::english(domain);
     EXPECT_EQ(words.signIn, "Sign in with Ostrel");
     EXPECT_EQ(words.signInTip, "Opens " + domain + " in your browser to sign in");
     EXPECT_EQ(words.useAnother, "Use another account");
@@ -105,14 +105,14 @@ TEST(SignInWords, EnglishSet) {
     EXPECT_EQ(words.openAgain, "Open the sign-in page again");
     EXPECT_EQ(words.signedInAs, "Signed in as %@");
     EXPECT_EQ(words.signedIn, "Signed in");
-    EXPECT_EQ(L::signInWords(), words);
-    EXPECT_EQ(OTSignIn::Words::fromTable(), words);
+    EXPECT_EQ(L::signInWords(domain), words);
+    EXPECT_EQ(OTSignIn::Words::fromTable(domain), words);
 }
 
 TEST(SignInWords, ArabicSet) {
     L::ScopedLanguageForTesting arabic(true);
-    OTSignIn::Words words = L::signInWords();
-    std::string domain = OTSignIn::websiteDomain();
+    const std::string domain = "www.example.org";
+    OTSignIn::Words words = L::signInWords(domain);
     EXPECT_EQ(words.signIn, "سجّل الدخول عبر Ostrel");
     EXPECT_EQ(words.signInTip, "يفتح " + domain + " في المتصفح لتسجيل الدخول");
     EXPECT_EQ(words.useAnother, "استخدم حسابًا آخر");
@@ -124,7 +124,7 @@ TEST(SignInWords, ArabicSet) {
     EXPECT_EQ(words.signedInAs, "مسجّل الدخول باسم %@");
     EXPECT_EQ(words.signedIn, "مسجّل الدخول");
     // The view's own table lookup agrees with the engine's fixed set.
-    EXPECT_EQ(OTSignIn::Words::fromTable(), words);
+    EXPECT_EQ(OTSignIn::Words::fromTable(domain), words);
 }
 
 TEST(SignInWords, FillReplacesEveryPlaceholderOnce) {

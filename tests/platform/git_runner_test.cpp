@@ -115,7 +115,7 @@ TEST(GitModes, ProgramFolderErrorsAndTimeOut) {
 TEST(GitRunner, CommandLineBeginsWithSafetyThenFolder) {
     RecordingRunner fake;
     fake.answer.status = 0;
-    platform::git::ScopedRunnerForTesting seam(fake);
+    platform::ScopedServices seam(testing_support::withRunner(fake));
     (void)platform::git::read({"rev-list", "--count", "--all"}, "/some/repo");
     ASSERT_EQ(fake.requests().size(), 1u);
     const auto r = fake.requests()[0];
@@ -142,7 +142,7 @@ TEST(GitRunner, StatusWithKnownFiltersIsMadeSafeTheSameWay) {
     RecordingRunner fake;
     fake.answer.status = 0;
     fake.answer.output = std::string("filter.lfs.clean\0filter.my.tool.process\0", 40);
-    platform::git::ScopedRunnerForTesting seam(fake);
+    platform::ScopedServices seam(testing_support::withRunner(fake));
     (void)platform::git::read({"status", "--porcelain"}, "/some/repo");
     ASSERT_EQ(fake.requests().size(), 2u);
     const platform::ProcessRequest listed = fake.requests()[1];
@@ -180,7 +180,7 @@ TEST(GitRunner, TextIsTrimmedAndLinesDropEmptyPieces) {
         RecordingRunner fake;
         fake.answer.status = 0;
         fake.answer.output = c.raw;
-        platform::git::ScopedRunnerForTesting seam(fake);
+        platform::ScopedServices seam(testing_support::withRunner(fake));
         const auto out = platform::git::read({"x"}, "/r");
         EXPECT_EQ(out.text, c.text);
         EXPECT_EQ(out.lines(), c.lines);
@@ -199,7 +199,7 @@ TEST(GitRunner, NotARepository) {
 
 TEST(GitRunner, MissingFolderOrGitIsNotOk) {
     RecordingRunner fake;  // status -1: did not start
-    platform::git::ScopedRunnerForTesting seam(fake);
+    platform::ScopedServices seam(testing_support::withRunner(fake));
     const auto out = platform::git::read({"status"}, "/r");
     EXPECT_EQ(out.status, -1);
     EXPECT_FALSE(out.ok());
@@ -233,7 +233,7 @@ TEST(GitRunner, LargeOutputOnBothStreamsDoesNotBlock) {
         "echo 0123456789012345678901234567890123456789012345678901234567890123; "
         "echo 0123456789012345678901234567890123456789012345678901234567890123 >&2; "
         "i=$((i+1)); done; wait");
-    platform::git::ScopedRunnerForTesting seam(script);
+    platform::ScopedServices seam(testing_support::withRunner(script));
     const auto out = platform::git::read({"anything"}, "/", std::string(300'000, 'x'), 30);
     EXPECT_TRUE(out.ok());
     EXPECT_EQ(out.lines().size(), 3200u);
@@ -256,7 +256,7 @@ TEST(GitRunner, HangingChildIsStoppedAtTheTimeOut) {
     // The grandchild keeps the output pipe open after the child is stopped:
     // the wait must still end.
     auto script = shellInstead("echo started; sleep 30 & sleep 30");
-    platform::git::ScopedRunnerForTesting seam(script);
+    platform::ScopedServices seam(testing_support::withRunner(script));
     const auto start = std::chrono::steady_clock::now();
     const auto out = platform::git::read({"log"}, "/", std::nullopt, 0.5);
     const auto waited = std::chrono::steady_clock::now() - start;

@@ -2,7 +2,7 @@
 // Real git repositories for the git runner and check tests (the shared git
 // fixture, see testing/GitFixture.h), with large committed files.
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "projects/LargeFileCache.h"
 #include "testing/GitFixture.h"
 #include "testing/Seams.h"

@@ -1,6 +1,6 @@
 #include "projects/GitCheck.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "projects/LargeFileCache.h"
 
 #include "GitTestRepo.h"

@@ -30,7 +30,7 @@ protected:
     // The remembered report, and how many git children it took.
     std::pair<GitReport, int> remembered(const std::string& folder, platform::TimePoint when) {
         testing_support::RecordingRunner counting(testing_support::RecordingRunner::forReal);
-        platform::git::ScopedRunnerForTesting seam(counting);
+        platform::ScopedServices seam(testing_support::withRunner(counting));
         GitReport r = GitFacts::report(folder, when);
         return {r, static_cast<int>(counting.count())};
     }
@@ -171,7 +171,7 @@ TEST_F(GitFactsTest, NewestAndMissingCommitsFollowBothRepositories) {
         EXPECT_EQ(GitFacts::newest(a), GitCheck::newest(a));
         EXPECT_EQ(GitFacts::commitsMissing(GitFacts::newest(a), b), expected);
         testing_support::RecordingRunner counting(testing_support::RecordingRunner::forReal);
-        platform::git::ScopedRunnerForTesting seam(counting);
+        platform::ScopedServices seam(testing_support::withRunner(counting));
         EXPECT_EQ(GitFacts::commitsMissing(GitFacts::newest(a), b), expected);
         EXPECT_EQ(counting.count(), 0u);
     };
@@ -235,7 +235,7 @@ TEST_F(GitFactsTest, KeptAcrossLaunchesUntilTheRepositoryChanges) {
     // are kept too, and asked again once the worktree is edited.
     const auto counted = [&] {
         testing_support::RecordingRunner counting(testing_support::RecordingRunner::forReal);
-        platform::git::ScopedRunnerForTesting seam(counting);
+        platform::ScopedServices seam(testing_support::withRunner(counting));
         const int changed = GitFacts::changes(linked);
         const std::string listing = GitFacts::worktreeListing(repo);
         EXPECT_EQ(listing, testing_support::git(repo, {"worktree", "list", "--porcelain"}));
@@ -428,7 +428,7 @@ TEST_F(GitFactsTest, ScanAfterARestartAsksGitNothingWhenNothingChanged) {
     LargeFileCache::reset();
     SizeCache::reset();
     testing_support::RecordingRunner counting(testing_support::RecordingRunner::forReal);
-    platform::git::ScopedRunnerForTesting seam(counting);
+    platform::ScopedServices seam(testing_support::withRunner(counting));
     const auto again = Scan::run(options);
     EXPECT_EQ(counting.count(), 0u);
     EXPECT_EQ(again.projects, first.projects);

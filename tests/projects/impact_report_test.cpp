@@ -423,7 +423,7 @@ TEST_F(ImpactRulesTest, BranchRulesFromScriptedGit) {
                "done-here\t1705320000\n";
     git.counts = {{"done", "0"}, {"idle", "0"}, {"odd", "x"}, {"live", "0"}, {"mine", "3"}, {"done-here", "3"},
                   {"three", "1"}};
-    platform::git::ScopedRunnerForTesting seam(git.runner);
+    platform::ScopedServices seam(testing_support::withRunner(git.runner));
     ProductionMap map;
     map.defaultBranch = "trunk";
     map.liveBranches = {{"live", "Named like a release branch"}, {"live", "Default branch"}};
@@ -481,7 +481,7 @@ TEST_F(ImpactRulesTest, BranchTextsWithoutRemoteAndInArabic) {
     BranchGit git;
     git.refs = "v2-done\t1705320000\nold-2\t1713182400\nlive\t1\n";
     git.counts = {{"v2-done", "0"}, {"old-2", "0"}, {"wip", "2"}, {"live", "0"}};
-    platform::git::ScopedRunnerForTesting seam(git.runner);
+    platform::ScopedServices seam(testing_support::withRunner(git.runner));
     ProductionMap map;  // no default branch
     map.liveBranches = {{"live", "الفرع الافتراضي"}};
     const Project p = gitProject(folder("shop"), {"v2-done", "live"}, {"old-2", "wip"}, false);
@@ -512,7 +512,7 @@ TEST_F(ImpactRulesTest, BranchTextsWithoutRemoteAndInArabic) {
 TEST_F(ImpactRulesTest, OnlyFortyBranchesAreLookedAt) {
     BranchGit git;
     for (int i = 0; i < 50; ++i) git.counts["b" + std::to_string(i)] = "0";
-    platform::git::ScopedRunnerForTesting seam(git.runner);
+    platform::ScopedServices seam(testing_support::withRunner(git.runner));
     std::vector<std::string> merged;
     for (int i = 0; i < 50; ++i) merged.push_back("b" + std::to_string(i));
     const auto r = ImpactReport::judge(gitProject(folder("shop"), merged, {}), {}, now, {});
@@ -523,7 +523,7 @@ TEST_F(ImpactRulesTest, OnlyFortyBranchesAreLookedAt) {
 
 TEST_F(ImpactRulesTest, NoBranchRuleWithoutGit) {
     BranchGit git;
-    platform::git::ScopedRunnerForTesting seam(git.runner);
+    platform::ScopedServices seam(testing_support::withRunner(git.runner));
     Project p = gitProject(folder("shop"), {"done"}, {});
     p.hasGit = false;
     EXPECT_TRUE(ImpactReport::judge(p, {}, now, {}).recommendations.empty());

@@ -1,6 +1,6 @@
 #include "projects/LargeFileCache.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/Files.h"
 #include "projects/GitCheck.h"
 
@@ -53,7 +53,7 @@ TEST(LargeFilesWalk, CommandsAndLineReading) {
         sizer.push_back(b);
         return std::optional(walked);
     });
-    platform::git::ScopedRunnerForTesting seam(walk);
+    platform::ScopedServices seam(testing_support::withRunner(walk));
     const auto files = GitCheck::largeFiles("/repo");
     EXPECT_EQ(files, (std::vector<File>{{" leading space.bin", 30'000'000},
                                         {"plain.bin", 20'000'000},
@@ -126,7 +126,7 @@ TEST_F(LargeFilesTest, HitDoesNotWalkAndNewCommitDoes) {
         ++walks;
         return std::optional<platform::ProcessOutput>();
     });
-    platform::git::ScopedRunnerForTesting seam(counting);
+    platform::ScopedServices seam(testing_support::withRunner(counting));
 
     const std::vector<File> first = {{"big.bin", 11'000'000}};
     EXPECT_EQ(LargeFileCache::files(repo), first);

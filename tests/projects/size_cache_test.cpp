@@ -1,6 +1,6 @@
 #include "projects/SizeCache.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "platform/Files.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"

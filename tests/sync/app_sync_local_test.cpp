@@ -1,8 +1,8 @@
 #include "sync/AppSyncLocal.h"
 
-#include "cleanup/Preferences.h"
 #include "cleanup/SpaceHistory.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "platform/Defaults.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"

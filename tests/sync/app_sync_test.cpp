@@ -4,9 +4,9 @@
 
 #include "sync/AppSync.h"
 
-#include "cleanup/Preferences.h"
 #include "cleanup/SpaceHistory.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"

@@ -107,7 +107,7 @@ TEST_F(VaultMoveTest, FoldersMovedAndBroughtBackAreByteIdentical) {
     const std::string date = vault::detail::dateText(VaultDate::now(), VaultSavedFrom::DateStyle::mediumStyle,
                                                      vault::detail::userDateLocale());
 
-    auto outcome = VaultMove::move(destination.get(), {a, b}, "Move to Vault", {});
+    auto outcome = VaultMove::move(destination.get(), {a, b}, "Move to Vault", {}, platform::systemRunner());
 
     ASSERT_TRUE(outcome.ok()) << outcome.error().message;
     EXPECT_EQ(outcome->saved, (std::vector<std::string>{"node_modules", "node_modules"}));
@@ -136,7 +136,7 @@ TEST_F(VaultMoveTest, FoldersMovedAndBroughtBackAreByteIdentical) {
 TEST_F(VaultMoveTest, StepsTellEachFolderAsItsShareOfTheWhole) {
     Clutter a = modules("a"), b = modules("b");
     std::vector<std::pair<std::string, double>> steps;
-    auto outcome = VaultMove::move(destination.get(), {a, b}, "t", {},
+    auto outcome = VaultMove::move(destination.get(), {a, b}, "t", {}, platform::systemRunner(),
                                    [&](const std::string& text, double f) { steps.emplace_back(text, f); });
     ASSERT_TRUE(outcome.ok()) << outcome.error().message;
 
@@ -172,13 +172,14 @@ TEST_F(VaultMoveTest, StepsTellEachFolderAsItsShareOfTheWhole) {
 TEST_F(VaultMoveTest, WithoutAVaultNothingIsMadeAndAnEmptyListAsksNothing) {
     Clutter a = modules("a");
     const auto before = files::names(tmp.path());
-    auto refused = VaultMove::move(nullptr, {a}, "t", {});
+    auto refused = VaultMove::move(nullptr, {a}, "t", {}, platform::systemRunner());
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "Ostrel Vault isn't on this computer.");
     EXPECT_EQ(files::names(tmp.path()), before);
 
     int steps = 0;
-    auto empty = VaultMove::move(destination.get(), {}, "t", {}, [&](const std::string&, double) { ++steps; });
+    auto empty = VaultMove::move(destination.get(), {}, "t", {}, platform::systemRunner(),
+                                 [&](const std::string&, double) { ++steps; });
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty->saved.empty());
     EXPECT_EQ(empty->bytes, 0);
@@ -211,7 +212,8 @@ void swapStoredCopy(VaultServiceEmulator& service, const VaultDestination& desti
 TEST_F(VaultMoveTest, ACopyThatReadsBackDifferentIsTakenOutAndNothingGoesToTheTrash) {
     Clutter a = modules("a"), b = modules("b"), c = modules("c");
     std::vector<std::string> texts;
-    auto outcome = VaultMove::move(destination.get(), {a, b, c}, "t", {}, [&](const std::string& text, double f) {
+    auto outcome = VaultMove::move(destination.get(), {a, b, c}, "t", {}, platform::systemRunner(),
+                                   [&](const std::string& text, double f) {
         texts.push_back(text);
         if (text.starts_with("Checking") && f > 0.6 && f < 0.7) {  // b's check
             for (const auto& name : files::names(tmp.path()))
@@ -257,7 +259,7 @@ TEST_F(VaultMoveTest, AFailedOrStoppedCopyLeavesNothingListedAndTheOriginalInPla
         Clutter a = modules("p-" + std::to_string(&row - cases.data()));
         if (row.arrange) row.arrange(service);
         std::stop_source stop;
-        auto outcome = VaultMove::move(destination.get(), {a}, "t", {},
+        auto outcome = VaultMove::move(destination.get(), {a}, "t", {}, platform::systemRunner(),
                                        [&](const std::string& text, double f) {
                                            if ((text.starts_with("Saving") && f >= row.stopWhileSavingAt) ||
                                                (row.stopWhileChecking && text.starts_with("Checking")))
@@ -277,10 +279,10 @@ TEST_F(VaultMoveTest, AFailedOrStoppedCopyLeavesNothingListedAndTheOriginalInPla
 TEST(VaultMoveZip, AFolderWhoseNameLooksLikeAnOptionIsPackedAsItself) {
     TempDir dir;
     dir.write("-r/inside.txt", "kept");
-    ASSERT_TRUE(VaultMove::zipFolder(dir / "-r", dir / "out.zip"));
+    ASSERT_TRUE(VaultMove::zipFolder(dir / "-r", dir / "out.zip", platform::systemRunner()));
     auto output = run("unzip", {"-Z1", dir / "out.zip"});
     EXPECT_EQ(output.output, "-r/\n-r/inside.txt\n");
-    EXPECT_FALSE(VaultMove::zipFolder(dir / "missing", dir / "none.zip"));
+    EXPECT_FALSE(VaultMove::zipFolder(dir / "missing", dir / "none.zip", platform::systemRunner()));
     EXPECT_FALSE(files::exists(dir / "none.zip"));
 }
 

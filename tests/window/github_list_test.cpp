@@ -38,14 +38,13 @@ Project clone(const std::string& remote) {
 class GitHubListTest : public ::testing::Test {
 protected:
     testing_support::GitHubEmulator github;
+    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
     void SetUp() override {
-        GitHub::setAPI(github.address());
-        GitHub::setWeb(github.address());
+        pointed.emplace(github.pointedHere());
         GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}});
     }
     void TearDown() override {
-        GitHub::setAPI(GitHub::publicAPI);
-        GitHub::setWeb(GitHub::publicWeb);
+        pointed.reset();
         GitHub::setMemoryStore(std::nullopt);
     }
     int seen(const std::string& prefix) const {

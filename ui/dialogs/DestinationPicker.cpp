@@ -1,6 +1,6 @@
 #include "ui/dialogs/DestinationPicker.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "language/ZoruSync.h"
 #include "platform/Files.h"

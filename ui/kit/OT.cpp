@@ -1,6 +1,6 @@
 #include "ui/kit/OT.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/OTLanguage.h"
 
 #include <QApplication>

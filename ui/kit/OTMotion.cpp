@@ -1,6 +1,6 @@
 #include "ui/kit/OTMotion.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTSurfaces.h"
 

@@ -1,6 +1,6 @@
 #include "ui/kit/OTSettings.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/OTLanguage.h"
 #include "ui/kit/OTAccess.h"
 #include "ui/kit/OTMotion.h"

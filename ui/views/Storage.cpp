@@ -1,6 +1,6 @@
 #include "ui/views/Storage.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"

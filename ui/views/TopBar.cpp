@@ -1,6 +1,6 @@
 #include "ui/views/TopBar.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "ui/kit/Kit.h"
 

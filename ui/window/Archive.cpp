@@ -135,8 +135,8 @@ void MainWindowController::runArchive(const Project& project, const Destination&
     stoppable.stop = stopToken();
     runBusy<platform::Result<Archiver::Outcome>>(
         modal, body, form,
-        [project, place, stoppable](const Say& say) {
-            return Archiver::archive(project, place, stoppable,
+        [project, place, stoppable, runner = sources_.processes](const Say& say) {
+            return Archiver::archive(project, place, *runner, stoppable,
                                      [say](const std::string& text, double fraction) { say(text, fraction); });
         },
         [self, weakModal, weakBody, place](platform::Result<Archiver::Outcome> archived) {

@@ -6,13 +6,13 @@
 
 #include "cleanup/Journal.h"
 #include "cleanup/SpaceHistory.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Places.h"
+#include "ui/kit/OTTurns.h"
 #include "ui/views/Airy.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/TopBar.h"
-#include "ui/kit/OTTurns.h"
 #include "ui/window/Background.h"
 #include "ui/window/state/Summary.h"
 

@@ -5,7 +5,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "cleanup/Cleaner.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Services.h"

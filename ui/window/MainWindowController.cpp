@@ -1,10 +1,10 @@
 #include "ui/window/MainWindowController.h"
 
+#include "config/AppConfig.h"
 #include "git/GitHub.h"
-#include "language/AppConfig.h"
+#include "language/L.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"
-#include "language/L.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Tips.h"

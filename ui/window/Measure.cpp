@@ -5,7 +5,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "cleanup/SpaceHistory.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/ZoruSync.h"
 #include "projects/SizeCache.h"
 #include "ui/window/Background.h"

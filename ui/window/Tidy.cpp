@@ -5,8 +5,8 @@
 #include "ui/window/MainWindowController.h"
 
 #include "cleanup/Cleaner.h"
+#include "config/AppConfig.h"
 #include "git/GitActions.h"
-#include "language/AppConfig.h"
 #include "language/L.h"
 #include "projects/Bytes.h"
 #include "ui/dialogs/Dialog.h"
@@ -32,13 +32,20 @@ struct Tidied {
     std::vector<TrashBatch> batches;
 };
 
-std::string runStep(const PlanStep& step, const Project& project, Tidied& out) {
+// `openFiles`: which programs have files open now (the window's source; empty:
+// nothing holds the folders).
+std::string runStep(const PlanStep& step, const Project& project,
+                    const std::function<std::vector<Cleaner::Usage>()>& openFiles, Tidied& out) {
     if (auto* push = std::get_if<PlanStep::Push>(&step.action)) {
         auto result = GitActions::push(push->plan, project.url, [](const std::string&) {});
         return Words::pushWords(result, push->plan).words;
     }
     if (auto* free = std::get_if<PlanStep::FreeUp>(&step.action)) {
-        auto moved = Cleaner::freeUpSome(free->clutter, L::format("Tidy {name}", "رتّب {name}", {{"name", L::name(project.name())}}));
+        std::vector<std::string> busy;
+        if (openFiles)
+            for (auto& usage : openFiles()) busy.push_back(std::move(usage.path));
+        auto moved = Cleaner::freeUpSome(free->clutter, L::format("Tidy {name}", "رتّب {name}", {{"name", L::name(project.name())}}),
+                                         busy);
         if (moved.batch.entries.empty())
             return L::t("Nothing was moved to the Trash: those folders had changed.",
                         "لم يُنقل شيء إلى سلة المهملات: تغيّرت تلك المجلدات.");
@@ -100,12 +107,12 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
         form.bar = L::format("Tidying {name}", "جارٍ ترتيب {name}", {{"name", L::name(project.name())}});
         self->runBusy<Tidied>(
             weakModal, weakBody, form,
-            [steps, project](const Say& say) {
+            [steps, project, openFiles = self->sources_.openFiles](const Say& say) {
                 Tidied out;
                 const double n = static_cast<double>(steps.size());
                 for (std::size_t i = 0; i < steps.size(); ++i) {
                     say(steps[i].title, static_cast<double>(i) / n);
-                    auto words = runStep(steps[i], project, out);
+                    auto words = runStep(steps[i], project, openFiles, out);
                     if (!words.empty()) out.lines.push_back(std::move(words));
                 }
                 return out;

@@ -5,7 +5,7 @@
 
 #include "ui/window/MainWindowController.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "projects/Bytes.h"
 #include "sync/AppSync.h"
@@ -75,8 +75,8 @@ void MainWindowController::runVaultMove(std::vector<Clutter> chosen, std::string
     const auto stop = stopToken();
     runBusy<platform::Result<VaultMove::Outcome>>(
         modal, body, vaultMovingForm(),
-        [vault, chosen, title, busyPaths, stop](const Say& say) {
-            return VaultMove::move(vault, chosen, title, busyPaths,
+        [vault, chosen, title, busyPaths, stop, runner = sources_.processes](const Say& say) {
+            return VaultMove::move(vault, chosen, title, busyPaths, *runner,
                                    [say](const std::string& text, double fraction) { say(text, fraction); }, stop);
         },
         [self, weakModal, weakBody](platform::Result<VaultMove::Outcome> moved) {

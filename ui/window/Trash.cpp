@@ -4,8 +4,8 @@
 #include "ui/window/MainWindowController.h"
 
 #include "cleanup/Journal.h"
-#include "language/AppConfig.h"
 #include "cleanup/TrashReview.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Places.h"
 #include "ui/dialogs/Dialog.h"

@@ -22,7 +22,7 @@ TEST(DemoNotice, TheDemoWindowSaysHowToQuitInItsLanguage) {
         shell::LaunchFlags flags;
         flags.demo = true;
         DemoScript demo(flags);
-        MainWindowController main(demo.sources());
+        MainWindowController main(demo.sources(platform::inPlace()));
         main.showWindow();
         QApplication::processEvents();
         ASSERT_NE(main.notice(), nullptr);
@@ -36,7 +36,7 @@ TEST(DemoNotice, TheDemoWindowSaysHowToQuitInItsLanguage) {
 
 TEST(DemoNotice, TheUsersOwnWindowHasNoNotice) {
     testing_support::FakeHome home;
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     EXPECT_EQ(main.notice(), nullptr);
 }
 

@@ -40,7 +40,7 @@ DialogBody* bodyWith(std::vector<QWidget*> views) {
 class Dialogs : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
-    MainWindowController main{WindowSources::system()};
+    MainWindowController main{WindowSources::system(platform::inPlace())};
     void SetUp() override { main.showWindow(); }
     void pressEscape(Modal* modal) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -6,6 +6,7 @@
 #include "language/L.h"
 #include "testing/TempDir.h"
 #include "ui/window/MainWindowController.h"
+#include "vault/VaultConnection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +35,7 @@ class Menus : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
-    AppRoot root{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}};
+    AppRoot root{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, platform::inPlace(), nullptr};
 
     void SetUp() override {
         root.start();
@@ -121,7 +122,8 @@ protected:
         services.handleSignInReply = [](std::string_view url, platform::TimePoint) {
             return url.find("state=good") != std::string_view::npos;
         };
-        root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
+        root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services),
+                                                 platform::inPlace(), nullptr);
         root->start();
         QElapsedTimer timer;
         timer.start();

@@ -4,12 +4,13 @@
 #include "app/TrayAndUpdates.h"
 #include "app/TrayIcon.h"
 #include "app/UpdateController.h"
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "platform/Defaults.h"
 #include "testing/TempDir.h"
 #include "testing/UpdateSite.h"
 #include "ui/window/MainWindowController.h"
+#include "vault/VaultConnection.h"
 
 #include "ui/kit/OTOrbLoader.h"
 
@@ -67,7 +68,8 @@ protected:
         };
         shell::ShellServices services;
         wiring->install(services, [this] { return root.get(); });
-        root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services));
+        root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services),
+                                                 platform::inPlace(), nullptr);
         root->start();
         settle();
     }

@@ -1,6 +1,6 @@
 #include "app/DesktopNotifier.h"
 #include "app/TrayIcon.h"
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "testing/TempDir.h"
 

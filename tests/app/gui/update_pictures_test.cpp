@@ -4,11 +4,11 @@
 
 #include "app/TrayIcon.h"
 #include "app/UpdateController.h"
-#include "ui/kit/OTAlert.h"
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "testing/TempDir.h"
 #include "ui/kit/OT.h"
+#include "ui/kit/OTAlert.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,8 +5,8 @@
 // the vault app seals it.
 
 #include "cleanup/Journal.h"
-#include "cleanup/Preferences.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -64,7 +64,7 @@ public:
 
     // This computer's window without a scan: the test hands in the folders.
     static WindowSources sources() {
-        WindowSources s = WindowSources::system();
+        WindowSources s = WindowSources::system(platform::inPlace());
         s.roots = [] { return std::vector<std::string>{}; };
         s.openFiles = [] { return std::vector<Cleaner::Usage>{}; };
         s.reason = [](const Clutter&) { return std::string("Comes back with npm install"); };

@@ -1,6 +1,6 @@
 #include "app/AppRoot.h"
 #include "app/SettingsWindow.h"
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 #include "family/core/Account.h"
 #include "family/views/OTSignIn.h"
 #include "language/L.h"
@@ -15,6 +15,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/window/MainWindowController.h"
+#include "vault/VaultConnection.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,7 +77,8 @@ class Settings : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
-    AppRoot delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}};
+    AppRoot delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, platform::inPlace(),
+                         nullptr};
     std::vector<std::string> announced;
 
     void SetUp() override {
@@ -248,6 +250,7 @@ class SettingsCards : public ::testing::TestWithParam<Language> {
 protected:
     testing_support::FakeHome home;
     testing_support::GitHubEmulator github;
+    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
     L::ScopedLanguageForTesting language{GetParam().arabic};
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::atomic<bool> gated{false};
@@ -268,8 +271,7 @@ protected:
 
     void SetUp() override {
         OTMotion::setStillForTesting(true);
-        GitHub::setAPI(github.address());
-        GitHub::setWeb(github.address());
+        pointed.emplace(github.pointedHere());
         GitHub::setMemoryStore(std::map<std::string, std::string>{});
         github.setAnswer("/user", {{"login", "octo"}});
         QGuiApplication::clipboard()->clear();
@@ -279,8 +281,7 @@ protected:
         gate->open();
         settings.reset();
         QThreadPool::globalInstance()->waitForDone();
-        GitHub::setAPI(GitHub::publicAPI);
-        GitHub::setWeb(GitHub::publicWeb);
+        pointed.reset();
         GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }

@@ -9,7 +9,7 @@
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Process.h"

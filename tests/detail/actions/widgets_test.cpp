@@ -3,12 +3,14 @@
 // builders' list footer; the destination picker's first choice.
 
 #include "cleanup/Destination.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "testing/TempDir.h"
+#include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/DestinationPicker.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/FreeUpList.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/dialogs/TickOption.h"
 #include "ui/dialogs/TrashReviewView.h"
 #include "ui/views/Theme.h"
@@ -16,10 +18,8 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTWindow.h"
-#include "ui/window/state/DestinationChoice.h"
-#include "ui/detail/DetailPanel.h"
-#include "ui/dialogs/Modal.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/window/state/DestinationChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +160,7 @@ TEST(WhySafe, ThePanesLinkShowsExactlyFourRowsAndGotItCloses) {
     Still still;
     L::ScopedLanguageForTesting en(false);
     testing_support::FakeHome home;
-    MainWindowController main{WindowSources::system()};
+    MainWindowController main{WindowSources::system(platform::inPlace())};
     main.window()->resize(1320, 860);
     ASSERT_TRUE(main.detail()->onWhySafe);
     main.detail()->onWhySafe();

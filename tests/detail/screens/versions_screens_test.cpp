@@ -42,7 +42,7 @@ protected:
         OTMotion::setStillForTesting(true);
         Toast::setOffScreen(false);
         ASSERT_TRUE(platform::files::makeFolders(temp / "scanned"));
-        WindowSources s = WindowSources::system();
+        WindowSources s = WindowSources::system(platform::inPlace());
         s.roots = [root = temp / "scanned"] { return std::vector<std::string>{root}; };
         s.derivedData = [d = temp / "derived"] { return d; };
         s.toolCaches = false;
@@ -258,7 +258,7 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     ASSERT_TRUE(bHistory);
 
     auto held = std::make_shared<HeldRunner>(a.url);
-    platform::Services services = platform::services();
+    platform::Services services = platform::inPlace();
     services.processes = held;
     platform::ScopedServices slowAlpha(services);
 
@@ -435,8 +435,9 @@ protected:
         extra["OSTREL_GITHUB_API"] = github.address();
         OstrelGit::setEnvironment(extra);
         GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "ana"}});
-        oldAPI = GitHub::api();
-        GitHub::setAPI(github.address());
+        platform::Services pointed = platform::inPlace();
+        pointed.github.api = github.address();
+        api.emplace(pointed);
     }
     void repos(nlohmann::json list) {
         for (auto& entry : list) entry["html_url"] = "https://github.com/" + entry["full_name"].get<std::string>();
@@ -445,7 +446,7 @@ protected:
     }
     void TearDown() override {
         GitHub::setMemoryStore(std::nullopt);
-        GitHub::setAPI(oldAPI);
+        api.reset();
         VersionsScreens::TearDown();
     }
     // A bare repository with two commits, served as GitHub serves its own.
@@ -479,7 +480,7 @@ protected:
 
     testing_support::GitHubEmulator github;
     std::unique_ptr<testing_support::GitHttpBackend> server;
-    std::string oldAPI;
+    std::optional<platform::ScopedServices> api;  // GitHub's API: the emulator's
 };
 
 TEST_F(MoveFromGitHub, TheFoldersRepositoryIsListedFirstAndTickedOnlyWhenItsNameIsStrict) {

@@ -26,7 +26,7 @@ TEST(FamilyInTheShell, ASignInReplyLinkSignsInAndQuittingReportsIdleOnce) {
     family_test::ScopedFamilyStores stores;
     shell::ShellServices services;
     std::vector<std::string> opened;
-    shell::addFamily(services, {[&](const std::string& url) { opened.push_back(url); }, {}});
+    shell::addFamily(services, {[&](const std::string& url) { opened.push_back(url); }, {}, platform::Clock::now});
     const auto now = platform::Clock::now();
 
     services.signIn();

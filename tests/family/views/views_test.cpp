@@ -1,6 +1,7 @@
 // The family's views on the offscreen platform: the sign-in view against the
 // emulated bar, the trusted apps list, the connect sheet and a followed window.
 
+#include "config/AppConfig.h"
 #include "family/core/BarSSO.h"
 #include "family/core/Trust.h"
 #include "family/views/OTConnectSheet.h"
@@ -111,8 +112,9 @@ TEST_F(SignInViewTest, WaitingOpensTheBrowserAgainAndAFailureColourDoesNotStay) 
 TEST_F(SignInViewTest, NewWordsRelabelTheButtonsButNotTheLaterOne) {
     family::OTSignIn view(u"Ostrel Zoru"_s, u"Why"_s, {}, u"Later"_s);
     L::ScopedLanguageForTesting arabic(true);
-    view.setWords(L::signInWords());
-    EXPECT_EQ(view.button()->text().toStdString(), L::signInWords().signIn);
+    const auto words = L::signInWords(AppConfig::websiteDomain());
+    view.setWords(words);
+    EXPECT_EQ(view.button()->text().toStdString(), words.signIn);
     EXPECT_NE(view.button()->text(), u"Sign in with Ostrel"_s);
     EXPECT_EQ(view.laterButton()->text(), u"Later"_s);
 }

@@ -56,7 +56,7 @@ TEST_F(ExportTest, AStopWhileGitWorksLeavesNoBundleNorPartOfOne) {
         std::stop_source source;
         std::vector<platform::ProcessOutput> slowOnes;
         testing_support::ScriptedRunner slow(slowGitStep(row.step, source, slowOnes));
-        platform::git::ScopedRunnerForTesting guard(slow);
+        platform::ScopedServices guard(testing_support::withRunner(slow));
 
         auto written = Export::bundle(project, file, {}, source.get_token());
 

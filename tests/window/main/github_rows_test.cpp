@@ -62,12 +62,12 @@ class GitHubRows : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     testing_support::GitHubEmulator github;
+    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
     L::ScopedLanguageForTesting english{false};
 
     void SetUp() override {
         OTMotion::setStillForTesting(true);
-        GitHub::setAPI(github.address());
-        GitHub::setWeb(github.address());
+        pointed.emplace(github.pointedHere());
         GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
         github.addInstallation(1, json::array({entry("octo/alpha"), entry("octo/beta"), entry("octo/here")}));
         github.setRepo("octo/alpha", json::object(), json::array({{{"name", "main"}}, {{"name", "done"}}, {{"name", "gone"}}}));
@@ -76,8 +76,7 @@ protected:
     }
     void TearDown() override {
         Background::finishAll();
-        GitHub::setAPI(GitHub::publicAPI);
-        GitHub::setWeb(GitHub::publicWeb);
+        pointed.reset();
         GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }
@@ -95,7 +94,7 @@ protected:
 };
 
 TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
-    WindowSources sources = WindowSources::system();
+    WindowSources sources = WindowSources::system(platform::inPlace());
     sources.gitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
     MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
@@ -112,7 +111,7 @@ TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
 }
 
 TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     main.window()->resize(1320, 860);
     cloneHere(main);
     main.loadGitHub();
@@ -127,7 +126,7 @@ TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
 }
 
 TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     main.window()->resize(1320, 860);
     main.loadGitHub();
     ASSERT_TRUE(waitFor([&] { return repoKeys(main).size() == 3; }));
@@ -142,7 +141,7 @@ TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
 }
 
 TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     main.window()->resize(1320, 860);
     github.delayPath("/user/installations", std::chrono::milliseconds(600));
     main.loadGitHub();  // sees all three
@@ -157,7 +156,7 @@ TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
 
 TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
     GitHub::setMemoryStore(std::map<std::string, std::string>{});
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     main.loadGitHub();
     settle(300);
     EXPECT_TRUE(repoKeys(main).empty());
@@ -165,7 +164,7 @@ TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
 }
 
 TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     main.window()->resize(1320, 860);
     main.showWindow();
     std::vector<GitHub::Repo> chosen;
@@ -201,7 +200,7 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
 TEST_F(GitHubRows, ArabicRowsAreAsTallAsTheListPlacesThem) {
     L::ScopedLanguageForTesting arabic{true};
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    WindowSources sources = WindowSources::system();
+    WindowSources sources = WindowSources::system(platform::inPlace());
     sources.gitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
     MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);

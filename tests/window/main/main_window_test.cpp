@@ -8,31 +8,31 @@
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"
-#include "cleanup/Preferences.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "language/L.h"
 #include "language/PathText.h"
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
-#include "projects/SizeCache.h"
 #include "platform/Places.h"
+#include "projects/SizeCache.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
-#include "ui/kit/OTMotion.h"
-#include "ui/kit/OTTurns.h"
-#include "ui/views/Airy.h"
-#include "ui/views/ProjectRow.h"
-#include "ui/views/DashboardView.h"
-#include "ui/views/Treemap.h"
-#include "ui/views/TopBar.h"
-#include "ui/dialogs/Dialog.h"
 #include "ui/detail/DetailPanel.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTWindow.h"
 #include "ui/kit/OTMainMenu.h"
+#include "ui/kit/OTMotion.h"
+#include "ui/kit/OTTurns.h"
+#include "ui/views/Airy.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/Glass.h"
+#include "ui/views/ProjectRow.h"
 #include "ui/views/Tips.h"
+#include "ui/views/TopBar.h"
+#include "ui/views/Treemap.h"
 #include "ui/window/DialogBody.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +185,7 @@ TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
 }
 
 TEST_F(MainWindowOnTheDemo, TheTopBarIsADragBarInThePanelColourAroundTheKitsStrip) {
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     OT::setLook(main.window(), OT::Look::light);
     main.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.window()));
@@ -218,7 +218,7 @@ TEST_F(MainWindowOnTheDemo, SelectingAProjectGivesEveryButtonOfTheDetailPaneAToo
 }
 
 TEST_F(MainWindowOnTheDemo, ADialogStandsOnGlassAndItsButtonsSayTheirTitlesAtOnce) {
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     main.showWindow();
     auto* move = new OTButton(u"Move to Trash…"_s, OTButton::Kind::primary);
     auto* body = new DialogBody;

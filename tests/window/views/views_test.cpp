@@ -9,6 +9,7 @@
 #include "git/GitHub.h"
 #include "language/L.h"
 #include "language/PathText.h"
+#include "testing/GitHubEmulator.h"
 #include "testing/Seams.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTWindow.h"
@@ -507,10 +508,9 @@ TEST_F(ViewsTest, ARepositoryPageOpensOnlyOnTheGitHubInUse) {
     };
     UrlCatcher catcher;
     for (auto scheme : {u"file"_s, u"https"_s, u"http"_s}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
-    const std::string web = GitHub::web();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GitHub::setWeb(c.web);
+        platform::ScopedServices github(testing_support::withGitHub(c.web, GitHub::api()));
         catcher.urls.clear();
         EXPECT_EQ(openRepositoryPage(c.address, nullptr), c.opens);
         if (c.opens) {
@@ -521,7 +521,6 @@ TEST_F(ViewsTest, ARepositoryPageOpensOnlyOnTheGitHubInUse) {
             EXPECT_TRUE(Toast::shownText().contains(u"isn't one of its pages"_s)) << Toast::shownText().toStdString();
         }
     }
-    GitHub::setWeb(web);
     for (auto scheme : {u"file"_s, u"https"_s, u"http"_s}) QDesktopServices::unsetUrlHandler(scheme);
 }
 

@@ -1,6 +1,7 @@
 // The family's views: the sign-in view in its states, the trusted apps list
 // and the connect sheet.
 
+#include "config/AppConfig.h"
 #include "family/views/OTConnectSheet.h"
 #include "family/views/OTSignIn.h"
 #include "family/views/OTTrustedAppsList.h"
@@ -17,7 +18,7 @@ family::OTSignIn* signIn() {
                                       tr2("Sign in to back up your projects' settings and keep them in step "
                                           "on your other computers.",
                                           "سجّل الدخول لتنسخ إعدادات مشاريعك احتياطيًا وتبقيها متوافقة على حاسوباتك الأخرى."),
-                                      {}, std::nullopt, L::signInWords());
+                                      {}, std::nullopt, L::signInWords(AppConfig::websiteDomain()));
     view->setFixedSize(300, 600);
     return view;
 }

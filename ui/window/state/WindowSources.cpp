@@ -1,19 +1,21 @@
 #include "ui/window/state/WindowSources.h"
 
-#include "cleanup/Preferences.h"
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "ui/window/state/ScanCycle.h"
 
-WindowSources WindowSources::system() {
+WindowSources WindowSources::system(const platform::Services& services) {
     WindowSources s;
+    s.processes = services.processes;
+    const auto runner = services.processes;
     s.roots = [] {
         const auto extra = Preferences::defaults().stringArray(extraFoldersKey).value_or(std::vector<std::string>{});
         return ScanCycle::roots(AppConfig::usualFolders(), AppConfig::homeProjects(), extra);
     };
     s.derivedData = [] { return AppConfig::derivedData(); };
-    s.docker = [](std::stop_token stop) { return Docker::leftovers(stop); };
-    s.clearDocker = [] { return Docker::clear(); };
-    s.openFiles = [] { return Cleaner::usage(); };
+    s.docker = [runner](std::stop_token stop) { return Docker::leftovers(*runner, stop); };
+    s.clearDocker = [runner] { return Docker::clear(*runner); };
+    s.openFiles = [runner] { return Cleaner::usage(*runner); };
     s.reason = [](const Clutter& c) { return Cleaner::reason(c); };
     return s;
 }

@@ -7,10 +7,13 @@
 #include "cleanup/Cleaner.h"
 #include "cleanup/Docker.h"
 #include "git/GitHubRepo.h"
+#include "platform/Process.h"
+#include "platform/Services.h"
 #include "projects/Scan.h"
 #include "ui/views/rules/StorageFacts.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -39,6 +42,10 @@ struct WindowSources {
     std::function<std::optional<Docker::Leftovers>(std::stop_token)> docker;
     std::function<bool()> clearDocker;
 
+    // Starts the window's own children: zip and unzip for archives and moves
+    // to the vault. Never null.
+    std::shared_ptr<platform::ProcessRunner> processes;
+
     // Which programs have files open, for the free-up check; empty: nothing
     // holds the folders.
     std::function<std::vector<Cleaner::Usage>()> openFiles;
@@ -63,6 +70,7 @@ struct WindowSources {
     bool preparing = false;
 
     // This computer's: the usual folders and the user's added ones, the
-    // system's Docker, lsof and GitHub account.
-    static WindowSources system();
+    // system's Docker, lsof and GitHub account, every child started through
+    // `services`' runner.
+    static WindowSources system(const platform::Services& services);
 };

@@ -87,6 +87,7 @@ std::vector<QString> badgeTips(QWidget* page) {
 class RepoPageTest : public ::testing::Test {
 protected:
     testing_support::GitHubEmulator github;
+    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
     L::ScopedLanguageForTesting en{false};
     DetailPanel pane;
     const platform::TimePoint now = platform::Clock::now();
@@ -94,8 +95,7 @@ protected:
     void SetUp() override {
         OTMotion::setStillForTesting(true);
         Toast::setOffScreen(false);
-        GitHub::setAPI(github.address());
-        GitHub::setWeb(github.address());
+        pointed.emplace(github.pointedHere());
         GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
         const auto days = [this](int n) { return now - std::chrono::hours(24 * n); };
         json evil = entry("evil", days(1), 10);
@@ -123,8 +123,7 @@ protected:
         pane.show();
     }
     void TearDown() override {
-        GitHub::setAPI(GitHub::publicAPI);
-        GitHub::setWeb(GitHub::publicWeb);
+        pointed.reset();
         GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }

@@ -6,7 +6,7 @@
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
 
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/PathText.h"
 #include "ui/detail/DetailPanel.h"
 

@@ -38,12 +38,12 @@ class RepoInTheWindow : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     testing_support::GitHubEmulator github;
+    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
     L::ScopedLanguageForTesting english{false};
 
     void SetUp() override {
         OTMotion::setStillForTesting(true);
-        GitHub::setAPI(github.address());
-        GitHub::setWeb(github.address());
+        pointed.emplace(github.pointedHere());
         GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
         github.addInstallation(1, json::array({entry("alpha"), entry("beta")}));
         github.setRepo("octo/alpha", json::object(), json::array({{{"name", "main"}}, {{"name", "done"}}}));
@@ -51,15 +51,14 @@ protected:
     }
     void TearDown() override {
         Background::finishAll();
-        GitHub::setAPI(GitHub::publicAPI);
-        GitHub::setWeb(GitHub::publicWeb);
+        pointed.reset();
         GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }
 };
 
 TEST_F(RepoInTheWindow, AGitHubKeyShowsTheRepositorysPage) {
-    MainWindowController main(WindowSources::system());
+    MainWindowController main(WindowSources::system(platform::inPlace()));
     main.window()->resize(1320, 860);
     main.window()->show();
     // A new window shows its scanning page over the pane until a scan ends.

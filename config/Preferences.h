@@ -10,7 +10,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace Preferences {
 
@@ -42,18 +41,10 @@ bool isDue(std::optional<platform::TimePoint> last);  // now
 
 }  // namespace Preferences
 
-// Whether a vault destination exists in this run. It is made once, on first
-// use, and never changes afterwards: present when this is not a demo run
-// ("--demo") and the vault app is installed (platform/VaultApp.h). The vault
-// client owns the destination itself; this is the one fact the clean-up side
-// needs of it.
+// Whether a run has a vault destination: only outside demo mode, and only
+// when the vault app is installed (platform/VaultApp.h). The app's start
+// decides it once, from its own launch flags, and makes the destination then;
+// the vault client owns the destination itself.
 namespace VaultMove {
-bool hasDestination();
-// The rule above, for a given command line and installation state.
-bool destinationPossible(const std::vector<std::string>& arguments, bool vaultAppInstalled);
+bool hasDestination(bool demo, bool vaultAppInstalled);
 }  // namespace VaultMove
-
-namespace VaultLink {
-// Whether the vault app can take projects: the vault destination is present.
-bool isAvailable();
-}  // namespace VaultLink

@@ -31,6 +31,8 @@ inline constexpr std::string_view builtInWebsite = "https://ostrel.com";
 inline constexpr std::string_view builtInGithubClientID = "Iv1.7a3c9e2f5b8d4a61";
 std::string website();  // an https origin without a trailing slash
 std::string githubClientID();
+// The web site's host name, as the sign-in view's tips name it.
+std::string websiteDomain();
 std::string website(const platform::Defaults& standard);
 std::string githubClientID(const platform::Defaults& standard);
 

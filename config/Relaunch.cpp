@@ -1,9 +1,4 @@
-// Relaunching after a language change. The new process is started from an
-// argument vector by exec, never through a shell: the executable's path is
-// data, whatever characters it holds.
-#include "language/OTLanguage.h"
-
-#include "language/detail/Relaunch.h"
+#include "config/Relaunch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,15 +6,45 @@
 #include <cstdint>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace OTLanguage {
+namespace Relaunch {
 
-namespace detail {
+namespace {
 
+std::mutex hooksMutex;
+Launcher testLauncher;
+std::function<void()> terminateHook;
+
+// Hands the relaunch to the test seam when one is installed; true when it did.
+bool launchThroughSeam(const std::string& executable, const std::vector<std::string>& arguments) {
+    Launcher launcher;
+    {
+        std::lock_guard lock(hooksMutex);
+        launcher = testLauncher;
+    }
+    if (!launcher) return false;
+    launcher(executable, arguments);
+    return true;
+}
+
+// The app's termination hook, or exit(0) when the app installed none.
+void terminate() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(hooksMutex);
+        hook = terminateHook;
+    }
+    if (hook) hook();
+    else std::exit(0);
+}
+
+// The running program's own executable, resolved; empty when unknown.
 std::string ownExecutable() {
     char buffer[PATH_MAX];
     ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
@@ -34,10 +59,6 @@ std::string ownExecutable() {
     }
     return path;
 }
-
-}  // namespace detail
-
-namespace {
 
 // Runs in the grandchild, between fork and exec: async-signal-safe calls only.
 [[noreturn]] void sleepThenExec(const char* executable, char* const* argv, timespec delay) {
@@ -84,12 +105,22 @@ bool launchDetached(const std::string& executable, const std::vector<std::string
 }
 
 void reopen() {
-    std::string executable = detail::ownExecutable();
+    std::string executable = ownExecutable();
     // A second, so the quitting app has released its single-instance socket.
-    if (!detail::launchThroughSeam(executable, {})) {
+    if (!launchThroughSeam(executable, {})) {
         (void)launchDetached(executable, {}, std::chrono::seconds(1));  // a failure is dropped
     }
-    detail::terminate();
+    terminate();
 }
 
-}  // namespace OTLanguage
+void setTerminateHook(std::function<void()> hook) {
+    std::lock_guard lock(hooksMutex);
+    terminateHook = std::move(hook);
+}
+
+void setLauncherForTesting(Launcher launcher) {
+    std::lock_guard lock(hooksMutex);
+    testLauncher = std::move(launcher);
+}
+
+}  // namespace Relaunch

@@ -1,6 +1,4 @@
-#include "language/L.h"
-#include "language/OTLanguage.h"
-#include "language/ZoruSync.h"
+#include "config/Relaunch.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +23,15 @@ TEST(Reopen, StartsThisProgramThenTerminates) {
     std::vector<std::string> steps;
     std::string executable;
     std::vector<std::string> arguments{"unset"};
-    OTLanguage::setLauncherForTesting([&](const std::string& exe, const std::vector<std::string>& args) {
+    Relaunch::setLauncherForTesting([&](const std::string& exe, const std::vector<std::string>& args) {
         steps.push_back("launch");
         executable = exe;
         arguments = args;
     });
-    OTLanguage::setTerminateHook([&] { steps.push_back("terminate"); });
-    L::reopen();
-    OTLanguage::setLauncherForTesting(nullptr);
-    OTLanguage::setTerminateHook(nullptr);
+    Relaunch::setTerminateHook([&] { steps.push_back("terminate"); });
+    Relaunch::reopen();
+    Relaunch::setLauncherForTesting(nullptr);
+    Relaunch::setTerminateHook(nullptr);
 
     char self[PATH_MAX];
     ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -47,25 +45,14 @@ TEST(Reopen, StartsThisProgramThenTerminates) {
 TEST(Reopen, DetachedLaunchPassesArgumentsWithoutAShell) {
     testing_support::TempDir dir;
     std::string tricky = dir / "it's \"$(touch pwned)\"; echo `x` & name";
-    ASSERT_TRUE(OTLanguage::launchDetached("/usr/bin/touch", {tricky}, std::chrono::milliseconds(0)));
+    ASSERT_TRUE(Relaunch::launchDetached("/usr/bin/touch", {tricky}, std::chrono::milliseconds(0)));
     EXPECT_TRUE(waitForFile(tricky, std::chrono::seconds(5)));
     EXPECT_NE(::access((dir / "pwned").c_str(), F_OK), 0);
     EXPECT_NE(::access("pwned", F_OK), 0);
 }
 
 TEST(Reopen, NoExecutableNoLaunch) {
-    EXPECT_FALSE(OTLanguage::launchDetached("", {}, std::chrono::milliseconds(0)));
-}
-
-TEST(ZoruSyncHook, DoesNothingUntilAnEnginePlugsIn) {
-    ZoruSync::changed();  // no engine: nothing, no failure
-    int passes = 0;
-    ZoruSync::setChangedHook([&] { ++passes; });
-    ZoruSync::changed();
-    ZoruSync::changed();
-    ZoruSync::setChangedHook(nullptr);
-    ZoruSync::changed();
-    EXPECT_EQ(passes, 2);
+    EXPECT_FALSE(Relaunch::launchDetached("", {}, std::chrono::milliseconds(0)));
 }
 
 }  // namespace

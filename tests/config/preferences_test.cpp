@@ -1,4 +1,4 @@
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 
 #include "platform/Environment.h"
 #include "platform/Files.h"
@@ -138,19 +138,21 @@ TEST_F(PreferencesTest, AnotherStoreTakesEveryReadAndWrite) {
 
 TEST(VaultMove, ADestinationOnlyOutsideTheDemoWithTheVaultApp) {
     struct Case {
-        std::vector<std::string> arguments;
+        const char* name;
+        bool demo;
         bool installed;
         bool present;
     };
     const Case cases[] = {
-        {{"ostrel-zoru"}, true, true},
-        {{"ostrel-zoru"}, false, false},
-        {{"ostrel-zoru", "--demo"}, true, false},
-        {{"ostrel-zoru", "--light", "--demo"}, true, false},
-        {{"ostrel-zoru", "--demo=1"}, true, true},
+        {"the vault app here", false, true, true},
+        {"no vault app", false, false, false},
+        {"demo with the vault app", true, true, false},
+        {"demo without it", true, false, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(VaultMove::destinationPossible(c.arguments, c.installed), c.present);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VaultMove::hasDestination(c.demo, c.installed), c.present);
+    }
 }
 
 class ScopedVariable {

@@ -1,4 +1,4 @@
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "language/ZoruSync.h"
 #include "platform/Defaults.h"

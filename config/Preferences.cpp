@@ -1,11 +1,7 @@
-#include "cleanup/Preferences.h"
+#include "config/Preferences.h"
 
 #include "platform/Notifications.h"
-#include "platform/Places.h"
 #include "platform/Services.h"
-#include "platform/VaultApp.h"
-
-#include <algorithm>
 
 namespace Preferences {
 namespace {
@@ -65,19 +61,6 @@ bool isDue(std::optional<platform::TimePoint> last) { return isDue(platform::Clo
 
 namespace VaultMove {
 
-bool destinationPossible(const std::vector<std::string>& arguments, bool vaultAppInstalled) {
-    bool demo = std::find(arguments.begin(), arguments.end(), "--demo") != arguments.end();
-    return !demo && vaultAppInstalled;
-}
-
-bool hasDestination() {
-    static const bool present =
-        destinationPossible(platform::places::arguments(), platform::vaultapp::isInstalled());
-    return present;
-}
+bool hasDestination(bool demo, bool vaultAppInstalled) { return !demo && vaultAppInstalled; }
 
 }  // namespace VaultMove
-
-namespace VaultLink {
-bool isAvailable() { return VaultMove::hasDestination(); }
-}  // namespace VaultLink

@@ -1,7 +1,8 @@
-#include "language/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include "language/L.h"
 #include "language/ProjectKind.h"
+#include "language/SignInWords.h"
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
@@ -55,6 +56,7 @@ bool isProjectFolderIn(const std::string& home, const std::string& name,
 
 std::string website() { return website(platform::Defaults::standard()); }
 std::string githubClientID() { return githubClientID(platform::Defaults::standard()); }
+std::string websiteDomain() { return OTSignIn::domainOf(website()); }
 
 std::string website(const platform::Defaults& standard) {
     auto stored = standard.string(std::string(websiteKey));
