@@ -45,7 +45,7 @@ protected:
 // sandbox's folders, and with `demo` set up as demo mode sets them up (its
 // build folder, no tool caches, no records, no program holding a folder).
 inline WindowSources sandboxSources(const DemoProjects& sandbox, bool demo) {
-    WindowSources s = WindowSources::system();
+    WindowSources s = WindowSources::system(platform::inPlace());
     s.roots = [roots = sandbox.roots()] { return roots; };
     if (demo) {
         s.derivedData = [derived = sandbox.derivedData()] { return derived; };
