@@ -3,7 +3,11 @@
 #include "language/L.h"
 #include "projects/Bytes.h"
 #include "ui/kit/OTType.h"
-#include "ui/views/Airy.h"
+#include "ui/views/AttentionBar.h"
+#include "ui/views/CountingLabel.h"
+#include "ui/views/Sparkline.h"
+#include "ui/views/StatView.h"
+#include "ui/views/Theme.h"
 #include "ui/views/Treemap.h"
 
 #include <QEvent>

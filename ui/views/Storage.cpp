@@ -6,7 +6,9 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
-#include "ui/views/Airy.h"
+#include "ui/views/Bars.h"
+#include "ui/views/DotView.h"
+#include "ui/views/GitHubBadge.h"
 #include "ui/views/Theme.h"
 
 #include <QDesktopServices>

@@ -1,4 +1,7 @@
-#include "ui/views/Airy.h"
+#include "ui/views/Bars.h"
+#include "ui/views/CountingLabel.h"
+#include "ui/views/Labels.h"
+#include "ui/views/Sidebar.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Theme.h"
