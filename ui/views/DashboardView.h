@@ -17,8 +17,8 @@
 class AttentionBar;
 class CountingLabel;
 class InkLabel;
-class QHBoxLayout;
 class Sparkline;
+class StatGridView;
 class StatView;
 class Treemap;
 
@@ -41,6 +41,7 @@ public:
     QString heroOfText() const;
     // Rebuildable, not pushed, no remote, duplicates, freed so far.
     std::vector<StatView*> statViews() const;
+    StatGridView* statGrid() const { return stats_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -49,7 +50,7 @@ private:
     static int mapWidth(int dashboardWidth);
     void fitHeadline();
     QWidget* buildHeadline();
-    QHBoxLayout* buildStats();
+    StatGridView* buildStats();
 
     AttentionBar* attention_ = nullptr;
     AttentionBar* dockerBar_ = nullptr;
@@ -59,6 +60,7 @@ private:
     InkLabel* heroDetail_ = nullptr;
     InkLabel* hoverLine_ = nullptr;
     Treemap* treemap_ = nullptr;
+    StatGridView* stats_ = nullptr;
     StatView* rebuildStat_ = nullptr;
     StatView* notPushedStat_ = nullptr;
     StatView* noRemoteStat_ = nullptr;
