@@ -40,6 +40,9 @@ DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    // Over the page, as the list's: a bar of its own was drawn in the
+    // style's colours beside a page drawn in the look's.
+    UI::selfHidingScrollBars(scroll_);
     document_ = new QWidget;
     documentColumn_ = new QVBoxLayout(document_);
     documentColumn_->setContentsMargins(14, static_cast<int>(OTSpace::m), 14, static_cast<int>(OTSpace::l));

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -96,7 +97,20 @@ SidebarView::SidebarView(QWidget* parent) : QWidget(parent) {
     setFixedWidth(static_cast<int>(OTLayout::sidebarWidth));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(static_cast<int>(OTSpace::s), 10, static_cast<int>(OTSpace::s) + 1, static_cast<int>(OTSpace::m));
-    outer->setSpacing(1);
+    outer->setSpacing(0);
+    // The rows scroll above the disk card, which keeps its height: in Arabic
+    // the rows are taller, and at the window's smallest they squeezed the
+    // card's lines over each other.
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    UI::selfHidingScrollBars(scroll);
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
     auto addRow = [&](Sidebar::Section s) {
         auto* item = new SidebarItem(s, Sidebar::title(s), qs(Sidebar::symbol(s)));
         QPointer<SidebarView> self(this);
@@ -106,20 +120,25 @@ SidebarView::SidebarView(QWidget* parent) : QWidget(parent) {
             if (self->onSelect) self->onSelect(s);
         };
         items_[s] = item;
-        outer->addWidget(item);
+        column->addWidget(item);
     };
     for (auto s : Sidebar::allSections()) {
         if (!Sidebar::isPlace(s)) addRow(s);
     }
     foldersLabel_ = header(L::t("Folders", "المجلدات"));
-    outer->addWidget(foldersLabel_);
+    column->addWidget(foldersLabel_);
     folders_ = new QVBoxLayout;
     folders_->setSpacing(1);
-    outer->addLayout(folders_);
-    outer->addWidget(header(L::t("Kept safe", "محفوظ بأمان")));
+    column->addLayout(folders_);
+    column->addWidget(header(L::t("Kept safe", "محفوظ بأمان")));
     addRow(Sidebar::Section::storage);
     addRow(Sidebar::Section::trash);
-    outer->addStretch(1);
+    column->addStretch(1);
+    scroll->setWidget(rows);
+    // The scroll area fills its rows with the window's colour; the sidebar's
+    // own, painted below, shows through instead.
+    rows->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
     disk_ = new DiskCard;
     outer->addSpacing(static_cast<int>(OTSpace::m));
     outer->addWidget(disk_);
