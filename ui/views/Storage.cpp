@@ -235,13 +235,18 @@ void StorageView::resizeEvent(QResizeEvent* event) {
 
 // Two cards side by side when both have their room, else one over the
 // other: squeezed side by side, a card's figures ran past the window's edge.
+// Their room is the least that cuts nothing (their lines wrap), and not
+// below a width that still reads as a card rather than a column of broken
+// lines: the width they would like kept two cards apart even in the
+// window's opening size.
 void StorageView::fitRows() {
+    constexpr int readable = 300;
     for (QBoxLayout* row : rows_) {
         int needed = 0;
         int cards = 0;
         for (int i = 0; i < row->count(); ++i)
             if (auto* card = qobject_cast<StorageCard*>(row->itemAt(i)->widget())) {
-                needed += card->sizeHint().width();
+                needed += std::max(readable, card->minimumSizeHint().width());
                 ++cards;
             }
         needed += std::max(0, cards - 1) * row->spacing();

@@ -1,5 +1,6 @@
 #include "ui/views/Bars.h"
 #include "ui/views/CountingLabel.h"
+#include "ui/views/DiskCard.h"
 #include "ui/views/Labels.h"
 #include "ui/views/Sidebar.h"
 #include "ui/views/ProjectRow.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <map>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -232,6 +234,41 @@ TEST_F(ViewsTest, TreemapPaintsFreeSpaceFromTheBottomAndMirrorsInArabic) {
     }
 }
 
+// A tile's label starts at the tile's leading edge: its left in English,
+// its right in Arabic.
+TEST_F(ViewsTest, TreemapLabelsSitAtTheLeadingEdgeOfTheirTile) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Treemap map;
+        OT::setLook(&map, OT::Look::light);
+        map.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        map.resize(400, 200);
+        map.show({{"ab", 600, 0}}, false);
+        ASSERT_EQ(map.tiles().size(), 1u);
+        const Treemap::Tile& tile = map.tiles()[0];
+        ASSERT_TRUE(tile.label);
+        const QImage img = map.grab().toImage();
+        // The tile's fill changes only from top to bottom; what differs from
+        // the fill at the tile's middle column is the label's ink.
+        const int middle = int(tile.rect.center().x());
+        int first = img.width(), last = -1;
+        for (int y = int(tile.rect.top()) + 8; y < int(tile.rect.top()) + 26; ++y)
+            for (int x = int(tile.rect.left()) + 4; x < int(tile.rect.right()) - 4; ++x)
+                if (!near(img.pixelColor(x, y), img.pixelColor(middle, y), 40)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, 0) << "no label drawn";
+        if (rtl) {
+            EXPECT_GT(first, middle);
+            EXPECT_GT(last, int(tile.rect.right()) - 20);
+        } else {
+            EXPECT_LT(last, middle);
+            EXPECT_LT(first, int(tile.rect.left()) + 20);
+        }
+    }
+}
+
 TEST_F(ViewsTest, TreemapHoverDimsTheOthersAndReportsTheTile) {
     Treemap map;
     map.resize(400, 200);
@@ -302,6 +339,37 @@ TEST_F(ViewsTest, SidebarHidesEmptyRowsAndKeepsFolderRowsWhenOnlyCountsChange) {
     EXPECT_FALSE(bar.item(S::overview)->isSelected());
     bar.setFolders({}, std::nullopt);
     EXPECT_FALSE(bar.foldersShown());
+}
+
+// The sidebar is about 600 high in the smallest window (here a little less,
+// so English rows need the room too). With every row shown, the disk card
+// keeps its whole height and the rows scroll above it: in Arabic, whose
+// lines are taller, the card was squeezed until its lines ran together.
+TEST_F(ViewsTest, SidebarRowsScrollAboveAWholeDiskCard) {
+    testing_support::ScopedHomePath home("/home/u");
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        SidebarView bar;
+        bar.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        std::map<Sidebar::Section, int> counts;
+        for (auto section : Sidebar::allSections()) counts[section] = 3;
+        bar.setCounts(counts);
+        bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
+        bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
+        bar.resize(240, 560);
+        bar.show();
+        QApplication::processEvents();
+        const DiskCard* disk = bar.disk();
+        const int wanted = disk->hasHeightForWidth() ? disk->heightForWidth(disk->width()) : disk->sizeHint().height();
+        EXPECT_GE(disk->height(), wanted);
+        EXPECT_TRUE(bar.rect().contains(disk->geometry()));
+        for (auto section : Sidebar::allSections()) {
+            const SidebarItem* row = bar.item(section);
+            const QRect drawn = row->visibleRegion().boundingRect().translated(row->mapTo(&bar, QPoint(0, 0)));
+            EXPECT_FALSE(drawn.intersects(disk->geometry())) << row->accessibleName().toStdString();
+        }
+    }
 }
 
 TEST_F(ViewsTest, SidebarCountsUseArabicDigitsInArabic) {
@@ -381,7 +449,9 @@ TEST_F(ViewsTest, StorageCardsStackWhenTheyHaveNoRoomSideBySide) {
     for (bool arabic : {false, true}) {
         L::ScopedLanguageForTesting language(arabic);
         QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        for (int width : {1000, 480}) {
+        // 680 is the page at the window's opening size: a user expects the
+        // first two cards side by side there, in either language.
+        for (int width : {1000, 680, 480}) {
             SCOPED_TRACE((arabic ? "Arabic at " : "English at ") + std::to_string(width));
             StorageView page;
             page.resize(width, 900);
@@ -393,7 +463,7 @@ TEST_F(ViewsTest, StorageCardsStackWhenTheyHaveNoRoomSideBySide) {
                 EXPECT_TRUE(page.rect().contains(QRect(card->mapTo(&page, QPoint(0, 0)), card->size())));
             const bool sideBySide = page.cards()[0]->mapTo(&page, QPoint(0, 0)).y() ==
                                     page.cards()[1]->mapTo(&page, QPoint(0, 0)).y();
-            EXPECT_EQ(sideBySide, width > 900);
+            EXPECT_EQ(sideBySide, width > 600);
         }
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
