@@ -130,7 +130,7 @@ TEST(Counting, EasesOutAndLandsExactlyOnTheTarget) {
 // Five figures of 120, 80, 80, 90 and 130 pixels, 16 apart: one row needs
 // 564; in rows of three the columns are 120, 130 and 80 wide (362 with the
 // gaps); in rows of two, 130 and 90 (236).
-TEST(StatGrid, FiguresTakeAsFewRowsAsKeepEachCaptionOnOneLine) {
+TEST(GridRows, FiguresTakeAsFewRowsAsKeepEachCaptionOnOneLine) {
     const std::vector<int> widths{120, 80, 80, 90, 130};
     const struct {
         const char* name;
@@ -147,10 +147,10 @@ TEST(StatGrid, FiguresTakeAsFewRowsAsKeepEachCaptionOnOneLine) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(StatGrid::perRow(widths, 16, row.width), row.perRow);
+        EXPECT_EQ(GridRows::perRow(widths, 16, row.width), row.perRow);
     }
-    EXPECT_EQ(StatGrid::columnWidths(widths, 3), (std::vector<int>{120, 130, 80}));
-    EXPECT_EQ(StatGrid::perRow({}, 16, 100), 1);
+    EXPECT_EQ(GridRows::columnWidths(widths, 3), (std::vector<int>{120, 130, 80}));
+    EXPECT_EQ(GridRows::perRow({}, 16, 100), 1);
 }
 
 TEST(ListColumnsGeometry, ColumnsHugTheTrailingEdgeAndMirrorInArabic) {

@@ -5,6 +5,7 @@
 #include "ui/kit/OTType.h"
 #include "ui/views/AttentionBar.h"
 #include "ui/views/CountingLabel.h"
+#include "ui/views/FigureGrid.h"
 #include "ui/views/Sparkline.h"
 #include "ui/views/StatView.h"
 #include "ui/views/Theme.h"
@@ -143,8 +144,8 @@ QWidget* DashboardView::buildHeadline() {
     return hero_;
 }
 
-StatGridView* DashboardView::buildStats() {
-    stats_ = new StatGridView;
+FigureGrid* DashboardView::buildStats() {
+    stats_ = new FigureGrid;
     rebuildStat_ = new StatView(L::t("Rebuildable folders", "مجلدات يمكن بناؤها"));
     notPushedStat_ = new StatView(L::t("Not pushed", "غير مرفوع"));
     noRemoteStat_ = new StatView(L::t("No remote", "بلا مستودع بعيد"));

@@ -18,7 +18,7 @@ class AttentionBar;
 class CountingLabel;
 class InkLabel;
 class Sparkline;
-class StatGridView;
+class FigureGrid;
 class StatView;
 class Treemap;
 
@@ -41,7 +41,6 @@ public:
     QString heroOfText() const;
     // Rebuildable, not pushed, no remote, duplicates, freed so far.
     std::vector<StatView*> statViews() const;
-    StatGridView* statGrid() const { return stats_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -50,7 +49,7 @@ private:
     static int mapWidth(int dashboardWidth);
     void fitHeadline();
     QWidget* buildHeadline();
-    StatGridView* buildStats();
+    FigureGrid* buildStats();
 
     AttentionBar* attention_ = nullptr;
     AttentionBar* dockerBar_ = nullptr;
@@ -60,7 +59,7 @@ private:
     InkLabel* heroDetail_ = nullptr;
     InkLabel* hoverLine_ = nullptr;
     Treemap* treemap_ = nullptr;
-    StatGridView* stats_ = nullptr;
+    FigureGrid* stats_ = nullptr;
     StatView* rebuildStat_ = nullptr;
     StatView* notPushedStat_ = nullptr;
     StatView* noRemoteStat_ = nullptr;

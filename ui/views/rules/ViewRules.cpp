@@ -214,7 +214,7 @@ std::string plain(double value) {
 
 }  // namespace Counting
 
-namespace StatGrid {
+namespace GridRows {
 
 std::vector<int> columnWidths(const std::vector<int>& widths, int perRow) {
     std::vector<int> columns(static_cast<std::size_t>(std::max(perRow, 1)), 0);
@@ -237,7 +237,7 @@ int perRow(const std::vector<int>& widths, int spacing, int width) {
     return 1;
 }
 
-}  // namespace StatGrid
+}  // namespace GridRows
 
 namespace ListColumns {
 
