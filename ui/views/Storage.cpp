@@ -8,6 +8,7 @@
 #include "ui/kit/OTType.h"
 #include "ui/views/Bars.h"
 #include "ui/views/DotView.h"
+#include "ui/views/FigureGrid.h"
 #include "ui/views/GitHubBadge.h"
 #include "ui/views/Theme.h"
 
@@ -78,16 +79,15 @@ QWidget* legend(const std::vector<SpaceShare>& shares) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     for (const auto& row : StoragePlan::legend(shares)) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(static_cast<int>(OTSpace::m));
+        // An entry moves to a row of its own rather than break its words
+        // (in Arabic a narrow card cut "Docker · 17.2 GB" into three lines).
+        auto* line = new FigureGrid(static_cast<int>(OTSpace::m), 6);
         for (const auto& s : row) {
             auto* text = UI::label(StoragePlan::legendText(s), 11, QFont::Normal, Ink::text2);
             text->setPrefersOneLine(true);
-            auto* item = UI::row({new DotView(s.ink == Ink::clear ? Ink::fill : s.ink, 8), text}, 6);
-            line->addWidget(item);
+            line->add(UI::row({new DotView(s.ink == Ink::clear ? Ink::fill : s.ink, 8), text}, 6));
         }
-        line->addStretch(1);
-        col->addLayout(line);
+        col->addWidget(line);
     }
     return holder;
 }

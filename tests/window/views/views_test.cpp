@@ -481,24 +481,36 @@ TEST_F(ViewsTest, StorageKeysStayOnOneLineWhenTheCardHasRoom) {
     f.docker = 17'200'000'000;
     f.gitHub = GitHub::Account{.login = "northwind", .plan = std::nullopt};
     f.gitHubRepos = 5;
-    for (int width : {1100, 560}) {
-        SCOPED_TRACE(width);
+    // Side by side at the opening size, Arabic's longer entries move to rows
+    // of their own instead of breaking ("Docker · 17.2 GB" took three lines).
+    const struct {
+        const char* name;
+        bool arabic;
+        int width;
+        bool oneLine;
+    } rows[] = {{"English, wide", false, 1100, true}, {"English, narrow", false, 560, false}, {"Arabic, opening size", true, 680, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        L::ScopedLanguageForTesting language(row.arabic);
+        const int width = row.width;
         StorageView page;
+        page.setLayoutDirection(row.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         page.resize(width, 900);
         page.show(f);
         page.QWidget::show();
         QApplication::processEvents();
         int checked = 0;
+        const QString separator = QString::fromStdString(L::separator());
         for (auto* card : page.cards()) {
             for (auto* label : card->findChildren<InkLabel*>()) {
                 const QString text = label->text();
-                if (!text.contains(u" · "_s) && !text.contains(u"@northwind"_s)) continue;
+                if (!text.contains(separator) && !text.contains(u"@northwind"_s)) continue;
                 ++checked;
                 const int oneLine = label->heightForWidth(10000);
                 const QRect inCard(label->mapTo(card, QPoint(0, 0)), label->size());
                 EXPECT_TRUE(card->rect().contains(inCard)) << text.toStdString();
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "cut: " << text.toStdString();
-                if (width > 1000) {
+                if (row.oneLine) {
                     EXPECT_EQ(label->height(), oneLine) << text.toStdString() << " broke at " << label->width();
                 }
             }
