@@ -40,8 +40,7 @@ DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    // Over the page, as the list's: a bar of its own was drawn in the
-    // style's colours beside a page drawn in the look's.
+    // Over the page and only while it scrolls, as the list's.
     UI::selfHidingScrollBars(scroll_);
     document_ = new QWidget;
     documentColumn_ = new QVBoxLayout(document_);

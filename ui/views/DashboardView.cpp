@@ -145,14 +145,14 @@ QWidget* DashboardView::buildHeadline() {
 }
 
 FigureGrid* DashboardView::buildStats() {
-    stats_ = new FigureGrid;
+    auto* stats = new FigureGrid;
     rebuildStat_ = new StatView(L::t("Rebuildable folders", "مجلدات يمكن بناؤها"));
     notPushedStat_ = new StatView(L::t("Not pushed", "غير مرفوع"));
     noRemoteStat_ = new StatView(L::t("No remote", "بلا مستودع بعيد"));
     duplicateStat_ = new StatView(L::t("Duplicates", "المكررات"));
     freedStat_ = new StatView(L::t("Freed so far", "أُفرغ حتى الآن"));
     freedStat_->number()->format = bytesFormat;
-    for (auto* s : {rebuildStat_, notPushedStat_, noRemoteStat_, duplicateStat_}) stats_->add(s);
+    for (auto* s : {rebuildStat_, notPushedStat_, noRemoteStat_, duplicateStat_}) stats->add(s);
     freedCard_ = new QWidget;
     auto* freedRow = new QHBoxLayout(freedCard_);
     freedRow->setContentsMargins(0, 0, 0, 0);
@@ -161,8 +161,8 @@ FigureGrid* DashboardView::buildStats() {
     freedLine_ = new Sparkline;
     freedLine_->setFixedSize(48, 18);
     freedRow->addWidget(freedLine_, 0, Qt::AlignVCenter);
-    stats_->add(freedCard_);
-    return stats_;
+    stats->add(freedCard_);
+    return stats;
 }
 
 void DashboardView::show(const Summary::Shown& s, bool animated) {

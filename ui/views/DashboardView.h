@@ -16,9 +16,9 @@
 
 class AttentionBar;
 class CountingLabel;
+class FigureGrid;
 class InkLabel;
 class Sparkline;
-class FigureGrid;
 class StatView;
 class Treemap;
 
@@ -59,7 +59,6 @@ private:
     InkLabel* heroDetail_ = nullptr;
     InkLabel* hoverLine_ = nullptr;
     Treemap* treemap_ = nullptr;
-    FigureGrid* stats_ = nullptr;
     StatView* rebuildStat_ = nullptr;
     StatView* notPushedStat_ = nullptr;
     StatView* noRemoteStat_ = nullptr;
