@@ -101,12 +101,12 @@ SidebarView::SidebarView(QWidget* parent) : QWidget(parent) {
     // The rows scroll above the disk card, which keeps its height: in Arabic
     // the rows are taller, and at the window's smallest they squeezed the
     // card's lines over each other.
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    UI::selfHidingScrollBars(scroll);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    UI::selfHidingScrollBars(scroll_);
     auto* rows = new QWidget;
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
@@ -134,11 +134,11 @@ SidebarView::SidebarView(QWidget* parent) : QWidget(parent) {
     addRow(Sidebar::Section::storage);
     addRow(Sidebar::Section::trash);
     column->addStretch(1);
-    scroll->setWidget(rows);
+    scroll_->setWidget(rows);
     // The scroll area fills its rows with the window's colour; the sidebar's
     // own, painted below, shows through instead.
     rows->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(scroll_, 1);
     disk_ = new DiskCard;
     outer->addSpacing(static_cast<int>(OTSpace::m));
     outer->addWidget(disk_);
@@ -149,11 +149,26 @@ SidebarView::SidebarView(QWidget* parent) : QWidget(parent) {
 void SidebarView::select(Sidebar::Section section) {
     for (auto& [s, item] : items_) item->setSelected(s == section);
     for (auto& [p, item] : folderItems_) item->setSelected(false);
+    showSelected();
 }
 
 void SidebarView::selectFolder(const std::string& path) {
     for (auto& [s, item] : items_) item->setSelected(false);
     for (auto& [p, item] : folderItems_) item->setSelected(p == path);
+    showSelected();
+}
+
+// The place shown is never a row scrolled out of sight.
+void SidebarView::showSelected() {
+    for (auto& [s, item] : items_)
+        if (item->isSelected()) scroll_->ensureWidgetVisible(item, 0, 0);
+    for (auto& [p, item] : folderItems_)
+        if (item->isSelected()) scroll_->ensureWidgetVisible(item, 0, 0);
+}
+
+void SidebarView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showSelected();
 }
 
 void SidebarView::setCounts(const std::map<Sidebar::Section, int>& counts) {

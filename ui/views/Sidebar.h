@@ -13,6 +13,7 @@
 #include <vector>
 
 class InkLabel;
+class QScrollArea;
 class QVBoxLayout;
 class SymbolView;
 
@@ -61,12 +62,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showSelected();
     std::map<Sidebar::Section, SidebarItem*> items_;
     std::map<std::string, SidebarItem*> folderItems_;
     std::vector<std::string> folderOrder_;
     QVBoxLayout* folders_;
     QWidget* foldersLabel_;
     DiskCard* disk_;
+    QScrollArea* scroll_;
 };

@@ -369,6 +369,13 @@ TEST_F(ViewsTest, SidebarRowsScrollAboveAWholeDiskCard) {
             const QRect drawn = row->visibleRegion().boundingRect().translated(row->mapTo(&bar, QPoint(0, 0)));
             EXPECT_FALSE(drawn.intersects(disk->geometry())) << row->accessibleName().toStdString();
         }
+        // The place shown is in sight, whichever row it is.
+        for (auto section : {Sidebar::Section::trash, Sidebar::Section::overview}) {
+            bar.select(section);
+            QApplication::processEvents();
+            const SidebarItem* row = bar.item(section);
+            EXPECT_EQ(row->visibleRegion().boundingRect().height(), row->height()) << row->accessibleName().toStdString();
+        }
     }
 }
 
