@@ -127,6 +127,32 @@ TEST(Counting, EasesOutAndLandsExactlyOnTheTarget) {
     EXPECT_EQ(Counting::plain(-2.5), "-3");
 }
 
+// Five figures of 120, 80, 80, 90 and 130 pixels, 16 apart: one row needs
+// 564; in rows of three the columns are 120, 130 and 80 wide (362 with the
+// gaps); in rows of two, 130 and 90 (236).
+TEST(GridRows, FiguresTakeAsFewRowsAsKeepEachCaptionOnOneLine) {
+    const std::vector<int> widths{120, 80, 80, 90, 130};
+    const struct {
+        const char* name;
+        int width;
+        int perRow;
+    } rows[] = {
+        {"all fit in one row", 564, 5},
+        {"a pixel short: two rows", 563, 3},
+        {"three columns of the widest of each", 362, 3},
+        {"less: rows of two", 361, 2},
+        {"two columns", 236, 2},
+        {"not even two side by side: one a row", 235, 1},
+        {"narrower than one figure", 60, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(GridRows::perRow(widths, 16, row.width), row.perRow);
+    }
+    EXPECT_EQ(GridRows::columnWidths(widths, 3), (std::vector<int>{120, 130, 80}));
+    EXPECT_EQ(GridRows::perRow({}, 16, 100), 1);
+}
+
 TEST(ListColumnsGeometry, ColumnsHugTheTrailingEdgeAndMirrorInArabic) {
     auto ltr = ListColumns::columns(800, 50, false);
     ASSERT_EQ(ltr.size(), 6u);

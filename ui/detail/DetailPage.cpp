@@ -5,7 +5,8 @@
 #include "ui/detail/state/PageText.h"
 #include "ui/detail/state/ReportText.h"
 #include "ui/kit/Kit.h"
-#include "ui/views/Airy.h"
+#include "ui/views/KindIcon.h"
+#include "ui/views/Theme.h"
 #include "ui/views/rules/ViewRules.h"
 
 #include "language/L.h"

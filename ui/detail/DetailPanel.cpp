@@ -38,6 +38,8 @@ DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    // Over the page and only while it scrolls, as the list's.
+    UI::selfHidingScrollBars(scroll_);
     document_ = new QWidget;
     documentColumn_ = new QVBoxLayout(document_);
     documentColumn_->setContentsMargins(14, static_cast<int>(OTSpace::m), 14, static_cast<int>(OTSpace::l));

@@ -4,7 +4,7 @@
 #include "ui/detail/state/ReportText.h"
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/Kit.h"
-#include "ui/views/Airy.h"
+#include "ui/views/Labels.h"
 #include "ui/views/rules/ViewRules.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,8 @@
 #include "ui/detail/PaneParts.h"
 #include "ui/detail/state/RepoText.h"
 #include "ui/kit/Kit.h"
-#include "ui/views/Airy.h"
+#include "ui/views/KindIcon.h"
+#include "ui/views/Theme.h"
 
 #include "git/GitHub.h"
 #include "language/L.h"

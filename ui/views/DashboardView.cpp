@@ -3,7 +3,12 @@
 #include "language/L.h"
 #include "projects/Bytes.h"
 #include "ui/kit/OTType.h"
-#include "ui/views/Airy.h"
+#include "ui/views/AttentionBar.h"
+#include "ui/views/CountingLabel.h"
+#include "ui/views/FigureGrid.h"
+#include "ui/views/Sparkline.h"
+#include "ui/views/StatView.h"
+#include "ui/views/Theme.h"
 #include "ui/views/Treemap.h"
 
 #include <QEvent>
@@ -135,20 +140,19 @@ QWidget* DashboardView::buildHeadline() {
     mapColumn->addStretch(1);
     heroRow->addLayout(mapColumn);
     stack->addLayout(heroRow);
-    stack->addLayout(buildStats());
+    stack->addWidget(buildStats());
     return hero_;
 }
 
-QHBoxLayout* DashboardView::buildStats() {
-    auto* stats = new QHBoxLayout;
-    stats->setSpacing(16);
+FigureGrid* DashboardView::buildStats() {
+    auto* stats = new FigureGrid;
     rebuildStat_ = new StatView(L::t("Rebuildable folders", "مجلدات يمكن بناؤها"));
     notPushedStat_ = new StatView(L::t("Not pushed", "غير مرفوع"));
     noRemoteStat_ = new StatView(L::t("No remote", "بلا مستودع بعيد"));
     duplicateStat_ = new StatView(L::t("Duplicates", "المكررات"));
     freedStat_ = new StatView(L::t("Freed so far", "أُفرغ حتى الآن"));
     freedStat_->number()->format = bytesFormat;
-    for (auto* s : {rebuildStat_, notPushedStat_, noRemoteStat_, duplicateStat_}) stats->addWidget(s);
+    for (auto* s : {rebuildStat_, notPushedStat_, noRemoteStat_, duplicateStat_}) stats->add(s);
     freedCard_ = new QWidget;
     auto* freedRow = new QHBoxLayout(freedCard_);
     freedRow->setContentsMargins(0, 0, 0, 0);
@@ -157,8 +161,7 @@ QHBoxLayout* DashboardView::buildStats() {
     freedLine_ = new Sparkline;
     freedLine_->setFixedSize(48, 18);
     freedRow->addWidget(freedLine_, 0, Qt::AlignVCenter);
-    stats->addWidget(freedCard_);
-    stats->addStretch(1);
+    stats->add(freedCard_);
     return stats;
 }
 
@@ -173,11 +176,11 @@ void DashboardView::show(const Summary::Shown& s, bool animated) {
     treemap_->show(s.tiles, animated);
     heroOf_->setText(qs(L::digits(s.heroOf)));
     heroDetail_->setToolTip(qs(s.heroDetail));
-    fitHeadline();
     rebuildStat_->set(s.rebuild, animated);
     notPushedStat_->set(s.notPushed, animated);
     noRemoteStat_->set(s.noRemote, animated);
     duplicateStat_->set(s.duplicates, animated);
+    fitHeadline();
     attention_->show(s.attention.title, s.attention.detail, s.attention.button);
     attention_->setVisible(s.attention.visible);
 }

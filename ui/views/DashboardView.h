@@ -16,8 +16,8 @@
 
 class AttentionBar;
 class CountingLabel;
+class FigureGrid;
 class InkLabel;
-class QHBoxLayout;
 class Sparkline;
 class StatView;
 class Treemap;
@@ -49,7 +49,7 @@ private:
     static int mapWidth(int dashboardWidth);
     void fitHeadline();
     QWidget* buildHeadline();
-    QHBoxLayout* buildStats();
+    FigureGrid* buildStats();
 
     AttentionBar* attention_ = nullptr;
     AttentionBar* dockerBar_ = nullptr;

@@ -6,7 +6,11 @@
 
 #include "git/GitHubRepo.h"
 #include "projects/Project.h"
-#include "ui/views/Airy.h"
+#include "ui/views/Bars.h"
+#include "ui/views/DotView.h"
+#include "ui/views/KindIcon.h"
+#include "ui/views/Labels.h"
+#include "ui/views/Theme.h"
 
 #include <QWidget>
 

@@ -6,7 +6,10 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
-#include "ui/views/Airy.h"
+#include "ui/views/Bars.h"
+#include "ui/views/DotView.h"
+#include "ui/views/FigureGrid.h"
+#include "ui/views/GitHubBadge.h"
 #include "ui/views/Theme.h"
 
 #include <QDesktopServices>
@@ -76,16 +79,15 @@ QWidget* legend(const std::vector<SpaceShare>& shares) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     for (const auto& row : StoragePlan::legend(shares)) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(static_cast<int>(OTSpace::m));
+        // An entry moves to a row of its own rather than break its words
+        // (in Arabic a narrow card cut "Docker · 17.2 GB" into three lines).
+        auto* line = new FigureGrid(static_cast<int>(OTSpace::m), 6);
         for (const auto& s : row) {
             auto* text = UI::label(StoragePlan::legendText(s), 11, QFont::Normal, Ink::text2);
             text->setPrefersOneLine(true);
-            auto* item = UI::row({new DotView(s.ink == Ink::clear ? Ink::fill : s.ink, 8), text}, 6);
-            line->addWidget(item);
+            line->add(UI::row({new DotView(s.ink == Ink::clear ? Ink::fill : s.ink, 8), text}, 6));
         }
-        line->addStretch(1);
-        col->addLayout(line);
+        col->addWidget(line);
     }
     return holder;
 }
@@ -233,13 +235,18 @@ void StorageView::resizeEvent(QResizeEvent* event) {
 
 // Two cards side by side when both have their room, else one over the
 // other: squeezed side by side, a card's figures ran past the window's edge.
+// Their room is the least that cuts nothing (their lines wrap), and not
+// below a width that still reads as a card rather than a column of broken
+// lines: the width they would like kept two cards apart even in the
+// window's opening size.
 void StorageView::fitRows() {
+    constexpr int readable = 300;
     for (QBoxLayout* row : rows_) {
         int needed = 0;
         int cards = 0;
         for (int i = 0; i < row->count(); ++i)
             if (auto* card = qobject_cast<StorageCard*>(row->itemAt(i)->widget())) {
-                needed += card->sizeHint().width();
+                needed += std::max(readable, card->minimumSizeHint().width());
                 ++cards;
             }
         needed += std::max(0, cards - 1) * row->spacing();

@@ -6,12 +6,9 @@
 #include "ui/views/rules/ViewRules.h"
 
 #include <QAbstractScrollArea>
-#include <QTextLayout>
 #include <QApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -70,51 +67,6 @@ void FilledView::paintEvent(QPaintEvent*) {
     if (edges_ & edgeRight) p.fillRect(w - 1, 0, 1, h, line);
 }
 
-InkLabel::InkLabel(const QString& text, Ink ink, QWidget* parent) : QLabel(text, parent), ink_(ink) { applyInk(); }
-
-void InkLabel::setInk(Ink ink) {
-    ink_ = ink;
-    applyInk();
-}
-
-void InkLabel::applyInk() {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, inkColor(ink_, this));
-    setPalette(pal);
-}
-
-void InkLabel::setPrefersOneLine(bool prefers) {
-    prefersOneLine_ = prefers;
-    updateGeometry();
-}
-
-QSize InkLabel::sizeHint() const {
-    if (!prefersOneLine_ || !wordWrap()) return QLabel::sizeHint();
-    const int w = OTOneLineWidth(*this);
-    return {w, heightForWidth(w)};
-}
-
-int InkLabel::heightForWidth(int width) const {
-    return heights_.at(*this, width, [this](int w) {
-        const int asked = QLabel::heightForWidth(w);
-        const bool plain = textFormat() == Qt::PlainText ||
-                           (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
-        if (!wordWrap() || !plain || text().isEmpty() || !pixmap().isNull()) return asked;
-        return std::max(asked, UI::laidOutHeight(*this, w));
-    });
-}
-
-void InkLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange) applyInk();
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange) heights_.clear();
-    QLabel::changeEvent(event);
-}
-
-bool InkLabel::event(QEvent* event) {
-    if (OT::isAppearanceChange(event)) applyInk();
-    return QLabel::event(event);
-}
-
 SymbolView::SymbolView(const QString& name, Ink ink, double size, QWidget* parent)
     : QWidget(parent), name_(name), ink_(ink), size_(size) {
     const int side = static_cast<int>(std::ceil(size + 2));
@@ -133,52 +85,9 @@ void SymbolView::paintEvent(QPaintEvent*) {
     OTSymbol::paint(p, name_, box, OTSymbol::Weight::regular, inkColor(ink_, this));
 }
 
-ElidedLabel::ElidedLabel(Ink ink, QWidget* parent) : InkLabel(QString(), ink, parent) {
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void ElidedLabel::setFullText(const QString& text) {
-    full_ = text;
-    setAccessibleName(text);
-    elide();
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
-
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    InkLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
-    setText(shown);
-    setToolTip(shown == full_ ? QString() : full_);
-}
-
 namespace UI {
 
 QFont font(double size, QFont::Weight weight) { return OTType::system(UIScale::onScale(size), weight); }
-
-int laidOutHeight(const QLabel& label, int width) {
-    const QMargins margins = label.contentsMargins();
-    const int inner = width - margins.left() - margins.right() - 2 * label.margin();
-    if (inner <= 0) return 0;
-    QTextLayout layout(label.text(), label.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    option.setTextDirection(label.layoutDirection());
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(inner);
-        height += line.height();
-    }
-    layout.endLayout();
-    return static_cast<int>(std::ceil(height)) + margins.top() + margins.bottom() + 2 * label.margin();
-}
 
 InkLabel* label(const std::string& text, const QFont& f, Ink ink) {
     auto* l = new InkLabel(qs(L::digits(text)), ink);

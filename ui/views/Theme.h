@@ -1,11 +1,13 @@
 #pragma once
-// The app's view builders and base views on the design kit: labels, symbols,
-// stacks, hairlines, filled views with edge lines, and the colour of a
-// palette role for a widget. Every screen of the main window is made of these.
+// The app's view builders and base views on the design kit: symbols, stacks,
+// hairlines, filled views with edge lines, and the colour of a palette role
+// for a widget. Every screen of the main window is made of these and of the
+// labels in Labels.h.
 
 #include "ui/kit/OT.h"
 #include "ui/kit/OTNotice.h"
 #include "ui/kit/OTWindow.h"
+#include "ui/views/Labels.h"
 #include "ui/views/rules/Ink.h"
 
 #include <QFont>
@@ -51,31 +53,6 @@ private:
 // A one-pixel line in the kit's line colour.
 using HairlineView = OTDivider;
 
-// A label whose colour is a palette role, re-resolved on every look change.
-class InkLabel : public QLabel {
-    Q_OBJECT
-public:
-    InkLabel(const QString& text, Ink ink, QWidget* parent = nullptr);
-    void setInk(Ink ink);
-    Ink ink() const { return ink_; }
-    int heightForWidth(int width) const override;
-    // Asks for the width of its text on one line, and wraps only when its
-    // row has less room than that (by default a wrapping label asks for a
-    // squarer shape, so a short line breaks with room to spare beside it).
-    void setPrefersOneLine(bool prefers);
-    QSize sizeHint() const override;
-
-protected:
-    void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void applyInk();
-    Ink ink_;
-    bool prefersOneLine_ = false;
-    OTLabelHeights heights_;
-};
-
 // A symbol from the kit, tinted with a palette role and repainted with the look.
 class SymbolView : public QWidget {
     Q_OBJECT
@@ -95,24 +72,6 @@ private:
 
 class QAbstractScrollArea;
 
-// One line that ends in "…" when it has less room than its text, with the
-// whole text in its tooltip; it never asks for more width than it gets.
-class ElidedLabel : public InkLabel {
-    Q_OBJECT
-public:
-    ElidedLabel(Ink ink, QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    const QString& fullText() const { return full_; }
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void elide();
-    QString full_;
-};
-
 namespace UI {
 // The system font of the kit's size nearest to `size`.
 QFont font(double size, QFont::Weight weight = QFont::Normal);
@@ -124,10 +83,6 @@ InkLabel* wrapping(const std::string& text, double size = 13, Ink ink = Ink::tex
 InkLabel* section(const std::string& text);
 SymbolView* symbol(const QString& name, Ink ink, double size = 13);
 QWidget* hairline(bool vertical = false);
-// The height of a plain-text label's wrapped lines at `width`, as the text
-// engine lays them out: a line in Arabic is drawn in a fallback font taller
-// than the label's own, which QLabel's height-for-width does not count.
-int laidOutHeight(const QLabel& label, int width);
 // Scroll bars drawn over the content that show while it scrolls and fade
 // after: the content keeps its whole width, so a list lines up with its
 // column headings.

@@ -4,7 +4,8 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTTone.h"
-#include "ui/views/Airy.h"
+#include "ui/views/DotView.h"
+#include "ui/views/KindIcon.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

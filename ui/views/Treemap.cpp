@@ -198,7 +198,9 @@ void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
     if (tile.label) {
         const QRectF box(tile.rect.left() + 10, tile.rect.top() + 8, tile.rect.width() - 20, tile.rect.height() - 16);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        QTextOption option(rtl ? Qt::AlignRight : Qt::AlignLeft);
+        // Leading: an alignment to the right is read in the text's direction,
+        // so in Arabic it put the label at the tile's left.
+        QTextOption option(Qt::AlignLeading);
         option.setWrapMode(QTextOption::WordWrap);
         option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         // White or dark, by what lies under the label: a tile all kept (after

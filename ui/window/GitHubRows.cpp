@@ -7,7 +7,7 @@
 #include "language/L.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/kit/OTButton.h"
-#include "ui/views/Airy.h"
+#include "ui/views/GitHubBadge.h"
 #include "ui/views/TagFlow.h"
 #include "ui/views/Theme.h"
 #include "ui/window/Background.h"

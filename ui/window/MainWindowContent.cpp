@@ -9,11 +9,12 @@
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTWindow.h"
 #include "ui/dialogs/TrashReviewView.h"
-#include "ui/views/Airy.h"
+#include "ui/views/Sidebar.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
 #include "ui/views/Storage.h"
+#include "ui/views/Theme.h"
 #include "ui/views/TopBar.h"
 #include "ui/detail/DetailPanel.h"
 

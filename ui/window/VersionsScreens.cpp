@@ -22,7 +22,7 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/Kit.h"
 #include "ui/versions/Working.h"
-#include "ui/views/Airy.h"
+#include "ui/views/DotView.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"

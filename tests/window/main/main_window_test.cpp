@@ -26,7 +26,9 @@
 #include "ui/kit/OTMainMenu.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTTurns.h"
-#include "ui/views/Airy.h"
+#include "ui/views/Labels.h"
+#include "ui/views/Sidebar.h"
+#include "ui/views/StatView.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/Glass.h"
 #include "ui/views/ProjectRow.h"
@@ -44,6 +46,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <QThreadPool>
@@ -51,6 +55,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -282,6 +287,49 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
 
 // --- The window at its smallest, as a demanding user reads it ---
 
+// The dashboard's figures keep each caption on one line (in Arabic they
+// wrapped to three at the smallest window) and the numbers of a row line up.
+QStringList figureFaults(MainWindowController& main) {
+    QStringList faults;
+    std::map<int, int> numberTopOfRow;
+    for (StatView* figure : main.dashboard()->statViews()) {
+        if (!figure->isVisibleTo(main.window())) continue;
+        const InkLabel* caption = figure->caption();
+        if (UI::laidOutHeight(*caption, caption->width()) > UI::laidOutHeight(*caption, QWIDGETSIZE_MAX))
+            faults << u"wraps: \u201C"_s + caption->text() + u"\u201D"_s;
+        const QPoint at = figure->mapTo(main.window(), QPoint(0, 0));
+        const int numberTop = figure->number()->mapTo(main.window(), QPoint(0, 0)).y();
+        const auto [row, added] = numberTopOfRow.emplace(at.y(), numberTop);
+        if (!added && row->second != numberTop) faults << u"out of line: \u201C"_s + caption->text() + u"\u201D"_s;
+    }
+    return faults;
+}
+
+// The disk card at the sidebar's foot keeps its whole height: in Arabic the
+// sidebar's rows are taller, and they squeezed its lines over each other.
+QStringList diskCardFaults(MainWindowController& main) {
+    const DiskCard* disk = main.sidebar()->disk();
+    const int wanted = disk->hasHeightForWidth() ? disk->heightForWidth(disk->width()) : disk->sizeHint().height();
+    if (disk->height() < wanted) return {u"disk card squeezed to %1 of %2 pixels"_s.arg(disk->height()).arg(wanted)};
+    if (!main.sidebar()->rect().contains(QRect(disk->mapTo(main.sidebar(), QPoint(0, 0)), disk->size())))
+        return {u"disk card past the sidebar's edge"_s};
+    return {};
+}
+
+// The detail pane's scroll bar, where one is drawn, is drawn in the look.
+QStringList scrollBarFaults(MainWindowController& main, bool dark) {
+    const QScrollBar* bar = main.detail()->scroll()->verticalScrollBar();
+    if (!bar->isVisibleTo(main.window()) || bar->visibleRegion().isEmpty()) return {};
+    const QImage drawn = main.window()->grab(QRect(bar->mapTo(main.window(), QPoint(0, 0)), bar->size())).toImage();
+    double lightness = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) lightness += drawn.pixelColor(x, y).lightness();
+    lightness /= std::max(1, drawn.width() * drawn.height());
+    if (dark ? lightness > 110 : lightness < 150)
+        return {u"the detail pane's scroll bar has a lightness of %1 in the %2 look"_s.arg(lightness).arg(dark ? u"dark"_s : u"light"_s)};
+    return {};
+}
+
 // The desktop's look changes while the app runs: the palette the window
 // guesses the look from turns dark (or light).
 void desktopTurns(bool dark) {
@@ -315,9 +363,13 @@ void checkTheSmallestWindow(bool arabic, const std::function<WindowSources()>& s
             main.select(main.listedProjects().at(1).id());
             QApplication::processEvents();
             EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
+            EXPECT_TRUE(figureFaults(main).isEmpty()) << figureFaults(main).join(u"\n"_s).toStdString();
+            EXPECT_TRUE(diskCardFaults(main).isEmpty()) << diskCardFaults(main).join(u"\n"_s).toStdString();
+            EXPECT_TRUE(scrollBarFaults(main, startDark).isEmpty()) << scrollBarFaults(main, startDark).join(u"\n"_s).toStdString();
             desktopTurns(!startDark);
             QApplication::processEvents();
             EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
+            EXPECT_TRUE(scrollBarFaults(main, !startDark).isEmpty()) << scrollBarFaults(main, !startDark).join(u"\n"_s).toStdString();
         }
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }

@@ -6,7 +6,7 @@
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTTone.h"
 #include "ui/kit/OTType.h"
-#include "ui/views/Airy.h"
+#include "ui/views/DotView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,8 @@
-#include "ui/views/Airy.h"
+#include "ui/views/Bars.h"
+#include "ui/views/CountingLabel.h"
+#include "ui/views/DiskCard.h"
+#include "ui/views/Labels.h"
+#include "ui/views/Sidebar.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Theme.h"
@@ -28,6 +32,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <map>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -261,6 +266,41 @@ TEST_F(ViewsTest, TreemapPaintsFreeSpaceFromTheBottomAndMirrorsInArabic) {
     }
 }
 
+// A tile's label starts at the tile's leading edge: its left in English,
+// its right in Arabic.
+TEST_F(ViewsTest, TreemapLabelsSitAtTheLeadingEdgeOfTheirTile) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Treemap map;
+        OT::setLook(&map, OT::Look::light);
+        map.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        map.resize(400, 200);
+        map.show({{"ab", 600, 0}}, false);
+        ASSERT_EQ(map.tiles().size(), 1u);
+        const Treemap::Tile& tile = map.tiles()[0];
+        ASSERT_TRUE(tile.label);
+        const QImage img = map.grab().toImage();
+        // The tile's fill changes only from top to bottom; what differs from
+        // the fill at the tile's middle column is the label's ink.
+        const int middle = int(tile.rect.center().x());
+        int first = img.width(), last = -1;
+        for (int y = int(tile.rect.top()) + 8; y < int(tile.rect.top()) + 26; ++y)
+            for (int x = int(tile.rect.left()) + 4; x < int(tile.rect.right()) - 4; ++x)
+                if (!near(img.pixelColor(x, y), img.pixelColor(middle, y), 40)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, 0) << "no label drawn";
+        if (rtl) {
+            EXPECT_GT(first, middle);
+            EXPECT_GT(last, int(tile.rect.right()) - 20);
+        } else {
+            EXPECT_LT(last, middle);
+            EXPECT_LT(first, int(tile.rect.left()) + 20);
+        }
+    }
+}
+
 TEST_F(ViewsTest, TreemapHoverDimsTheOthersAndReportsTheTile) {
     Treemap map;
     map.resize(400, 200);
@@ -331,6 +371,44 @@ TEST_F(ViewsTest, SidebarHidesEmptyRowsAndKeepsFolderRowsWhenOnlyCountsChange) {
     EXPECT_FALSE(bar.item(S::overview)->isSelected());
     bar.setFolders({}, std::nullopt);
     EXPECT_FALSE(bar.foldersShown());
+}
+
+// The sidebar is about 600 high in the smallest window (here a little less,
+// so English rows need the room too). With every row shown, the disk card
+// keeps its whole height and the rows scroll above it: in Arabic, whose
+// lines are taller, the card was squeezed until its lines ran together.
+TEST_F(ViewsTest, SidebarRowsScrollAboveAWholeDiskCard) {
+    testing_support::ScopedHomePath home("/home/u");
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        SidebarView bar;
+        bar.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        std::map<Sidebar::Section, int> counts;
+        for (auto section : Sidebar::allSections()) counts[section] = 3;
+        bar.setCounts(counts);
+        bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
+        bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
+        bar.resize(240, 560);
+        bar.show();
+        QApplication::processEvents();
+        const DiskCard* disk = bar.disk();
+        const int wanted = disk->hasHeightForWidth() ? disk->heightForWidth(disk->width()) : disk->sizeHint().height();
+        EXPECT_GE(disk->height(), wanted);
+        EXPECT_TRUE(bar.rect().contains(disk->geometry()));
+        for (auto section : Sidebar::allSections()) {
+            const SidebarItem* row = bar.item(section);
+            const QRect drawn = row->visibleRegion().boundingRect().translated(row->mapTo(&bar, QPoint(0, 0)));
+            EXPECT_FALSE(drawn.intersects(disk->geometry())) << row->accessibleName().toStdString();
+        }
+        // The place shown is in sight, whichever row it is.
+        for (auto section : {Sidebar::Section::trash, Sidebar::Section::overview}) {
+            bar.select(section);
+            QApplication::processEvents();
+            const SidebarItem* row = bar.item(section);
+            EXPECT_EQ(row->visibleRegion().boundingRect().height(), row->height()) << row->accessibleName().toStdString();
+        }
+    }
 }
 
 TEST_F(ViewsTest, SidebarCountsUseArabicDigitsInArabic) {
@@ -410,7 +488,9 @@ TEST_F(ViewsTest, StorageCardsStackWhenTheyHaveNoRoomSideBySide) {
     for (bool arabic : {false, true}) {
         L::ScopedLanguageForTesting language(arabic);
         QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        for (int width : {1000, 480}) {
+        // 680 is the page at the window's opening size: a user expects the
+        // first two cards side by side there, in either language.
+        for (int width : {1000, 680, 480}) {
             SCOPED_TRACE((arabic ? "Arabic at " : "English at ") + std::to_string(width));
             StorageView page;
             page.resize(width, 900);
@@ -422,7 +502,7 @@ TEST_F(ViewsTest, StorageCardsStackWhenTheyHaveNoRoomSideBySide) {
                 EXPECT_TRUE(page.rect().contains(QRect(card->mapTo(&page, QPoint(0, 0)), card->size())));
             const bool sideBySide = page.cards()[0]->mapTo(&page, QPoint(0, 0)).y() ==
                                     page.cards()[1]->mapTo(&page, QPoint(0, 0)).y();
-            EXPECT_EQ(sideBySide, width > 900);
+            EXPECT_EQ(sideBySide, width > 600);
         }
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
@@ -440,24 +520,36 @@ TEST_F(ViewsTest, StorageKeysStayOnOneLineWhenTheCardHasRoom) {
     f.docker = 17'200'000'000;
     f.gitHub = GitHub::Account{.login = "northwind", .plan = std::nullopt};
     f.gitHubRepos = 5;
-    for (int width : {1100, 560}) {
-        SCOPED_TRACE(width);
+    // Side by side at the opening size, Arabic's longer entries move to rows
+    // of their own instead of breaking ("Docker · 17.2 GB" took three lines).
+    const struct {
+        const char* name;
+        bool arabic;
+        int width;
+        bool oneLine;
+    } rows[] = {{"English, wide", false, 1100, true}, {"English, narrow", false, 560, false}, {"Arabic, opening size", true, 680, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        L::ScopedLanguageForTesting language(row.arabic);
+        const int width = row.width;
         StorageView page;
+        page.setLayoutDirection(row.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         page.resize(width, 900);
         page.show(f);
         page.QWidget::show();
         QApplication::processEvents();
         int checked = 0;
+        const QString separator = QString::fromStdString(L::separator());
         for (auto* card : page.cards()) {
             for (auto* label : card->findChildren<InkLabel*>()) {
                 const QString text = label->text();
-                if (!text.contains(u" · "_s) && !text.contains(u"@northwind"_s)) continue;
+                if (!text.contains(separator) && !text.contains(u"@northwind"_s)) continue;
                 ++checked;
                 const int oneLine = label->heightForWidth(10000);
                 const QRect inCard(label->mapTo(card, QPoint(0, 0)), label->size());
                 EXPECT_TRUE(card->rect().contains(inCard)) << text.toStdString();
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "cut: " << text.toStdString();
-                if (width > 1000) {
+                if (row.oneLine) {
                     EXPECT_EQ(label->height(), oneLine) << text.toStdString() << " broke at " << label->width();
                 }
             }

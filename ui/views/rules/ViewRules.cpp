@@ -214,6 +214,31 @@ std::string plain(double value) {
 
 }  // namespace Counting
 
+namespace GridRows {
+
+std::vector<int> columnWidths(const std::vector<int>& widths, int perRow) {
+    std::vector<int> columns(static_cast<std::size_t>(std::max(perRow, 1)), 0);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        int& column = columns[i % columns.size()];
+        column = std::max(column, widths[i]);
+    }
+    return columns;
+}
+
+int perRow(const std::vector<int>& widths, int spacing, int width) {
+    const int count = static_cast<int>(widths.size());
+    for (int rows = 1; rows < count; ++rows) {
+        const int per = (count + rows - 1) / rows;
+        const auto columns = columnWidths(widths, per);
+        int needed = spacing * (per - 1);
+        for (int c : columns) needed += c;
+        if (needed <= width) return per;
+    }
+    return 1;
+}
+
+}  // namespace GridRows
+
 namespace ListColumns {
 
 std::vector<Geometry::Rect> columns(double rowWidth, double rowHeight, bool rtl) {

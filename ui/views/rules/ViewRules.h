@@ -93,6 +93,17 @@ double valueAt(double start, double target, double elapsed);
 std::string plain(double value);
 }  // namespace Counting
 
+namespace GridRows {
+// How many figures go in one row, when each wants `widths[i]` (the
+// dashboard's numbers to keep their captions on one line): all in one row
+// when they fit, else as few rows as give each its width, lined up in
+// columns as wide as their widest; 1 when even two side by side have less
+// room. Rows are filled in order, the last may be short.
+int perRow(const std::vector<int>& widths, int spacing, int width);
+// The widths of the columns for `perRow` figures a row.
+std::vector<int> columnWidths(const std::vector<int>& widths, int perRow);
+}  // namespace GridRows
+
 namespace ListColumns {
 inline constexpr double widths[5] = {62, 70, 100, 84, 56};
 // Arabic spells the units out ("٣٫٣٧ غيغابايت"), which does not fit the

@@ -1,0 +1,33 @@
+#pragma once
+// A project's kind as a symbol on a tile, and the technologies' own colours.
+
+#include "language/ProjectKind.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+// The rounded tile that shows a project's kind by a symbol.
+class KindIcon : public QWidget {
+    Q_OBJECT
+public:
+    KindIcon(ProjectKind kind, int size = 28, std::optional<std::string> symbol = std::nullopt, QWidget* parent = nullptr);
+    void setKind(ProjectKind kind, std::optional<std::string> symbol = std::nullopt);
+    double radius() const { return radius_; }
+    double symbolSize() const { return symbolSize_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString symbol_;
+    double radius_, symbolSize_;
+};
+
+namespace BrandLogo {
+// The technology's own colour, else the text colour.
+QColor colour(const std::string& name, const QWidget* widget);
+}
