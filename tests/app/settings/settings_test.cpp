@@ -457,7 +457,7 @@ TEST_P(SettingsCards, ChosenRepositoriesAreCountedAndShownAsTags) {
     github.addInstallation(1, twelve);
     QWidget* w = make();
     ASSERT_TRUE(waitFor([&] { return settings->chosen() && settings->chosen()->size() == 12; }));
-    EXPECT_TRUE(showsText(w, tr("12 repositories · read-only", "١٢ مستودعًا · للقراءة فقط")))
+    EXPECT_TRUE(showsText(w, tr("12 repositories · read-only", "١٢ مستودعًا • للقراءة فقط")))
         << texts(w).join(QStringLiteral(" | ")).toStdString();
     auto* tags = first<TagFlow>(w);
     ASSERT_NE(tags, nullptr);
@@ -472,7 +472,7 @@ TEST_P(SettingsCards, ComingBackWhileChoosingEndsTheChoiceOnceGitHubAnswers) {
     github.addInstallation(1, json::array({entry("octo/alpha")}));
     QWidget* w = make();
     ASSERT_TRUE(waitFor([&] { return settings->chosen() && settings->chosen()->size() == 1; }));
-    EXPECT_TRUE(showsText(w, tr("1 repository · read-only", "مستودع واحد · للقراءة فقط")));
+    EXPECT_TRUE(showsText(w, tr("1 repository · read-only", "مستودع واحد • للقراءة فقط")));
     gated = true;  // the watch sleeps until the test is done
     buttonTitled(w, tr("Change", "غيّر"))->click();
     EXPECT_TRUE(settings->choosing());
@@ -482,7 +482,7 @@ TEST_P(SettingsCards, ComingBackWhileChoosingEndsTheChoiceOnceGitHubAnswers) {
 
     settings->becameActive();
     ASSERT_TRUE(waitFor([&] { return !settings->choosing(); }));
-    EXPECT_TRUE(showsText(w, tr("1 repository · read-only", "مستودع واحد · للقراءة فقط")));
+    EXPECT_TRUE(showsText(w, tr("1 repository · read-only", "مستودع واحد • للقراءة فقط")));
 }
 
 TEST_P(SettingsCards, APreviewKeepsItsStateThroughGitHubsNews) {
