@@ -4,7 +4,7 @@
 
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
-#include "tests/window/ReadingFaults.h"
+#include "tests/ui/window/ReadingFaults.h"
 
 #include "app/shell/DemoProjects.h"
 #include "cleanup/Journal.h"

@@ -5,7 +5,7 @@
 
 #include "ActionFixture.h"
 
-#include "tests/window/ReadingFaults.h"
+#include "tests/ui/window/ReadingFaults.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTToast.h"
 #include "ui/window/DialogBody.h"
