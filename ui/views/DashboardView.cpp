@@ -130,10 +130,15 @@ QWidget* DashboardView::buildHeadline() {
     treemap_ = new Treemap;
     // Its width follows the dashboard's (resizeEvent), so the headline's
     // column has a known width and its wrapped lines their whole height.
-    treemap_->setFixedSize(mapWidth(0), 176);
+    treemap_->setFixedSize(mapWidth(0), mapHeight(0));
+    // Hidden while no tile is under the pointer: an empty line kept its band
+    // of room under the map at every size, room the list lacked in a short
+    // window.
     hoverLine_ = UI::label("", OTType::small(), Ink::text3);
+    hoverLine_->hide();
     treemap_->onHover = [this](const std::optional<std::string>& sentence) {
         hoverLine_->setText(sentence ? qs(L::digits(*sentence)) : QString());
+        hoverLine_->setVisible(sentence.has_value());
     };
     mapColumn->addWidget(treemap_);
     mapColumn->addWidget(hoverLine_);
@@ -187,8 +192,8 @@ void DashboardView::show(const Summary::Shown& s, bool animated) {
 
 void DashboardView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int wanted = mapWidth(width());
-    if (treemap_->width() != wanted) treemap_->setFixedWidth(wanted);
+    const QSize wanted(mapWidth(width()), mapHeight(height()));
+    if (treemap_->size() != wanted) treemap_->setFixedSize(wanted);
     fitHeadline();
 }
 
@@ -222,6 +227,10 @@ void DashboardView::fitHeadline() {
 // Two fifths of the dashboard, from 170 (the smallest window with the
 // detail pane open) to 380.
 int DashboardView::mapWidth(int dashboardWidth) { return std::clamp(dashboardWidth * 2 / 5, 170, 380); }
+
+// 176 in a roomy window. A shorter one takes its lack from the map, pixel for
+// pixel, down to 140 at the smallest window, and the list keeps its rows.
+int DashboardView::mapHeight(int dashboardHeight) { return std::clamp(dashboardHeight - 490, 140, 176); }
 
 void DashboardView::setHeadlineVisible(bool visible) { hero_->setVisible(visible); }
 

@@ -47,6 +47,7 @@ protected:
 
 private:
     static int mapWidth(int dashboardWidth);
+    static int mapHeight(int dashboardHeight);
     void fitHeadline();
     QWidget* buildHeadline();
     FigureGrid* buildStats();

@@ -330,6 +330,14 @@ QStringList scrollBarFaults(MainWindowController& main, bool dark) {
     return {};
 }
 
+// The list's rows drawn whole, none of their height cut by the list's edges.
+int wholeRows(MainWindowController& main) {
+    int whole = 0;
+    for (const auto& [key, row] : main.rows())
+        if (row->isVisibleTo(main.window()) && row->visibleRegion() == QRegion(row->rect())) ++whole;
+    return whole;
+}
+
 // The desktop's look changes while the app runs: the palette the window
 // guesses the look from turns dark (or light).
 void desktopTurns(bool dark) {
@@ -366,6 +374,9 @@ void checkTheSmallestWindow(bool arabic, const std::function<WindowSources()>& s
             EXPECT_TRUE(figureFaults(main).isEmpty()) << figureFaults(main).join(u"\n"_s).toStdString();
             EXPECT_TRUE(diskCardFaults(main).isEmpty()) << diskCardFaults(main).join(u"\n"_s).toStdString();
             EXPECT_TRUE(scrollBarFaults(main, startDark).isEmpty()) << scrollBarFaults(main, startDark).join(u"\n"_s).toStdString();
+            // The headline, the treemap and the figures leave the list room
+            // for a few projects at a glance (the Arabic lines are taller).
+            EXPECT_GE(wholeRows(main), arabic ? 1 : 3);
             desktopTurns(!startDark);
             QApplication::processEvents();
             EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();
