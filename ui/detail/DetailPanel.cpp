@@ -33,13 +33,9 @@ DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Bars over the page and only while it scrolls, as the list's.
+    scroll_ = UI::scrollingPage();
     scroll_->viewport()->setAutoFillBackground(false);
-    // Over the page and only while it scrolls, as the list's.
-    UI::selfHidingScrollBars(scroll_);
     document_ = new QWidget;
     documentColumn_ = new QVBoxLayout(document_);
     documentColumn_->setContentsMargins(14, static_cast<int>(OTSpace::m), 14, static_cast<int>(OTSpace::l));

@@ -101,12 +101,8 @@ SidebarView::SidebarView(QWidget* parent) : QWidget(parent) {
     // The rows scroll above the disk card, which keeps its height: in Arabic
     // the rows are taller, and at the window's smallest they squeezed the
     // card's lines over each other.
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = UI::scrollingPage();
     scroll_->viewport()->setAutoFillBackground(false);
-    UI::selfHidingScrollBars(scroll_);
     auto* rows = new QWidget;
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);

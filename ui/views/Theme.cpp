@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -141,6 +142,16 @@ void selfHidingScrollBars(QAbstractScrollArea* area) {
     area->setStyle(style);
     area->verticalScrollBar()->setStyle(style);
     area->horizontalScrollBar()->setStyle(style);
+}
+
+QScrollArea* scrollingPage(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    selfHidingScrollBars(scroll);
+    if (content) scroll->setWidget(content);
+    return scroll;
 }
 
 QWidget* hairline(bool vertical) { return new HairlineView(vertical); }

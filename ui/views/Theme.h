@@ -71,6 +71,7 @@ private:
 };
 
 class QAbstractScrollArea;
+class QScrollArea;
 
 namespace UI {
 // The system font of the kit's size nearest to `size`.
@@ -87,6 +88,9 @@ QWidget* hairline(bool vertical = false);
 // after: the content keeps its whole width, so a list lines up with its
 // column headings.
 void selfHidingScrollBars(QAbstractScrollArea* area);
+// A frameless area that scrolls its content up and down (never sideways)
+// with self-hiding bars; the content follows the area's width.
+QScrollArea* scrollingPage(QWidget* content = nullptr);
 // A row (centred vertically) or a column (leading-aligned) of widgets.
 QWidget* row(const std::vector<QWidget*>& views, int spacing = 8);
 QWidget* column(const std::vector<QWidget*>& views, int spacing = 8);

@@ -24,20 +24,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QScrollArea* scrolling(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    UI::selfHidingScrollBars(scroll);
-    return scroll;
-}
-
-}  // namespace
-
 void MainWindowController::buildContent(QVBoxLayout* column) {
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
@@ -76,7 +62,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     empty->setContentsMargins(24, 16, 24, 16);
     empty->addStretch(1);
     empty->addStretch(1);
-    emptyHolder_ = scrolling(emptyContent);
+    emptyHolder_ = UI::scrollingPage(emptyContent);
     emptyHolder_->hide();
     list->addWidget(emptyHolder_, 1);
     // The footer: the promise the whole window keeps, then what was checked and when.
@@ -110,7 +96,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     auto* storagePad = new QVBoxLayout(storageHolder);
     storagePad->setContentsMargins(24, 20, 24, 20);
     storagePad->addWidget(storageView_);
-    places_->addWidget(scrolling(storageHolder));
+    places_->addWidget(UI::scrollingPage(storageHolder));
 
     trashView_ = new TrashReviewView;
     trashView_->onDelete = [self](std::vector<TrashItem> items) {
@@ -123,7 +109,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     auto* trashPad = new QVBoxLayout(trashHolder);
     trashPad->setContentsMargins(24, 20, 24, 20);
     trashPad->addWidget(trashView_);
-    places_->addWidget(scrolling(trashHolder));
+    places_->addWidget(UI::scrollingPage(trashHolder));
 
     dashboard_ = new DashboardView(places_);
     dashboard_->onAttention = [self] {
