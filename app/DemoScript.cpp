@@ -139,8 +139,9 @@ void DemoScript::firstScanDone() {
     if (!flags_.shots) return;
     // The pictures show the window as it opens on a usual screen, whatever
     // screen they are taken on (the offscreen one is 800x600); the tour's
-    // last pictures show it at its smallest.
-    main_->window()->resize(MainWindowController::startSize());
+    // last pictures show it at its smallest. "--size" asks for another size.
+    main_->window()->resize(flags_.size ? QSize(flags_.size->width, flags_.size->height)
+                                        : MainWindowController::startSize());
     steps_ = tour();
     next(0);
 }

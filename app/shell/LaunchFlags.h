@@ -15,6 +15,15 @@ struct LaunchFlags {
     // or is the last argument. Only with it does the demo tour run.
     std::optional<std::string> shots;
     bool quit = false;  // "--quit": leave when the tour ends
+    // "--size WIDTHxHEIGHT": the window size the tour's pictures are taken
+    // at, instead of the opening size. Absent unless both numbers are plain
+    // digits and above zero.
+    struct Size {
+        int width = 0;
+        int height = 0;
+        bool operator==(const Size&) const = default;
+    };
+    std::optional<Size> size;
 
     static LaunchFlags parse(const std::vector<std::string>& arguments);
 };

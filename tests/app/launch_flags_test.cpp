@@ -34,4 +34,29 @@ TEST(LaunchFlags, ReadsEachSwitchOnlyInItsExactForm) {
     }
 }
 
+TEST(LaunchFlags, ReadsThePicturesSizeOnlyAsTwoPlainNumbers) {
+    using Size = shell::LaunchFlags::Size;
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::optional<Size> size;
+    } rows[] = {
+        {"no size", {"z", "--demo"}, std::nullopt},
+        {"width by height", {"z", "--size", "1280x800"}, Size{1280, 800}},
+        {"size as the last argument", {"z", "--size"}, std::nullopt},
+        {"capital X", {"z", "--size", "1280X800"}, std::nullopt},
+        {"missing height", {"z", "--size", "1280x"}, std::nullopt},
+        {"zero width", {"z", "--size", "0x800"}, std::nullopt},
+        {"negative height", {"z", "--size", "1280x-800"}, std::nullopt},
+        {"signed width", {"z", "--size", "+1280x800"}, std::nullopt},
+        {"trailing words", {"z", "--size", "1280x800px"}, std::nullopt},
+        {"two x", {"z", "--size", "1280x800x2"}, std::nullopt},
+        {"too many digits", {"z", "--size", "999999x800"}, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(shell::LaunchFlags::parse(row.arguments).size, row.size);
+    }
+}
+
 }  // namespace
