@@ -11,6 +11,7 @@
 #include "ui/kit/OTWindow.h"
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTType.h"
+#include "ui/views/Labels.h"
 #include "ui/views/Theme.h"
 #include "ui/window/state/ActionWords.h"
 
@@ -121,14 +122,18 @@ void TrashReviewView::show(const std::vector<TrashItem>& items) {
         box->setAccessibleName(qs(L::plain(L::format("Delete {name} for good", "احذف {name} نهائيًا", {{"name", L::name(item.name())}}))));
         connect(box, &TickBox::toggled, this, [this, id](bool on) { tick(id, on); });
         auto* name = text(item.name(), OTType::bodyStrong(), Ink::text);
-        auto* detail = text(item.project + L::separator() + item.kind, OTType::small(), Ink::text3);
+        // The row's one line that gives way in a narrow pane: the name, the
+        // size and Put back stay whole.
+        auto* detail = new ElidedLabel(Ink::text3);
+        detail->setFont(OTType::small());
+        detail->setFullText(qs(item.project + L::separator() + item.kind));
         auto* verdict = text(item.why, OTType::small(), item.safe ? Ink::text3 : Ink::warn, true);
         auto* mark = UI::symbol(item.safe ? u"checkmark"_s : u"exclamationmark.triangle"_s, item.safe ? Ink::ok : Ink::warn, 10);
         auto* texts = new QWidget;
         auto* col = new QVBoxLayout(texts);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(2);
-        col->addWidget(row({name, detail}, 8));
+        col->addWidget(row({name, detail}, 8, 1));
         col->addWidget(row({mark, verdict}, 4, 1));
         auto* size = text(Bytes::text(item.entry.size), OTType::number(12, QFont::Medium), Ink::text2);
         auto* back = new OTButton(qs(L::t("Put back", "أعد إلى مكانه")), OTButton::Kind::quiet, OTButton::Size::small,

@@ -6,6 +6,7 @@
 #include "config/AppConfig.h"
 #include "language/L.h"
 #include "testing/TempDir.h"
+#include "tests/ui/window/ReadingFaults.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/DestinationPicker.h"
 #include "ui/dialogs/Dialog.h"
@@ -334,6 +335,43 @@ TEST(TrashReview, ShowsTheOrbWhileCheckingAndThePlaceholderWhenEmpty) {
         QApplication::processEvents();
         EXPECT_TRUE(shown(view, static_cast<OTEmptyState*>(nullptr)).empty());
         EXPECT_NE(view.deleteButton(), nullptr);
+    }
+}
+
+// The Trash pane in the room it has beside the sidebar and the detail pane
+// of the smallest window: every row fits, each line whole or ending in "…"
+// with the whole of it as a tooltip, in both languages.
+TEST(TrashReview, ItsRowsFitTheSmallestWindowsColumn) {
+    Still still;
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        TrashItem copy, modules;
+        copy.entry = {"/h/Developer/agent-checkout-copy", "/t/a", 742'000'000};
+        copy.project = "storefront-web";
+        copy.kind = arabic ? "نسخة عمل إضافية" : "Spare copy";
+        copy.why = arabic ? "يبقى عمله في سجل storefront-web" : "Its work stays in storefront-web's history, in agent/checkout-copy";
+        copy.safe = true;
+        modules.entry = {"/h/Developer/storefront-web/node_modules", "/t/b", 1'200'000'000};
+        modules.project = "storefront-web";
+        modules.kind = "node_modules";
+        modules.why = arabic ? "يعود بالأمر npm install" : "Comes back with npm install";
+        modules.safe = true;
+        QWidget column;
+        column.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new TrashReviewView;
+        layout->addWidget(view);
+        view->show({copy, modules});
+        // What the column has at 1100 wide: less the sidebar, the detail pane and the page's margins.
+        column.resize(460, 500);
+        column.QWidget::show();
+        QApplication::processEvents();
+        // A column that grew past its room stands for rows cut at its edge.
+        EXPECT_EQ(column.width(), 460);
+        const QStringList faults = testing_support::readingFaults(&column);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u"\n"_s).toStdString();
     }
 }
 
