@@ -155,6 +155,7 @@ SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, H
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    UI::selfHidingScrollBars(scroll_);
     scroll_->viewport()->setAutoFillBackground(false);
     // Painted, so the page pictures whole (the demo's shots) in either look.
     column_ = new FilledView(OT::background());

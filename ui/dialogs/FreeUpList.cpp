@@ -141,6 +141,7 @@ void FreeUpList::build() {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        UI::selfHidingScrollBars(scroll);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(card);
         card->setAutoFillBackground(false);  // the scroll area turned it on

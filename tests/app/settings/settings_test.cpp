@@ -17,9 +17,12 @@
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QThreadPool>
 
@@ -126,6 +129,19 @@ TEST_F(Settings, TheShortcutOpensOneSettingsWindowOfFourSections) {
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(open(), first);
     EXPECT_TRUE(first->isVisible());
+}
+
+// On a short screen the page scrolls as the main window's pages do, with a
+// bar drawn over it only while it moves, not a standing bar with arrows.
+TEST_F(Settings, ThePageScrollsWithABarThatHidesItself) {
+    QWidget* window = open();
+    ASSERT_NE(window, nullptr);
+    const auto areas = window->findChildren<QAbstractScrollArea*>();
+    ASSERT_FALSE(areas.isEmpty());
+    for (const QAbstractScrollArea* area : areas) {
+        const QScrollBar* bar = area->verticalScrollBar();
+        EXPECT_TRUE(bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar));
+    }
 }
 
 TEST_F(Settings, SwitchesShowAndWriteTheStoredPreferences) {
