@@ -99,6 +99,11 @@ void MainWindowController::whySafePressed() {
 
 void MainWindowController::showDetail() {
     if (!detail_ || holdDetail_) return;
+    // The Storage and Trash places select nothing: the pane gives them its
+    // room rather than standing beside them as an empty column.
+    const bool place = model_.section() == Sidebar::Section::storage || model_.section() == Sidebar::Section::trash;
+    detail_->setVisible(!place);
+    if (place) return;
     if (showRepoDetail()) return;
     std::optional<Project> shown;
     const auto& selected = model_.selected();

@@ -21,6 +21,7 @@
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/Modal.h"
+#include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTWindow.h"
 #include "ui/kit/OTMainMenu.h"
@@ -29,6 +30,7 @@
 #include "ui/views/Labels.h"
 #include "ui/views/Sidebar.h"
 #include "ui/views/StatView.h"
+#include "ui/views/Storage.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/Glass.h"
 #include "ui/views/ProjectRow.h"
@@ -433,6 +435,47 @@ TEST_F(MainWindowOnTheDemo, EveryListRowTakesTheNewLookWhenTheDesktopSwitches) {
 // An empty list shows the kit's placeholder in the middle of the list's room:
 // its title and message centred, wrapped within the room rather than cut,
 // and, when no project was found at all, the button that adds a folder.
+// The Storage and Trash places have nothing to select: the detail pane gives
+// them its room rather than standing beside them as an empty column, and
+// comes back, at its width, with the overview.
+TEST_F(MainWindowOnTheDemo, TheStorageAndTrashPlacesTakeTheDetailPanesRoom) {
+    const struct {
+        const char* name;
+        Sidebar::Section section;
+        std::function<QWidget*(MainWindowController&)> page;
+    } places[] = {
+        {"storage", Sidebar::Section::storage, [](MainWindowController& m) -> QWidget* { return m.storageView(); }},
+        {"trash", Sidebar::Section::trash, [](MainWindowController& m) -> QWidget* { return m.trashView(); }},
+    };
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        MainWindowController main(demoSources());
+        main.window()->resize(1100, 720);
+        main.showWindow();
+        scan(main);
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(place.name) + (arabic ? " in Arabic" : " in English"));
+            main.select(main.listedProjects().at(0).id());
+            QTest::qWait(50);
+            const int paneWidth = main.detail()->width();
+            main.showSection(place.section);
+            QTest::qWait(50);
+            EXPECT_FALSE(main.detail()->isVisibleTo(main.window()));
+            // The page's far edge (its right, or its left in Arabic) is near the window's.
+            QWidget* page = place.page(main);
+            const QRect where(page->mapTo(main.window(), QPoint(0, 0)), page->size());
+            const int gap = arabic ? where.left() : main.window()->width() - 1 - where.right();
+            EXPECT_LT(gap, 60) << where.left() << "-" << where.right();
+            main.showSection(Sidebar::Section::overview);
+            QTest::qWait(50);
+            EXPECT_TRUE(main.detail()->isVisibleTo(main.window()));
+            EXPECT_EQ(main.detail()->width(), paneWidth);
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(MainWindowOnTheDemo, AnEmptyListShowsItsPlaceholderInTheMiddleOfTheList) {
     testing_support::TempDir nothing;
     struct Case {
