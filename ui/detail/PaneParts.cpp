@@ -103,10 +103,8 @@ InkLabel* text(const std::string& s, const QFont& font, Ink ink) {
     l->setFont(font);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
-    // QLabel takes a plain text's side from its first letter, so a name in
-    // Latin letters would sit on the left of an Arabic pane; every line of
-    // the pane starts where the language reads from.
-    l->setAlignment(Qt::AlignAbsolute | (L::isArabic() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // Every line of the pane starts where the language reads from.
+    l->setAlignment(UI::leading());
     return l;
 }
 

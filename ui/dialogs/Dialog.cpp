@@ -24,11 +24,13 @@ namespace Dialog {
 namespace {
 
 // Texts arrive finished in the interface language (names keep their own
-// digits), so labels show them as they are.
+// digits), so labels show them as they are, from the side the language
+// reads from.
 InkLabel* text(const std::string& s, const QFont& font, Ink ink, bool wraps) {
     auto* label = new InkLabel(qs(s), ink);
     label->setFont(font);
     label->setWordWrap(wraps);
+    label->setAlignment(UI::leading());
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
 }
@@ -70,7 +72,7 @@ QWidget* symbolLine(const std::string& s, const QString& symbol, const OT::Pair&
     auto* icon = symbolOf(symbol, color, 15);
     auto* label = text(s, OTType::label(), Ink::text2, true);
     label->setMaximumWidth(width);
-    label->setAlignment(Qt::AlignAbsolute | (L::isArabic() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    label->setAlignment((UI::leading() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
     // The label stays a plain layout item, so the row takes the height of its
     // wrapped lines (an aligned item gets only its one-line size hint); the

@@ -156,6 +156,8 @@ QScrollArea* scrollingPage(QWidget* content) {
 
 QWidget* hairline(bool vertical) { return new HairlineView(vertical); }
 
+Qt::Alignment leading() { return Qt::AlignAbsolute | (L::isArabic() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter; }
+
 namespace {
 QWidget* stack(QBoxLayout* layout, const std::vector<QWidget*>& views, int spacing, Qt::Alignment align) {
     auto* holder = new QWidget;

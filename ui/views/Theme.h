@@ -91,6 +91,10 @@ void selfHidingScrollBars(QAbstractScrollArea* area);
 // A frameless area that scrolls its content up and down (never sideways)
 // with self-hiding bars; the content follows the area's width.
 QScrollArea* scrollingPage(QWidget* content = nullptr);
+// Where a line starts in the interface language, whatever its first letter:
+// QLabel takes a plain text's side from it, so a name in Latin letters would
+// sit on the left of an Arabic column.
+Qt::Alignment leading();
 // A row (centred vertically) or a column (leading-aligned) of widgets.
 QWidget* row(const std::vector<QWidget*>& views, int spacing = 8);
 QWidget* column(const std::vector<QWidget*>& views, int spacing = 8);

@@ -419,6 +419,8 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
         auto* metaLabel = UI::label(meta, OTType::number(11, QFont::Normal), Ink::text3);
         metaLabel->setWordWrap(false);
         message->setPrefersOneLine(true);
+        // A note in Latin letters sits above its line in an Arabic list too.
+        for (QLabel* line : {static_cast<QLabel*>(message), static_cast<QLabel*>(metaLabel)}) line->setAlignment(UI::leading());
         auto* text = new QWidget;
         auto* lines = new QVBoxLayout(text);
         lines->setContentsMargins(0, 0, 0, 0);

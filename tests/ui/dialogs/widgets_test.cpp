@@ -157,6 +157,31 @@ TEST(DialogBuilders, ANoteInAWideColumnKeepsItsTextBesideTheIconAndWhole) {
         }
 }
 
+// A list's names start where the language reads from, whatever their first
+// letter: "radius.js" in an Arabic list sits at the right, above its line.
+TEST(DialogBuilders, AnItemListsNamesStartWhereTheLanguageReadsFrom) {
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        QWidget holder;
+        holder.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* layout = new QVBoxLayout(&holder);
+        layout->addWidget(Dialog::itemList({{"radius.js", arabic ? "مضاف" : "added", "38 bytes"},
+                                            {"لوحة.txt", arabic ? "متغيّر" : "changed", "13 bytes"}}));
+        holder.resize(520, 200);
+        holder.show();
+        QApplication::processEvents();
+        for (const char* name : {"radius.js", "لوحة.txt"}) {
+            SCOPED_TRACE(name);
+            QLabel* label = nullptr;
+            for (QLabel* l : holder.findChildren<QLabel*>())
+                if (l->text() == QString::fromUtf8(name)) label = l;
+            ASSERT_NE(label, nullptr);
+            EXPECT_LE(testing_support::gapBeforeText(label, arabic), 3);
+        }
+    }
+}
+
 TEST(WhySafe, ThePanesLinkShowsExactlyFourRowsAndGotItCloses) {
     Still still;
     L::ScopedLanguageForTesting en(false);

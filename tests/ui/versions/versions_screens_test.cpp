@@ -20,6 +20,7 @@
 #include "ui/kit/OTField.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/versions/Working.h"
+#include "tests/ui/window/ReadingFaults.h"
 #include "ui/views/Toast.h"
 
 #include <QAbstractButton>
@@ -211,6 +212,26 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     EXPECT_EQ(history->size() + 1, after->size());
     // History comes back by itself, with the folder on the first version.
     ASSERT_TRUE(waitFor([&] { return dialogSays("History of site") && dialogSays("put one"); }, 20'000)) << dialogText();
+}
+
+// In Arabic each version's note starts at the right, above its line of
+// date and counts, even when it is written in Latin letters.
+TEST_F(VersionsScreens, TheArabicHistoryStartsEachNoteAtTheRight) {
+    L::ScopedLanguageForTesting ar{true};
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const Project p = kept("site", "a.txt", {"one\n", "two\n"});
+    main->showHistory(p);
+    ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.goBack"_s) != nullptr; })) << dialogText();
+    QApplication::processEvents();
+    for (const QString& note : {u"put one"_s, u"put two"_s}) {
+        SCOPED_TRACE(note.toStdString());
+        QLabel* label = nullptr;
+        for (QLabel* l : main->modal()->findChildren<QLabel*>())
+            if (l->text().trimmed() == note) label = l;
+        ASSERT_NE(label, nullptr) << dialogText();
+        EXPECT_LE(testing_support::gapBeforeText(label, true), 3);
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // The real tool, held back for one folder until released: that folder's

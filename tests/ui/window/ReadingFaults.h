@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
@@ -75,6 +76,24 @@ inline QStringList readingFaults(QWidget* window) {
                 faults << QStringLiteral("over each other: \u201C") + shown[a].text + QStringLiteral("\u201D, \u201C") + shown[b].text + QStringLiteral("\u201D");
         }
     return faults;
+}
+
+// How far the label's drawn text stands from the side a line starts from
+// (the left in English, the right in Arabic), in pixels: a name in Latin
+// letters in an Arabic line list is drawn on the left by default.
+inline int gapBeforeText(QLabel* label, bool rightToLeft) {
+    const QImage drawn = label->grab().toImage();
+    const QRgb blank = drawn.pixel(0, 0);
+    int first = -1, last = -1;
+    for (int x = 0; x < drawn.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            if (drawn.pixel(x, y) != blank) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    if (first < 0) return 0;
+    return rightToLeft ? drawn.width() - 1 - last : first;
 }
 
 }  // namespace testing_support
