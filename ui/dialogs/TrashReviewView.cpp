@@ -126,6 +126,7 @@ void TrashReviewView::show(const std::vector<TrashItem>& items) {
         // size and Put back stay whole.
         auto* detail = new ElidedLabel(Ink::text3);
         detail->setFont(OTType::small());
+        detail->setAlignment(UI::leading());  // beside the name in Arabic too
         detail->setFullText(qs(item.project + L::separator() + item.kind));
         auto* verdict = text(item.why, OTType::small(), item.safe ? Ink::text3 : Ink::warn, true);
         auto* mark = UI::symbol(item.safe ? u"checkmark"_s : u"exclamationmark.triangle"_s, item.safe ? Ink::ok : Ink::warn, 10);

@@ -365,8 +365,9 @@ TEST(TrashReview, ShowsTheOrbWhileCheckingAndThePlaceholderWhenEmpty) {
 
 // The Trash pane in the room it has beside the sidebar and the detail pane
 // of the smallest window: every row fits, each line whole or ending in "…"
-// with the whole of it as a tooltip, in both languages.
-TEST(TrashReview, ItsRowsFitTheSmallestWindowsColumn) {
+// with the whole of it as a tooltip, in both languages, and starts on the
+// side the language reads from.
+TEST(TrashReview, ItsRowsFitTheSmallestWindowsColumnAndReadFromTheirSide) {
     Still still;
     for (bool arabic : {false, true}) {
         SCOPED_TRACE(arabic ? "Arabic" : "English");
@@ -382,21 +383,33 @@ TEST(TrashReview, ItsRowsFitTheSmallestWindowsColumn) {
         modules.kind = "node_modules";
         modules.why = arabic ? "يعود بالأمر npm install" : "Comes back with npm install";
         modules.safe = true;
-        QWidget column;
-        column.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        auto* layout = new QVBoxLayout(&column);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* view = new TrashReviewView;
-        layout->addWidget(view);
-        view->show({copy, modules});
-        // What the column has at 1100 wide: less the sidebar, the detail pane and the page's margins.
-        column.resize(460, 500);
-        column.QWidget::show();
-        QApplication::processEvents();
-        // A column that grew past its room stands for rows cut at its edge.
-        EXPECT_EQ(column.width(), 460);
-        const QStringList faults = testing_support::readingFaults(&column);
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(u"\n"_s).toStdString();
+        // What the column has at 1100 wide (less the sidebar, the detail pane
+        // and the page's margins), and a wide one where every line is whole.
+        for (int width : {460, 800}) {
+            SCOPED_TRACE(width);
+            QWidget column;
+            column.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            auto* layout = new QVBoxLayout(&column);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view = new TrashReviewView;
+            layout->addWidget(view);
+            view->show({copy, modules});
+            column.resize(width, 500);
+            column.QWidget::show();
+            QApplication::processEvents();
+            // A column that grew past its room stands for rows cut at its edge.
+            EXPECT_EQ(column.width(), width);
+            const QStringList faults = testing_support::readingFaults(&column);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u"\n"_s).toStdString();
+            // An item's project and kind follow its name, on its side of the row.
+            int details = 0;
+            for (QLabel* label : column.findChildren<QLabel*>())
+                if (label->text().startsWith(u"storefront-"_s)) {
+                    ++details;
+                    EXPECT_LE(testing_support::gapBeforeText(label, arabic), 3) << label->text().toStdString();
+                }
+            EXPECT_EQ(details, 2);
+        }
     }
 }
 
