@@ -152,8 +152,11 @@ platform::Status Project::saveState() const {
     state["name"] = repo.name;
     state["head"] = headJSON;
     state["have"] = have;
-    return platform::files::writeAtomically(statePath(folder),
-                                            state.dump(-1, ' ', false, json::error_handler_t::replace));
+    const std::string text = state.dump(-1, ' ', false, json::error_handler_t::replace);
+    // Most loads change nothing; a write synced to disk each time would cost
+    // a status more than all its reading.
+    if (auto old = platform::files::readFile(statePath(folder)); old && *old == text) return {};
+    return platform::files::writeAtomically(statePath(folder), text);
 }
 
 // ---- Opening and loading ---------------------------------------------------
