@@ -215,14 +215,23 @@ platform::Status Project::loadChange(const Change& change, std::optional<ChangeM
 platform::Status Project::load(const ProgressText& progress) { return load(true, progress); }
 
 platform::Status Project::load(bool writeState, const ProgressText& progress) {
-    auto chain = vault->chain(repo, haveChanges, platform::files::join(cache, "records"));
+    auto chain = vault->chain(repo, haveChanges, platform::files::join(cache, "records"), true);
     if (!chain) return chain.error();
     repo = chain->repository;
     tip = repo.tip;
     versions.clear();
     DecodedChanges decoded(platform::files::join(cache, "history"));
-    for (const Change& change : chain->changes)
-        if (auto loaded = loadChange(change, decoded.decode(change.meta), progress); !loaded) return loaded;
+    for (const Change& change : chain->changes) {
+        std::optional<ChangeMeta> meta;
+        if (change.kept) {
+            auto read = decoded.decodeFile(*change.kept);
+            if (!read) return read.error();
+            meta = std::move(*read);
+        } else {
+            meta = decoded.decode(change.meta);
+        }
+        if (auto loaded = loadChange(change, std::move(meta), progress); !loaded) return loaded;
+    }
     decoded.keep();
     if (writeState && platform::files::isDirectory(folder + "/.ostrel")) return saveState();
     return {};

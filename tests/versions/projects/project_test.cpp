@@ -339,9 +339,11 @@ TEST_F(ProjectLifeTest, OpeningLoadsTheSameHistoryWhateverBecameOfTheDecodedCach
     saved(other, "elsewhere", 3000);
     ASSERT_TRUE(Project::open(temp / "other", shared));
 
-    // Saving decodes nothing: the first load makes the file.
+    // Saving decodes nothing: the first load makes the file. The records are
+    // let age first, so that every load here notes the same of their files.
     const std::string history = project.cache + "/history";
     ASSERT_FALSE(platform::files::exists(history));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     auto expected = Project::open(temp / "proj", shared);
     ASSERT_TRUE(expected) << expected.error().message;
     ASSERT_EQ(expected->versions.size(), 2u);
