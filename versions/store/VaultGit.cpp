@@ -366,7 +366,8 @@ platform::Result<std::optional<VaultGit::Chain>> VaultGit::fetchOnce(const Repos
             meta = textOf(*opened);
             if (cacheFile) keepRecord(*cacheFile, *records, *meta);
         } else if (cacheFile && leaveKept) {
-            if (platform::files::isRegularFile(*cacheFile)) kept = cacheFile;
+            // One that cannot be read counts as missing, as when it is read here.
+            if (platform::files::isRegularFile(*cacheFile) && ::access(cacheFile->c_str(), R_OK) == 0) kept = cacheFile;
         } else if (cacheFile) {
             if (auto cached = platform::files::readFile(*cacheFile)) meta = std::move(*cached);
         }
