@@ -151,11 +151,15 @@ DecodedChanges::~DecodedChanges() {
     if (!bytes_.empty()) ::munmap(const_cast<char*>(bytes_.data()), bytes_.size());
 }
 
-std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record) {
-    return decode(record, Model::sha256(record));
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Versions* versions) {
+    return decode(record, Model::sha256(record), versions);
 }
 
-platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path) {
+std::optional<ChangeMeta> DecodedChanges::fromForm(std::string_view form, Versions* versions) {
+    return versions ? StoreBinary::changeMeta(form, *versions) : StoreBinary::changeMeta(form);
+}
+
+platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Versions* versions) {
     // The identity comes from the descriptor the bytes are read through, so
     // the two are of one file even when the name is given to another meanwhile.
     const platform::Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -165,7 +169,7 @@ platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std
     if (auto file = files_.find(path); file != files_.end() && file->second.identity == identity) {
         // Every note read from the file has its digest's form beside it.
         const std::string_view form = held_.at(file->second.digest);
-        if (auto meta = StoreBinary::changeMeta(form)) {
+        if (auto meta = fromForm(form, versions)) {
             std::string digest(file->second.digest);
             if (seen_.insert(digest).second) asked_.emplace_back(digest, form);
             noted_.try_emplace(path, Noting{identity, std::move(digest)});
@@ -175,7 +179,7 @@ platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std
     auto text = readAll(in.get(), path, static_cast<std::size_t>(info.st_size));
     if (!text) return text.error();
     std::string digest = Model::sha256(*text);
-    auto meta = decode(*text, digest);
+    auto meta = decode(*text, digest, versions);
     if (meta && settled(info) && noted_.try_emplace(path, Noting{identity, digest}).second) {
         auto file = files_.find(path);
         if (file == files_.end() || file->second.identity != identity || file->second.digest != digest)
@@ -184,12 +188,12 @@ platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std
     return meta;
 }
 
-std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::string digest) {
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::string digest, Versions* versions) {
     const bool first = seen_.insert(digest).second;
     if (auto found = held_.find(digest); found != held_.end()) {
         // Checked with the whole file, so it reads back; if it somehow did not,
         // the text below still gives the right answer.
-        if (auto meta = StoreBinary::changeMeta(found->second)) {
+        if (auto meta = fromForm(found->second, versions)) {
             if (first) asked_.emplace_back(std::move(digest), found->second);
             return meta;
         }
@@ -200,6 +204,14 @@ std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::s
         StoreBinary::append(made_.emplace_back(), *meta);
         asked_.emplace_back(std::move(digest), made_.back());
         lacked_ = true;
+    }
+    if (versions) {
+        versions->clear();
+        for (Version& one : meta->versions) {
+            std::string id = one.id;
+            versions->insert_or_assign(std::move(id), std::move(one));
+        }
+        meta->versions.clear();
     }
     return meta;
 }

@@ -51,15 +51,19 @@ public:
     DecodedChanges(const DecodedChanges&) = delete;
     DecodedChanges& operator=(const DecodedChanges&) = delete;
 
+    using Versions = std::map<std::string, Version>;
+
     // The description of the record text `record`: from the file when it holds
     // it, else decoded from the text (StoreJson::changeMeta). Nothing when the
-    // text is not a description.
-    std::optional<ChangeMeta> decode(std::string_view record);
+    // text is not a description. Given `versions`, the description's versions
+    // go there by id (a later one of an id replacing the earlier), and the
+    // answer's are left empty; it holds nothing of use with no answer.
+    std::optional<ChangeMeta> decode(std::string_view record, Versions* versions = nullptr);
 
     // The description in the record file at `path`: taken from this cache
     // without reading the file while the file is as it was noted, else read
     // and decoded as `decode` does. Fails only when the file cannot be read.
-    platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path);
+    platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Versions* versions = nullptr);
 
     // Writes the file anew, with the entries of the records asked for (in the
     // order first asked) and the notes of the files read, when it lacked one
@@ -81,7 +85,9 @@ public:
 
 private:
     // The description of `record`, whose digest is `digest`.
-    std::optional<ChangeMeta> decode(std::string_view record, std::string digest);
+    std::optional<ChangeMeta> decode(std::string_view record, std::string digest, Versions* versions);
+    // The description in a form this file holds; nothing if it somehow does not read.
+    static std::optional<ChangeMeta> fromForm(std::string_view form, Versions* versions);
 
     std::string path_;
     std::string_view bytes_;                                       // the file, mapped

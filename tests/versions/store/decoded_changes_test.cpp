@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -92,13 +93,33 @@ TEST(StoreBinaryTest, EveryDescriptionReadsBackAsItWas) {
         auto back = StoreBinary::changeMeta(form(row.meta));
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, row.meta);
+
+        // The versions apart, by id, into a map that held others.
+        std::map<std::string, Version> versions{{"stale", Version()}};
+        auto apart = StoreBinary::changeMeta(form(row.meta), versions);
+        ASSERT_TRUE(apart);
+        EXPECT_TRUE(apart->versions.empty());
+        ChangeMeta joined = *apart;
+        for (const auto& [id, version] : versions) {
+            EXPECT_EQ(id, version.id);
+            joined.versions.push_back(version);
+        }
+        std::sort(joined.versions.begin(), joined.versions.end(),
+                  [](const Version& x, const Version& y) { return x.id < y.id; });
+        ChangeMeta sorted = row.meta;
+        std::sort(sorted.versions.begin(), sorted.versions.end(),
+                  [](const Version& x, const Version& y) { return x.id < y.id; });
+        EXPECT_EQ(joined, sorted);
     }
 }
 
 TEST(StoreBinaryTest, BytesThatAreNotOneWholeFormReadAsNothing) {
     const std::string good = form(meta("cut", 2));
-    for (std::size_t size = 0; size < good.size(); ++size)
+    std::map<std::string, Version> versions;
+    for (std::size_t size = 0; size < good.size(); ++size) {
         EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size))) << "cut to " << size << " bytes";
+        EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size), versions)) << "cut to " << size << " bytes";
+    }
     EXPECT_FALSE(StoreBinary::changeMeta(good + '\0'));
 
     // A count far beyond the bytes, as damage could make one: refused, not reserved.
@@ -199,6 +220,31 @@ TEST_F(DecodedChangesTest, ADamagedFileIsPassedOverAndWrittenAnew) {
         EXPECT_TRUE(load({a, b})) << "the file was not taken for good";
         EXPECT_EQ(platform::files::readFile(file).value(), good);
     }
+}
+
+TEST_F(DecodedChangesTest, AFormThatDoesNotReadLeavesNoneOfItsVersionsInTheAnswer) {
+    // A whole, checked file whose entry for `a` holds the form of another
+    // description cut short: some of its versions read before it fails.
+    ASSERT_TRUE(load({a}));
+    const std::string good = platform::files::readFile(file).value();
+    const std::string other = form(meta("junk", 4));
+    const std::string cut = other.substr(0, other.size() * 3 / 4);
+    const std::size_t head = good.find('\n') + 1;
+    std::string bytes = good.substr(0, head + 1 + 64);
+    for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>(std::uint64_t(cut.size()) >> shift));
+    bytes += cut;
+    bytes += Model::sha256(std::string_view(bytes));
+    ASSERT_TRUE(platform::files::writeAtomically(file, bytes, 0600));
+
+    DecodedChanges decoded(file);
+    std::map<std::string, Version> versions;
+    auto answer = decoded.decode(a, &versions);
+    ASSERT_TRUE(answer);
+    std::map<std::string, Version> expected;
+    const auto whole = StoreJson::changeMeta(a);
+    ASSERT_TRUE(whole);
+    for (const auto& one : whole->versions) expected.emplace(one.id, one);
+    EXPECT_EQ(versions, expected);
 }
 
 // ---- Records read from their files ---------------------------------------------
