@@ -152,8 +152,11 @@ platform::Status Project::saveState() const {
     state["name"] = repo.name;
     state["head"] = headJSON;
     state["have"] = have;
-    return platform::files::writeAtomically(statePath(folder),
-                                            state.dump(-1, ' ', false, json::error_handler_t::replace));
+    const std::string text = state.dump(-1, ' ', false, json::error_handler_t::replace);
+    // Most loads change nothing; a write synced to disk each time would cost
+    // a status more than all its reading.
+    if (auto old = platform::files::readFile(statePath(folder)); old && *old == text) return {};
+    return platform::files::writeAtomically(statePath(folder), text);
 }
 
 // ---- Opening and loading ---------------------------------------------------
@@ -186,14 +189,14 @@ platform::Result<Project> Project::open(const std::string& folder, std::shared_p
 }
 
 platform::Status Project::loadChange(const Change& change, std::optional<ChangeMeta> meta,
-                                    const ProgressText& progress) {
+                                    std::map<std::string, Version> decoded, const ProgressText& progress) {
     if (!meta)
         return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
                        repo.name);
-    for (Version& version : meta->versions) {
-        std::string id = version.id;
-        versions.insert_or_assign(std::move(id), std::move(version));
-    }
+    // The decoded entries themselves move over; an id an earlier change had
+    // takes this change's version.
+    versions.merge(decoded);
+    for (auto& [id, version] : decoded) versions[id] = std::move(version);
     names = std::move(meta->names);
     packs_[change.id] = meta->pack;
     if (haveChanges.count(change.id)) return {};
@@ -212,14 +215,24 @@ platform::Status Project::loadChange(const Change& change, std::optional<ChangeM
 platform::Status Project::load(const ProgressText& progress) { return load(true, progress); }
 
 platform::Status Project::load(bool writeState, const ProgressText& progress) {
-    auto chain = vault->chain(repo, haveChanges, platform::files::join(cache, "records"));
+    auto chain = vault->chain(repo, haveChanges, platform::files::join(cache, "records"), true);
     if (!chain) return chain.error();
     repo = chain->repository;
     tip = repo.tip;
     versions.clear();
     DecodedChanges decoded(platform::files::join(cache, "history"));
-    for (const Change& change : chain->changes)
-        if (auto loaded = loadChange(change, decoded.decode(change.meta), progress); !loaded) return loaded;
+    for (const Change& change : chain->changes) {
+        std::optional<ChangeMeta> meta;
+        DecodedChanges::Versions its;
+        if (change.kept) {
+            auto read = decoded.decodeFile(*change.kept, &its);
+            if (!read) return read.error();
+            meta = std::move(*read);
+        } else {
+            meta = decoded.decode(change.meta, &its);
+        }
+        if (auto loaded = loadChange(change, std::move(meta), std::move(its), progress); !loaded) return loaded;
+    }
     decoded.keep();
     if (writeState && platform::files::isDirectory(folder + "/.ostrel")) return saveState();
     return {};

@@ -250,8 +250,10 @@ private:
     platform::Status load(bool writeState, const ProgressText& progress);
     std::map<std::string, IndexEntry> loadIndex() const;
     void saveIndex(const std::map<std::string, IndexEntry>& index) const;
-    // One change of the chain and its description (none: not a versions project's).
-    platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta, const ProgressText& progress);
+    // One change of the chain, its description (none: not a versions project's)
+    // and the versions the description holds, by id.
+    platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta,
+                                std::map<std::string, Version> decoded, const ProgressText& progress);
 
     std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
 };

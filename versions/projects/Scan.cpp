@@ -339,7 +339,7 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
     }
     for (std::size_t i = 0; i < pending.size(); ++i)
         result.entries[files[pending[i]].key].size = (*splits[i])->size;
-    saveIndex(newIndex);
+    if (newIndex != oldIndex) saveIndex(newIndex);
     return result;
 }
 

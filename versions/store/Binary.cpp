@@ -85,15 +85,22 @@ public:
     // damaged bytes never ask for more memory than a few times their size.
     template <class T, class ReadOne>
     std::vector<T> list(std::size_t least, ReadOne readOne) {
-        const std::uint64_t n = number();
         std::vector<T> out;
+        each(least, [&](std::uint64_t n) { out.reserve(static_cast<std::size_t>(n)); },
+             [&](Reader& in) { out.push_back(readOne(in)); });
+        return out;
+    }
+    // The same list, each thing handed on as it is read, after `count` is
+    // told how many there are.
+    template <class Count, class TakeOne>
+    void each(std::size_t least, Count count, TakeOne takeOne) {
+        const std::uint64_t n = number();
         if (n > left() / least) {
             fail();
-            return out;
+            return;
         }
-        out.reserve(static_cast<std::size_t>(n));
-        for (std::uint64_t i = 0; i < n && ok_; ++i) out.push_back(readOne(*this));
-        return out;
+        count(n);
+        for (std::uint64_t i = 0; i < n && ok_; ++i) takeOne(*this);
     }
     std::uint64_t fixed() {
         if (left() < 8) return fail();
@@ -188,11 +195,23 @@ void append(std::string& out, const ChangeMeta& meta) {
     }
 }
 
-std::optional<ChangeMeta> changeMeta(std::string_view bytes) {
+namespace {
+
+// The description in `bytes`; its versions in `versions` when one is given.
+std::optional<ChangeMeta> read(std::string_view bytes, std::map<std::string, Version>* versions) {
     Reader in(bytes);
     ChangeMeta out;
     out.format = in.text();
-    out.versions = in.list<Version>(kLeastVersion, versionFrom);
+    if (versions) {
+        versions->clear();
+        in.each(kLeastVersion, [](std::uint64_t) {}, [&](Reader& in) {
+            Version one = versionFrom(in);
+            std::string id = one.id;
+            versions->insert_or_assign(std::move(id), std::move(one));
+        });
+    } else {
+        out.versions = in.list<Version>(kLeastVersion, versionFrom);
+    }
     out.names.branches = in.textMap();
     out.names.tags = in.textMap();
     if (in.byte(2)) out.names.head = in.text();
@@ -207,6 +226,14 @@ std::optional<ChangeMeta> changeMeta(std::string_view bytes) {
     });
     if (!in.whole()) return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::optional<ChangeMeta> changeMeta(std::string_view bytes) { return read(bytes, nullptr); }
+
+std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::map<std::string, Version>& versions) {
+    return read(bytes, &versions);
 }
 
 }  // namespace StoreBinary

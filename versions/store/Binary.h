@@ -13,6 +13,7 @@
 #include "versions/store/ChangeMeta.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,11 @@ void append(std::string& out, const ChangeMeta& meta);
 // The description whose compact form is exactly `bytes`; nothing when the
 // bytes end early, run on past it, or hold a value no description has.
 std::optional<ChangeMeta> changeMeta(std::string_view bytes);
+
+// The same, with the versions put in `versions` by id as they are read (a
+// later one of an id replacing the earlier) and the answer's left empty:
+// a long history is never held twice over. `versions` is emptied first, and
+// on nothing it may hold some of the versions read before the fault.
+std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::map<std::string, Version>& versions);
 
 }  // namespace StoreBinary

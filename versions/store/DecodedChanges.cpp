@@ -4,9 +4,12 @@
 #include "versions/store/Binary.h"
 #include "versions/store/Json.h"
 #include "versions/store/Model.h"
+#include "versions/store/Words.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,35 +17,94 @@
 
 namespace {
 
+using Identity = DecodedChanges::Identity;
+
 constexpr std::size_t kDigest = 64;  // SHA-256 as hex digits
-constexpr std::size_t kLength = 8;
+constexpr std::size_t kNumber = 8;
+constexpr std::size_t kIdentity = 7 * kNumber;
 
-std::string firstLine() { return "ostrel decoded changes " + std::to_string(StoreBinary::layout) + "\n"; }
+std::string firstLine() { return "ostrel decoded changes " + std::to_string(StoreBinary::layout) + ".2\n"; }
 
-void appendLength(std::string& out, std::uint64_t n) {
+void appendNumber(std::string& out, std::uint64_t n) {
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>(n >> shift));
 }
 
-std::uint64_t lengthAt(std::string_view bytes) {
+std::uint64_t numberAt(std::string_view bytes) {
     std::uint64_t n = 0;
     for (int shift = 0, i = 0; shift < 64; shift += 8, ++i) n |= std::uint64_t(static_cast<std::uint8_t>(bytes[i])) << shift;
     return n;
 }
 
-// The entries of a whole, checked file; none at all for any other.
-std::unordered_map<std::string_view, std::string_view> entriesOf(std::string_view file) {
+std::array<std::uint64_t, 7> numbersOf(const Identity& id) {
+    return {id.device, id.inode, id.size, id.modifiedSeconds, id.modifiedNanoseconds, id.changedSeconds,
+            id.changedNanoseconds};
+}
+
+Identity identityAt(std::string_view bytes) {
+    std::array<std::uint64_t, 7> n{};
+    for (std::size_t i = 0; i < n.size(); ++i) n[i] = numberAt(bytes.substr(i * kNumber));
+    return {n[0], n[1], n[2], n[3], n[4], n[5], n[6]};
+}
+
+Identity identityOf(const struct stat& info) {
+    return {std::uint64_t(info.st_dev),         std::uint64_t(info.st_ino),         std::uint64_t(info.st_size),
+            std::uint64_t(info.st_mtim.tv_sec), std::uint64_t(info.st_mtim.tv_nsec), std::uint64_t(info.st_ctim.tv_sec),
+            std::uint64_t(info.st_ctim.tv_nsec)};
+}
+
+// Whether a change to the file from now on must show in its change time, on
+// a file system that keeps whole seconds at the coarsest.
+bool settled(const struct stat& info) {
+    struct timespec now {};
+    return ::clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec > info.st_ctim.tv_sec + 1;
+}
+
+struct Entries {
+    std::unordered_map<std::string_view, std::string_view> forms;
+    std::unordered_map<std::string_view, DecodedChanges::Noted> files;
+};
+
+// The entries of a whole, checked file; none at all for any other. A file's
+// note whose digest has no form is of no use, so it is passed over.
+Entries entriesOf(std::string_view file) {
     const std::string head = firstLine();
     if (file.size() < head.size() + kDigest || file.substr(0, head.size()) != head) return {};
     const std::string_view body = file.substr(0, file.size() - kDigest);
     if (Model::sha256(body) != file.substr(body.size())) return {};
-    std::unordered_map<std::string_view, std::string_view> out;
+    Entries out;
     for (std::string_view rest = body.substr(head.size()); !rest.empty();) {
-        if (rest.size() < kDigest + kLength) return {};
-        const std::uint64_t size = lengthAt(rest.substr(kDigest, kLength));
-        if (size > rest.size() - kDigest - kLength) return {};
-        out.emplace(rest.substr(0, kDigest), rest.substr(kDigest + kLength, size));
-        rest.remove_prefix(kDigest + kLength + size);
+        const char kind = rest.front();
+        rest.remove_prefix(1);
+        const std::size_t fixed = kind == 'D' ? kDigest + kNumber : kind == 'F' ? kDigest + kIdentity + kNumber : 0;
+        if (fixed == 0 || rest.size() < fixed) return {};
+        const std::uint64_t size = numberAt(rest.substr(fixed - kNumber));
+        if (size > rest.size() - fixed) return {};
+        const std::string_view digest = rest.substr(0, kDigest), tail = rest.substr(fixed, size);
+        if (kind == 'D') out.forms.emplace(digest, tail);
+        else out.files.insert_or_assign(tail, DecodedChanges::Noted{identityAt(rest.substr(kDigest)), digest});
+        rest.remove_prefix(fixed + size);
     }
+    std::erase_if(out.files, [&](const auto& file) { return !out.forms.count(file.second.digest); });
+    return out;
+}
+
+platform::Error unreadable(const std::string& path, int code) {
+    return platform::fail("Couldn't read " + path + ": " + Words::reason(code) + ".", code);
+}
+
+// All of an open file, from where it stands.
+platform::Result<std::string> readAll(int fd, const std::string& path, std::size_t expected) {
+    std::string out(expected + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return unreadable(path, errno);
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
     return out;
 }
 
@@ -80,20 +142,58 @@ DecodedChanges::DecodedChanges(std::string path) : path_(std::move(path)) {
     void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, in.get(), 0);
     if (mapped == MAP_FAILED) return;
     bytes_ = std::string_view(static_cast<const char*>(mapped), static_cast<std::size_t>(info.st_size));
-    held_ = entriesOf(bytes_);
+    auto entries = entriesOf(bytes_);
+    held_ = std::move(entries.forms);
+    files_ = std::move(entries.files);
 }
 
 DecodedChanges::~DecodedChanges() {
     if (!bytes_.empty()) ::munmap(const_cast<char*>(bytes_.data()), bytes_.size());
 }
 
-std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record) {
-    std::string digest = Model::sha256(record);
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Versions* versions) {
+    return decode(record, Model::sha256(record), versions);
+}
+
+std::optional<ChangeMeta> DecodedChanges::fromForm(std::string_view form, Versions* versions) {
+    return versions ? StoreBinary::changeMeta(form, *versions) : StoreBinary::changeMeta(form);
+}
+
+platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Versions* versions) {
+    // The identity comes from the descriptor the bytes are read through, so
+    // the two are of one file even when the name is given to another meanwhile.
+    const platform::Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (in.get() < 0 || ::fstat(in.get(), &info) != 0) return unreadable(path, errno);
+    const Identity identity = identityOf(info);
+    if (auto file = files_.find(path); file != files_.end() && file->second.identity == identity) {
+        // Every note read from the file has its digest's form beside it.
+        const std::string_view form = held_.at(file->second.digest);
+        if (auto meta = fromForm(form, versions)) {
+            std::string digest(file->second.digest);
+            if (seen_.insert(digest).second) asked_.emplace_back(digest, form);
+            noted_.try_emplace(path, Noting{identity, std::move(digest)});
+            return meta;
+        }
+    }
+    auto text = readAll(in.get(), path, static_cast<std::size_t>(info.st_size));
+    if (!text) return text.error();
+    std::string digest = Model::sha256(*text);
+    auto meta = decode(*text, digest, versions);
+    if (meta && settled(info) && noted_.try_emplace(path, Noting{identity, digest}).second) {
+        auto file = files_.find(path);
+        if (file == files_.end() || file->second.identity != identity || file->second.digest != digest)
+            renoted_ = true;
+    }
+    return meta;
+}
+
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::string digest, Versions* versions) {
     const bool first = seen_.insert(digest).second;
     if (auto found = held_.find(digest); found != held_.end()) {
         // Checked with the whole file, so it reads back; if it somehow did not,
         // the text below still gives the right answer.
-        if (auto meta = StoreBinary::changeMeta(found->second)) {
+        if (auto meta = fromForm(found->second, versions)) {
             if (first) asked_.emplace_back(std::move(digest), found->second);
             return meta;
         }
@@ -105,16 +205,32 @@ std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record) {
         asked_.emplace_back(std::move(digest), made_.back());
         lacked_ = true;
     }
+    if (versions) {
+        versions->clear();
+        for (Version& one : meta->versions) {
+            std::string id = one.id;
+            versions->insert_or_assign(std::move(id), std::move(one));
+        }
+        meta->versions.clear();
+    }
     return meta;
 }
 
 bool DecodedChanges::keep() {
-    if (!lacked_ && asked_.size() == held_.size()) return false;
+    if (!lacked_ && asked_.size() == held_.size() && !renoted_ && noted_.size() == files_.size()) return false;
     std::string out = firstLine();
     for (const auto& [digest, form] : asked_) {
+        out += 'D';
         out += digest;
-        appendLength(out, form.size());
+        appendNumber(out, form.size());
         out += form;
+    }
+    for (const auto& [path, noted] : noted_) {
+        out += 'F';
+        out += noted.digest;
+        for (const std::uint64_t n : numbersOf(noted.identity)) appendNumber(out, n);
+        appendNumber(out, path.size());
+        out += path;
     }
     out += Model::sha256(std::string_view(out));
     return replace(path_, out);

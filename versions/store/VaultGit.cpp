@@ -336,7 +336,8 @@ platform::Status VaultGit::restore(const Repository& repository) const {
 
 platform::Result<std::optional<VaultGit::Chain>> VaultGit::fetchOnce(const Repository& repository,
                                                                     const std::set<std::string>& have,
-                                                                    const std::optional<std::string>& records) const {
+                                                                    const std::optional<std::string>& records,
+                                                                    bool leaveKept) const {
     const bool lean = records && !have.empty();
     json held = json::array();
     for (const auto& id : have) held.push_back(lowerASCII(id));
@@ -358,31 +359,36 @@ platform::Result<std::optional<VaultGit::Chain>> VaultGit::fetchOnce(const Repos
         std::optional<std::string> cacheFile;
         if (records) cacheFile = platform::files::join(*records, *id);
         std::optional<std::string> meta;
+        std::optional<std::string> kept;
         if (auto sealed = stringAt(entry, "meta")) {
             auto opened = VaultCrypto::open(*sealed, repository.key, VaultLabels::changeLabel(*id));
             if (!opened) return opened.error();
             meta = textOf(*opened);
             if (cacheFile) keepRecord(*cacheFile, *records, *meta);
+        } else if (cacheFile && leaveKept) {
+            // One that cannot be read counts as missing, as when it is read here.
+            if (platform::files::isRegularFile(*cacheFile) && ::access(cacheFile->c_str(), R_OK) == 0) kept = cacheFile;
         } else if (cacheFile) {
             if (auto cached = platform::files::readFile(*cacheFile)) meta = std::move(*cached);
         }
-        if (!meta) {
+        if (!meta && !kept) {
             if (lean) return std::optional<Chain>();
             return failure(std::string(kBadAnswer));
         }
-        chain.changes.push_back(changeFrom(entry, *id, std::move(*meta)));
+        chain.changes.push_back(changeFrom(entry, *id, std::move(meta).value_or(std::string())));
+        chain.changes.back().kept = std::move(kept);
     }
     return std::optional<Chain>(std::move(chain));
 }
 
 platform::Result<VaultGit::Chain> VaultGit::chain(const Repository& repository, const std::set<std::string>& have,
-                                                  const std::optional<std::string>& records) const {
-    auto first = fetchOnce(repository, have, records);
+                                                  const std::optional<std::string>& records, bool leaveKept) const {
+    auto first = fetchOnce(repository, have, records, leaveKept);
     if (!first) return first.error();
     if (*first) return std::move(**first);
     // A lean answer left out a record this computer does not have after all: ask
     // for everything once, which is never lean.
-    auto again = fetchOnce(repository, {}, records);
+    auto again = fetchOnce(repository, {}, records, leaveKept);
     if (!again) return again.error();
     if (!*again) return failure(std::string(kBadAnswer));
     return std::move(**again);

@@ -75,6 +75,7 @@ struct Change {
     std::string id;                     // lower-case UUID text, chosen by the tools at "push"
     std::optional<std::string> parent;  // the change before it, as the service reports it
     std::string meta;                   // the opened record's bytes
+    std::optional<std::string> kept;    // instead of meta: the file of this computer's records that holds them
     std::string format = "snapshot";    // "snapshot" (versions project) or "git-bundle"
     std::int64_t size = 0;              // bytes of the locked file at the service; 0 without one
     bool full = false;                  // pushed without an expected tip
@@ -151,9 +152,12 @@ public:
     // left-out record is not there either, the whole question is asked once
     // more with nothing held. Fails with "Bad answer from the server." on a
     // malformed change or a missing record, and with the opening failure of a
-    // record that does not open under the repository key.
+    // record that does not open under the repository key. With `leaveKept`,
+    // a record left out is not read: its change names the file (`kept`) and
+    // the caller reads it.
     platform::Result<Chain> chain(const Repository& repository, const std::set<std::string>& have = {},
-                                  const std::optional<std::string>& records = std::nullopt) const;
+                                  const std::optional<std::string>& records = std::nullopt,
+                                  bool leaveKept = false) const;
 
     // Downloads the change's file into the work folder, unlocks it into
     // `destination` and removes the download, whatever happened. Reports
@@ -201,7 +205,7 @@ private:
                                              const std::optional<std::string>& expect, std::string_view format,
                                              const ProgressText& progress, std::stop_token stop) const;
     platform::Result<std::optional<Chain>> fetchOnce(const Repository& repository, const std::set<std::string>& have,
-                                                     const std::optional<std::string>& records) const;
+                                                     const std::optional<std::string>& records, bool leaveKept) const;
 
     Grant grant_;
     GitAPI api_;

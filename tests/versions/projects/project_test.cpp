@@ -7,6 +7,12 @@
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/VaultCrypto.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
 using versions::Project;
 
 namespace {
@@ -70,6 +76,45 @@ TEST_F(ProjectLifeTest, TheStateFileRecordsRepositoryHeadAndHeldChanges) {
     EXPECT_EQ(state["have"], json::array({*project.tip}));
     EXPECT_EQ(state["head"], (json{{"version", *project.head.version}}));
     EXPECT_EQ(contentsOf(temp / "notes/.ostrel/.gitignore"), "mine\n");
+}
+
+TEST_F(ProjectLifeTest, AStatusOfAnUnchangedFolderWritesNothingInIt) {
+    Project project = started("quiet", {{"a.txt", "a"}, {"src/b.txt", "b"}});
+    saved(project, "One");
+    // A file written again gets a new inode: the same inode is the same file.
+    auto inodes = [&] {
+        std::vector<ino_t> out;
+        for (const char* name : {"quiet/.ostrel/state.json", "quiet/.ostrel/index.json"}) {
+            struct stat info {};
+            EXPECT_EQ(::stat((temp / name).c_str(), &info), 0) << name;
+            out.push_back(info.st_ino);
+        }
+        return out;
+    };
+    auto status = [&]() -> Delta {
+        auto opened = Project::open(temp / "quiet", shared);
+        if (!opened) {
+            ADD_FAILURE() << opened.error().message;
+            return {};
+        }
+        auto answer = opened->status();
+        if (!answer) {
+            ADD_FAILURE() << answer.error().message;
+            return {};
+        }
+        return answer->delta;
+    };
+    EXPECT_TRUE(status().isEmpty());
+    const auto before = inodes();
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(inodes(), before);
+
+    temp.write("quiet/src/b.txt", "bb");
+    EXPECT_EQ(status().changed.size(), 1u);
+    const auto after = inodes();
+    EXPECT_EQ(after[0], before[0]) << "the state did not change";
+    EXPECT_NE(after[1], before[1]) << "the index must follow the changed file";
+    EXPECT_EQ(status().changed.size(), 1u);
 }
 
 TEST_F(ProjectLifeTest, OpeningSaysWhyAFolderIsNoProject) {
@@ -294,9 +339,11 @@ TEST_F(ProjectLifeTest, OpeningLoadsTheSameHistoryWhateverBecameOfTheDecodedCach
     saved(other, "elsewhere", 3000);
     ASSERT_TRUE(Project::open(temp / "other", shared));
 
-    // Saving decodes nothing: the first load makes the file.
+    // Saving decodes nothing: the first load makes the file. The records are
+    // let age first, so that every load here notes the same of their files.
     const std::string history = project.cache + "/history";
     ASSERT_FALSE(platform::files::exists(history));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     auto expected = Project::open(temp / "proj", shared);
     ASSERT_TRUE(expected) << expected.error().message;
     ASSERT_EQ(expected->versions.size(), 2u);

@@ -13,7 +13,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <thread>
+#include <unistd.h>
 #include <limits>
 
 namespace {
@@ -86,13 +93,33 @@ TEST(StoreBinaryTest, EveryDescriptionReadsBackAsItWas) {
         auto back = StoreBinary::changeMeta(form(row.meta));
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, row.meta);
+
+        // The versions apart, by id, into a map that held others.
+        std::map<std::string, Version> versions{{"stale", Version()}};
+        auto apart = StoreBinary::changeMeta(form(row.meta), versions);
+        ASSERT_TRUE(apart);
+        EXPECT_TRUE(apart->versions.empty());
+        ChangeMeta joined = *apart;
+        for (const auto& [id, version] : versions) {
+            EXPECT_EQ(id, version.id);
+            joined.versions.push_back(version);
+        }
+        std::sort(joined.versions.begin(), joined.versions.end(),
+                  [](const Version& x, const Version& y) { return x.id < y.id; });
+        ChangeMeta sorted = row.meta;
+        std::sort(sorted.versions.begin(), sorted.versions.end(),
+                  [](const Version& x, const Version& y) { return x.id < y.id; });
+        EXPECT_EQ(joined, sorted);
     }
 }
 
 TEST(StoreBinaryTest, BytesThatAreNotOneWholeFormReadAsNothing) {
     const std::string good = form(meta("cut", 2));
-    for (std::size_t size = 0; size < good.size(); ++size)
+    std::map<std::string, Version> versions;
+    for (std::size_t size = 0; size < good.size(); ++size) {
         EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size))) << "cut to " << size << " bytes";
+        EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size), versions)) << "cut to " << size << " bytes";
+    }
     EXPECT_FALSE(StoreBinary::changeMeta(good + '\0'));
 
     // A count far beyond the bytes, as damage could make one: refused, not reserved.
@@ -193,6 +220,137 @@ TEST_F(DecodedChangesTest, ADamagedFileIsPassedOverAndWrittenAnew) {
         EXPECT_TRUE(load({a, b})) << "the file was not taken for good";
         EXPECT_EQ(platform::files::readFile(file).value(), good);
     }
+}
+
+TEST_F(DecodedChangesTest, AFormThatDoesNotReadLeavesNoneOfItsVersionsInTheAnswer) {
+    // A whole, checked file whose entry for `a` holds the form of another
+    // description cut short: some of its versions read before it fails.
+    ASSERT_TRUE(load({a}));
+    const std::string good = platform::files::readFile(file).value();
+    const std::string other = form(meta("junk", 4));
+    const std::string cut = other.substr(0, other.size() * 3 / 4);
+    const std::size_t head = good.find('\n') + 1;
+    std::string bytes = good.substr(0, head + 1 + 64);
+    for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>(std::uint64_t(cut.size()) >> shift));
+    bytes += cut;
+    bytes += Model::sha256(std::string_view(bytes));
+    ASSERT_TRUE(platform::files::writeAtomically(file, bytes, 0600));
+
+    DecodedChanges decoded(file);
+    std::map<std::string, Version> versions;
+    auto answer = decoded.decode(a, &versions);
+    ASSERT_TRUE(answer);
+    std::map<std::string, Version> expected;
+    const auto whole = StoreJson::changeMeta(a);
+    ASSERT_TRUE(whole);
+    for (const auto& one : whole->versions) expected.emplace(one.id, one);
+    EXPECT_EQ(versions, expected);
+}
+
+// ---- Records read from their files ---------------------------------------------
+
+// Loads that take records from files of this computer's records, as a
+// project's load does: each answer must be what the file's bytes decode to at
+// that moment, whatever the cache noted of the file before.
+class RecordFilesTest : public DecodedChangesTest {
+protected:
+    // One load of these files: whether the file was written.
+    bool loadFiles(const std::vector<std::string>& paths) {
+        DecodedChanges decoded(file);
+        for (const auto& path : paths) {
+            auto answer = decoded.decodeFile(path);
+            EXPECT_TRUE(answer) << path;
+            if (!answer) continue;
+            EXPECT_EQ(*answer, StoreJson::changeMeta(platform::files::readFile(path).value())) << path;
+        }
+        return decoded.keep();
+    }
+    static void overwriteInPlace(const std::string& path, const std::string& bytes) {
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::FILE* out = std::fopen(path.c_str(), "r+b");
+        ASSERT_TRUE(out);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+        // As a copy keeping times would leave it: only the change time tells.
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    // `a` with one version's message changed: the same size.
+    std::string sameSizeAsA() const {
+        ChangeMeta other = meta("a", 3);
+        other.versions[1].message = "a9";
+        std::string text = record(other);
+        EXPECT_EQ(text.size(), a.size());
+        return text;
+    }
+};
+
+TEST_F(RecordFilesTest, AFileChangedJustBeforeItWasReadIsNotNoted) {
+    // Written now, so a change in the same tick of a coarse clock could keep
+    // all its times: the cache may hold its description but no note of it.
+    const std::string path = temp / "fresh";
+    ASSERT_TRUE(platform::files::writeAtomically(path, a, 0600));
+    EXPECT_TRUE(loadFiles({path}));
+    EXPECT_EQ(platform::files::readFile(file).value().find(path), std::string::npos);
+    overwriteInPlace(path, sameSizeAsA());
+    loadFiles({path});
+}
+
+TEST_F(RecordFilesTest, ANotedFileIsTakenAsNotedOnlyWhileItIsTheSameFile) {
+    const std::string other = sameSizeAsA();
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    } rows[] = {
+        {"left as it was", [](const std::string&) {}},
+        {"written again under its name", [&](const std::string& path) {
+             ASSERT_TRUE(platform::files::writeAtomically(path, b, 0600));
+         }},
+        {"changed in place, same size, times put back", [&](const std::string& path) { overwriteInPlace(path, other); }},
+        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 10), 0); }},
+        {"another file moved over it", [&](const std::string& path) {
+             ASSERT_EQ(::rename((path + ".c").c_str(), path.c_str()), 0);
+         }},
+        {"the cache damaged", [&](const std::string&) {
+             std::string bytes = platform::files::readFile(file).value();
+             bytes[bytes.size() / 2] ^= 1;
+             ASSERT_TRUE(platform::files::writeAtomically(file, bytes, 0600));
+         }},
+        {"the cache of another history put in its place", [&](const std::string&) {
+             ASSERT_TRUE(platform::files::writeAtomically(temp / "elsewhere", "", 0600));
+             DecodedChanges elsewhere(temp / "elsewhere");
+             EXPECT_TRUE(elsewhere.decode(c));
+             ASSERT_TRUE(elsewhere.keep());
+             ASSERT_EQ(::rename((temp / "elsewhere").c_str(), file.c_str()), 0);
+         }},
+    };
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        paths.push_back(temp / ("record" + std::to_string(i)));
+        ASSERT_TRUE(platform::files::writeAtomically(paths.back(), a, 0600));
+        ASSERT_TRUE(platform::files::writeAtomically(paths.back() + ".c", c, 0600));
+    }
+    // Old enough that any later change shows in the change time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        ::unlink(file.c_str());  // each row starts with no cache
+        ASSERT_TRUE(loadFiles({paths[i]}));
+        ASSERT_FALSE(loadFiles({paths[i]})) << "the note was not kept";
+        rows[i].change(paths[i]);
+        DecodedChanges decoded(file);
+        auto answer = decoded.decodeFile(paths[i]);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, StoreJson::changeMeta(platform::files::readFile(paths[i]).value()));
+    }
+}
+
+TEST_F(RecordFilesTest, AFileThatIsGoneIsAFailureNotAnAnswer) {
+    DecodedChanges decoded(file);
+    auto answer = decoded.decodeFile(temp / "missing");
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().message.find("missing"), std::string::npos);
 }
 
 }  // namespace

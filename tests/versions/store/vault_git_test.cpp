@@ -242,6 +242,14 @@ TEST_F(VaultGitTest, TheRecordsCacheLetsALeanFetchLeaveRecordsOut) {
     EXPECT_EQ(sent["have"].size(), 2u);
     ASSERT_EQ(lean->changes.size(), 2u);
     EXPECT_EQ(lean->changes[1].meta, "two");
+    EXPECT_FALSE(lean->changes[1].kept);
+
+    // Left for the caller to read: the file is named, nothing read.
+    auto left = vault.chain(made, {a, b}, records, true);
+    ASSERT_TRUE(left) << left.error().message;
+    ASSERT_EQ(left->changes.size(), 2u);
+    EXPECT_EQ(left->changes[1].kept, records + "/" + b);
+    EXPECT_EQ(left->changes[1].meta, "");
 }
 
 TEST_F(VaultGitTest, ALeanFetchMissingACachedRecordAsksOnceMoreForEverything) {
@@ -249,17 +257,22 @@ TEST_F(VaultGitTest, ALeanFetchMissingACachedRecordAsksOnceMoreForEverything) {
     const std::string a = pushRecord(made, "one");
     const std::string records = temp / "records";
 
-    const std::size_t before = seen("/api/git/fetch").size();
-    auto chain = vault.chain(made, {a}, records);
-    ASSERT_TRUE(chain) << chain.error().message;
-    auto fetches = seen("/api/git/fetch");
-    ASSERT_EQ(fetches.size(), before + 2);
-    EXPECT_EQ(json::parse(fetches[before].body)["lean"], true);
-    auto second = json::parse(fetches[before + 1].body);
-    EXPECT_FALSE(second.contains("lean"));
-    EXPECT_TRUE(second["have"].empty());
-    EXPECT_EQ(chain->changes.at(0).meta, "one");
-    EXPECT_EQ(contentsOf(records + "/" + a), "one");
+    for (const bool leaveKept : {false, true}) {
+        SCOPED_TRACE(leaveKept ? "kept records left to the caller" : "kept records read");
+        ASSERT_TRUE(platform::files::removeTree(records));
+        const std::size_t before = seen("/api/git/fetch").size();
+        auto chain = vault.chain(made, {a}, records, leaveKept);
+        ASSERT_TRUE(chain) << chain.error().message;
+        auto fetches = seen("/api/git/fetch");
+        ASSERT_EQ(fetches.size(), before + 2);
+        EXPECT_EQ(json::parse(fetches[before].body)["lean"], true);
+        auto second = json::parse(fetches[before + 1].body);
+        EXPECT_FALSE(second.contains("lean"));
+        EXPECT_TRUE(second["have"].empty());
+        EXPECT_EQ(chain->changes.at(0).meta, "one");
+        EXPECT_FALSE(chain->changes.at(0).kept);
+        EXPECT_EQ(contentsOf(records + "/" + a), "one");
+    }
 }
 
 TEST_F(VaultGitTest, MalformedChainsAreBadAnswers) {
