@@ -78,10 +78,10 @@ protected:
     Project kept(const std::string& name, const std::string& file, const std::vector<std::string>& contents) {
         Project p = project(name);
         EXPECT_TRUE(platform::files::makeFolders(p.url));
-        EXPECT_TRUE(OstrelGit::start(p.url, name));
+        EXPECT_TRUE(tool.start(p.url, name));
         for (const auto& c : contents) {
             temp.write(name + "/" + file, c);
-            auto saved = OstrelGit::save(p.url, "put " + c);
+            auto saved = tool.save(p.url, "put " + c);
             EXPECT_TRUE(saved) << saved.error().message;
         }
         return p;
@@ -128,7 +128,7 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     EXPECT_TRUE(dialogSays("Saved version ")) << dialogText();
     EXPECT_TRUE(dialogSays("Second   try · 1 changed, 0 removed. It's in your Vault, sealed.")) << dialogText();
     EXPECT_NE(Toast::shownText().toStdString().find("It's in your Vault, sealed."), std::string::npos);
-    auto history = OstrelGit::history(p.url);
+    auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     EXPECT_EQ("Second   try", history->front().message);
     // Saved from the Save dialog: History does not come back.
@@ -159,7 +159,7 @@ TEST_F(VersionsScreens, ANoteOfOnlySpacesSavesWithTheDate) {
     dialogButton<OTField>(u"versions.note"_s)->setText(u"   "_s);
     main->pressDialogPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
-    auto history = OstrelGit::history(p.url);
+    auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     EXPECT_EQ(0u, history->front().message.rfind("Saved ", 0)) << history->front().message;
     EXPECT_GT(history->front().message.size(), std::string("Saved ").size());
@@ -186,7 +186,7 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     EXPECT_NE(text.find("put three"), std::string::npos) << text;
     EXPECT_LT(text.find("put three"), text.find("put one")) << text;
     EXPECT_NE(text.find("3 versions"), std::string::npos) << text;
-    auto history = OstrelGit::history(p.url);
+    auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     // The heading's words in capitals; the branch and the version's id as they are.
     EXPECT_NE(text.find("ON main · VERSION " + history->front().id.substr(0, 10)), std::string::npos) << text;
@@ -206,7 +206,7 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     EXPECT_TRUE(dialogSays("Back at version " + first.substr(0, 10))) << dialogText();
     EXPECT_EQ("one\n", platform::files::readFile(p.url + "/a.txt").valueOr(""));
     // What was unsaved is a version of its own.
-    auto after = OstrelGit::history(p.url, true);
+    auto after = tool.history(p.url, true);
     ASSERT_TRUE(after);
     EXPECT_EQ(history->size() + 1, after->size());
     // History comes back by itself, with the folder on the first version.
@@ -254,7 +254,7 @@ private:
 TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     const Project a = kept("alpha", "a.txt", {"a1\n", "a2\n"});
     const Project b = kept("beta", "b.txt", {"b1\n", "b2\n"});
-    auto bHistory = OstrelGit::history(b.url);
+    auto bHistory = tool.history(b.url);
     ASSERT_TRUE(bHistory);
 
     auto held = std::make_shared<HeldRunner>(a.url);
@@ -295,7 +295,7 @@ TEST_F(VersionsScreens, AHistoryThatCannotBeReadIsExplained) {
 TEST_F(VersionsScreens, CompareListsChangedAddedAndRemovedFiles) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/gone.txt", "x\n");
-    ASSERT_TRUE(OstrelGit::save(p.url, "with gone"));
+    ASSERT_TRUE(tool.save(p.url, "with gone"));
     temp.write("site/a.txt", "edited\n");
     temp.write("site/new.txt", "new\n");
     ASSERT_TRUE(platform::files::removeTree(p.url + "/gone.txt"));
@@ -327,7 +327,7 @@ TEST_F(VersionsScreens, StartingAPlainFolderSavesItsFirstVersion) {
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("plain is in your Vault")) << dialogText();
     EXPECT_TRUE(dialogSays(": 2 files, sealed.")) << dialogText();
-    auto history = OstrelGit::history(p.url);
+    auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     ASSERT_EQ(1u, history->size());
     EXPECT_EQ("First version", history->front().message);
@@ -406,7 +406,7 @@ TEST_F(VersionsScreens, TheCardOffersTheButtonsOfItsState) {
     };
     const Case cases[] = {
         {"reading", keptFolder, std::nullopt, false, ""},
-        {"kept", keptFolder, DetailPanel::VersionsAnswer(*OstrelGit::status(keptFolder.url)), false,
+        {"kept", keptFolder, DetailPanel::VersionsAnswer(*tool.status(keptFolder.url)), false,
          "versions.save,versions.compare"},
         {"not kept", lookAlike, notKept, false, "versions.start"},
         {"not kept, on GitHub", fromGitHub, notKept, false, "versions.start,versions.migrate"},
