@@ -11,6 +11,7 @@
 #include "language/L.h"
 #include "testing/GitHttpBackend.h"
 #include "testing/GitHubEmulator.h"
+#include "testing/GitHubSignIn.h"
 #include "testing/TempDir.h"
 #include "testing/VaultGitService.h"
 #include "ui/detail/DetailPanel.h"
@@ -430,14 +431,14 @@ TEST_F(VersionsScreens, TheCardOffersTheButtonsOfItsState) {
 class MoveFromGitHub : public VersionsScreens {
 protected:
     void SetUp() override {
+        // In place before the window is made: its GitHub client is made from it.
+        platform::Services pointed = testing_support::keepingSecretsIn(platform::inPlace(), secrets);
+        pointed.github.api = github.address();
+        api.emplace(pointed);
         VersionsScreens::SetUp();
         auto extra = OstrelGit::environment();
         extra["OSTREL_GITHUB_API"] = github.address();
         OstrelGit::setEnvironment(extra);
-        GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "ana"}});
-        platform::Services pointed = platform::inPlace();
-        pointed.github.api = github.address();
-        api.emplace(pointed);
     }
     void repos(nlohmann::json list) {
         for (auto& entry : list) entry["html_url"] = "https://github.com/" + entry["full_name"].get<std::string>();
@@ -445,9 +446,8 @@ protected:
         github.addInstallation(1, list);
     }
     void TearDown() override {
-        GitHub::setMemoryStore(std::nullopt);
-        api.reset();
         VersionsScreens::TearDown();
+        api.reset();
     }
     // A bare repository with two commits, served as GitHub serves its own.
     std::string served(const std::string& name) {
@@ -480,6 +480,7 @@ protected:
 
     testing_support::GitHubEmulator github;
     std::unique_ptr<testing_support::GitHttpBackend> server;
+    std::shared_ptr<platform::SecretStore> secrets = testing_support::gitHubSignIn(github.token(), "ana");
     std::optional<platform::ScopedServices> api;  // GitHub's API: the emulator's
 };
 
@@ -551,7 +552,7 @@ TEST_F(MoveFromGitHub, AFailedMoveIsExplainedAndChangesNothing) {
     main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
     // GitHub no longer takes the sign-in the tool is handed.
-    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", "wrong-token"}, {"login", "ana"}});
+    (void)secrets->save(GitHub::service(), "token", "wrong-token");
     main->pressDialogPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); }, 120'000)) << dialogText();
     EXPECT_FALSE(main->migrated());
