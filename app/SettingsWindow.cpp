@@ -385,18 +385,20 @@ void SettingsWindowController::copyAndOpen(const GitHub::DeviceCode& code) {
 void SettingsWindowController::connectGitHubPressed() {
     gitHubProblem_.reset();
     QPointer<SettingsWindowController> self(this);
-    Background::run(this, [github = hooks_.github] { return github.startSignIn(); }, [self](platform::Result<GitHub::DeviceCode> code) {
-        if (!self) return;
-        if (!code) {
-            self->gitHubProblem_ = code.error().message;
+    Background::run(
+        this, [github = hooks_.github] { return github.startSignIn(); },
+        [self](platform::Result<GitHub::DeviceCode> code) {
+            if (!self) return;
+            if (!code) {
+                self->gitHubProblem_ = code.error().message;
+                self->build();
+                return;
+            }
+            self->gitHubCode_ = *code;
             self->build();
-            return;
-        }
-        self->gitHubCode_ = *code;
-        self->build();
-        self->copyAndOpen(*code);
-        self->waitForSignIn(*code);
-    });
+            self->copyAndOpen(*code);
+            self->waitForSignIn(*code);
+        });
 }
 
 void SettingsWindowController::waitForSignIn(const GitHub::DeviceCode& code) {

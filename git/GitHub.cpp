@@ -96,7 +96,9 @@ void Client::keep(const std::string& newToken) const {
     postChanged();
 }
 
-std::string Client::chooseRepositoriesLink() const { return web() + "/apps/" + std::string(AppConfig::githubAppSlug) + "/installations/new"; }
+std::string Client::chooseRepositoriesLink() const {
+    return web() + "/apps/" + std::string(AppConfig::githubAppSlug) + "/installations/new";
+}
 
 // --- Requests
 

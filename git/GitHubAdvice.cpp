@@ -61,7 +61,8 @@ void compare(const Client& client, Repo& repo, const std::string& base, int limi
     for (int i = 0; i < compared && !stop.stop_requested(); ++i) {
         Branch& branch = repo.branches[std::size_t(i)];
         if (branch.name == repo.defaultBranch) continue;
-        auto found = answer(client, base + "/compare/" + pathPiece(repo.defaultBranch) + "..." + pathPiece(branch.name), stop);
+        auto found =
+            answer(client, base + "/compare/" + pathPiece(repo.defaultBranch) + "..." + pathPiece(branch.name), stop);
         if (!found) continue;
         auto ahead = number(member(&*found, "ahead_by"));
         if (ahead) branch.ahead = int(std::clamp<std::int64_t>(*ahead, 0, 1 << 30));

@@ -284,7 +284,8 @@ platform::Result<std::vector<Project>> Tool::projects(std::stop_token stop) cons
     return out;
 }
 
-platform::Result<Report> Tool::importFolder(const std::string& folder, const Progress& progress, std::stop_token stop) const {
+platform::Result<Report> Tool::importFolder(const std::string& folder, const Progress& progress,
+                                            std::stop_token stop) const {
     return importReport(run({"import", "--json", "--", absolute(folder)}, std::nullopt, progress, std::move(stop)));
 }
 
@@ -298,6 +299,8 @@ platform::Result<Report> Tool::importGitHub(const std::vector<std::string>& repo
     return importReport(run(args, std::nullopt, progress, std::move(stop), secrets));
 }
 
-platform::Status Tool::connect(std::stop_token stop) const { return done(run({"connect"}, std::nullopt, {}, std::move(stop))); }
+platform::Status Tool::connect(std::stop_token stop) const {
+    return done(run({"connect"}, std::nullopt, {}, std::move(stop)));
+}
 
 }  // namespace OstrelGit

@@ -22,7 +22,8 @@ inline std::shared_ptr<platform::SecretStore> gitHubSignIn(std::optional<std::st
 }
 
 // `services` keeping its secrets, the GitHub sign-in among them, in `secrets`.
-inline platform::Services keepingSecretsIn(platform::Services services, std::shared_ptr<platform::SecretStore> secrets) {
+inline platform::Services keepingSecretsIn(platform::Services services,
+                                          std::shared_ptr<platform::SecretStore> secrets) {
     services.secrets = std::move(secrets);
     return services;
 }

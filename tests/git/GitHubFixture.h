@@ -29,7 +29,9 @@ protected:
     }
 
     // A client on the test's store, sending to other addresses.
-    GitHub::Client at(const std::string& web, const std::string& api) const { return GitHub::Client(secrets, {web, api}); }
+    GitHub::Client at(const std::string& web, const std::string& api) const {
+        return GitHub::Client(secrets, {web, api});
+    }
 
     void signIn() { (void)secrets->save(GitHub::service(), "token", github.token()); }
     std::optional<std::string> kept(const char* account) {

@@ -311,5 +311,6 @@ TEST_F(GitHubTest, TheTokenGoesOnlyToHttpsOrToThisComputer) {
 }
 
 TEST_F(GitHubTest, TheRepositoriesLinkIsTheAppsInstallationPage) {
-    EXPECT_EQ(at("https://github.com", github.address()).chooseRepositoriesLink(), "https://github.com/apps/ostrel-code/installations/new");
+    EXPECT_EQ(at("https://github.com", github.address()).chooseRepositoriesLink(),
+              "https://github.com/apps/ostrel-code/installations/new");
 }

@@ -43,6 +43,13 @@ protected:
         OTMotion::setStillForTesting(true);
         Toast::setOffScreen(false);
         ASSERT_TRUE(platform::files::makeFolders(temp / "scanned"));
+        makeWindow();
+    }
+    // A window on the bundle in place now (its versions tool and GitHub
+    // client are made from it), in place of the one shown.
+    void makeWindow() {
+        main.reset();
+        Background::finishAll();
         WindowSources s = WindowSources::system(platform::inPlace());
         s.roots = [root = temp / "scanned"] { return std::vector<std::string>{root}; };
         s.derivedData = [d = temp / "derived"] { return d; };
@@ -262,6 +269,7 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     platform::Services services = platform::inPlace();
     services.processes = held;
     platform::ScopedServices slowAlpha(services);
+    makeWindow();
 
     // alpha's History is asked first and answers last.
     main->showHistory(a);
