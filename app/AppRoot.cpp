@@ -6,6 +6,7 @@
 #include "config/Preferences.h"
 #include "family/core/Account.h"
 #include "family/views/OTRoomKeeper.h"
+#include "git/GitHub.h"
 #include "git/OstrelGit.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
@@ -96,8 +97,8 @@ AppRoot::AppRoot(shell::LaunchFlags flags, shell::ShellServices services, platfo
                                std::function<void(platform::Result<std::string>)> done) {
         Background::run(
             this,
-            [project, folder]() -> platform::Result<std::string> {
-                auto cloned = OstrelGit::run(ZoruSync::cloneArguments(project, folder), std::nullopt);
+            [tool = OstrelGit::Tool(bundle_), project, folder]() -> platform::Result<std::string> {
+                auto cloned = tool.run(ZoruSync::cloneArguments(project, folder), std::nullopt);
                 if (!cloned) return cloned.error();
                 return folder;
             },
@@ -285,7 +286,7 @@ void AppRoot::setOtherComputers(OtherComputersSource source) { others_ = std::mo
 
 void AppRoot::openSettings() {
     if (!settings_) {
-        SettingsWindowController::Hooks hooks;
+        SettingsWindowController::Hooks hooks{GitHub::Client(bundle_)};
         hooks.account = services_;
         // Read through this root, so a source set later is the one used.
         hooks.others.read = [this] { return others_.read ? others_.read() : OtherComputers{}; };

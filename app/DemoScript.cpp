@@ -72,8 +72,9 @@ DemoScript::~DemoScript() {
 }
 
 WindowSources DemoScript::sources(const platform::Services& services) {
-    WindowSources s;
+    WindowSources s{GitHub::Client(services), OstrelGit::Tool(services)};
     s.processes = services.processes;
+    versions_ = s.versions;
     s.preparing = true;  // until the sandbox is built
     s.roots = [] { return std::vector<std::string>{}; };
     s.derivedData = [] { return std::string(); };
@@ -120,7 +121,8 @@ void DemoScript::run(MainWindowController& main) {
 
     DemoProjects sandbox = *sandbox_;
     Background::run(
-        this, [sandbox]() mutable { return sandbox.make().ok(); }, [this](bool) { sandboxReady(); });
+        this, [sandbox, tool = *versions_]() mutable { return sandbox.make(tool).ok(); },
+        [this](bool) { sandboxReady(); });
 }
 
 void DemoScript::sandboxReady() {

@@ -40,6 +40,7 @@ public:
 
     // The main window's sources: the sandbox's, still being made until run()
     // has built it. Without a sandbox they stay so, and nothing is scanned.
+    // The sandbox's versions are kept through these sources' versions tool.
     WindowSources sources(const platform::Services& services);
     void run(MainWindowController& main);
     // Opens the app's Settings window and gives it back (the root owns it).
@@ -83,6 +84,7 @@ private:
     shell::LaunchFlags flags_;
     MainWindowController* main_ = nullptr;
     std::optional<DemoProjects> sandbox_;
+    std::optional<OstrelGit::Tool> versions_;
     std::vector<Step> steps_;
     int count_ = 0;
     QPointer<QWidget> settings_;

@@ -299,7 +299,7 @@ void SettingsWindowController::signOutPressed() {
 // --- GitHub
 
 QList<QWidget*> SettingsWindowController::gitHubViews() {
-    const bool connected = preview_ ? preview_->gitHub.has_value() : GitHub::isConnected();
+    const bool connected = preview_ ? preview_->gitHub.has_value() : hooks_.github.isConnected();
     if (connected) {
         QList<QWidget*> views{connectedHeader()};
         if (choosing_) return views;
@@ -354,7 +354,7 @@ QWidget* SettingsWindowController::signingInCard() {
 }
 
 QWidget* SettingsWindowController::connectedHeader() {
-    std::optional<std::string> login = preview_ ? preview_->gitHub : GitHub::login();
+    std::optional<std::string> login = preview_ ? preview_->gitHub : hooks_.github.login();
     const std::string title = login ? "@" + *login : std::string("GitHub");
     QWidget* subtitle = nullptr;
     const bool listed = chosen_ && !chosen_->empty();
@@ -386,18 +386,20 @@ void SettingsWindowController::copyAndOpen(const GitHub::DeviceCode& code) {
 void SettingsWindowController::connectGitHubPressed() {
     gitHubProblem_.reset();
     QPointer<SettingsWindowController> self(this);
-    Background::run(this, [] { return GitHub::startSignIn(); }, [self](platform::Result<GitHub::DeviceCode> code) {
-        if (!self) return;
-        if (!code) {
-            self->gitHubProblem_ = code.error().message;
+    Background::run(
+        this, [github = hooks_.github] { return github.startSignIn(); },
+        [self](platform::Result<GitHub::DeviceCode> code) {
+            if (!self) return;
+            if (!code) {
+                self->gitHubProblem_ = code.error().message;
+                self->build();
+                return;
+            }
+            self->gitHubCode_ = *code;
             self->build();
-            return;
-        }
-        self->gitHubCode_ = *code;
-        self->build();
-        self->copyAndOpen(*code);
-        self->waitForSignIn(*code);
-    });
+            self->copyAndOpen(*code);
+            self->waitForSignIn(*code);
+        });
 }
 
 void SettingsWindowController::waitForSignIn(const GitHub::DeviceCode& code) {
@@ -411,9 +413,9 @@ void SettingsWindowController::waitForSignIn(const GitHub::DeviceCode& code) {
             for (std::int64_t step = 0; step < seconds * 10 && !*stop; ++step)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         };
-    GitHub::Check check = [stop](const GitHub::DeviceCode& c) {
+    GitHub::Check check = [stop, github = hooks_.github](const GitHub::DeviceCode& c) {
         if (*stop) return GitHub::Poll{GitHub::Poll::Kind::denied, {}};
-        return GitHub::poll(c, AppConfig::githubClientID());
+        return github.poll(c, AppConfig::githubClientID());
     };
     QPointer<SettingsWindowController> self(this);
     Background::run(
@@ -445,9 +447,9 @@ void SettingsWindowController::signedInToGitHub(const std::string& token) {
     // Keeping reads the login from GitHub: a request, so on a worker.
     Background::run(
         this,
-        [token] {
-            GitHub::keep(token);
-            return GitHub::login();
+        [github = hooks_.github, token] {
+            github.keep(token);
+            return github.login();
         },
         [self](std::optional<std::string> login) {
             if (!self) return;
@@ -492,7 +494,7 @@ void SettingsWindowController::chooseRepositoriesPressed() {
     std::set<std::string> before;
     if (chosen_)
         for (const auto& repo : *chosen_) before.insert(repo.fullName);
-    if (hooks_.open) hooks_.open(GitHub::chooseRepositoriesLink());
+    if (hooks_.open) hooks_.open(hooks_.github.chooseRepositoriesLink());
     stopWatching();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     choosingWatch_ = stop;
@@ -505,11 +507,11 @@ void SettingsWindowController::chooseRepositoriesPressed() {
     // tried again at the next look.
     Background::run(
         this,
-        [stop, sleep, before]() -> std::optional<std::vector<GitHub::Repo>> {
+        [github = hooks_.github, stop, sleep, before]() -> std::optional<std::vector<GitHub::Repo>> {
             for (int look = 0; look < 200 && !*stop; ++look) {
                 sleep(3);
                 if (*stop) break;
-                auto listed = GitHub::repositories();
+                auto listed = github.repositories();
                 if (!listed) continue;
                 std::set<std::string> now;
                 for (const auto& repo : *listed) now.insert(repo.fullName);
@@ -533,12 +535,12 @@ void SettingsWindowController::becameActive() {
 }
 
 void SettingsWindowController::readChosen(std::function<void(const std::vector<GitHub::Repo>&)> then) {
-    if (!GitHub::isConnected()) {
+    if (!hooks_.github.isConnected()) {
         chosen_.reset();
         return;
     }
     QPointer<SettingsWindowController> self(this);
-    Background::run(this, [] { return GitHub::repositories(); },
+    Background::run(this, [github = hooks_.github] { return github.repositories(); },
                     [self, then](platform::Result<std::vector<GitHub::Repo>> listed) {
                         if (!self || !listed || self->preview_) return;
                         self->chosen_ = *listed;
@@ -567,7 +569,7 @@ void SettingsWindowController::finishChoosing() {
 void SettingsWindowController::disconnectGitHubPressed() {
     choosing_ = false;
     stopWatching();
-    GitHub::disconnect();
+    hooks_.github.disconnect();
     Toast::show(t("Disconnected from GitHub. To remove access completely, uninstall Ostrel Zoru in your GitHub "
                   "settings.",
                   "تم الفصل عن GitHub. لإزالة الوصول تمامًا، ألغِ تثبيت Ostrel Zoru من إعدادات GitHub."),

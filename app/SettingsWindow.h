@@ -81,6 +81,9 @@ public:
     };
 
     struct Hooks {
+        // The GitHub account's client, made from the run's bundle.
+        explicit Hooks(GitHub::Client github) : github(std::move(github)) {}
+        GitHub::Client github;
         shell::ShellServices account;  // isSignedIn, signIn, signOut, accountEmail
         OtherComputersSource others;
         // The main window, for handing over the chosen repositories; may be null.

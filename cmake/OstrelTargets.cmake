@@ -53,8 +53,10 @@ endfunction()
 
 # oz_test_suite(<label> [QT] [NAME <name>] SOURCES ... [DEPS ...])
 # One GoogleTest executable per source folder, labelled with the folder's name
-# so that `ctest -L <label>` runs just that folder. NAME names the executable
-# (tests_<name>) when several folders share one label. QT suites get moc and
+# (its path under tests/ for a folder inside another outside ui/, such as
+# vault/crypto) so that `ctest -L <label>` runs just that folder. NAME names
+# the executable (tests_<name>) when a folder has several or its label holds a
+# slash. QT suites get moc and
 # a main that starts a QApplication on the offscreen platform with the kit's
 # pinned fonts, so widget tests need no display and see the same pixels on
 # every machine (see testing/qt/QtTestMain.cpp).

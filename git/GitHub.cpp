@@ -4,11 +4,9 @@
 #include "language/L.h"
 #include "platform/Http.h"
 #include "platform/Notifications.h"
-#include "platform/Services.h"
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <mutex>
 #include <thread>
 
 namespace GitHub {
@@ -21,66 +19,7 @@ constexpr std::chrono::seconds timeout{60};
 // GitHub refuses API requests that name no client.
 constexpr const char* userAgent = "Ostrel Zoru";
 
-struct Settings {
-    std::mutex lock;
-    std::optional<std::map<std::string, std::string>> memory;
-};
-
-Settings& settings() {
-    static Settings s;
-    return s;
-}
-
-std::shared_ptr<platform::SecretStore> secrets() { return platform::services().secrets; }
-
-// Store failures are silent by design: a read gives none, a write or a
-// removal is skipped; the worst outcome is signing in again.
-std::optional<std::string> stored(const std::string& account) {
-    {
-        Settings& s = settings();
-        std::lock_guard guard(s.lock);
-        if (s.memory) {
-            auto found = s.memory->find(account);
-            if (found == s.memory->end()) return std::nullopt;
-            return found->second;
-        }
-    }
-    auto loaded = secrets()->load(service(), account);
-    if (!loaded) return std::nullopt;
-    return *loaded;
-}
-
-void store(const std::string& account, const std::string& text) {
-    {
-        Settings& s = settings();
-        std::lock_guard guard(s.lock);
-        if (s.memory) {
-            (*s.memory)[account] = text;
-            return;
-        }
-    }
-    (void)secrets()->save(service(), account, text);
-}
-
-void remove(const std::string& account) {
-    {
-        Settings& s = settings();
-        std::lock_guard guard(s.lock);
-        if (s.memory) {
-            s.memory->erase(account);
-            return;
-        }
-    }
-    (void)secrets()->remove(service(), account);
-}
-
 void postChanged() { platform::NotificationCenter::shared().post(changed); }
-
-void signOut() {
-    remove("token");
-    remove("login");
-    postChanged();
-}
 
 platform::Error badAddress() { return platform::fail(L::t("Bad address", "عنوان غير صالح")); }
 
@@ -110,37 +49,44 @@ using platform::github::text;
 
 }  // namespace
 
-std::string web() { return platform::services().github.web; }
+Client::Client(std::shared_ptr<platform::SecretStore> secrets, platform::GitHubAddresses addresses)
+    : secrets_(std::move(secrets)), addresses_(std::move(addresses)) {}
 
-std::string api() { return platform::services().github.api; }
-
-void setMemoryStore(std::optional<std::map<std::string, std::string>> memory) {
-    std::lock_guard guard(settings().lock);
-    settings().memory = std::move(memory);
-}
-
-std::optional<std::map<std::string, std::string>> memoryStore() {
-    std::lock_guard guard(settings().lock);
-    return settings().memory;
-}
+Client::Client(const platform::Services& services) : Client(services.secrets, services.github) {}
 
 std::string service() { return std::string(AppConfig::bundleID) + ".github"; }
 
 // --- Stored sign-in
 
-std::optional<std::string> token() {
+std::optional<std::string> Client::stored(const std::string& account) const {
+    auto loaded = secrets_->load(service(), account);
+    if (!loaded) return std::nullopt;
+    return *loaded;
+}
+
+void Client::store(const std::string& account, const std::string& text) const {
+    (void)secrets_->save(service(), account, text);
+}
+
+void Client::signOut() const {
+    (void)secrets_->remove(service(), "token");
+    (void)secrets_->remove(service(), "login");
+    postChanged();
+}
+
+std::optional<std::string> Client::token() const {
     auto kept = stored("token");
     if (!kept || kept->empty()) return std::nullopt;
     return kept;
 }
 
-std::optional<std::string> login() { return stored("login"); }
+std::optional<std::string> Client::login() const { return stored("login"); }
 
-bool isConnected() { return token().has_value(); }
+bool Client::isConnected() const { return token().has_value(); }
 
-void disconnect() { signOut(); }
+void Client::disconnect() const { signOut(); }
 
-void keep(const std::string& newToken) {
+void Client::keep(const std::string& newToken) const {
     store("token", newToken);
     if (auto body = get("/user")) {
         if (auto answer = object(*body); answer) {
@@ -150,11 +96,13 @@ void keep(const std::string& newToken) {
     postChanged();
 }
 
-std::string chooseRepositoriesLink() { return web() + "/apps/" + std::string(AppConfig::githubAppSlug) + "/installations/new"; }
+std::string Client::chooseRepositoriesLink() const {
+    return web() + "/apps/" + std::string(AppConfig::githubAppSlug) + "/installations/new";
+}
 
 // --- Requests
 
-Result<std::string> get(const std::string& path, std::stop_token stop) {
+Result<std::string> Client::get(const std::string& path, std::stop_token stop) const {
     const std::string address = api() + path;
     if (auto no = refused(address)) return *no;
     platform::http::Request request;
@@ -213,7 +161,7 @@ Poll pollOf(const platform::github::PollAnswer& answer) {
 
 }  // namespace
 
-Result<DeviceCode> startSignIn(const std::string& clientID) {
+Result<DeviceCode> Client::startSignIn(const std::string& clientID) const {
     const std::string base = web();
     if (auto no = refused(base + "/login/device/code")) return *no;
     auto started = signInAt(base, clientID).start();
@@ -223,9 +171,9 @@ Result<DeviceCode> startSignIn(const std::string& clientID) {
     return platform::fail(L::t("GitHub didn't give a sign-in code. Try again.", "لم يعطِ GitHub رمز تسجيل دخول. حاول مجددًا."));
 }
 
-Result<DeviceCode> startSignIn() { return startSignIn(AppConfig::githubClientID()); }
+Result<DeviceCode> Client::startSignIn() const { return startSignIn(AppConfig::githubClientID()); }
 
-Poll poll(const DeviceCode& code, const std::string& clientID) {
+Poll Client::poll(const DeviceCode& code, const std::string& clientID) const {
     auto answer = signInAt(web(), clientID).ask(code);
     if (auto* read = std::get_if<platform::github::PollAnswer>(&answer)) return pollOf(*read);
     return Poll::failed(L::t("Couldn't reach GitHub.", "تعذّر الوصول إلى GitHub."));
@@ -233,9 +181,8 @@ Poll poll(const DeviceCode& code, const std::string& clientID) {
 
 Poll readPoll(std::string_view body) { return pollOf(platform::github::readPoll(body)); }
 
-Poll waitForSignIn(const DeviceCode& code, Sleep sleep, Check check) {
+Poll waitForSignIn(const DeviceCode& code, Sleep sleep, const Check& check) {
     if (!sleep) sleep = [](std::int64_t seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); };
-    if (!check) check = [](const DeviceCode& c) { return poll(c, AppConfig::githubClientID()); };
     using platform::github::Turn;
     Poll last;
     const auto waited = platform::github::waitForToken(
@@ -247,6 +194,11 @@ Poll waitForSignIn(const DeviceCode& code, Sleep sleep, Check check) {
         });
     if (waited == platform::github::Waited::ranOut) return {Poll::Kind::expired, {}};
     return last;
+}
+
+Poll Client::waitForSignIn(const DeviceCode& code, Sleep sleep) const {
+    return GitHub::waitForSignIn(code, std::move(sleep),
+                                 [this](const DeviceCode& c) { return poll(c, AppConfig::githubClientID()); });
 }
 
 }  // namespace GitHub

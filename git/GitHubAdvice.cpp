@@ -19,8 +19,8 @@ using platform::github::text;
 using platform::github::truth;
 
 // One request of the details; any failure counts as an empty answer.
-std::optional<Json> answer(const std::string& path, const std::stop_token& stop) {
-    auto body = get(path, stop);
+std::optional<Json> answer(const Client& client, const std::string& path, const std::stop_token& stop) {
+    auto body = client.get(path, stop);
     if (!body) return std::nullopt;
     Json value = Json::parse(*body, nullptr, false);
     if (value.is_discarded()) return std::nullopt;
@@ -32,36 +32,37 @@ const Json* whole(const std::optional<Json>& value) { return value ? &*value : n
 // A branch name as one piece of a URL path; "/" stays, as GitHub expects.
 std::string pathPiece(const std::string& name) { return platform::text::percentEncode(name, "-._~!$&'()*+,;=:@/"); }
 
-void readBranches(Repo& repo, const std::string& base, const std::stop_token& stop) {
+void readBranches(const Client& client, Repo& repo, const std::string& base, const std::stop_token& stop) {
     repo.branches.clear();
-    for (const Json& entry : entries(whole(answer(base + "/branches?per_page=100", stop)))) {
+    for (const Json& entry : entries(whole(answer(client, base + "/branches?per_page=100", stop)))) {
         auto name = text(member(&entry, "name"));
         if (!name) continue;
         repo.branches.push_back(Branch{*name, truth(member(&entry, "protected")), std::nullopt, std::nullopt});
     }
 }
 
-void readPulls(Repo& repo, const std::string& base, const std::stop_token& stop) {
+void readPulls(const Client& client, Repo& repo, const std::string& base, const std::stop_token& stop) {
     repo.reviewBranches.clear();
-    for (const Json& entry : entries(whole(answer(base + "/pulls?state=open&per_page=100", stop)))) {
+    for (const Json& entry : entries(whole(answer(client, base + "/pulls?state=open&per_page=100", stop)))) {
         if (auto ref = text(member(member(&entry, "head"), "ref"))) repo.reviewBranches.push_back(*ref);
     }
 }
 
-void readDeployments(Repo& repo, const std::string& base, const std::stop_token& stop) {
-    for (const Json& entry : entries(whole(answer(base + "/deployments?per_page=100", stop)))) {
+void readDeployments(const Client& client, Repo& repo, const std::string& base, const std::stop_token& stop) {
+    for (const Json& entry : entries(whole(answer(client, base + "/deployments?per_page=100", stop)))) {
         auto ref = text(member(&entry, "ref"));
         if (!ref || repo.deployedBranches.count(*ref)) continue;  // the first listed wins
         repo.deployedBranches[*ref] = text(member(&entry, "environment")).value_or(L::t("an environment", "بيئة"));
     }
 }
 
-void compare(Repo& repo, const std::string& base, int limit, const std::stop_token& stop) {
+void compare(const Client& client, Repo& repo, const std::string& base, int limit, const std::stop_token& stop) {
     const int compared = std::min<int>(std::max(limit, 0), int(repo.branches.size()));
     for (int i = 0; i < compared && !stop.stop_requested(); ++i) {
         Branch& branch = repo.branches[std::size_t(i)];
         if (branch.name == repo.defaultBranch) continue;
-        auto found = answer(base + "/compare/" + pathPiece(repo.defaultBranch) + "..." + pathPiece(branch.name), stop);
+        auto found =
+            answer(client, base + "/compare/" + pathPiece(repo.defaultBranch) + "..." + pathPiece(branch.name), stop);
         if (!found) continue;
         auto ahead = number(member(&*found, "ahead_by"));
         if (ahead) branch.ahead = int(std::clamp<std::int64_t>(*ahead, 0, 1 << 30));
@@ -149,14 +150,14 @@ void branchAdvice(const Repo& repo, const Branch& branch, platform::TimePoint no
 
 }  // namespace
 
-Repo details(Repo repo, int limit, std::stop_token stop) {
+Repo Client::details(Repo repo, int limit, std::stop_token stop) const {
     const std::string base = "/repos/" + repo.fullName;
-    readBranches(repo, base, stop);
-    readPulls(repo, base, stop);
-    readDeployments(repo, base, stop);
-    auto workflows = answer(base + "/actions/workflows?per_page=1", stop);
+    readBranches(*this, repo, base, stop);
+    readPulls(*this, repo, base, stop);
+    readDeployments(*this, repo, base, stop);
+    auto workflows = answer(*this, base + "/actions/workflows?per_page=1", stop);
     repo.usesActions = number(member(whole(workflows), "total_count")).value_or(0) >= 1;
-    compare(repo, base, limit, stop);
+    compare(*this, repo, base, limit, stop);
     return repo;
 }
 

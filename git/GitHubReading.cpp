@@ -14,10 +14,10 @@ using platform::github::text;
 using platform::github::truth;
 
 // Reads one installation's pages into `out`; a failed page fails the listing.
-platform::Status readInstallation(std::int64_t id, std::vector<Repo>& out, std::set<std::string>& seen,
-                                  const std::stop_token& stop) {
-    auto page = [id, &stop](int number) -> platform::Result<Json> {
-        auto body = get("/user/installations/" + std::to_string(id) + "/repositories?per_page=" +
+platform::Status readInstallation(const Client& client, std::int64_t id, std::vector<Repo>& out,
+                                  std::set<std::string>& seen, const std::stop_token& stop) {
+    auto page = [&client, id, &stop](int number) -> platform::Result<Json> {
+        auto body = client.get("/user/installations/" + std::to_string(id) + "/repositories?per_page=" +
                             std::to_string(platform::github::pageSize) + "&page=" + std::to_string(number),
                         stop);
         if (!body) return body.error();
@@ -31,13 +31,13 @@ platform::Status readInstallation(std::int64_t id, std::vector<Repo>& out, std::
 
 }  // namespace
 
-platform::Result<std::vector<Repo>> repositories(std::stop_token stop) {
+platform::Result<std::vector<Repo>> Client::repositories(std::stop_token stop) const {
     auto body = get("/user/installations?per_page=100", stop);
     if (!body) return body.error();
     std::vector<Repo> out;
     std::set<std::string> seen;
     for (std::int64_t id : platform::github::installations(*body))
-        if (auto read = readInstallation(id, out, seen, stop); !read) return read.error();
+        if (auto read = readInstallation(*this, id, out, seen, stop); !read) return read.error();
     platform::github::sortByFullName(out);
     return out;
 }
@@ -61,7 +61,7 @@ std::optional<Repo> repo(const Json& entry) {
     return made;
 }
 
-std::optional<Account> account(std::stop_token stop) {
+std::optional<Account> Client::account(std::stop_token stop) const {
     auto body = get("/user", std::move(stop));
     if (!body) return std::nullopt;
     return readAccount(*body);

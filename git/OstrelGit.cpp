@@ -5,7 +5,6 @@
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "platform/Services.h"
 #include "platform/Text.h"
 
 #include <cstdlib>
@@ -82,16 +81,20 @@ std::optional<std::string> findTool(const Places& places) {
     return std::nullopt;
 }
 
-Places places() {
+Tool::Tool(std::shared_ptr<platform::Defaults> defaults, std::shared_ptr<platform::ProcessRunner> processes)
+    : defaults_(std::move(defaults)), processes_(std::move(processes)) {}
+
+Tool::Tool(const platform::Services& services) : Tool(services.defaults, services.processes) {}
+
+Places Tool::places() const {
     const char* path = std::getenv("PATH");
-    const auto& defaults = platform::services().defaults;
-    auto setting = defaults ? defaults->string(toolSettingKey) : std::nullopt;
+    auto setting = defaults_ ? defaults_->string(toolSettingKey) : std::nullopt;
     return {ownFolder(), path ? path : "", setting.value_or("")};
 }
 
-std::optional<std::string> tool() { return findTool(places()); }
+std::optional<std::string> Tool::program() const { return findTool(places()); }
 
-bool isInstalled() { return tool().has_value(); }
+bool Tool::isInstalled() const { return program().has_value(); }
 
 bool isProject(const std::string& folder) {
     return platform::files::exists(platform::files::join(folder, ".ostrel/state.json"));
@@ -148,13 +151,14 @@ std::string Heard::finish() {
 
 // ---- One run ---------------------------------------------------------------------
 
-platform::Result<std::string> run(const std::vector<std::string>& arguments, const std::optional<std::string>& folder,
-                                  const Progress& progress, std::stop_token stop, const Variables& secrets) {
-    auto program = tool();
-    if (!program) return platform::fail(missingTool());
+platform::Result<std::string> Tool::run(const std::vector<std::string>& arguments,
+                                        const std::optional<std::string>& folder, const Progress& progress,
+                                        std::stop_token stop, const Variables& secrets) const {
+    auto found = program();
+    if (!found) return platform::fail(missingTool());
 
     platform::ProcessRequest request;
-    request.executable = *program;
+    request.executable = *found;
     request.arguments = arguments;
     request.workingDirectory = folder;
     request.environment["GIT_TERMINAL_PROMPT"] = "0";
@@ -167,7 +171,7 @@ platform::Result<std::string> run(const std::vector<std::string>& arguments, con
             if (progress) progress(line);
     };
 
-    const platform::ProcessOutput out = platform::services().processes->run(request);
+    const platform::ProcessOutput out = processes_->run(request);
     const std::string last = heard.finish();
     if (out.stopped) return platform::stoppedError();
     if (out.startError) return platform::fail(couldNotStart(out.startError), out.startError);

@@ -22,14 +22,18 @@
 // child's environment (GITHUB_TOKEN): another user can read a process's
 // arguments in /proc, never its environment.
 
+#include "platform/Defaults.h"
 #include "platform/Ids.h"
+#include "platform/Process.h"
 #include "platform/Result.h"
+#include "platform/Services.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -66,11 +70,6 @@ struct Places {
 };
 // The first candidate that is an executable regular file; none when none is.
 std::optional<std::string> findTool(const Places& places);
-// This process's places: its program's folder, its PATH, the setting.
-Places places();
-// The tool, looked up afresh on every call.
-std::optional<std::string> tool();
-bool isInstalled();
 // Whether `folder` holds the tool's state file, .ostrel/state.json (only
 // its existence is tested: the file is the tool's).
 bool isProject(const std::string& folder);
@@ -113,18 +112,6 @@ private:
     std::vector<std::string> said_;
     std::string leftover_;
 };
-
-// Runs the tool with `arguments` (no shell between) in `folder` (none: the
-// app's current folder). The child's environment is the app's, then
-// GIT_TERMINAL_PROMPT=0 (git inside the tool must never wait on a
-// terminal), then environment(), then `secrets` (variables for this run
-// alone, such as a token). Answers the bytes of standard output when the
-// tool ends with status 0. Standard output and standard error are drained
-// together while it runs, and standard error is read to its end before this
-// returns, so neither a long answer nor the failure sentence is lost.
-platform::Result<std::string> run(const std::vector<std::string>& arguments,
-                                  const std::optional<std::string>& folder, const Progress& progress = {},
-                                  std::stop_token stop = {}, const Variables& secrets = {});
 
 // --- The records of the tool's answers.
 
@@ -213,35 +200,67 @@ std::pair<std::string, std::string> read(std::string_view line);
 // which leaves the bar where it is.
 std::optional<double> fraction(std::string_view line);
 
-// --- The commands. `folder` is the project folder and the run's working
-// folder unless said otherwise.
+// --- Running the tool, with what the caller's bundle of services gives: the
+// defaults store holding the tool setting and the runner that starts the
+// child. Copies share both; a tool may be used from several threads at once.
+class Tool {
+public:
+    // `defaults` may be null: no setting is read then.
+    Tool(std::shared_ptr<platform::Defaults> defaults, std::shared_ptr<platform::ProcessRunner> processes);
+    explicit Tool(const platform::Services& services);
 
-platform::Status start(const std::string& folder, const std::string& name, std::stop_token stop = {});
-platform::Result<Status> status(const std::string& folder, std::stop_token stop = {});
-platform::Result<std::vector<Version>> history(const std::string& folder, bool all = false,
-                                               std::stop_token stop = {});
-platform::Result<Version> save(const std::string& folder, const std::string& message, const Progress& progress = {},
-                               std::stop_token stop = {});
-// `name`: a version, a branch or a tag.
-platform::Status restore(const std::string& folder, const std::string& name, const Progress& progress = {},
-                         std::stop_token stop = {});
-// Against the folder as it is when `second` is none.
-platform::Result<Comparison> compare(const std::string& folder, const std::string& first,
-                                     const std::optional<std::string>& second = std::nullopt,
-                                     std::stop_token stop = {});
-platform::Result<Link> link(const std::string& folder, const std::string& project, std::stop_token stop = {});
-// Into a new folder; runs in no folder.
-platform::Status clone(const std::string& project, const std::string& folder, std::stop_token stop = {});
-platform::Result<std::vector<Project>> projects(std::stop_token stop = {});
-// Brings `folder` in, with its git history when it has one; runs in no folder.
-platform::Result<Report> importFolder(const std::string& folder, const Progress& progress = {},
-                                      std::stop_token stop = {});
-// No names: the tool lists what the sign-in can see (a report of names only).
-// An empty token gives the tool none of the app's.
-platform::Result<Report> importGitHub(const std::vector<std::string>& repositories, const std::string& folder,
-                                      const std::string& token, const Progress& progress = {},
-                                      std::stop_token stop = {});
-// Asks the vault app for a connection for this computer.
-platform::Status connect(std::stop_token stop = {});
+    // This process's places: its program's folder, its PATH, the setting.
+    Places places() const;
+    // The tool's program, looked up afresh on every call.
+    std::optional<std::string> program() const;
+    bool isInstalled() const;
+
+    // Runs the tool with `arguments` (no shell between) in `folder` (none: the
+    // app's current folder). The child's environment is the app's, then
+    // GIT_TERMINAL_PROMPT=0 (git inside the tool must never wait on a
+    // terminal), then environment(), then `secrets` (variables for this run
+    // alone, such as a token). Answers the bytes of standard output when the
+    // tool ends with status 0. Standard output and standard error are drained
+    // together while it runs, and standard error is read to its end before this
+    // returns, so neither a long answer nor the failure sentence is lost.
+    platform::Result<std::string> run(const std::vector<std::string>& arguments,
+                                      const std::optional<std::string>& folder, const Progress& progress = {},
+                                      std::stop_token stop = {}, const Variables& secrets = {}) const;
+
+    // --- The commands. `folder` is the project folder and the run's working
+    // folder unless said otherwise.
+
+    platform::Status start(const std::string& folder, const std::string& name, std::stop_token stop = {}) const;
+    platform::Result<Status> status(const std::string& folder, std::stop_token stop = {}) const;
+    platform::Result<std::vector<Version>> history(const std::string& folder, bool all = false,
+                                                   std::stop_token stop = {}) const;
+    platform::Result<Version> save(const std::string& folder, const std::string& message, const Progress& progress = {},
+                                   std::stop_token stop = {}) const;
+    // `name`: a version, a branch or a tag.
+    platform::Status restore(const std::string& folder, const std::string& name, const Progress& progress = {},
+                             std::stop_token stop = {}) const;
+    // Against the folder as it is when `second` is none.
+    platform::Result<Comparison> compare(const std::string& folder, const std::string& first,
+                                         const std::optional<std::string>& second = std::nullopt,
+                                         std::stop_token stop = {}) const;
+    platform::Result<Link> link(const std::string& folder, const std::string& project, std::stop_token stop = {}) const;
+    // Into a new folder; runs in no folder.
+    platform::Status clone(const std::string& project, const std::string& folder, std::stop_token stop = {}) const;
+    platform::Result<std::vector<Project>> projects(std::stop_token stop = {}) const;
+    // Brings `folder` in, with its git history when it has one; runs in no folder.
+    platform::Result<Report> importFolder(const std::string& folder, const Progress& progress = {},
+                                          std::stop_token stop = {}) const;
+    // No names: the tool lists what the sign-in can see (a report of names only).
+    // An empty token gives the tool none of the app's.
+    platform::Result<Report> importGitHub(const std::vector<std::string>& repositories, const std::string& folder,
+                                          const std::string& token, const Progress& progress = {},
+                                          std::stop_token stop = {}) const;
+    // Asks the vault app for a connection for this computer.
+    platform::Status connect(std::stop_token stop = {}) const;
+
+private:
+    std::shared_ptr<platform::Defaults> defaults_;
+    std::shared_ptr<platform::ProcessRunner> processes_;
+};
 
 }  // namespace OstrelGit

@@ -192,11 +192,11 @@ std::optional<double> fraction(std::string_view line) {
 
 // ---- Commands --------------------------------------------------------------------
 
-platform::Status start(const std::string& folder, const std::string& name, std::stop_token stop) {
+platform::Status Tool::start(const std::string& folder, const std::string& name, std::stop_token stop) const {
     return done(run({"init", "--name", name}, folder, {}, std::move(stop)));
 }
 
-platform::Result<Status> status(const std::string& folder, std::stop_token stop) {
+platform::Result<Status> Tool::status(const std::string& folder, std::stop_token stop) const {
     auto ran = run({"status", "--json"}, folder, {}, std::move(stop));
     if (!ran) return ran.error();
     auto answer = object(*ran);
@@ -211,7 +211,7 @@ platform::Result<Status> status(const std::string& folder, std::stop_token stop)
     return out;
 }
 
-platform::Result<std::vector<Version>> history(const std::string& folder, bool all, std::stop_token stop) {
+platform::Result<std::vector<Version>> Tool::history(const std::string& folder, bool all, std::stop_token stop) const {
     Args args = {"history", "--json"};
     if (all) args.push_back("--all");
     auto ran = run(args, folder, {}, std::move(stop));
@@ -222,8 +222,8 @@ platform::Result<std::vector<Version>> history(const std::string& folder, bool a
     return out;
 }
 
-platform::Result<Version> save(const std::string& folder, const std::string& message, const Progress& progress,
-                               std::stop_token stop) {
+platform::Result<Version> Tool::save(const std::string& folder, const std::string& message, const Progress& progress,
+                               std::stop_token stop) const {
     // "-m" takes the next item whatever it is: a message "--json" stays a message.
     auto ran = run({"save", "-m", message, "--json"}, folder, progress, std::move(stop));
     if (!ran) return ran.error();
@@ -236,13 +236,13 @@ platform::Result<Version> save(const std::string& folder, const std::string& mes
     return std::move(*saved);
 }
 
-platform::Status restore(const std::string& folder, const std::string& name, const Progress& progress,
-                         std::stop_token stop) {
+platform::Status Tool::restore(const std::string& folder, const std::string& name, const Progress& progress,
+                         std::stop_token stop) const {
     return done(run({"restore", "--", name}, folder, progress, std::move(stop)));
 }
 
-platform::Result<Comparison> compare(const std::string& folder, const std::string& first,
-                                     const std::optional<std::string>& second, std::stop_token stop) {
+platform::Result<Comparison> Tool::compare(const std::string& folder, const std::string& first,
+                                     const std::optional<std::string>& second, std::stop_token stop) const {
     Args args = {"compare", "--json", "--", first};
     if (second) args.push_back(*second);
     auto ran = run(args, folder, {}, std::move(stop));
@@ -255,7 +255,7 @@ platform::Result<Comparison> compare(const std::string& folder, const std::strin
     return out;
 }
 
-platform::Result<Link> link(const std::string& folder, const std::string& project, std::stop_token stop) {
+platform::Result<Link> Tool::link(const std::string& folder, const std::string& project, std::stop_token stop) const {
     auto ran = run({"link", "--json", "--", project}, folder, {}, std::move(stop));
     if (!ran) return ran.error();
     auto answer = object(*ran);
@@ -268,11 +268,11 @@ platform::Result<Link> link(const std::string& folder, const std::string& projec
     return out;
 }
 
-platform::Status clone(const std::string& project, const std::string& folder, std::stop_token stop) {
+platform::Status Tool::clone(const std::string& project, const std::string& folder, std::stop_token stop) const {
     return done(run({"clone", "--", project, absolute(folder)}, std::nullopt, {}, std::move(stop)));
 }
 
-platform::Result<std::vector<Project>> projects(std::stop_token stop) {
+platform::Result<std::vector<Project>> Tool::projects(std::stop_token stop) const {
     auto ran = run({"projects", "--json"}, std::nullopt, {}, std::move(stop));
     if (!ran) return ran.error();
     std::vector<Project> out;
@@ -284,12 +284,13 @@ platform::Result<std::vector<Project>> projects(std::stop_token stop) {
     return out;
 }
 
-platform::Result<Report> importFolder(const std::string& folder, const Progress& progress, std::stop_token stop) {
+platform::Result<Report> Tool::importFolder(const std::string& folder, const Progress& progress,
+                                            std::stop_token stop) const {
     return importReport(run({"import", "--json", "--", absolute(folder)}, std::nullopt, progress, std::move(stop)));
 }
 
-platform::Result<Report> importGitHub(const std::vector<std::string>& repositories, const std::string& folder,
-                                      const std::string& token, const Progress& progress, std::stop_token stop) {
+platform::Result<Report> Tool::importGitHub(const std::vector<std::string>& repositories, const std::string& folder,
+                                      const std::string& token, const Progress& progress, std::stop_token stop) const {
     Args args = {"import", "github", "--into", absolute(folder), "--json"};
     if (!repositories.empty()) args.push_back("--");
     args.insert(args.end(), repositories.begin(), repositories.end());
@@ -298,6 +299,8 @@ platform::Result<Report> importGitHub(const std::vector<std::string>& repositori
     return importReport(run(args, std::nullopt, progress, std::move(stop), secrets));
 }
 
-platform::Status connect(std::stop_token stop) { return done(run({"connect"}, std::nullopt, {}, std::move(stop))); }
+platform::Status Tool::connect(std::stop_token stop) const {
+    return done(run({"connect"}, std::nullopt, {}, std::move(stop)));
+}
 
 }  // namespace OstrelGit

@@ -36,6 +36,9 @@ platform::Services demoServices(const DemoProjects& sandbox) {
     // total starts at zero on every run.
     demo.defaults = std::make_shared<platform::Defaults>(demoSuite, demo.environment.defaultsFolder());
     demo.secrets = platform::SecretStore::memory();
+    // GitHub counts as signed in, from memory only.
+    (void)demo.secrets->save(GitHub::service(), "token", demoGitHubToken);
+    (void)demo.secrets->save(GitHub::service(), "login", "northwind");
     demo.trash = std::make_shared<FolderTrash>(sandbox.trash());
     // Every GitHub request goes to a loopback port where nothing listens: the
     // demo never reaches GitHub.
@@ -54,8 +57,6 @@ void enterDemo(const DemoProjects& sandbox) {
     }
     const platform::Services demo = demoServices(sandbox);
     platform::installServices(demo);
-    // GitHub counts as signed in, from memory only.
-    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", demoGitHubToken}, {"login", "northwind"}});
     // "Check for Updates…" asks the same dead port, for this run only.
     platform::Defaults::standard().setVolatile(update::feedOverrideKey, demoUpdateFeed);
     // The account lives in memory and starts signed out; the status meant for

@@ -405,18 +405,18 @@ std::vector<std::string> DemoProjects::sweepAbandoned() {
     return removed;
 }
 
-void DemoProjects::keepVersions(const std::string& folder) {
-    (void)OstrelGit::start(folder, platform::files::lastComponent(folder));
-    (void)OstrelGit::save(folder, "First version");
+void DemoProjects::keepVersions(const OstrelGit::Tool& tool, const std::string& folder) {
+    (void)tool.start(folder, platform::files::lastComponent(folder));
+    (void)tool.save(folder, "First version");
     (void)platform::files::writeAtomically(folder + "/spacing.js", "export const spacing = { s: 4, m: 8, l: 16 }\n");
-    (void)OstrelGit::save(folder, "Spacing tokens");
+    (void)tool.save(folder, "Spacing tokens");
     (void)platform::files::writeAtomically(folder + "/motion.js", "/* motion, soon */\n");
 }
 
-platform::Status DemoProjects::make() {
+platform::Status DemoProjects::make(const OstrelGit::Tool& tool) {
     auto made = make(platform::Clock::now(), platform::git::program());
     // The versions the tour shows, only when the demo has a vault for them.
-    if (made && !OstrelGit::environment().empty() && OstrelGit::isInstalled()) keepVersions(designTokensFolder());
+    if (made && !OstrelGit::environment().empty() && tool.isInstalled()) keepVersions(tool, designTokensFolder());
     return made;
 }
 

@@ -13,6 +13,7 @@
 // (`sweepAbandoned`) from one whose demo still runs.
 
 #include "git/GitHubRepo.h"
+#include "git/OstrelGit.h"
 #include "platform/Ids.h"
 #include "platform/Result.h"
 
@@ -55,15 +56,16 @@ public:
     // a project may come out partial. `git` is the program to run.
     platform::Status make(platform::TimePoint now, const std::string& git);
     // Now, with the app's git; then, when the versions tool has an
-    // environment (a vault for the demo), design-tokens' versions.
-    platform::Status make();
+    // environment (a vault for the demo), design-tokens' versions through
+    // `tool`.
+    platform::Status make(const OstrelGit::Tool& tool);
 
     // The versions the tour shows: starts versions for `folder` through the
     // versions tool, saves "First version", adds spacing.js and saves
     // "Spacing tokens", then writes motion.js and leaves it unsaved, so the
     // folder has a change since its last version. Each failure (no tool, no
     // vault) is skipped and the next step runs; returns when the tool is done.
-    static void keepVersions(const std::string& folder);
+    static void keepVersions(const OstrelGit::Tool& tool, const std::string& folder);
     // The design-tokens project, whose versions the tour shows.
     std::string designTokensFolder() const { return home() + "/Developer/design-tokens"; }
 

@@ -19,7 +19,7 @@ void DemoWindow::makeSandbox() {
     auto made = DemoProjects::makeBase();
     ASSERT_TRUE(made.ok());
     sandbox = std::make_unique<DemoProjects>(*made);
-    ASSERT_TRUE(sandbox->make().ok());
+    ASSERT_TRUE(sandbox->make(OstrelGit::Tool(platform::inPlace())).ok());
     onSandbox = std::make_unique<ScopedSandbox>(sandbox->home(), sandbox->support(),
                                                 std::make_shared<FolderTrash>(sandbox->trash()));
 }

@@ -27,21 +27,20 @@
 namespace {
 
 // Demo mode never undoes itself; the services go back with their own guard,
-// GitHub's settings with this one.
-class RestoreGitHub {
+// the family's settings and the update feed with this one.
+class RestoreDemoSettings {
 public:
-    ~RestoreGitHub() {
+    ~RestoreDemoSettings() {
         family::OstrelAccount::memoryStore.reset();
         family::OstrelBarLink::shared = [] { return &platform::Defaults::suite("com.ostrel.shared"); };
         family::OstrelBarLink::postsNotifications = true;
-        GitHub::setMemoryStore(std::nullopt);
         platform::Defaults::standard().removeVolatile(update::feedOverrideKey);
     }
 };
 
 TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     testing_support::FakeHome home;
-    RestoreGitHub restoreGitHub;
+    RestoreDemoSettings restoreSettings;
     // Demo mode never undoes itself; the guard puts the bundle back for the next test.
     platform::ScopedServices restore(platform::inPlace());
     ::setenv("OSTREL_GIT_GRANT", "/home/someone/grant.json", 1);
@@ -111,7 +110,7 @@ std::map<std::string, std::string> contents(const std::string& folder) {
 
 TEST(DemoMode, StartingEntersAFreshSandboxWithTheUsersLanguageAndWritesNothingOfTheUsers) {
     testing_support::FakeHome home;
-    RestoreGitHub restoreGitHub;
+    RestoreDemoSettings restoreSettings;
     platform::ScopedServices restore(platform::inPlace());
     testing_support::TempDir tmp;
     testing_support::ScopedTmpdir scopedTmp(tmp.path());
@@ -153,7 +152,7 @@ TEST(DemoMode, StartingEntersAFreshSandboxWithTheUsersLanguageAndWritesNothingOf
 
 TEST(DemoMode, GitHubIsSignedInFromMemoryAndEveryRequestStaysOnThisComputer) {
     testing_support::FakeHome home;
-    RestoreGitHub restoreGitHub;
+    RestoreDemoSettings restoreSettings;
     auto secrets = std::shared_ptr<platform::SecretStore>(platform::SecretStore::memory());
     platform::Services before = platform::inPlace();
     before.secrets = secrets;
@@ -162,23 +161,24 @@ TEST(DemoMode, GitHubIsSignedInFromMemoryAndEveryRequestStaysOnThisComputer) {
     base.write(DemoProjects::markName);
     shell::enterDemo(DemoProjects(base.path()));
 
-    EXPECT_TRUE(GitHub::isConnected());
-    EXPECT_EQ(GitHub::login(), "northwind");
-    for (const auto& address : {GitHub::api(), GitHub::web()}) {
+    // The client the app's start makes from the demo's bundle.
+    const GitHub::Client demo(platform::services());
+    EXPECT_TRUE(demo.isConnected());
+    EXPECT_EQ(demo.login(), "northwind");
+    for (const auto& address : {demo.api(), demo.web()}) {
         EXPECT_TRUE(address.starts_with("http://127.0.0.1:")) << address;
     }
-    EXPECT_FALSE(GitHub::repositories());  // nothing listens there
-    EXPECT_FALSE(GitHub::startSignIn("x"));
-    GitHub::keep("another");
-    // Neither the store in place before nor the demo's is touched.
+    EXPECT_FALSE(demo.repositories());  // nothing listens there
+    EXPECT_FALSE(demo.startSignIn("x"));
+    demo.keep("another");
+    // The store in place before is never touched: the demo keeps it in memory.
     EXPECT_FALSE(*secrets->load(GitHub::service(), "token"));
-    EXPECT_FALSE(*platform::services().secrets->load(GitHub::service(), "token"));
-    EXPECT_EQ(GitHub::token(), "another");
+    EXPECT_EQ(demo.token(), "another");
 }
 
 TEST(DemoMode, CheckingForUpdatesAsksALoopbackPortWhereNothingAnswers) {
     testing_support::FakeHome home;
-    RestoreGitHub restore;
+    RestoreDemoSettings restore;
     platform::ScopedServices restoreServices(platform::inPlace());
     testing_support::TempDir base;
     base.write(DemoProjects::markName);
@@ -200,7 +200,7 @@ TEST(DemoMode, CheckingForUpdatesAsksALoopbackPortWhereNothingAnswers) {
 // the versions tool after the second.
 TEST(DemoMode, TheVersionsVaultSurvivesEnteringTheDemoAgain) {
     testing_support::FakeHome home;
-    RestoreGitHub restoreGitHub;
+    RestoreDemoSettings restoreSettings;
     platform::ScopedServices restore(platform::inPlace());
     testing_support::TempDir base;
     base.write(DemoProjects::markName);

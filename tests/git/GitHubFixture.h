@@ -1,11 +1,10 @@
 #pragma once
 // The app's GitHub client pointed at a loopback emulator, with its sign-in in
-// a store of the test's own; everything is put back when the test ends.
+// a store of the test's own.
 
 #include "git/GitHub.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
-#include "platform/Services.h"
 #include "testing/GitHubEmulator.h"
 
 #include <gtest/gtest.h>
@@ -17,23 +16,21 @@ class GitHubTest : public ::testing::Test {
 protected:
     testing_support::GitHubEmulator github;
     std::shared_ptr<platform::SecretStore> secrets{platform::SecretStore::memory()};
-    platform::ScopedServices inMemory{[this] {
-        platform::Services s = platform::inPlace();
-        s.secrets = secrets;
-        s.github.web = s.github.api = github.address();
-        return s;
-    }()};
+    GitHub::Client client{secrets, {github.address(), github.address()}};
     std::atomic<int> changes{0};
     platform::NotificationCenter::Token watch = 0;
     L::ScopedLanguageForTesting english{false};
 
     void SetUp() override {
-        GitHub::setMemoryStore(std::nullopt);
         watch = platform::NotificationCenter::shared().observe(GitHub::changed, [this](const auto&) { ++changes; });
     }
     void TearDown() override {
         platform::NotificationCenter::shared().remove(watch);
-        GitHub::setMemoryStore(std::nullopt);
+    }
+
+    // A client on the test's store, sending to other addresses.
+    GitHub::Client at(const std::string& web, const std::string& api) const {
+        return GitHub::Client(secrets, {web, api});
     }
 
     void signIn() { (void)secrets->save(GitHub::service(), "token", github.token()); }

@@ -1,6 +1,7 @@
 #pragma once
 // The app's driver against the real built ostrel-git and the loopback vault:
-// the tool is found through the app's setting, gets a grant of the test's own
+// the tool (`tool`, and the bundle put in place for what makes its own from
+// it) is found through the app's setting, gets a grant of the test's own
 // through the driver's extra environment, keeps its cache, Trash and work
 // folder inside the test's folder, and every child it is run as is recorded.
 
@@ -31,6 +32,9 @@ protected:
     testing_support::TempDir temp{"oz-versions-ui-"};
     testing_support::VaultServiceEmulator service{kToken};
     std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>(RecordingRunner::forReal);
+    std::shared_ptr<platform::Defaults> defaults =
+        std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults");
+    OstrelGit::Tool tool{defaults, runner};
     std::unique_ptr<platform::ScopedServices> scoped;
 
     void SetUp() override {
@@ -45,7 +49,6 @@ protected:
         ASSERT_TRUE(platform::files::makeFolders(temp / "work"));
 
         platform::Services services = platform::inPlace();
-        auto defaults = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults");
         defaults->setVolatile(OstrelGit::toolSettingKey, std::string(OSTREL_GIT_BINARY));
         services.defaults = defaults;
         services.processes = runner;

@@ -70,7 +70,7 @@ TEST_F(GitHubTest, DetailsReadBranchesPullsDeploymentsWorkflowsAndComparisons) {
 
     Repo repo = testing_support::gitHubRepo("o/web", "web", "https://github.com/o/web", "https://github.com/o/web.git");
     repo.deployedBranches["b9"] = "kept from before";
-    const Repo got = GitHub::details(repo);
+    const Repo got = client.details(repo);
 
     ASSERT_EQ(got.branches.size(), 100u);  // one page only
     EXPECT_TRUE(got.branches[3].protected_);
@@ -93,7 +93,7 @@ TEST_F(GitHubTest, DetailsReadBranchesPullsDeploymentsWorkflowsAndComparisons) {
 TEST_F(GitHubTest, DetailsOfARepositoryGitHubWillNotDescribeAreEmpty) {
     signIn();
     github.setAnswer("/repos/o/gone/actions/workflows", {{"total_count", 0}});
-    const Repo got = GitHub::details(testing_support::gitHubRepo("o/gone", "gone", "https://github.com/o/gone"));
+    const Repo got = client.details(testing_support::gitHubRepo("o/gone", "gone", "https://github.com/o/gone"));
     EXPECT_TRUE(got.branches.empty());
     EXPECT_TRUE(got.reviewBranches.empty());
     EXPECT_TRUE(got.deployedBranches.empty());

@@ -33,14 +33,14 @@ std::vector<std::string> names(const std::vector<GitHub::Repo>& repos) {
 
 TEST_F(GitHubTest, NoInstallationsGiveAnEmptyListAfterOneRequest) {
     signIn();
-    auto none = GitHub::repositories();
+    auto none = client.repositories();
     ASSERT_TRUE(none) << none.error().message;
     EXPECT_TRUE(none->empty());
     EXPECT_EQ(github.requests().size(), 1u);
     EXPECT_EQ(github.requests()[0].path, "/user/installations?per_page=100");
 
     github.setAnswer("/user/installations", {{"total_count", 0}});
-    auto missing = GitHub::repositories();
+    auto missing = client.repositories();
     ASSERT_TRUE(missing);
     EXPECT_TRUE(missing->empty());
 }
@@ -58,9 +58,8 @@ TEST_F(GitHubTest, PagesAreReadWhileFullAndAtMostTenPerInstallation) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         testing_support::GitHubEmulator own(github.token());
-        platform::ScopedServices pointed(testing_support::withGitHub(github.address(), own.address()));
         own.addInstallation(++id, many("o", row.entries));
-        auto listed = GitHub::repositories();
+        auto listed = at(github.address(), own.address()).repositories();
         ASSERT_TRUE(listed) << listed.error().message;
         EXPECT_EQ(listed->size(), std::size_t(std::min(row.entries, 1000)));
         int pages = 0;
@@ -80,7 +79,7 @@ TEST_F(GitHubTest, SkippedEntriesStillCountTowardsAFullPage) {
     json all = page;
     all.push_back(repoEntry("o/zz-last"));
     github.addInstallation(7, all);
-    auto listed = GitHub::repositories();
+    auto listed = client.repositories();
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->size(), 100u - 34u + 1u);
     EXPECT_EQ(listed->back().fullName, "o/zz-last");
@@ -95,7 +94,7 @@ TEST_F(GitHubTest, InstallationsAreMergedOnceEachSortedWithoutRegardToCase) {
                      {{"installations", json::array({{{"id", "1"}}, {{"id", 1}}, {{"id", 2}}, 5, {{"app_slug", "x"}}})}});
     github.addInstallation(1, first);
     github.addInstallation(2, second);
-    auto listed = GitHub::repositories();
+    auto listed = client.repositories();
     ASSERT_TRUE(listed) << listed.error().message;
     EXPECT_EQ(names(*listed), (std::vector<std::string>{"Other/x", "owner/alpha", "Owner/Beta"}));
     EXPECT_TRUE(listed->back().isPrivate);  // the fields of the first seen
@@ -108,10 +107,10 @@ TEST_F(GitHubTest, AFailingPageFailsTheWholeListing) {
     github.addInstallation(1, many("a", 3));
     github.addInstallation(2, many("b", 3));
     github.failPath("/user/installations/2/repositories", 502);
-    auto listed = GitHub::repositories();
+    auto listed = client.repositories();
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.error().message, "GitHub answered 502.");
-    EXPECT_TRUE(GitHub::isConnected());
+    EXPECT_TRUE(client.isConnected());
 }
 
 TEST_F(GitHubTest, ARepositoryIsReadWithItsDefaultsAndRefusedWithoutItsIdentity) {
@@ -152,7 +151,7 @@ TEST_F(GitHubTest, ARepositoryIsReadWithItsDefaultsAndRefusedWithoutItsIdentity)
 TEST_F(GitHubTest, TheAccountIsReadWithOrWithoutItsPlan) {
     signIn();
     github.setAnswer("/user", {{"login", "octo"}, {"plan", {{"name", "PRO"}}}});
-    auto pro = GitHub::account();
+    auto pro = client.account();
     ASSERT_TRUE(pro);
     EXPECT_EQ(*pro, (GitHub::Account{"octo", std::string("PRO")}));
     EXPECT_EQ(pro->planWords(), std::string("Pro plan · $") + GitHub::proPrice + " a month");
@@ -175,8 +174,7 @@ TEST_F(GitHubTest, TheAccountIsReadWithOrWithoutItsPlan) {
     EXPECT_EQ((GitHub::Account{"o", std::nullopt}.planWords()), "GitHub keeps your plan private from apps");
     EXPECT_EQ((GitHub::Account{"o", std::string("business")}.planWords()), "Business plan");
 
-    platform::ScopedServices dead(testing_support::withGitHub(github.address(), deadAddress));
-    EXPECT_FALSE(GitHub::account());
+    EXPECT_FALSE(at(github.address(), deadAddress).account());
 }
 
 TEST_F(GitHubTest, JsonNumbersAreOnlyNumbers) {

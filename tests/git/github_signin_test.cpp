@@ -47,7 +47,7 @@ TEST_F(GitHubTest, TheCodeAnswerIsReadWithItsIntervalAndLifetimeHeldWithinBounds
         if (!row.interval.is_null()) answer["interval"] = row.interval;
         if (!row.expires.is_null()) answer["expires_in"] = row.expires;
         github.setCodeAnswer(answer);
-        auto started = GitHub::startSignIn("client-1");
+        auto started = client.startSignIn("client-1");
         ASSERT_TRUE(started) << started.error().message;
         EXPECT_EQ(started->deviceCode, "d-1");
         EXPECT_EQ(started->userCode, "ABCD-1234");
@@ -58,7 +58,7 @@ TEST_F(GitHubTest, TheCodeAnswerIsReadWithItsIntervalAndLifetimeHeldWithinBounds
 
 TEST_F(GitHubTest, TheCodeRequestIsAFormOfTheClientIdAndAPageIsFoundWhenGitHubNamesNone) {
     github.setCodeAnswer({{"device_code", "d-1"}, {"user_code", "ABCD-1234"}});
-    auto started = GitHub::startSignIn("Iv1.client");
+    auto started = client.startSignIn("Iv1.client");
     ASSERT_TRUE(started) << started.error().message;
     EXPECT_EQ(started->verificationURL, github.address() + "/login/device");
     const auto requests = github.requests();
@@ -86,7 +86,7 @@ TEST_F(GitHubTest, TheSignInPageIsOnlyEverOnTheGitHubTheAppSpeaksTo) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         github.setCodeAnswer({{"device_code", "d-1"}, {"user_code", "ABCD-1234"}, {"verification_uri", row.given}});
-        auto started = GitHub::startSignIn("client-1");
+        auto started = client.startSignIn("client-1");
         ASSERT_TRUE(started) << started.error().message;
         EXPECT_EQ(started->verificationURL, row.opened);
     }
@@ -94,17 +94,17 @@ TEST_F(GitHubTest, TheSignInPageIsOnlyEverOnTheGitHubTheAppSpeaksTo) {
 
 TEST_F(GitHubTest, ACodeAnswerWithoutCodesFailsWithGitHubsWordsOrOurs) {
     github.setCodeAnswer({{"error", "unauthorized_client"}, {"error_description", "The client_id is not valid."}}, 400);
-    auto refused = GitHub::startSignIn("x");
+    auto refused = client.startSignIn("x");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "The client_id is not valid.");
 
     github.setCodeAnswer("<html>busy</html>");
-    auto unreadable = GitHub::startSignIn("x");
+    auto unreadable = client.startSignIn("x");
     ASSERT_FALSE(unreadable);
     EXPECT_EQ(unreadable.error().message, "GitHub didn't give a sign-in code. Try again.");
 
     github.setCodeAnswer({{"device_code", "d"}, {"user_code", "u"}, {"verification_uri", "not an address"}});
-    auto badPage = GitHub::startSignIn("x");
+    auto badPage = client.startSignIn("x");
     ASSERT_FALSE(badPage);
     EXPECT_EQ(badPage.error().message, "GitHub didn't give a sign-in code. Try again.");
 }
@@ -139,13 +139,12 @@ TEST_F(GitHubTest, APollSendsTheThreeFieldsInNameOrderAndReadsEveryErrorGitHubGi
                            {{"error", "access_denied"}}, github.granted()});
     const std::vector<Poll::Kind> want = {Poll::Kind::waiting, Poll::Kind::slowDown, Poll::Kind::expired, Poll::Kind::denied,
                                           Poll::Kind::signedIn};
-    for (auto kind : want) EXPECT_EQ(GitHub::poll(device, "client-1").kind, kind);
+    for (auto kind : want) EXPECT_EQ(client.poll(device, "client-1").kind, kind);
     for (const auto& r : github.requests()) {
         EXPECT_EQ(r.path, "/login/oauth/access_token");
         EXPECT_EQ(r.body, "client_id=client-1&device_code=device-1&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code");
     }
-    platform::ScopedServices dead(testing_support::withGitHub(deadAddress, github.address()));
-    EXPECT_EQ(GitHub::poll(device, "client-1"), Poll::failed("Couldn't reach GitHub."));
+    EXPECT_EQ(at(deadAddress, github.address()).poll(device, "client-1"), Poll::failed("Couldn't reach GitHub."));
 }
 
 TEST_F(GitHubTest, TheWaitSleepsAndAsksOnItsOwnClockUntilAnAnswerOrTheCodeRunsOut) {
@@ -186,17 +185,17 @@ TEST_F(GitHubTest, TheWholeSignInRunsOnTheWireAndKeepsTheTokenOnlyInTheStore) {
     github.setCodeAnswer({{"device_code", "device-1"}, {"user_code", "WDJB-MJHT"}, {"interval", 5}, {"expires_in", 900}});
     github.setPollAnswers({{{"error", "authorization_pending"}}, {{"error", "slow_down"}}, github.granted()});
     github.setAnswer("/user", {{"login", "octo"}, {"plan", {{"name", "pro"}}}});
-    auto started = GitHub::startSignIn();
+    auto started = client.startSignIn();
     ASSERT_TRUE(started) << started.error().message;
     std::vector<std::int64_t> sleeps;
-    const Poll done = GitHub::waitForSignIn(*started, [&](std::int64_t s) { sleeps.push_back(s); });
+    const Poll done = client.waitForSignIn(*started, [&](std::int64_t s) { sleeps.push_back(s); });
     ASSERT_EQ(done.kind, Poll::Kind::signedIn);
     EXPECT_EQ(sleeps, (std::vector<std::int64_t>{5, 5, 10}));
-    GitHub::keep(done.text);
+    client.keep(done.text);
 
-    EXPECT_TRUE(GitHub::isConnected());
+    EXPECT_TRUE(client.isConnected());
     EXPECT_EQ(kept("token"), github.token());
-    EXPECT_EQ(GitHub::login(), "octo");
+    EXPECT_EQ(client.login(), "octo");
     EXPECT_EQ(changes, 1);
     const auto requests = github.requests();
     EXPECT_EQ(requests.front().form.at("client_id"), AppConfig::githubClientID());
@@ -208,58 +207,64 @@ TEST_F(GitHubTest, TheWholeSignInRunsOnTheWireAndKeepsTheTokenOnlyInTheStore) {
 
 TEST_F(GitHubTest, KeepingATokenGitHubRefusesSignsOutAgainAndSaysSoTwice) {
     (void)secrets->save(GitHub::service(), "login", "old-login");
-    GitHub::keep("gho_not_accepted");
-    EXPECT_FALSE(GitHub::isConnected());
-    EXPECT_FALSE(GitHub::login());
+    client.keep("gho_not_accepted");
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.login());
     EXPECT_FALSE(kept("token"));
     EXPECT_EQ(changes, 2);
 }
 
 TEST_F(GitHubTest, KeepingATokenWhileGitHubIsUnreachableKeepsItAndTheEarlierLogin) {
     (void)secrets->save(GitHub::service(), "login", "old-login");
-    platform::ScopedServices dead(testing_support::withGitHub(github.address(), deadAddress));
-    GitHub::keep("gho_new");
-    EXPECT_EQ(GitHub::token(), "gho_new");
-    EXPECT_EQ(GitHub::login(), "old-login");
+    const GitHub::Client dead = at(github.address(), deadAddress);
+    dead.keep("gho_new");
+    EXPECT_EQ(client.token(), "gho_new");
+    EXPECT_EQ(client.login(), "old-login");
     EXPECT_EQ(changes, 1);
 }
 
 TEST_F(GitHubTest, AStoredEmptyTokenIsNoSignInAndGetsGoWithoutAuthorization) {
     (void)secrets->save(GitHub::service(), "token", "");
-    EXPECT_FALSE(GitHub::token());
-    EXPECT_FALSE(GitHub::isConnected());
+    EXPECT_FALSE(client.token());
+    EXPECT_FALSE(client.isConnected());
     github.setAnswer("/user", {{"login", "octo"}});
-    (void)GitHub::get("/user");
+    (void)client.get("/user");
     ASSERT_EQ(github.requests().size(), 1u);
     EXPECT_EQ(github.requests()[0].authorization, "");
 }
 
-TEST_F(GitHubTest, TheMemoryStoreReplacesTheSecretStoreEntirely) {
-    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", "demo"}, {"login", "northwind"}});
-    EXPECT_TRUE(GitHub::isConnected());
-    EXPECT_EQ(GitHub::login(), "northwind");
-    GitHub::disconnect();
-    EXPECT_EQ(GitHub::memoryStore(), (std::map<std::string, std::string>{}));
-    EXPECT_FALSE(GitHub::isConnected());
+TEST_F(GitHubTest, AClientKeepsItsSignInInItsOwnStoreAlone) {
+    std::shared_ptr<platform::SecretStore> own = platform::SecretStore::memory();
+    (void)own->save(GitHub::service(), "token", "demo");
+    (void)own->save(GitHub::service(), "login", "northwind");
+    const GitHub::Client other(own, {github.address(), github.address()});
+    EXPECT_TRUE(other.isConnected());
+    EXPECT_EQ(other.login(), "northwind");
+    EXPECT_FALSE(client.isConnected());
+
+    signIn();
+    other.disconnect();
+    EXPECT_FALSE(other.isConnected());
+    EXPECT_FALSE(*own->load(GitHub::service(), "token"));
+    EXPECT_FALSE(*own->load(GitHub::service(), "login"));
     EXPECT_EQ(changes, 1);
-    EXPECT_FALSE(kept("token"));
-    EXPECT_FALSE(kept("login"));
+    EXPECT_EQ(kept("token"), github.token());  // the test's store is left as it was
 }
 
 TEST_F(GitHubTest, AGetThatIsNotTwoHundredSomethingFailsWithTheStatusInTheLanguagesDigits) {
     signIn();
     github.setAnswer("/a", json::object(), 304);
     github.setAnswer("/b", json::object(), 500);
-    auto notModified = GitHub::get("/a");
+    auto notModified = client.get("/a");
     ASSERT_FALSE(notModified);
     EXPECT_EQ(notModified.error().message, "GitHub answered 304.");
     {
         L::ScopedLanguageForTesting arabic(true);
-        auto broken = GitHub::get("/b");
+        auto broken = client.get("/b");
         ASSERT_FALSE(broken);
         EXPECT_EQ(broken.error().message, "ردّ GitHub بالرمز ٥٠٠.");
     }
-    EXPECT_TRUE(GitHub::isConnected());  // only a 401 signs out
+    EXPECT_TRUE(client.isConnected());  // only a 401 signs out
     EXPECT_EQ(changes, 0);
 }
 
@@ -267,11 +272,11 @@ TEST_F(GitHubTest, A401FromAnyGetSignsOutWithoutShowingTheToken) {
     signIn();
     (void)secrets->save(GitHub::service(), "login", "octo");
     github.failPath("/user/installations", 401);
-    auto listed = GitHub::repositories();
+    auto listed = client.repositories();
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.error().message, "GitHub signed Ostrel Zoru out. Connect again in Settings.");
-    EXPECT_FALSE(GitHub::isConnected());
-    EXPECT_FALSE(GitHub::login());
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.login());
     EXPECT_EQ(changes, 1);
 }
 
@@ -292,11 +297,11 @@ TEST_F(GitHubTest, TheTokenGoesOnlyToHttpsOrToThisComputer) {
     github.setAnswer("/user", {{"login", "octo"}});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        platform::ScopedServices pointed(testing_support::withGitHub(row.base, row.base));
+        const GitHub::Client pointed = at(row.base, row.base);
         const std::size_t before = github.requests().size();
-        auto got = GitHub::get("/user");
+        auto got = pointed.get("/user");
         EXPECT_EQ(got ? std::string() : got.error().message, row.want);
-        auto code = GitHub::startSignIn("x");
+        auto code = pointed.startSignIn("x");
         if (!row.want.empty()) {
             ASSERT_FALSE(code);
             EXPECT_EQ(code.error().message, row.want);
@@ -306,6 +311,6 @@ TEST_F(GitHubTest, TheTokenGoesOnlyToHttpsOrToThisComputer) {
 }
 
 TEST_F(GitHubTest, TheRepositoriesLinkIsTheAppsInstallationPage) {
-    platform::ScopedServices pointed(testing_support::withGitHub("https://github.com", github.address()));
-    EXPECT_EQ(GitHub::chooseRepositoriesLink(), "https://github.com/apps/ostrel-code/installations/new");
+    EXPECT_EQ(at("https://github.com", github.address()).chooseRepositoriesLink(),
+              "https://github.com/apps/ostrel-code/installations/new");
 }

@@ -21,7 +21,7 @@ protected:
         ASSERT_TRUE(base) << base.error().message;
         sandbox = *base;
         // The app's make: the sandbox, then the versions, since the tool has a vault.
-        ASSERT_TRUE(sandbox->make());
+        ASSERT_TRUE(sandbox->make(tool));
     }
     void TearDown() override {
         if (sandbox) (void)platform::files::removeTree(sandbox->base());
@@ -31,14 +31,14 @@ protected:
 
 TEST_F(DemoVersions, DesignTokensHasTwoVersionsAndAnUnsavedChange) {
     const std::string tokens = sandbox->designTokensFolder();
-    auto listed = OstrelGit::history(tokens);
+    auto listed = tool.history(tokens);
     ASSERT_TRUE(listed) << listed.error().message;
     ASSERT_EQ(2u, listed->size());
     EXPECT_EQ("Spacing tokens", (*listed)[0].message);
     EXPECT_EQ("First version", (*listed)[1].message);
     EXPECT_EQ(1, (*listed)[0].changed);
 
-    auto state = OstrelGit::status(tokens);
+    auto state = tool.status(tokens);
     ASSERT_TRUE(state) << state.error().message;
     EXPECT_EQ("design-tokens", state->project);
     EXPECT_EQ(std::optional<std::string>("main"), state->branch);
@@ -51,7 +51,7 @@ TEST_F(DemoVersions, DesignTokensHasTwoVersionsAndAnUnsavedChange) {
 TEST_F(VersionsTool, WithoutAVaultTheDemosVersionsAreSkippedAndItsFilesStillCome) {
     OstrelGit::setEnvironment({{"OSTREL_GIT_GRANT", temp / "no-grant.json"}, {"TMPDIR", temp / "tmp"}});
     write("package.json", "{}\n");
-    DemoProjects::keepVersions(folder());
+    DemoProjects::keepVersions(tool, folder());
     EXPECT_FALSE(OstrelGit::isProject(folder()));
     EXPECT_TRUE(platform::files::exists(folder() + "/spacing.js"));
     EXPECT_TRUE(platform::files::exists(folder() + "/motion.js"));

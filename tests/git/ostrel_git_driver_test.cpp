@@ -29,9 +29,9 @@ class Driver : public VersionsTool {
 protected:
     // Starts the work folder and saves `message`, failing the test on error.
     OstrelGit::Version startAndSave(const std::string& message) {
-        auto started = OstrelGit::start(folder(), "work");
+        auto started = tool.start(folder(), "work");
         EXPECT_TRUE(started) << started.error().message;
-        auto saved = OstrelGit::save(folder(), message);
+        auto saved = tool.save(folder(), message);
         EXPECT_TRUE(saved) << (saved ? "" : saved.error().message);
         return saved ? *saved : OstrelGit::Version{};
     }
@@ -49,18 +49,18 @@ protected:
 };
 
 TEST_F(Driver, FindsTheBuiltToolThroughTheSetting) {
-    EXPECT_EQ(OstrelGit::tool(), std::string(OSTREL_GIT_BINARY));
-    EXPECT_TRUE(OstrelGit::isInstalled());
+    EXPECT_EQ(tool.program(), std::string(OSTREL_GIT_BINARY));
+    EXPECT_TRUE(tool.isInstalled());
 }
 
 TEST_F(Driver, SavesWithProgressAndReadsHistoryAndStatusBack) {
     write("index.html", "<h1>Hi</h1>\n");
     write("css/site.css", "body {}\n");
-    ASSERT_TRUE(OstrelGit::start(folder(), "work"));
+    ASSERT_TRUE(tool.start(folder(), "work"));
     EXPECT_TRUE(OstrelGit::isProject(folder()));
 
     std::vector<std::string> lines;
-    auto saved = OstrelGit::save(folder(), "First version", [&](const std::string& line) { lines.push_back(line); });
+    auto saved = tool.save(folder(), "First version", [&](const std::string& line) { lines.push_back(line); });
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_EQ("First version", saved->message);
     EXPECT_EQ("Ana Lima", saved->author);
@@ -85,12 +85,12 @@ TEST_F(Driver, SavesWithProgressAndReadsHistoryAndStatusBack) {
         bar = *share;
     }
 
-    auto listed = OstrelGit::history(folder());
+    auto listed = tool.history(folder());
     ASSERT_TRUE(listed) << listed.error().message;
     ASSERT_EQ(1u, listed->size());
     EXPECT_EQ(*saved, listed->front());
 
-    auto state = OstrelGit::status(folder());
+    auto state = tool.status(folder());
     ASSERT_TRUE(state) << state.error().message;
     EXPECT_EQ("work", state->project);
     EXPECT_EQ(std::optional<std::string>("main"), state->branch);
@@ -108,7 +108,7 @@ TEST_F(Driver, StatusAndCompareTellNewChangedAndRemovedFiles) {
     write("new.txt", "hello\n");
     ASSERT_TRUE(platform::files::removeTree(folder() + "/gone.txt"));
 
-    auto state = OstrelGit::status(folder());
+    auto state = tool.status(folder());
     ASSERT_TRUE(state) << state.error().message;
     EXPECT_FALSE(state->clean);
     ASSERT_EQ(2u, state->changed.size());
@@ -119,17 +119,17 @@ TEST_F(Driver, StatusAndCompareTellNewChangedAndRemovedFiles) {
     EXPECT_TRUE(state->changed[1].isNew());
     EXPECT_THAT(state->removed, ElementsAre("gone.txt"));
 
-    auto against = OstrelGit::compare(folder(), first.shortID);
+    auto against = tool.compare(folder(), first.shortID);
     ASSERT_TRUE(against) << against.error().message;
     EXPECT_EQ(state->changed, against->changed);
     EXPECT_EQ(state->removed, against->removed);
 
-    const auto second = OstrelGit::save(folder(), "Second");
+    const auto second = tool.save(folder(), "Second");
     ASSERT_TRUE(second) << second.error().message;
-    auto between = OstrelGit::compare(folder(), first.id, second->id);
+    auto between = tool.compare(folder(), first.id, second->id);
     ASSERT_TRUE(between) << between.error().message;
     EXPECT_EQ(state->changed, between->changed);
-    auto listed = OstrelGit::history(folder());
+    auto listed = tool.history(folder());
     ASSERT_TRUE(listed);
     ASSERT_EQ(2u, listed->size());
     EXPECT_EQ("Second", listed->front().message);  // newest first
@@ -140,15 +140,15 @@ TEST_F(Driver, AFolderPutBackAtAnOlderVersionIsOnNoBranch) {
     write("a.txt", "one\n");
     const auto first = startAndSave("First version");
     write("a.txt", "two\n");
-    ASSERT_TRUE(OstrelGit::save(folder(), "Second"));
+    ASSERT_TRUE(tool.save(folder(), "Second"));
 
     std::vector<std::string> lines;
-    auto back = OstrelGit::restore(folder(), first.id, [&](const std::string& line) { lines.push_back(line); });
+    auto back = tool.restore(folder(), first.id, [&](const std::string& line) { lines.push_back(line); });
     ASSERT_TRUE(back) << back.error().message;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(std::optional<double>(1.0), OstrelGit::fraction(lines.back())) << lines.back();
 
-    auto state = OstrelGit::status(folder());
+    auto state = tool.status(folder());
     ASSERT_TRUE(state) << state.error().message;
     EXPECT_EQ(std::nullopt, state->branch);
     ASSERT_TRUE(state->version.has_value());
@@ -159,26 +159,26 @@ TEST_F(Driver, TextsThatLookLikeOptionsReachTheToolAsTexts) {
     write("a.txt", "one\n");
     // A project's name may not begin with "-" (it could not leave as a git
     // ref), and the tool says so rather than reading it as its option.
-    auto refused = OstrelGit::start(folder(), "--json");
+    auto refused = tool.start(folder(), "--json");
     ASSERT_FALSE(refused);
     EXPECT_THAT(refused.error().message, HasSubstr("can't begin with"));
-    ASSERT_TRUE(OstrelGit::start(folder(), "work"));
-    auto saved = OstrelGit::save(folder(), "--json");
+    ASSERT_TRUE(tool.start(folder(), "work"));
+    auto saved = tool.save(folder(), "--json");
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_EQ("--json", saved->message);
 
     // A version name that is an option of the tool is looked up as a name.
-    auto back = OstrelGit::restore(folder(), "--all");
+    auto back = tool.restore(folder(), "--all");
     ASSERT_FALSE(back);
     EXPECT_THAT(back.error().message, HasSubstr("--all"));
-    auto compared = OstrelGit::compare(folder(), "--json");
+    auto compared = tool.compare(folder(), "--json");
     ASSERT_FALSE(compared);
     EXPECT_THAT(compared.error().message, HasSubstr("--json"));
 }
 
 TEST_F(Driver, AFailureIsTheToolsOwnLastSentence) {
     write("a.txt", "one\n");
-    auto state = OstrelGit::status(folder());
+    auto state = tool.status(folder());
     ASSERT_FALSE(state);
     EXPECT_EQ("work isn't an Ostrel project yet. Start one with: ostrel-git init", state.error().message);
     EXPECT_FALSE(OstrelGit::isNotConnected(state.error()));
@@ -190,9 +190,9 @@ TEST_F(Driver, AFailureWithoutASentenceSaysSoInBothLanguages) {
     // stands in for a crash: status 1, nothing on either stream.
     const std::string silent = temp.write("silent/ostrel-git", "#!/bin/sh\nexit 1\n");
     ASSERT_EQ(0, ::chmod(silent.c_str(), 0755));
-    platform::services().defaults->setVolatile(OstrelGit::toolSettingKey, silent);
-    ASSERT_EQ(OstrelGit::tool(), silent);
-    auto ran = OstrelGit::run({"status"}, folder());
+    defaults->setVolatile(OstrelGit::toolSettingKey, silent);
+    ASSERT_EQ(tool.program(), silent);
+    auto ran = tool.run({"status"}, folder());
     ASSERT_FALSE(ran);
     EXPECT_EQ("Versions stopped without saying why. Nothing was changed.", ran.error().message);
     EXPECT_EQ(1, ran.error().code);
@@ -204,17 +204,17 @@ TEST_F(Driver, AStoppedSaveEndsTheToolAndLeavesTheFolderWhole) {
     writeNoise("noise.bin", 48);
 
     std::stop_source stop;
-    auto saved = OstrelGit::save(folder(), "Big", [&](const std::string&) { stop.request_stop(); }, stop.get_token());
+    auto saved = tool.save(folder(), "Big", [&](const std::string&) { stop.request_stop(); }, stop.get_token());
     ASSERT_TRUE(saved.wasStopped()) << (saved ? "saved before the stop" : saved.error().message);
 
     // Nothing of the tool is left running and the folder reads as before the save.
     EXPECT_TRUE(platform::files::exists(folder() + "/noise.bin"));
-    auto state = OstrelGit::status(folder());
+    auto state = tool.status(folder());
     ASSERT_TRUE(state) << state.error().message;
     ASSERT_TRUE(state->version.has_value());
     EXPECT_EQ(first.id, state->version->id);
     EXPECT_EQ(1u, state->changed.size());
-    auto listed = OstrelGit::history(folder());
+    auto listed = tool.history(folder());
     ASSERT_TRUE(listed);
     EXPECT_EQ(1u, listed->size());
 }
@@ -222,7 +222,7 @@ TEST_F(Driver, AStoppedSaveEndsTheToolAndLeavesTheFolderWhole) {
 TEST_F(Driver, AStopAskedBeforeStartsNothing) {
     std::stop_source stop;
     stop.request_stop();
-    auto listed = OstrelGit::projects(stop.get_token());
+    auto listed = tool.projects(stop.get_token());
     EXPECT_TRUE(listed.wasStopped());
 }
 
@@ -230,7 +230,7 @@ TEST_F(Driver, ImportingAFolderWithoutGitHistoryIsASuccess) {
     temp.write("plain/notes.md", "# Notes\n");
     temp.write("plain/docs/a.txt", "a\n");
     std::vector<std::string> lines;
-    auto brought = OstrelGit::importFolder(folder("plain"), [&](const std::string& line) { lines.push_back(line); });
+    auto brought = tool.importFolder(folder("plain"), [&](const std::string& line) { lines.push_back(line); });
     ASSERT_TRUE(brought) << brought.error().message;
     EXPECT_THAT(brought->repositories, ElementsAre("plain"));
     EXPECT_EQ(1, brought->versions);
@@ -238,7 +238,7 @@ TEST_F(Driver, ImportingAFolderWithoutGitHistoryIsASuccess) {
     EXPECT_THAT(lines, Contains("Reading the folder"));
     EXPECT_TRUE(OstrelGit::isProject(folder("plain")));
 
-    auto listed = OstrelGit::projects();
+    auto listed = tool.projects();
     ASSERT_TRUE(listed) << listed.error().message;
     ASSERT_EQ(1u, listed->size());
     EXPECT_EQ("plain", listed->front().name);
@@ -248,11 +248,11 @@ TEST_F(Driver, ImportingAFolderWithoutGitHistoryIsASuccess) {
 TEST_F(Driver, LinkAndCloneReachTheSameProject) {
     write("a.txt", "one\n");
     const auto first = startAndSave("First version");
-    ASSERT_TRUE(OstrelGit::clone("work", folder("copy")));
+    ASSERT_TRUE(tool.clone("work", folder("copy")));
     EXPECT_EQ("one\n", platform::files::readFile(folder("copy") + "/a.txt").valueOr(""));
 
     temp.write("other/a.txt", "one\n");
-    auto linked = OstrelGit::link(folder("other"), "work");
+    auto linked = tool.link(folder("other"), "work");
     ASSERT_TRUE(linked) << linked.error().message;
     EXPECT_EQ("work", linked->project);
     EXPECT_EQ(std::optional<std::string>("main"), linked->branch);
@@ -268,7 +268,7 @@ TEST_F(Driver, TheGitHubTokenReachesTheToolInItsEnvironmentOnly) {
     OstrelGit::setEnvironment(extra);
 
     // No names: the tool lists what the sign-in sees, which it can only do with the token.
-    auto listed = OstrelGit::importGitHub({}, folder("brought"), github.token());
+    auto listed = tool.importGitHub({}, folder("brought"), github.token());
     ASSERT_TRUE(listed) << listed.error().message;
     EXPECT_THAT(listed->repositories, ElementsAre("ana/web"));
     EXPECT_EQ(0, listed->versions);
@@ -283,14 +283,12 @@ TEST_F(Driver, TheGitHubTokenReachesTheToolInItsEnvironmentOnly) {
 }
 
 TEST_F(Driver, WithoutTheToolEveryCommandSaysItIsMissing) {
-    platform::Services services = platform::inPlace();
-    auto defaults = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults-none");
-    defaults->setVolatile(OstrelGit::toolSettingKey, temp / "nothing-here");
-    services.defaults = defaults;
-    platform::ScopedServices none(services);
-    if (OstrelGit::isInstalled()) GTEST_SKIP() << "a versions tool is installed on PATH here";
+    auto settings = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults-none");
+    settings->setVolatile(OstrelGit::toolSettingKey, temp / "nothing-here");
+    const OstrelGit::Tool none(settings, runner);
+    if (none.isInstalled()) GTEST_SKIP() << "a versions tool is installed on PATH here";
 
-    auto state = OstrelGit::status(folder());
+    auto state = none.status(folder());
     ASSERT_FALSE(state);
     EXPECT_EQ("Versions is missing from this copy of Ostrel Zoru. Download Ostrel Zoru again from ostrel.com.",
               state.error().message);

@@ -27,7 +27,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-DetailPanel::DetailPanel(QWidget* parent) : QWidget(parent) {
+DetailPanel::DetailPanel(std::string gitHubWeb, QWidget* parent) : QWidget(parent), gitHubWeb_(std::move(gitHubWeb)) {
     setAttribute(Qt::WA_StyledBackground, false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -299,12 +299,12 @@ void DetailPanel::copyReportPressed() {
 }
 
 void DetailPanel::openRepoPressed() {
-    if (repo_) openRepositoryPage(repo_->htmlURL, window());
+    if (repo_) openRepositoryPage(repo_->htmlURL, gitHubWeb_, window());
 }
 
 void DetailPanel::copyClonePressed() {
     if (!repo_) return;
-    const auto command = RepoText::cloneCommand(*repo_, GitHub::web());
+    const auto command = RepoText::cloneCommand(*repo_, gitHubWeb_);
     if (!command) return;  // the page offers no copy link then
     copyText(*command, Page::fill(L::t("Copied {command}", "نُسخ {command}"), "command", L::isolate(*command)), window());
 }

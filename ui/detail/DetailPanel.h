@@ -46,8 +46,11 @@ class QVBoxLayout;
 class DetailPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit DetailPanel(QWidget* parent = nullptr);
+    // `gitHubWeb`: the GitHub web site in use, the one host whose pages and
+    // clone addresses the pane opens or copies.
+    explicit DetailPanel(std::string gitHubWeb, QWidget* parent = nullptr);
     ~DetailPanel() override;
+    const std::string& gitHubWeb() const { return gitHubWeb_; }
 
     // --- Set by the owner. Unset: the control that calls it does nothing.
     std::function<void(const std::vector<Clutter>&, const Project&)> onFreeUp;
@@ -161,6 +164,7 @@ private:
 
     Pane::State state_;
     std::optional<Project> project_;
+    std::string gitHubWeb_;
     std::optional<GitHub::Repo> repo_;
     std::vector<PlanStep> planSteps_;
     std::vector<std::string> commands_;  // rebuild command per clutter index ("" none)

@@ -49,7 +49,7 @@ QWidget* productionCard(const GitHub::Repo& repo, double textWidth) {
 // with them the address had room only to break inside a word. Without a
 // checked address only the label would be left, so there is no row.
 QWidget* cloneRow(DetailPanel& pane, const GitHub::Repo& repo) {
-    const auto command = RepoText::cloneCommand(repo, GitHub::web());
+    const auto command = RepoText::cloneCommand(repo, pane.gitHubWeb());
     if (!command) return nullptr;
     auto* label = text(L::t("To work on it here:", "للعمل عليه هنا:"), OTType::system(11), Ink::text3);
     auto* copy = PaneParts::link(L::t("Copy", "انسخ"), u"doc.on.doc"_s);

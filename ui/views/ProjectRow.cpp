@@ -361,7 +361,8 @@ void ProjectRow::mouseReleaseEvent(QMouseEvent* event) {
 
 // --- GitHubRow ---
 
-GitHubRow::GitHubRow(GitHub::Repo r, QWidget* parent) : ListRow(parent), repo(std::move(r)) {
+GitHubRow::GitHubRow(GitHub::Repo r, std::string web, QWidget* parent)
+    : ListRow(parent), repo(std::move(r)), gitHubWeb(std::move(web)) {
     const auto now = platform::Clock::now();
     const auto advice = GitHubRowCells::advice(repo, now);
     auto* icon = new KindIcon(ProjectKind::git, 28, std::string("globe"));
@@ -372,7 +373,7 @@ GitHubRow::GitHubRow(GitHub::Repo r, QWidget* parent) : ListRow(parent), repo(st
     auto* git = gitCell(GitHubRowCells::git(repo, advice.archive));
     auto* when = UI::label(C::when(repo.pushedAt, now), OTType::number(12, QFont::Normal), Ink::text2);
     auto* open = iconButton(u"arrow.up.forward.square"_s, L::t("Open on GitHub", "افتح على GitHub"));
-    connect(open, &QToolButton::clicked, this, [this] { openRepositoryPage(repo.htmlURL, window()); });
+    connect(open, &QToolButton::clicked, this, [this] { openRepositoryPage(repo.htmlURL, gitHubWeb, window()); });
     actions_ = actionsHolder({open});
     place(name, {size, branchCell, git, when, actions_});
     dimActions();
@@ -397,8 +398,8 @@ bool revealFolder(const std::string& path) {
     return QDesktopServices::openUrl(url);
 }
 
-bool openRepositoryPage(const std::string& address, QWidget* window) {
-    const auto checked = RepoText::checkedAddress(address, GitHub::web());
+bool openRepositoryPage(const std::string& address, const std::string& gitHubWeb, QWidget* window) {
+    const auto checked = RepoText::checkedAddress(address, gitHubWeb);
     const QUrl url = checked ? QUrl(qs(*checked), QUrl::StrictMode) : QUrl();
     if (!url.isValid()) {
         Toast::warn(L::t("GitHub gave an address that isn't one of its pages, so it wasn't opened.",

@@ -87,8 +87,10 @@ private:
 class GitHubRow : public ListRow {
     Q_OBJECT
 public:
-    explicit GitHubRow(GitHub::Repo repo, QWidget* parent = nullptr);
+    // `gitHubWeb`: the GitHub web site in use, the host its page must be on.
+    GitHubRow(GitHub::Repo repo, std::string gitHubWeb, QWidget* parent = nullptr);
     const GitHub::Repo repo;
+    const std::string gitHubWeb;
     std::function<void(const GitHub::Repo&)> onSelect;
 
 protected:
@@ -99,7 +101,8 @@ protected:
 // itself); never runs or opens a file. False when the path is no folder.
 bool revealFolder(const std::string& path);
 // Opens a repository's page in the browser only when the address passes the
-// check of a GitHub page (https on the GitHub host in use, a path, none but
-// an address's characters); otherwise says so in a toast over `window` and
-// opens nothing. An address is GitHub's answer, so it is outside input.
-bool openRepositoryPage(const std::string& address, QWidget* window);
+// check of a GitHub page (https on the host of `gitHubWeb`, the GitHub web
+// site in use, a path, none but an address's characters); otherwise says so
+// in a toast over `window` and opens nothing. An address is GitHub's answer,
+// so it is outside input.
+bool openRepositoryPage(const std::string& address, const std::string& gitHubWeb, QWidget* window);

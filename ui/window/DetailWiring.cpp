@@ -22,7 +22,7 @@ constexpr int paneWidth = 350;
 }  // namespace
 
 DetailPanel* MainWindowController::buildDetail() {
-    detail_ = new DetailPanel;
+    detail_ = new DetailPanel(sources_.github.web());
     detail_->setFixedWidth(paneWidth);
     // A click or a scan's result shows the pane's top on the turn it arrives
     // and the rest on the turns after, so the list keeps drawing meanwhile.
@@ -45,7 +45,7 @@ DetailPanel* MainWindowController::buildDetail() {
     detail_->onDoAll = [self](const std::vector<PlanStep>& steps, const Project& project) {
         if (self) self->confirmDoAll(project.url, steps);
     };
-    detail_->versionsInstalled = [] { return OstrelGit::isInstalled(); };
+    detail_->versionsInstalled = [tool = sources_.versions] { return tool.isInstalled(); };
     detail_->onHistory = [self](const Project& project) {
         if (self) self->showHistory(project);
     };

@@ -36,11 +36,11 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
     const std::stop_token stop = stopToken();
     Background::run(
         this,
-        [stop] {
+        [github = sources_.github, stop] {
             Numbers n;
-            if (!GitHub::isConnected()) return n;
-            n.account = GitHub::account(stop);
-            if (auto repos = GitHub::repositories(stop)) {  // a failure counts as none
+            if (!github.isConnected()) return n;
+            n.account = github.account(stop);
+            if (auto repos = github.repositories(stop)) {  // a failure counts as none
                 n.repos = static_cast<int>(repos->size());
                 for (const auto& r : *repos) n.bytes += r.sizeKB * 1024;
             }

@@ -30,8 +30,8 @@ void MainWindowController::loadGitHub() {
     const std::stop_token stop = stopToken();
     Background::run(
         this,
-        [catalog = model_.catalog(), loads, load, stop] {
-            return GitHubList::load(ProjectList::projects(*catalog), *loads, load, stop);
+        [github = sources_.github, catalog = model_.catalog(), loads, load, stop] {
+            return GitHubList::load(github, ProjectList::projects(*catalog), *loads, load, stop);
         },
         [self, load](GitHubList::Answer answer) {
             if (!self || !self->gitHubLoads_->isCurrent(load)) return;

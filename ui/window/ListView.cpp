@@ -49,7 +49,7 @@ void MainWindowController::refreshList(bool animated) {
     // holds its own copies rather than this refresh's locals.
     auto rows = std::make_shared<std::vector<std::size_t>>(listed.rows);
     auto repoList = std::make_shared<std::vector<GitHub::Repo>>(listed.repos);
-    RowList::Make make = [self, catalog, rows, repoList, largest](std::size_t i) -> ListRow* {
+    RowList::Make make = [self, catalog, rows, repoList, largest, web = sources_.github.web()](std::size_t i) -> ListRow* {
         ListRow* made = nullptr;
         if (i < rows->size()) {
             auto* row = new ProjectRow(catalog->entries[(*rows)[i]], largest);
@@ -61,7 +61,7 @@ void MainWindowController::refreshList(bool animated) {
             };
             made = row;
         } else {
-            auto* row = new GitHubRow((*repoList)[i - rows->size()]);
+            auto* row = new GitHubRow((*repoList)[i - rows->size()], web);
             row->onSelect = [self](const GitHub::Repo& r) {
                 if (self) self->select(ProjectList::gitHubKeyPrefix + r.fullName);
             };

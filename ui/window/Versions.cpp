@@ -21,10 +21,10 @@ platform::Error notKept() { return platform::fail("not kept"); }
 }  // namespace
 
 void MainWindowController::refreshVersions(const Project& project) {
-    if (!detail_ || !OstrelGit::isInstalled()) return;
+    if (!detail_ || !sources_.versions.isInstalled()) return;
     if (OstrelGit::isProject(project.url)) {
         Background::run(
-            this, [folder = project.url, stop = stopToken()] { return OstrelGit::status(folder, stop); },
+            this, [tool = sources_.versions, folder = project.url, stop = stopToken()] { return tool.status(folder, stop); },
             [this, project](platform::Result<OstrelGit::Status> status) {
                 if (status.wasStopped()) return;
                 detail_->showVersions(std::move(status), project, false);
@@ -36,7 +36,7 @@ void MainWindowController::refreshVersions(const Project& project) {
     waitingForVault_.push_back(project);
     if (waitingForVault_.size() > 1) return;  // the list is being read
     Background::run(
-        this, [stop = stopToken()] { return OstrelGit::projects(stop); },
+        this, [tool = sources_.versions, stop = stopToken()] { return tool.projects(stop); },
         [this](platform::Result<std::vector<OstrelGit::Project>> listed) {
             const auto waiting = std::exchange(waitingForVault_, {});
             if (listed.wasStopped()) return;

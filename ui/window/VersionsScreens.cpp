@@ -191,7 +191,7 @@ void MainWindowController::connectGitPressed() {
     if (modal_) modal_->closeModal();
     QPointer<MainWindowController> self(this);
     Background::run(
-        this, [stop = stopToken()] { return OstrelGit::connect(stop); },
+        this, [tool = sources_.versions, stop = stopToken()] { return tool.connect(stop); },
         [self](platform::Status connected) {
             if (!self || connected.wasStopped()) return;
             if (!connected) {
@@ -228,9 +228,10 @@ std::function<void()> MainWindowController::saveAction(const Project& project, O
         QPointer<MainWindowController> owner(self);
         self->runVersions(
             project, body, weakModal, L::t("Saving a version", "جارٍ حفظ نسخة"), backToHistory,
-            [folder = project.url, note, owner](const OstrelGit::Progress& progress, std::stop_token stop) {
+            [tool = self->sources_.versions, folder = project.url, note, owner](const OstrelGit::Progress& progress,
+                                                                                std::stop_token stop) {
                 VersionsEnd end;
-                auto saved = OstrelGit::save(folder, note, progress, stop);
+                auto saved = tool.save(folder, note, progress, stop);
                 if (!saved) {
                     end.failure = saved.error();
                     if (isUnreadable(saved.error())) {
@@ -356,9 +357,9 @@ void MainWindowController::showHistory(const Project& project) {
     };
     Background::run(
         this,
-        [folder = project.url, stop = stopToken()] {
-            auto history = OstrelGit::history(folder, false, stop);
-            auto status = history ? OstrelGit::status(folder, stop)
+        [tool = sources_.versions, folder = project.url, stop = stopToken()] {
+            auto history = tool.history(folder, false, stop);
+            auto status = history ? tool.status(folder, stop)
                                   : platform::Result<OstrelGit::Status>(platform::fail("not read"));
             return Read{std::move(history), std::move(status)};
         },
@@ -497,16 +498,17 @@ void MainWindowController::confirmGoBack(const Project& project, const std::stri
         QPointer<MainWindowController> owner(self);
         self->runVersions(
             project, body, weakModal, L::t("Going back", "جارٍ الرجوع"), true,
-            [folder = project.url, version, owner](const OstrelGit::Progress& progress, std::stop_token stop) {
+            [tool = self->sources_.versions, folder = project.url, version, owner](const OstrelGit::Progress& progress,
+                                                                                   std::stop_token stop) {
                 VersionsEnd end;
                 const std::string v = tenOf(version);
                 // The newest version before: a failed go back may already
                 // have saved the folder's unsaved work as a version.
-                const auto before = OstrelGit::history(folder, false, stop);
-                auto restored = OstrelGit::restore(folder, version, progress, stop);
+                const auto before = tool.history(folder, false, stop);
+                auto restored = tool.restore(folder, version, progress, stop);
                 if (!restored) {
                     end.failure = restored.error();
-                    const auto after = OstrelGit::history(folder, false, stop);
+                    const auto after = tool.history(folder, false, stop);
                     if (before && after && !after->empty() && (before->empty() || before->front().id != after->front().id))
                         end.changed = L::format(
                             "What was in the folder is saved as version {v}, and some files may be in the Trash; the folder didn't finish going back.",
@@ -542,7 +544,7 @@ void MainWindowController::showCompare(const Project& project) {
     QPointer<DialogBody> weakBody(body);
     QPointer<Modal> weakModal(modal);
     Background::run(
-        this, [folder = project.url, stop = stopToken()] { return OstrelGit::status(folder, stop); },
+        this, [tool = sources_.versions, folder = project.url, stop = stopToken()] { return tool.status(folder, stop); },
         [self, weakBody, weakModal, project, title](platform::Result<OstrelGit::Status> status) {
             if (!self || !weakBody || !weakModal || status.wasStopped()) return;
             if (!status) {
@@ -609,11 +611,12 @@ void MainWindowController::startVersions(const Project& project) {
         const std::string firstNote = L::t("First version", "النسخة الأولى");
         self->runVersions(
             project, body, weakModal, L::format("Bringing {name} in", "جارٍ إدخال {name}", {{"name", L::name(name)}}), false,
-            [folder = project.url, name, hasGit, firstNote](const OstrelGit::Progress& progress, std::stop_token stop) {
+            [tool = self->sources_.versions, folder = project.url, name, hasGit, firstNote](
+                const OstrelGit::Progress& progress, std::stop_token stop) {
                 VersionsEnd end;
                 end.title = L::format("{name} is in your Vault", "{name} في Vault", {{"name", L::name(name)}});
                 if (hasGit) {
-                    auto report = OstrelGit::importFolder(folder, progress, stop);
+                    auto report = tool.importFolder(folder, progress, stop);
                     if (!report) {
                         end.failure = report.error();
                         return end;
@@ -625,11 +628,11 @@ void MainWindowController::startVersions(const Project& project) {
                                             {"tags", tally(report->tags, "tag", "tags")}});
                     return end;
                 }
-                if (auto started = OstrelGit::start(folder, name, stop); !started) {
+                if (auto started = tool.start(folder, name, stop); !started) {
                     end.failure = started.error();
                     return end;
                 }
-                auto first = OstrelGit::save(folder, firstNote, progress, stop);
+                auto first = tool.save(folder, firstNote, progress, stop);
                 if (!first) {
                     // Versions are started; say so rather than "nothing changed".
                     end.failure = isUnreadable(first.error())
@@ -669,9 +672,10 @@ void MainWindowController::linkVersions(const Project& project) {
         const std::string name = project.name();
         self->runVersions(
             project, body, weakModal, L::format("Linking {name}", "جارٍ ربط {name}", {{"name", L::name(name)}}), false,
-            [folder = project.url, name](const OstrelGit::Progress&, std::stop_token stop) {
+            [tool = self->sources_.versions, folder = project.url, name](const OstrelGit::Progress&,
+                                                                          std::stop_token stop) {
                 VersionsEnd end;
-                auto linked = OstrelGit::link(folder, name, stop);
+                auto linked = tool.link(folder, name, stop);
                 if (!linked) {
                     end.failure = linked.error();
                     return end;
@@ -694,7 +698,7 @@ void MainWindowController::linkVersions(const Project& project) {
 // ---- Moving from GitHub ------------------------------------------------------------------
 
 void MainWindowController::migrateFromGitHub(const Project& project) {
-    if (!GitHub::isConnected()) {
+    if (!sources_.github.isConnected()) {
         Toast::show(L::t("Connect GitHub in Settings first, so Ostrel Zoru can read your repositories.",
                          "اربط GitHub في الإعدادات أولًا، ليتمكن Ostrel Zoru من قراءة مستودعاتك."),
                     "checkmark.circle.fill", window_);
@@ -719,9 +723,9 @@ void MainWindowController::migrateFromGitHub(const Project& project) {
     QPointer<Modal> weakModal(modal);
     Background::run(
         this,
-        [known, stop = stopToken()] {
+        [github = sources_.github, known, stop = stopToken()] {
             if (known) return *known;
-            auto listed = GitHub::repositories(stop);
+            auto listed = github.repositories(stop);
             return listed ? *listed : std::vector<GitHub::Repo>{};  // a failed list counts as empty
         },
         [self, weakBody, weakModal, project, current, title](std::vector<GitHub::Repo> repos) {
@@ -785,16 +789,17 @@ void MainWindowController::fillMigrate(const Project& project, const std::vector
             return;
         }
         QPointer<MainWindowController> owner(self);
-        const std::string token = GitHub::token().value_or("");
+        const std::string token = self->sources_.github.token().value_or("");
         self->runVersions(
             project, body, weakModal, L::t("Moving from GitHub", "جارٍ النقل من GitHub"), false,
-            [ticked, parent, token, owner](const OstrelGit::Progress& progress, std::stop_token stop) {
+            [tool = self->sources_.versions, ticked, parent, token, owner](const OstrelGit::Progress& progress,
+                                                                            std::stop_token stop) {
                 VersionsEnd end;
                 const auto before = foldersIn(parent);
                 // The tool names a repository it could not bring in on a
                 // line of its own and goes on with the others.
                 auto last = std::make_shared<std::string>();
-                auto report = OstrelGit::importGitHub(
+                auto report = tool.importGitHub(
                     ticked, parent, token,
                     [progress, last](const std::string& line) {
                         *last = line;
@@ -893,9 +898,9 @@ void MainWindowController::offerArchive(DialogBody* body, Modal* modal) {
         auto* archive = new OTButton(q(L::t("Archive on GitHub…", "أرشف على GitHub…")), OTButton::Kind::secondary);
         archive->setObjectName(u"versions.archive"_s);
         const std::string first = self->migrated_->front();
-        QObject::connect(archive, &OTButton::clicked, self, [first] {
+        QObject::connect(archive, &OTButton::clicked, self, [first, web = self->sources_.github.web()] {
             // The name and the web base are checked as the address is made.
-            if (const auto address = GitHubNames::page(GitHub::web(), first, "/settings#danger-zone"))
+            if (const auto address = GitHubNames::page(web, first, "/settings#danger-zone"))
                 QDesktopServices::openUrl(QUrl(q(*address), QUrl::StrictMode));
         });
         std::vector<QWidget*> views(shown.begin(), shown.end() - 1);

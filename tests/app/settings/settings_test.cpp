@@ -8,6 +8,7 @@
 #include "platform/Notifications.h"
 #include "platform/Places.h"
 #include "testing/GitHubEmulator.h"
+#include "testing/GitHubSignIn.h"
 #include "testing/TempDir.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Glass.h"
@@ -266,7 +267,11 @@ class SettingsCards : public ::testing::TestWithParam<Language> {
 protected:
     testing_support::FakeHome home;
     testing_support::GitHubEmulator github;
-    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
+    // Signed out of GitHub at first, in a store of the test's own.
+    std::shared_ptr<platform::SecretStore> secrets = testing_support::gitHubSignIn(std::nullopt);
+    GitHub::Client client{secrets, {github.address(), github.address()}};
+    // The bundle with the same: what a window made here reads.
+    std::optional<platform::ScopedServices> pointed;
     L::ScopedLanguageForTesting language{GetParam().arabic};
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::atomic<bool> gated{false};
@@ -287,8 +292,7 @@ protected:
 
     void SetUp() override {
         OTMotion::setStillForTesting(true);
-        pointed.emplace(github.pointedHere());
-        GitHub::setMemoryStore(std::map<std::string, std::string>{});
+        pointed.emplace(testing_support::keepingSecretsIn(github.pointedHere(), secrets));
         github.setAnswer("/user", {{"login", "octo"}});
         QGuiApplication::clipboard()->clear();
         others.line = "Up to date";
@@ -298,12 +302,16 @@ protected:
         settings.reset();
         QThreadPool::globalInstance()->waitForDone();
         pointed.reset();
-        GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }
 
+    void signInToGitHub() {
+        (void)secrets->save(GitHub::service(), "token", github.token());
+        (void)secrets->save(GitHub::service(), "login", "octo");
+    }
+
     QWidget* make() {
-        SettingsWindowController::Hooks hooks;
+        SettingsWindowController::Hooks hooks{client};
         hooks.account.isSignedIn = [this] { return signedIn; };
         hooks.account.signIn = [this] { ++signIns; };
         hooks.account.accountEmail = [this] { return email; };
@@ -401,9 +409,9 @@ TEST_P(SettingsCards, ConnectingShowsTheCopiedCodeThenConnectsWithAToast) {
     EXPECT_EQ(opened.size(), 2u);
 
     gate->open();
-    ASSERT_TRUE(waitFor([] { return GitHub::isConnected(); }));
+    ASSERT_TRUE(waitFor([this] { return client.isConnected(); }));
     ASSERT_TRUE(waitFor([&] { return showsText(w, QStringLiteral("@octo")); }));
-    EXPECT_EQ(GitHub::token(), github.token());
+    EXPECT_EQ(client.token(), github.token());
     // The toast comes once the login was read, which may be after the page's rebuild.
     EXPECT_TRUE(waitFor([] { return Toast::shownText().contains(QStringLiteral("@octo")); }))
         << Toast::shownText().toStdString();
@@ -438,7 +446,7 @@ TEST_P(SettingsCards, AFailedSignInLeavesTheConnectButtonUnderItsSentence) {
         buttonTitled(w, tr("Connect GitHub", "اربط GitHub"))->click();
         ASSERT_TRUE(waitFor([&] { return settings->gitHubProblem().has_value(); }));
         EXPECT_FALSE(settings->gitHubCode());
-        EXPECT_FALSE(GitHub::isConnected());
+        EXPECT_FALSE(client.isConnected());
         if (*ending.en && !GetParam().arabic) {
             EXPECT_EQ(*settings->gitHubProblem(), ending.en);
         }
@@ -456,7 +464,7 @@ TEST_P(SettingsCards, CancellingWhileTheWaitSleepsChangesNothingWhenItReturns) {
     gate->open();  // the emulator would grant the token now
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(100);
-    EXPECT_FALSE(GitHub::isConnected());
+    EXPECT_FALSE(client.isConnected());
     EXPECT_FALSE(settings->gitHubProblem());
     EXPECT_FALSE(settings->gitHubCode());
 }
@@ -467,7 +475,7 @@ json entry(const std::string& fullName) {
 }
 
 TEST_P(SettingsCards, ChosenRepositoriesAreCountedAndShownAsTags) {
-    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
+    signInToGitHub();
     json twelve = json::array();
     for (int i = 1; i <= 12; ++i) twelve.push_back(entry("octo/repo-" + std::to_string(i)));
     github.addInstallation(1, twelve);
@@ -484,7 +492,7 @@ TEST_P(SettingsCards, ChosenRepositoriesAreCountedAndShownAsTags) {
 }
 
 TEST_P(SettingsCards, ComingBackWhileChoosingEndsTheChoiceOnceGitHubAnswers) {
-    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
+    signInToGitHub();
     github.addInstallation(1, json::array({entry("octo/alpha")}));
     QWidget* w = make();
     ASSERT_TRUE(waitFor([&] { return settings->chosen() && settings->chosen()->size() == 1; }));
@@ -493,7 +501,7 @@ TEST_P(SettingsCards, ComingBackWhileChoosingEndsTheChoiceOnceGitHubAnswers) {
     buttonTitled(w, tr("Change", "غيّر"))->click();
     EXPECT_TRUE(settings->choosing());
     EXPECT_TRUE(showsText(w, tr("Waiting for your choice on GitHub…", "في انتظار اختيارك على GitHub…")));
-    EXPECT_EQ(opened.back(), GitHub::chooseRepositoriesLink());
+    EXPECT_EQ(opened.back(), client.chooseRepositoriesLink());
     EXPECT_EQ(buttonTitled(w, tr("Change", "غيّر")), nullptr);
 
     settings->becameActive();

@@ -11,6 +11,7 @@
 #include "language/L.h"
 #include "testing/GitHttpBackend.h"
 #include "testing/GitHubEmulator.h"
+#include "testing/GitHubSignIn.h"
 #include "testing/TempDir.h"
 #include "testing/VaultGitService.h"
 #include "ui/detail/DetailPanel.h"
@@ -43,6 +44,13 @@ protected:
         OTMotion::setStillForTesting(true);
         Toast::setOffScreen(false);
         ASSERT_TRUE(platform::files::makeFolders(temp / "scanned"));
+        makeWindow();
+    }
+    // A window on the bundle in place now (its versions tool and GitHub
+    // client are made from it), in place of the one shown.
+    void makeWindow() {
+        main.reset();
+        Background::finishAll();
         WindowSources s = WindowSources::system(platform::inPlace());
         s.roots = [root = temp / "scanned"] { return std::vector<std::string>{root}; };
         s.derivedData = [d = temp / "derived"] { return d; };
@@ -79,10 +87,10 @@ protected:
     Project kept(const std::string& name, const std::string& file, const std::vector<std::string>& contents) {
         Project p = project(name);
         EXPECT_TRUE(platform::files::makeFolders(p.url));
-        EXPECT_TRUE(OstrelGit::start(p.url, name));
+        EXPECT_TRUE(tool.start(p.url, name));
         for (const auto& c : contents) {
             temp.write(name + "/" + file, c);
-            auto saved = OstrelGit::save(p.url, "put " + c);
+            auto saved = tool.save(p.url, "put " + c);
             EXPECT_TRUE(saved) << saved.error().message;
         }
         return p;
@@ -129,7 +137,7 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     EXPECT_TRUE(dialogSays("Saved version ")) << dialogText();
     EXPECT_TRUE(dialogSays("Second   try · 1 changed, 0 removed. It's in your Vault, sealed.")) << dialogText();
     EXPECT_NE(Toast::shownText().toStdString().find("It's in your Vault, sealed."), std::string::npos);
-    auto history = OstrelGit::history(p.url);
+    auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     EXPECT_EQ("Second   try", history->front().message);
     // Saved from the Save dialog: History does not come back.
@@ -160,7 +168,7 @@ TEST_F(VersionsScreens, ANoteOfOnlySpacesSavesWithTheDate) {
     dialogButton<OTField>(u"versions.note"_s)->setText(u"   "_s);
     main->pressDialogPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
-    auto history = OstrelGit::history(p.url);
+    auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     EXPECT_EQ(0u, history->front().message.rfind("Saved ", 0)) << history->front().message;
     EXPECT_GT(history->front().message.size(), std::string("Saved ").size());
@@ -187,7 +195,7 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     EXPECT_NE(text.find("put three"), std::string::npos) << text;
     EXPECT_LT(text.find("put three"), text.find("put one")) << text;
     EXPECT_NE(text.find("3 versions"), std::string::npos) << text;
-    auto history = OstrelGit::history(p.url);
+    auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     // The heading's words in capitals; the branch and the version's id as they are.
     EXPECT_NE(text.find("ON main · VERSION " + history->front().id.substr(0, 10)), std::string::npos) << text;
@@ -207,7 +215,7 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     EXPECT_TRUE(dialogSays("Back at version " + first.substr(0, 10))) << dialogText();
     EXPECT_EQ("one\n", platform::files::readFile(p.url + "/a.txt").valueOr(""));
     // What was unsaved is a version of its own.
-    auto after = OstrelGit::history(p.url, true);
+    auto after = tool.history(p.url, true);
     ASSERT_TRUE(after);
     EXPECT_EQ(history->size() + 1, after->size());
     // History comes back by itself, with the folder on the first version.
@@ -275,13 +283,14 @@ private:
 TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     const Project a = kept("alpha", "a.txt", {"a1\n", "a2\n"});
     const Project b = kept("beta", "b.txt", {"b1\n", "b2\n"});
-    auto bHistory = OstrelGit::history(b.url);
+    auto bHistory = tool.history(b.url);
     ASSERT_TRUE(bHistory);
 
     auto held = std::make_shared<HeldRunner>(a.url);
     platform::Services services = platform::inPlace();
     services.processes = held;
     platform::ScopedServices slowAlpha(services);
+    makeWindow();
 
     // alpha's History is asked first and answers last.
     main->showHistory(a);
@@ -316,7 +325,7 @@ TEST_F(VersionsScreens, AHistoryThatCannotBeReadIsExplained) {
 TEST_F(VersionsScreens, CompareListsChangedAddedAndRemovedFiles) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/gone.txt", "x\n");
-    ASSERT_TRUE(OstrelGit::save(p.url, "with gone"));
+    ASSERT_TRUE(tool.save(p.url, "with gone"));
     temp.write("site/a.txt", "edited\n");
     temp.write("site/new.txt", "new\n");
     ASSERT_TRUE(platform::files::removeTree(p.url + "/gone.txt"));
@@ -348,7 +357,7 @@ TEST_F(VersionsScreens, StartingAPlainFolderSavesItsFirstVersion) {
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("plain is in your Vault")) << dialogText();
     EXPECT_TRUE(dialogSays(": 2 files, sealed.")) << dialogText();
-    auto history = OstrelGit::history(p.url);
+    auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     ASSERT_EQ(1u, history->size());
     EXPECT_EQ("First version", history->front().message);
@@ -427,7 +436,7 @@ TEST_F(VersionsScreens, TheCardOffersTheButtonsOfItsState) {
     };
     const Case cases[] = {
         {"reading", keptFolder, std::nullopt, false, ""},
-        {"kept", keptFolder, DetailPanel::VersionsAnswer(*OstrelGit::status(keptFolder.url)), false,
+        {"kept", keptFolder, DetailPanel::VersionsAnswer(*tool.status(keptFolder.url)), false,
          "versions.save,versions.compare"},
         {"not kept", lookAlike, notKept, false, "versions.start"},
         {"not kept, on GitHub", fromGitHub, notKept, false, "versions.start,versions.migrate"},
@@ -451,14 +460,14 @@ TEST_F(VersionsScreens, TheCardOffersTheButtonsOfItsState) {
 class MoveFromGitHub : public VersionsScreens {
 protected:
     void SetUp() override {
+        // In place before the window is made: its GitHub client is made from it.
+        platform::Services pointed = testing_support::keepingSecretsIn(platform::inPlace(), secrets);
+        pointed.github.api = github.address();
+        api.emplace(pointed);
         VersionsScreens::SetUp();
         auto extra = OstrelGit::environment();
         extra["OSTREL_GITHUB_API"] = github.address();
         OstrelGit::setEnvironment(extra);
-        GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "ana"}});
-        platform::Services pointed = platform::inPlace();
-        pointed.github.api = github.address();
-        api.emplace(pointed);
     }
     void repos(nlohmann::json list) {
         for (auto& entry : list) entry["html_url"] = "https://github.com/" + entry["full_name"].get<std::string>();
@@ -466,9 +475,8 @@ protected:
         github.addInstallation(1, list);
     }
     void TearDown() override {
-        GitHub::setMemoryStore(std::nullopt);
-        api.reset();
         VersionsScreens::TearDown();
+        api.reset();
     }
     // A bare repository with two commits, served as GitHub serves its own.
     std::string served(const std::string& name) {
@@ -501,6 +509,7 @@ protected:
 
     testing_support::GitHubEmulator github;
     std::unique_ptr<testing_support::GitHttpBackend> server;
+    std::shared_ptr<platform::SecretStore> secrets = testing_support::gitHubSignIn(github.token(), "ana");
     std::optional<platform::ScopedServices> api;  // GitHub's API: the emulator's
 };
 
@@ -572,7 +581,7 @@ TEST_F(MoveFromGitHub, AFailedMoveIsExplainedAndChangesNothing) {
     main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
     // GitHub no longer takes the sign-in the tool is handed.
-    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", "wrong-token"}, {"login", "ana"}});
+    (void)secrets->save(GitHub::service(), "token", "wrong-token");
     main->pressDialogPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); }, 120'000)) << dialogText();
     EXPECT_FALSE(main->migrated());

@@ -13,7 +13,6 @@
 #include "git/GitHub.h"
 #include "language/L.h"
 #include "language/PathText.h"
-#include "testing/GitHubEmulator.h"
 #include "testing/Seams.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTWindow.h"
@@ -602,9 +601,8 @@ TEST_F(ViewsTest, ARepositoryPageOpensOnlyOnTheGitHubInUse) {
     for (auto scheme : {u"file"_s, u"https"_s, u"http"_s}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::ScopedServices github(testing_support::withGitHub(c.web, GitHub::api()));
         catcher.urls.clear();
-        EXPECT_EQ(openRepositoryPage(c.address, nullptr), c.opens);
+        EXPECT_EQ(openRepositoryPage(c.address, c.web, nullptr), c.opens);
         if (c.opens) {
             ASSERT_EQ(catcher.urls.size(), 1);
             EXPECT_EQ(catcher.urls[0].toString().toStdString(), c.address);

@@ -14,19 +14,21 @@ std::vector<GitHub::Repo> notHere(const std::vector<GitHub::Repo>& listed, const
     return out;
 }
 
-std::vector<GitHub::Repo> withDetails(const std::vector<GitHub::Repo>& repos, std::stop_token stop) {
+std::vector<GitHub::Repo> withDetails(const GitHub::Client& github, const std::vector<GitHub::Repo>& repos,
+                                      std::stop_token stop) {
     return platform::parallelMap<GitHub::Repo>(
-        repos.size(), [&](std::size_t i) { return GitHub::details(repos[i], 40, stop); }, detailsAtOnce);
+        repos.size(), [&](std::size_t i) { return github.details(repos[i], 40, stop); }, detailsAtOnce);
 }
 
-Answer load(const std::vector<Project>& projects, const Loads& loads, std::int64_t number, std::stop_token stop) {
-    if (!GitHub::isConnected()) return Answer{false, std::nullopt};
-    auto listed = GitHub::repositories(stop);
-    if (!listed || !loads.isCurrent(number)) return Answer{GitHub::isConnected(), std::nullopt};
-    auto detailed = withDetails(notHere(*listed, projects), stop);
+Answer load(const GitHub::Client& github, const std::vector<Project>& projects, const Loads& loads,
+            std::int64_t number, std::stop_token stop) {
+    if (!github.isConnected()) return Answer{false, std::nullopt};
+    auto listed = github.repositories(stop);
+    if (!listed || !loads.isCurrent(number)) return Answer{github.isConnected(), std::nullopt};
+    auto detailed = withDetails(github, notHere(*listed, projects), stop);
     // Details cut short by the stop are not shown as if they were whole.
-    if (stop.stop_requested()) return Answer{GitHub::isConnected(), std::nullopt};
-    return Answer{GitHub::isConnected(), std::move(detailed)};
+    if (stop.stop_requested()) return Answer{github.isConnected(), std::nullopt};
+    return Answer{github.isConnected(), std::move(detailed)};
 }
 
 std::string chosenTitle(std::size_t repositories) {

@@ -25,7 +25,8 @@ std::vector<GitHub::Repo> notHere(const std::vector<GitHub::Repo>& listed, const
 // Each repository's details, at most detailsAtOnce requests in flight; the
 // results keep the given order however they finish. Once `stop` is asked the
 // requests left end at once.
-std::vector<GitHub::Repo> withDetails(const std::vector<GitHub::Repo>& repos, std::stop_token stop = {});
+std::vector<GitHub::Repo> withDetails(const GitHub::Client& github, const std::vector<GitHub::Repo>& repos,
+                                      std::stop_token stop = {});
 
 struct Answer {
     bool connected = false;  // false: the list empties
@@ -49,8 +50,8 @@ private:
 // `connected` is read at the end, so a sign-out during the load empties the
 // list. Blocks; run it on a worker. A stop ends the requests under way; the
 // answer then has no repos (the list keeps what it shows).
-Answer load(const std::vector<Project>& projects, const Loads& loads, std::int64_t number,
-            std::stop_token stop = {});
+Answer load(const GitHub::Client& github, const std::vector<Project>& projects, const Loads& loads,
+            std::int64_t number, std::stop_token stop = {});
 
 // The words of the dialog shown after repositories were chosen for the app.
 std::string chosenTitle(std::size_t repositories);

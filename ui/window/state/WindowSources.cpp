@@ -5,7 +5,7 @@
 #include "ui/window/state/ScanCycle.h"
 
 WindowSources WindowSources::system(const platform::Services& services) {
-    WindowSources s;
+    WindowSources s{GitHub::Client(services), OstrelGit::Tool(services)};
     s.processes = services.processes;
     const auto runner = services.processes;
     s.roots = [] {

@@ -6,7 +6,8 @@
 
 #include "cleanup/Cleaner.h"
 #include "cleanup/Docker.h"
-#include "git/GitHubRepo.h"
+#include "git/GitHub.h"
+#include "git/OstrelGit.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
 #include "projects/Scan.h"
@@ -24,6 +25,13 @@
 inline constexpr const char* extraFoldersKey = "extraFolders";
 
 struct WindowSources {
+    // The GitHub account's client and the versions tool, both made from the
+    // run's bundle of services.
+    WindowSources(GitHub::Client github, OstrelGit::Tool versions)
+        : github(std::move(github)), versions(std::move(versions)) {}
+    GitHub::Client github;
+    OstrelGit::Tool versions;
+
     // The folders a scan looks in, asked on the GUI thread at every scan (the
     // user's added folders change).
     std::function<std::vector<std::string>()> roots;

@@ -4,6 +4,7 @@
 
 #include "ui/detail/DetailPanel.h"
 
+#include "git/GitHub.h"
 #include "language/L.h"
 #include "language/PathText.h"
 #include "testing/Seams.h"
@@ -148,7 +149,7 @@ protected:
 
     testing_support::ScopedHomePath home{"/h"};
     L::ScopedLanguageForTesting en{false};
-    DetailPanel pane;
+    DetailPanel pane{GitHub::publicWeb};
 };
 
 TEST_F(DetailPanelTest, TheFreeButtonFollowsTheTickedFolders) {
@@ -550,7 +551,7 @@ protected:
 TEST_F(PaneInTurnsTest, TheTopComesAtOnceAndTheRestMakesTheSamePageAsOneBuild) {
     for (const bool withReport : {false, true}) {
         SCOPED_TRACE(withReport ? "report" : "no report");
-        DetailPanel once;
+        DetailPanel once{GitHub::publicWeb};
         once.resize(350, 900);
         once.show();
         once.report = withReport ? std::optional(reportOf()) : std::nullopt;
@@ -579,7 +580,7 @@ TEST_F(PaneInTurnsTest, TheTopComesAtOnceAndTheRestMakesTheSamePageAsOneBuild) {
 TEST_F(PaneInTurnsTest, AQuickSecondSelectionShowsOnlyTheSecondProjectWhole) {
     const Project first = shop();
     const Project second = otherShop();
-    DetailPanel once;
+    DetailPanel once{GitHub::publicWeb};
     once.resize(350, 900);
     once.show();
     once.showProject(&second);

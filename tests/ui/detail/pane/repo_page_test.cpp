@@ -10,6 +10,7 @@
 #include "language/L.h"
 #include "projects/Bytes.h"
 #include "testing/GitHubEmulator.h"
+#include "testing/GitHubSignIn.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Toast.h"
 
@@ -87,16 +88,15 @@ std::vector<QString> badgeTips(QWidget* page) {
 class RepoPageTest : public ::testing::Test {
 protected:
     testing_support::GitHubEmulator github;
-    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
+    // Signed in to the emulator.
+    GitHub::Client client{testing_support::gitHubSignIn(github.token(), "octo"), {github.address(), github.address()}};
     L::ScopedLanguageForTesting en{false};
-    DetailPanel pane;
+    DetailPanel pane{github.address()};
     const platform::TimePoint now = platform::Clock::now();
 
     void SetUp() override {
         OTMotion::setStillForTesting(true);
         Toast::setOffScreen(false);
-        pointed.emplace(github.pointedHere());
-        GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
         const auto days = [this](int n) { return now - std::chrono::hours(24 * n); };
         json evil = entry("evil", days(1), 10);
         evil["html_url"] = "https://github.com.evil.example/octo/evil";
@@ -123,18 +123,16 @@ protected:
         pane.show();
     }
     void TearDown() override {
-        pointed.reset();
-        GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }
 
     // The repository as the window has it: listed, then its details read.
     GitHub::Repo read(const std::string& fullName) {
-        auto listed = GitHub::repositories();
+        auto listed = client.repositories();
         EXPECT_TRUE(listed.ok());
         if (!listed) return {};
         for (const auto& r : *listed)
-            if (r.fullName == fullName) return GitHub::details(r);
+            if (r.fullName == fullName) return client.details(r);
         ADD_FAILURE() << fullName << " is not listed";
         return {};
     }

@@ -85,7 +85,7 @@ TEST_F(VersionsRow, AFolderWithoutVersionsIsNotKeptOrLinkableByItsName) {
     ASSERT_GE(others.size(), 2u);
     // The vault already keeps a project named as the first of them.
     temp.write("elsewhere/a.txt", "a\n");
-    ASSERT_TRUE(OstrelGit::start(temp / "elsewhere", others[0].name()));
+    ASSERT_TRUE(tool.start(temp / "elsewhere", others[0].name()));
 
     EXPECT_NE(selectAndWait(main, others[1], "Not kept yet").find("Not kept yet"), std::string::npos);
     const std::string linkable = selectAndWait(main, others[0], "Already in your Vault");

@@ -8,6 +8,7 @@
 #include "git/GitHub.h"
 #include "language/L.h"
 #include "testing/GitHubEmulator.h"
+#include "testing/GitHubSignIn.h"
 #include "testing/TempDir.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/kit/OTMotion.h"
@@ -38,13 +39,14 @@ class RepoInTheWindow : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     testing_support::GitHubEmulator github;
-    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
+    // GitHub's addresses: the emulator's; signed in there.
+    std::optional<platform::ScopedServices> pointed;
     L::ScopedLanguageForTesting english{false};
 
     void SetUp() override {
         OTMotion::setStillForTesting(true);
-        pointed.emplace(github.pointedHere());
-        GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
+        pointed.emplace(testing_support::keepingSecretsIn(github.pointedHere(),
+                                                          testing_support::gitHubSignIn(github.token(), "octo")));
         github.addInstallation(1, json::array({entry("alpha"), entry("beta")}));
         github.setRepo("octo/alpha", json::object(), json::array({{{"name", "main"}}, {{"name", "done"}}}));
         github.setAnswer("/repos/octo/alpha/compare/main...done", {{"ahead_by", 0}});
@@ -52,7 +54,6 @@ protected:
     void TearDown() override {
         Background::finishAll();
         pointed.reset();
-        GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }
 };

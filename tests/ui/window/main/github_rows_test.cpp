@@ -10,6 +10,7 @@
 #include "language/L.h"
 #include "projects/GitCheck.h"
 #include "testing/GitHubEmulator.h"
+#include "testing/GitHubSignIn.h"
 #include "testing/Records.h"
 #include "testing/TempDir.h"
 #include "ui/kit/OTMotion.h"
@@ -62,13 +63,14 @@ class GitHubRows : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     testing_support::GitHubEmulator github;
-    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
+    std::shared_ptr<platform::SecretStore> secrets = testing_support::gitHubSignIn(github.token(), "octo");
+    // GitHub's addresses: the emulator's; the sign-in: `secrets`.
+    std::optional<platform::ScopedServices> pointed;
     L::ScopedLanguageForTesting english{false};
 
     void SetUp() override {
         OTMotion::setStillForTesting(true);
-        pointed.emplace(github.pointedHere());
-        GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}, {"login", "octo"}});
+        pointed.emplace(testing_support::keepingSecretsIn(github.pointedHere(), secrets));
         github.addInstallation(1, json::array({entry("octo/alpha"), entry("octo/beta"), entry("octo/here")}));
         github.setRepo("octo/alpha", json::object(), json::array({{{"name", "main"}}, {{"name", "done"}}, {{"name", "gone"}}}));
         github.setAnswer("/repos/octo/alpha/compare/main...done", {{"ahead_by", 0}});
@@ -77,7 +79,6 @@ protected:
     void TearDown() override {
         Background::finishAll();
         pointed.reset();
-        GitHub::setMemoryStore(std::nullopt);
         OTMotion::setStillForTesting(std::nullopt);
     }
 
@@ -133,7 +134,7 @@ TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
     github.delayPath("/user/installations", std::chrono::milliseconds(800));
     main.loadGitHub();
     settle(100);
-    GitHub::disconnect();  // posts the change; the window loads again, signed out
+    GitHub::Client(platform::inPlace()).disconnect();  // posts the change; the window loads again, signed out
     ASSERT_TRUE(waitFor([&] { return repoKeys(main).empty(); }, 3'000));
     settle(1'500);  // the slow answer of the signed-in load arrives meanwhile
     EXPECT_TRUE(repoKeys(main).empty());
@@ -155,7 +156,7 @@ TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
 }
 
 TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
-    GitHub::setMemoryStore(std::map<std::string, std::string>{});
+    (void)secrets->remove(GitHub::service(), "token");
     MainWindowController main(WindowSources::system(platform::inPlace()));
     main.loadGitHub();
     settle(300);

@@ -6,6 +6,7 @@
 #include "language/L.h"
 #include "projects/GitCheck.h"
 #include "testing/GitHubEmulator.h"
+#include "testing/GitHubSignIn.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,11 @@ Project clone(const std::string& remote) {
 class GitHubListTest : public ::testing::Test {
 protected:
     testing_support::GitHubEmulator github;
-    std::optional<platform::ScopedServices> pointed;  // GitHub's addresses: the emulator's
-    void SetUp() override {
-        pointed.emplace(github.pointedHere());
-        GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}});
-    }
-    void TearDown() override {
-        pointed.reset();
-        GitHub::setMemoryStore(std::nullopt);
+    std::shared_ptr<platform::SecretStore> secrets = testing_support::gitHubSignIn(github.token());
+    GitHub::Client client{secrets, {github.address(), github.address()}};
+    void signIn(std::optional<std::string> token) {
+        if (token) (void)secrets->save(GitHub::service(), "token", *token);
+        else (void)secrets->remove(GitHub::service(), "token");
     }
     int seen(const std::string& prefix) const {
         int n = 0;
@@ -78,7 +76,7 @@ TEST_F(GitHubListTest, DetailsKeepTheListingOrderHoweverTheyFinish) {
     for (int i = 0; i < 3; ++i) github.delayPath("/repos/o/" + nameOf(i) + "/pulls", std::chrono::milliseconds(300 - 100 * i));
     github.addInstallation(1, all);
     GitHubList::Loads loads;
-    const auto answer = GitHubList::load({}, loads, loads.start());
+    const auto answer = GitHubList::load(client, {}, loads, loads.start());
     ASSERT_TRUE(answer.connected);
     ASSERT_TRUE(answer.repos);
     ASSERT_EQ(answer.repos->size(), 12u);
@@ -100,7 +98,7 @@ TEST_F(GitHubListTest, ALoadOvertakenWhileListingAsksForNoDetails) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         loads.start();
     });
-    const auto answer = GitHubList::load({}, loads, first);
+    const auto answer = GitHubList::load(client, {}, loads, first);
     newer.join();
     EXPECT_FALSE(answer.repos);
     EXPECT_FALSE(loads.isCurrent(first));
@@ -119,7 +117,7 @@ TEST_F(GitHubListTest, AStoppedLoadEndsItsRequestAndBringsNoRows) {
         while (seen("/user/installations") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         source.request_stop();
     });
-    const auto answer = GitHubList::load({}, loads, loads.start(), source.get_token());
+    const auto answer = GitHubList::load(client, {}, loads, loads.start(), source.get_token());
     stopper.join();
     EXPECT_TRUE(answer.connected);
     EXPECT_FALSE(answer.repos);
@@ -128,20 +126,20 @@ TEST_F(GitHubListTest, AStoppedLoadEndsItsRequestAndBringsNoRows) {
 }
 
 TEST_F(GitHubListTest, SignedOutOrRefusedTheListEmpties) {
-    GitHub::setMemoryStore(std::map<std::string, std::string>{});
+    signIn(std::nullopt);
     GitHubList::Loads loads;
-    auto answer = GitHubList::load({}, loads, loads.start());
+    auto answer = GitHubList::load(client, {}, loads, loads.start());
     EXPECT_FALSE(answer.connected);
     EXPECT_TRUE(github.requests().empty());
 
-    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", "gho_revoked"}});
-    answer = GitHubList::load({}, loads, loads.start());
+    signIn("gho_revoked");
+    answer = GitHubList::load(client, {}, loads, loads.start());
     EXPECT_FALSE(answer.connected);  // the 401 signed the app out
     EXPECT_FALSE(answer.repos);
 
-    GitHub::setMemoryStore(std::map<std::string, std::string>{{"token", github.token()}});
+    signIn(github.token());
     github.failPath("/user/installations", 503);
-    answer = GitHubList::load({}, loads, loads.start());
+    answer = GitHubList::load(client, {}, loads, loads.start());
     EXPECT_TRUE(answer.connected);
     EXPECT_FALSE(answer.repos);  // a failed listing keeps the rows as they are
 }
