@@ -47,4 +47,14 @@ void sendLongAnswer(httplib::Response& res, LongAnswer answer) {
     });
 }
 
+std::vector<LongAnswerCase> answersAround(std::uint64_t limit) {
+    constexpr std::uint64_t longOne = 4u << 20;
+    return {
+        {"a long answer with its length", {longOne, true}, true},
+        {"a long answer sent without one", {longOne, false}, true},
+        {"past the limit, with its length", {limit + 1, true}, false},
+        {"past the limit, sent without one", {limit + 1, false}, false},
+    };
+}
+
 }  // namespace testing_support

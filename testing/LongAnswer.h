@@ -5,6 +5,7 @@
 // longer than any it expects.
 
 #include <cstdint>
+#include <vector>
 
 namespace httplib {
 struct Response;
@@ -21,5 +22,15 @@ struct LongAnswer {
 
 // Status 200 and the answer's body on `res`.
 void sendLongAnswer(httplib::Response& res, LongAnswer answer);
+
+// Answers either side of a client's limit on what it reads: two long ones it
+// takes, and two a byte past the limit it refuses; each with its length
+// declared and without.
+struct LongAnswerCase {
+    const char* name;
+    LongAnswer answer;
+    bool taken;
+};
+std::vector<LongAnswerCase> answersAround(std::uint64_t limit);
 
 }  // namespace testing_support

@@ -94,19 +94,7 @@ TEST_F(GitAPITest, StatusCodesBecomeTheToolsSentences) {
 // An answer is held whole before it is read: one longer than any the service
 // hands out is cut off there and is a bad answer, its length declared or not.
 TEST_F(GitAPITest, AnAnswerPastTheLimitIsABadAnswer) {
-    using testing_support::LongAnswer;
-    constexpr std::uint64_t past = platform::transfer::maxActionAnswerBytes + 1;
-    struct Row {
-        const char* name;
-        LongAnswer answer;
-        bool taken;
-    } rows[] = {
-        {"a long answer with its length", {4u << 20, true}, true},
-        {"a long answer sent without one", {4u << 20, false}, true},
-        {"past the limit, with its length", {past, true}, false},
-        {"past the limit, sent without one", {past, false}, false},
-    };
-    for (const auto& row : rows) {
+    for (const auto& row : testing_support::answersAround(platform::transfer::maxActionAnswerBytes)) {
         SCOPED_TRACE(row.name);
         service.git().answerNextLong("repos", row.answer);
         auto answer = api.call("repos");
