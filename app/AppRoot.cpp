@@ -133,8 +133,9 @@ void AppRoot::makeSync() {
     host.accountEmail = [this]() -> std::optional<std::string> {
         return services_.accountEmail ? services_.accountEmail() : std::nullopt;
     };
-    host.loadDevice = [] { return family::OstrelAccount::setting("syncDevice"); };
-    host.saveDevice = [](const std::string& id) { (void)family::OstrelAccount::setSetting("syncDevice", id); };
+    const family::OstrelAccount account(bundle_.secrets);
+    host.loadDevice = [account] { return account.setting("syncDevice"); };
+    host.saveDevice = [account](const std::string& id) { (void)account.setSetting("syncDevice", id); };
     host.onChanged = [] { platform::NotificationCenter::shared().post(ZoruSync::changedNote); };
     sync_ = std::make_unique<ZoruSync::AppSync>(*syncState_, *bundle_.defaults, platform::places::home(),
                                                 std::move(host));

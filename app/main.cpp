@@ -147,12 +147,13 @@ int main(int argc, char** argv) {
     shell::ShellServices services;
     trayAndUpdates.install(services, [&started] { return started; });
     // The account, sign-on and the menu-bar app's status; the demo's stores
-    // for them are its own (shell::enterDemo) and it starts no sign-on.
+    // for them are its own (its bundle's secrets live in memory, the status
+    // in its sandbox: shell::enterDemo) and it starts no sign-on.
     shell::addFamily(services, {[](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
                                 [&app](std::function<void()> work) {
                                     QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
                                 },
-                                bundle.clock});
+                                bundle.clock, bundle.secrets});
 
     std::unique_ptr<VaultDestination> vault;
     if (VaultMove::hasDestination(flags.demo, platform::vaultapp::isInstalled()))

@@ -54,6 +54,13 @@ struct Exchange {
 // a server must not fill the memory with the rest.
 inline constexpr std::uint64_t maxUploadAnswerBytes = 1u << 20;
 
+// The most of an action's answer (a JSON object held whole, then parsed) that
+// either client of the vault service reads. Far above the largest listing or
+// history the service hands out in practice (a repository's every change
+// record, some hundred thousand versions), yet a bound: a service that keeps
+// sending is cut off there, and its answer is a bad one.
+inline constexpr std::uint64_t maxActionAnswerBytes = 256ull << 20;
+
 // Sends `size` bytes of `source` as the whole body of the request the
 // description `target` gives: "url" (required), "method" (default "PUT")
 // and "headers" (an object of strings; any value that is not a string drops

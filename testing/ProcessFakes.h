@@ -1,11 +1,14 @@
 #pragma once
 // The two stand-ins tests put where a ProcessRunner goes: one that records
 // every request and answers it (with one fixed output, or by running it), and
-// one that plays a script (and runs for real what the script leaves).
+// one that plays a script (and runs for real what the script leaves); and a
+// gate a script can hold runs at until the test releases them.
 
 #include "platform/Process.h"
 #include "platform/Services.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -91,6 +94,35 @@ public:
 private:
     Script script_;
     PipeScript pipes_;
+};
+
+// Holds every run that passes it until the test releases it, as a slow disk
+// or a slow vault would, so that the test can act meanwhile. From any thread.
+class RunGate {
+public:
+    // Waits here until release(); a run that comes after release() passes.
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    // Whether a run reached the gate within `limit`.
+    bool waitUntilHeld(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return held_ > 0; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    bool released_ = false;
 };
 
 // The bundle in place now with `runner` starting every child (git's and every

@@ -67,6 +67,7 @@ struct VaultGitService::State {
     std::map<std::string, Repo> repos;
     std::map<std::string, Pending> pending;  // by change id
     std::map<std::string, std::pair<int, std::string>> scripted;
+    std::map<std::string, LongAnswer> longAnswers;
     std::optional<int> uploadFailure, downloadFailure;
     std::atomic<bool> stalled{false};
 
@@ -117,6 +118,11 @@ void VaultGitService::State::handleCall(const httplib::Request& req, httplib::Re
     const std::string operation = req.matches[1];
     {
         std::lock_guard guard(lock);
+        if (auto longer = longAnswers.find(operation); longer != longAnswers.end()) {
+            sendLongAnswer(res, longer->second);
+            longAnswers.erase(longer);
+            return;
+        }
         if (auto script = scripted.find(operation); script != scripted.end()) {
             res.status = script->second.first;
             res.set_content(script->second.second, "application/json");
@@ -316,6 +322,11 @@ void VaultGitService::stallUploads(bool on) { state_->stalled = on; }
 void VaultGitService::answerNext(const std::string& operation, int status, const std::string& body) {
     std::lock_guard guard(state_->lock);
     state_->scripted[operation] = {status, body};
+}
+
+void VaultGitService::answerNextLong(const std::string& operation, LongAnswer answer) {
+    std::lock_guard guard(state_->lock);
+    state_->longAnswers[operation] = answer;
 }
 
 void VaultGitService::failNextUpload(int status) {

@@ -65,6 +65,8 @@ public:
 
     // The next call of `operation` gets exactly this status and body text.
     void answerNext(const std::string& operation, int status, const std::string& body);
+    // The next call of `operation` gets a 200 answer that long (testing/LongAnswer.h).
+    void answerNextLong(const std::string& operation, LongAnswer answer);
     // The next upload or download is answered with this status and no body.
     void failNextUpload(int status);
     void failNextDownload(int status);

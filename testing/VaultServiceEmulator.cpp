@@ -61,6 +61,7 @@ struct VaultServiceEmulator::State {
     std::map<std::string, std::uint64_t> expectedSize;  // of the upload, by id
     std::map<std::string, std::string> tickets;        // one-time transfer tickets, by id
     std::map<std::string, std::pair<int, std::string>> scripted;
+    std::map<std::string, LongAnswer> longAnswers;
     std::set<Route> stalls;
     std::chrono::milliseconds drip{0};
     std::uint64_t uploadAnswerBytes = 0;  // of the next accepted upload's answer
@@ -114,6 +115,11 @@ void VaultServiceEmulator::State::handleCall(const httplib::Request& req, httpli
     if (!takeStall(Route::call)) return;
     {
         std::lock_guard guard(lock);
+        if (auto longer = longAnswers.find(action); longer != longAnswers.end()) {
+            sendLongAnswer(res, longer->second);
+            longAnswers.erase(longer);
+            return;
+        }
         auto script = scripted.find(action);
         if (script != scripted.end()) {
             res.status = script->second.first;
@@ -410,6 +416,11 @@ void VaultServiceEmulator::forceConflicts(int count) {
 void VaultServiceEmulator::answerNext(const std::string& action, int status, const std::string& body) {
     std::lock_guard guard(state_->lock);
     state_->scripted[action] = {status, body};
+}
+
+void VaultServiceEmulator::answerNextLong(const std::string& action, LongAnswer answer) {
+    std::lock_guard guard(state_->lock);
+    state_->longAnswers[action] = answer;
 }
 
 void VaultServiceEmulator::stallNext(Route route) {

@@ -37,6 +37,8 @@
 // waits until the emulator goes away or releases it), drip a download slowly,
 // hold a transfer part-way, and read what was sent.
 
+#include "testing/LongAnswer.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -89,6 +91,8 @@ public:
 
     // The next call of `action` gets exactly this status and body text.
     void answerNext(const std::string& action, int status, const std::string& body);
+    // The next call of `action` gets a 200 answer that long (testing/LongAnswer.h).
+    void answerNextLong(const std::string& action, LongAnswer answer);
 
     enum class Route { call, upload, download };
     // The next request of that route waits without sending anything; a

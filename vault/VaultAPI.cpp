@@ -79,9 +79,13 @@ platform::Result<json> VaultAPI::call(std::string_view action, const json& body)
     request.headers.emplace_back("Content-Type", "application/json");
     if (token_) request.headers.emplace_back("Authorization", "Bearer " + *token_);
     request.idle = timeouts_.request;
+    request.downloadLimit = platform::transfer::maxActionAnswerBytes;
 
     auto outcome = http::perform(request);
-    if (auto* failure = std::get_if<http::NoAnswer>(&outcome)) return unreachable(*failure);
+    if (auto* failure = std::get_if<http::NoAnswer>(&outcome)) {
+        if (failure->overLimit) return serverError(0, badAnswer);
+        return unreachable(*failure);
+    }
     const http::Response& response = std::get<http::Response>(outcome);
     return answerOf(response.status, response.body);
 }

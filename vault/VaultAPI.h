@@ -59,7 +59,8 @@ public:
 
     // One action: the caller's keys plus "app": "vault" and "from" (these two
     // replace caller keys of the same name). Returns the answer object (an
-    // empty object when a 200 answer is not one).
+    // empty object when a 200 answer is not one). An answer longer than
+    // platform::transfer::maxActionAnswerBytes is cut off: server(0, "Bad answer.").
     platform::Result<nlohmann::json> call(std::string_view action,
                                           const nlohmann::json& body = nlohmann::json::object()) const;
 

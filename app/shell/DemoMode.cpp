@@ -4,7 +4,6 @@
 #include "app/shell/UpdateFeed.h"
 #include "cleanup/Journal.h"
 #include "config/AppConfig.h"
-#include "family/core/Account.h"
 #include "family/core/BarLink.h"
 #include "git/GitHub.h"
 #include "language/L.h"
@@ -59,9 +58,9 @@ void enterDemo(const DemoProjects& sandbox) {
     platform::installServices(demo);
     // "Check for Updates…" asks the same dead port, for this run only.
     platform::Defaults::standard().setVolatile(update::feedOverrideKey, demoUpdateFeed);
-    // The account lives in memory and starts signed out; the status meant for
-    // the family's menu-bar app stays in the demo's own settings, unheard.
-    family::OstrelAccount::memoryStore = platform::SecretStore::memory();
+    // The account lives in the bundle's memory store and starts signed out;
+    // the status meant for the family's menu-bar app stays in the demo's own
+    // settings, unheard.
     family::OstrelBarLink::shared = [defaults = demo.defaults] { return defaults.get(); };
     family::OstrelBarLink::postsNotifications = false;
 }

@@ -26,21 +26,22 @@ family::OstrelBarLink::State linkState(BarState state) {
 
 void addFamily(ShellServices& services, FamilyHost host) {
     using family::OstrelAccount;
+    const OstrelAccount account(host.secrets);
     OstrelAccount::openLink = host.openInBrowser;
-    services.startSignOn = [] { family::OstrelBarSSO::start("zoru", OstrelAccount::barHooks(), true); };
+    services.startSignOn = [account] { family::OstrelBarSSO::start("zoru", account.barHooks(), true); };
     const auto now = host.clock;
-    services.isSignedIn = [now] { return OstrelAccount::isSignedIn(now()); };
+    services.isSignedIn = [account, now] { return account.isSignedIn(now()); };
     services.signIn = [now] { OstrelAccount::signIn(now()); };
-    services.signOut = [onMain = host.onMain, now](std::function<void()> done) {
+    services.signOut = [account, onMain = host.onMain, now](std::function<void()> done) {
         // The "logout" request may wait up to a minute: never on the GUI thread.
-        std::thread([onMain, now, done = std::move(done)] {
-            OstrelAccount::signOut(now());
+        std::thread([account, onMain, now, done = std::move(done)] {
+            account.signOut(now());
             if (onMain && done) onMain(done);
         }).detach();
     };
-    services.accountEmail = [now] { return OstrelAccount::email(now()); };
-    services.handleSignInReply = [](std::string_view url, platform::TimePoint at) {
-        return OstrelAccount::handle(url, at);
+    services.accountEmail = [account, now] { return account.email(now()); };
+    services.handleSignInReply = [account](std::string_view url, platform::TimePoint at) {
+        return account.handle(url, at);
     };
     services.reportToBar = [now](BarState state, std::optional<std::string> text, std::optional<double> progress) {
         // Idle (also at quit) always goes out; a run of working reports is

@@ -2,13 +2,15 @@
 // The family's services in the shell's hooks: single sign-on through the
 // menu-bar app, the account (browser sign-in, its reply link, sign-out) and
 // the status the menu-bar app shows. The composition root calls addFamily
-// once at start, outside demo mode, with the two things only the GUI side
-// can do.
+// once at start with the two things only the GUI side can do, the clock and
+// the secret store the account keeps its items in.
 
 #include "app/shell/Services.h"
 #include "platform/Ids.h"
+#include "platform/SecretStore.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace shell {
@@ -20,6 +22,8 @@ struct FamilyHost {
     std::function<void(std::function<void()> work)> onMain;
     // The present moment: the installed services' clock.
     std::function<platform::TimePoint()> clock;
+    // Where the account keeps its token and values: the run's secret store.
+    std::shared_ptr<platform::SecretStore> secrets;
 };
 
 void addFamily(ShellServices& services, FamilyHost host);

@@ -4,7 +4,6 @@
 #include "family/core/BarLink.h"
 #include "family/core/Link.h"
 #include "platform/Notifications.h"
-#include "platform/Services.h"
 
 #include <charconv>
 #include <cstdio>
@@ -20,28 +19,6 @@ namespace {
 std::recursive_mutex& storeLock() {
     static std::recursive_mutex m;
     return m;
-}
-
-platform::SecretStore& store() {
-    if (OstrelAccount::memoryStore) return *OstrelAccount::memoryStore;
-    return *platform::services().secrets;
-}
-
-std::optional<std::string> stored(const std::string& name) {
-    std::lock_guard guard(storeLock());
-    auto value = store().load(OstrelAccount::service, name);
-    if (!value) return std::nullopt;
-    return *value;
-}
-
-platform::Status keep(const std::string& name, const std::string& value) {
-    std::lock_guard guard(storeLock());
-    return store().save(OstrelAccount::service, name, value);
-}
-
-void removeValue(const std::string& name) {
-    std::lock_guard guard(storeLock());
-    (void)store().remove(OstrelAccount::service, name);
 }
 
 std::optional<double> number(const std::optional<std::string>& text) {
@@ -64,10 +41,34 @@ void openNowhere(const std::string&) {}
 
 void postChanged() { platform::NotificationCenter::shared().post(OstrelAccount::changed); }
 
+}  // namespace
+
+std::function<std::string()> OstrelAccount::server = websiteOrigin;
+std::function<void(const std::string&)> OstrelAccount::openLink = openNowhere;
+
+OstrelAccount::OstrelAccount(std::shared_ptr<platform::SecretStore> secrets) : secrets_(std::move(secrets)) {}
+
+std::optional<std::string> OstrelAccount::stored(const std::string& name) const {
+    std::lock_guard guard(storeLock());
+    auto value = secrets_->load(service, name);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+platform::Status OstrelAccount::keep(const std::string& name, const std::string& value) const {
+    std::lock_guard guard(storeLock());
+    return secrets_->save(service, name, value);
+}
+
+void OstrelAccount::removeValue(const std::string& name) const {
+    std::lock_guard guard(storeLock());
+    (void)secrets_->remove(service, name);
+}
+
 // Stores the values of one sign-in in one step under the lock; on a failed
 // write the account is left signed out rather than half written.
-platform::Status storeSignIn(const std::vector<std::pair<std::string, std::string>>& values,
-                             const std::vector<std::string>& removed) {
+platform::Status OstrelAccount::storeSignIn(const std::vector<std::pair<std::string, std::string>>& values,
+                                            const std::vector<std::string>& removed) const {
     std::lock_guard guard(storeLock());
     for (const auto& [name, value] : values) {
         if (auto written = keep(name, value); !written) {
@@ -79,13 +80,7 @@ platform::Status storeSignIn(const std::vector<std::pair<std::string, std::strin
     return {};
 }
 
-}  // namespace
-
-std::function<std::string()> OstrelAccount::server = websiteOrigin;
-std::shared_ptr<platform::SecretStore> OstrelAccount::memoryStore;
-std::function<void(const std::string&)> OstrelAccount::openLink = openNowhere;
-
-std::optional<std::string> OstrelAccount::token(platform::TimePoint now) {
+std::optional<std::string> OstrelAccount::token(platform::TimePoint now) const {
     std::lock_guard guard(storeLock());
     auto value = stored("token");
     if (!value || value->empty()) return std::nullopt;
@@ -94,15 +89,15 @@ std::optional<std::string> OstrelAccount::token(platform::TimePoint now) {
     return value;
 }
 
-bool OstrelAccount::isSignedIn(platform::TimePoint now) { return token(now).has_value(); }
+bool OstrelAccount::isSignedIn(platform::TimePoint now) const { return token(now).has_value(); }
 
-std::optional<std::string> OstrelAccount::email(platform::TimePoint now) {
+std::optional<std::string> OstrelAccount::email(platform::TimePoint now) const {
     std::lock_guard guard(storeLock());
     if (!token(now)) return std::nullopt;
     return stored("email");
 }
 
-std::optional<std::string> OstrelAccount::source() { return stored("source"); }
+std::optional<std::string> OstrelAccount::source() const { return stored("source"); }
 
 std::optional<std::string> OstrelAccount::signInLink(const std::string& state) {
     std::string base = server();
@@ -115,7 +110,7 @@ void OstrelAccount::signIn(platform::TimePoint now) {
     if (auto link = signInLink(OstrelBarLink::newSignInState(now))) openLink(*link);
 }
 
-bool OstrelAccount::handle(std::string_view url, platform::TimePoint now) {
+bool OstrelAccount::handle(std::string_view url, platform::TimePoint now) const {
     auto link = Link::parse(url);
     if (!link || link->scheme != scheme || link->host != "signed-in") return false;
     if (!OstrelBarLink::accepts(url, now)) return false;
@@ -134,7 +129,7 @@ bool OstrelAccount::handle(std::string_view url, platform::TimePoint now) {
     return true;
 }
 
-platform::Status OstrelAccount::keepFromBar(const OstrelBarSSO::Grant& grant, platform::TimePoint now) {
+platform::Status OstrelAccount::keepFromBar(const OstrelBarSSO::Grant& grant, platform::TimePoint now) const {
     auto written = storeSignIn({{"token", grant.token},
                                 {"email", grant.email},
                                 {"since", secondsText(now)},
@@ -147,24 +142,24 @@ platform::Status OstrelAccount::keepFromBar(const OstrelBarSSO::Grant& grant, pl
     return {};
 }
 
-OstrelBarSSO::Hooks OstrelAccount::barHooks() {
+OstrelBarSSO::Hooks OstrelAccount::barHooks() const {
     OstrelBarSSO::Hooks hooks;
-    hooks.token = [] { return token(platform::Clock::now()); };
-    hooks.fromBar = [] { return source() == "bar"; };
-    hooks.expires = []() -> std::optional<platform::TimePoint> {
-        auto seconds = number(stored("expires"));
+    hooks.token = [account = *this] { return account.token(platform::Clock::now()); };
+    hooks.fromBar = [account = *this] { return account.source() == "bar"; };
+    hooks.expires = [account = *this]() -> std::optional<platform::TimePoint> {
+        auto seconds = number(account.stored("expires"));
         if (!seconds) return std::nullopt;
         return platform::fromSecondsSince1970(*seconds);
     };
-    hooks.keep = [](const OstrelBarSSO::Grant& grant, const std::optional<nlohmann::json>&) {
-        if (auto kept = keepFromBar(grant, platform::Clock::now()); !kept)
+    hooks.keep = [account = *this](const OstrelBarSSO::Grant& grant, const std::optional<nlohmann::json>&) {
+        if (auto kept = account.keepFromBar(grant, platform::Clock::now()); !kept)
             std::fprintf(stderr, "The account from Ostrel Bar could not be stored: %s\n", kept.error().message.c_str());
     };
-    hooks.forget = [] { forget(); };
+    hooks.forget = [account = *this] { account.forget(); };
     return hooks;
 }
 
-std::optional<platform::http::Request> OstrelAccount::request(const std::string& action, platform::TimePoint now) {
+std::optional<platform::http::Request> OstrelAccount::request(const std::string& action, platform::TimePoint now) const {
     auto bearer = token(now);
     if (!bearer) return std::nullopt;
     platform::http::Request request;
@@ -177,13 +172,13 @@ std::optional<platform::http::Request> OstrelAccount::request(const std::string&
     return request;
 }
 
-void OstrelAccount::signOut(platform::TimePoint now) {
+void OstrelAccount::signOut(platform::TimePoint now) const {
     OstrelBarSSO::signedOutOfThisApp();
     if (auto logout = request("logout", now)) (void)platform::http::perform(*logout);
     forget();
 }
 
-void OstrelAccount::forget() {
+void OstrelAccount::forget() const {
     {
         std::lock_guard guard(storeLock());
         for (const char* name : {"token", "email", "since", "source", "expires"}) removeValue(name);
@@ -192,9 +187,9 @@ void OstrelAccount::forget() {
     postChanged();
 }
 
-std::optional<std::string> OstrelAccount::setting(const std::string& name) { return stored(name); }
+std::optional<std::string> OstrelAccount::setting(const std::string& name) const { return stored(name); }
 
-platform::Status OstrelAccount::setSetting(const std::string& name, const std::string& value) {
+platform::Status OstrelAccount::setSetting(const std::string& name, const std::string& value) const {
     return keep(name, value);
 }
 

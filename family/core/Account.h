@@ -5,6 +5,11 @@
 // authorised requests to the account API, sign-out, and the hooks through
 // which the menu-bar sign-on keeps tokens the bar hands over.
 //
+// An account is a small value over the secret store it was handed (the
+// run's, from the composition root; a memory store in tests and the demo):
+// copies share that store, so one made in one place and copied into hooks
+// and closures reads and writes the same items.
+//
 // Threads: every call is safe from any thread. Reads and writes of the store
 // go through one lock, so a sign-out finishing on a worker never interleaves
 // with a callback or a hand-over. `changed` is posted on the thread that made
@@ -21,43 +26,56 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace family {
 
-struct OstrelAccount {
+class OstrelAccount {
+public:
     static constexpr const char* changed = "ostrelZoruAccountChanged";
     static constexpr const char* scheme = "ostrel-code";
     static constexpr const char* service = "com.ostrel.zoru.account";
     static constexpr int lifetimeDays = 60;
 
-    // Replaceable at start-up: the web site's origin, the store that takes
-    // the place of the desktop's (tests, demo: a memory store), and how a
-    // link is opened in the browser.
+    // Replaceable at start-up: the web site's origin, and how a link is
+    // opened in the browser.
     static std::function<std::string()> server;
-    static std::shared_ptr<platform::SecretStore> memoryStore;
     static std::function<void(const std::string& url)> openLink;
 
-    static std::optional<std::string> token(platform::TimePoint now);
-    static bool isSignedIn(platform::TimePoint now);
-    static std::optional<std::string> email(platform::TimePoint now);
-    static std::optional<std::string> source();
+    // `secrets` must not be null.
+    explicit OstrelAccount(std::shared_ptr<platform::SecretStore> secrets);
+
+    std::optional<std::string> token(platform::TimePoint now) const;
+    bool isSignedIn(platform::TimePoint now) const;
+    std::optional<std::string> email(platform::TimePoint now) const;
+    std::optional<std::string> source() const;
 
     static std::optional<std::string> signInLink(const std::string& state);
     static void signIn(platform::TimePoint now);
     // True when the link was a valid callback and its token was stored. A
     // token that is not 20 to 512 letters, digits, "-" and "_" is refused: it
     // would travel in an HTTP header.
-    static bool handle(std::string_view url, platform::TimePoint now);
-    static platform::Status keepFromBar(const OstrelBarSSO::Grant& grant, platform::TimePoint now);
-    static OstrelBarSSO::Hooks barHooks();
+    bool handle(std::string_view url, platform::TimePoint now) const;
+    platform::Status keepFromBar(const OstrelBarSSO::Grant& grant, platform::TimePoint now) const;
+    OstrelBarSSO::Hooks barHooks() const;
 
-    static std::optional<platform::http::Request> request(const std::string& action, platform::TimePoint now);
+    std::optional<platform::http::Request> request(const std::string& action, platform::TimePoint now) const;
     // Blocking (the "logout" request): call it off the GUI thread.
-    static void signOut(platform::TimePoint now);
-    static void forget();
+    void signOut(platform::TimePoint now) const;
+    void forget() const;
 
-    static std::optional<std::string> setting(const std::string& name);
-    static platform::Status setSetting(const std::string& name, const std::string& value);
+    std::optional<std::string> setting(const std::string& name) const;
+    platform::Status setSetting(const std::string& name, const std::string& value) const;
+
+private:
+    std::optional<std::string> stored(const std::string& name) const;
+    platform::Status keep(const std::string& name, const std::string& value) const;
+    void removeValue(const std::string& name) const;
+    platform::Status storeSignIn(const std::vector<std::pair<std::string, std::string>>& values,
+                                 const std::vector<std::string>& removed) const;
+
+    std::shared_ptr<platform::SecretStore> secrets_;
 };
 
 }  // namespace family

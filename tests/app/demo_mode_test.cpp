@@ -31,7 +31,6 @@ namespace {
 class RestoreDemoSettings {
 public:
     ~RestoreDemoSettings() {
-        family::OstrelAccount::memoryStore.reset();
         family::OstrelBarLink::shared = [] { return &platform::Defaults::suite("com.ostrel.shared"); };
         family::OstrelBarLink::postsNotifications = true;
         platform::Defaults::standard().removeVolatile(update::feedOverrideKey);
@@ -42,7 +41,10 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     testing_support::FakeHome home;
     RestoreDemoSettings restoreSettings;
     // Demo mode never undoes itself; the guard puts the bundle back for the next test.
-    platform::ScopedServices restore(platform::inPlace());
+    auto before = std::shared_ptr<platform::SecretStore>(platform::SecretStore::memory());
+    platform::Services inPlace = platform::inPlace();
+    inPlace.secrets = before;
+    platform::ScopedServices restore(inPlace);
     ::setenv("OSTREL_GIT_GRANT", "/home/someone/grant.json", 1);
     platform::Defaults::suite(shell::demoSuite).set(AppDefaults::bytesFreedKey, 5000);
     platform::Defaults::standard().set(AppDefaults::bytesFreedKey, 77);
@@ -64,11 +66,15 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     // Secrets stay in memory, never the desktop's keyring.
     ASSERT_TRUE(platform::services().secrets->save("svc", "acct", "s3cret").ok());
     EXPECT_EQ(*platform::services().secrets->load("svc", "acct"), std::optional<std::string>("s3cret"));
-    // The account starts signed out, in memory; what is meant for the family's
-    // menu-bar app stays in the demo suite and is never announced.
-    ASSERT_NE(family::OstrelAccount::memoryStore, nullptr);
-    EXPECT_NE(family::OstrelAccount::memoryStore, platform::services().secrets);
-    EXPECT_FALSE(family::OstrelAccount::isSignedIn(platform::Clock::now()));
+    // The account, made on the bundle now in place as the app makes it,
+    // starts signed out and keeps its items there, never in the store in
+    // place before; what is meant for the family's menu-bar app stays in the
+    // demo suite and is never announced.
+    EXPECT_NE(platform::services().secrets, before);
+    const family::OstrelAccount account(platform::services().secrets);
+    EXPECT_FALSE(account.isSignedIn(platform::Clock::now()));
+    ASSERT_TRUE(account.setSetting("syncDevice", "demo-device").ok());
+    EXPECT_EQ(*before->load(family::OstrelAccount::service, "syncDevice"), std::nullopt);
     EXPECT_FALSE(family::OstrelBarLink::postsNotifications);
     family::OstrelBarLink::report(family::OstrelBarLink::State::idle, std::nullopt, std::nullopt, platform::Clock::now());
     EXPECT_TRUE(platform::services().defaults->object(family::OstrelBarLink::statusKey).has_value());

@@ -3,6 +3,7 @@
 #include "language/L.h"
 #include "platform/Digest.h"
 #include "platform/Files.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 #include "testing/UpdateSite.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,22 +39,6 @@ std::vector<ZipEntry> newVersion(const std::string& top = "zoru-2.0") {
     };
 }
 
-// Runs unzip for real and notes the mode of the folder it unpacks into.
-class ModeRecordingRunner final : public platform::ProcessRunner {
-public:
-    std::vector<mode_t> stagingModes;
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        struct stat info {};
-        if (request.arguments.size() == 5 && ::stat(platform::files::parent(request.arguments[4]).c_str(), &info) == 0) {
-            stagingModes.push_back(info.st_mode & 07777);
-        }
-        return platform::systemRunner().run(request);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
-        return platform::systemRunner().pipe(a, b);
-    }
-};
-
 class UpdateInstall : public ::testing::Test {
 protected:
     TempDir sandbox{"oz-update-"};
@@ -61,7 +47,16 @@ protected:
     std::string installFolder = sandbox / "zoru";
     SigningKey maker;
     UpdateSite site;
-    ModeRecordingRunner runner;
+    // Runs unzip for real, noting the mode of the folder it unpacks into.
+    std::vector<mode_t> stagingModes;
+    testing_support::ScriptedRunner runner{
+        [this](const platform::ProcessRequest& request) -> std::optional<platform::ProcessOutput> {
+            struct stat info {};
+            if (request.arguments.size() == 5 &&
+                ::stat(platform::files::parent(request.arguments[4]).c_str(), &info) == 0)
+                stagingModes.push_back(info.st_mode & 07777);
+            return std::nullopt;
+        }};
     L::ScopedLanguageForTesting english{false};
 
     void SetUp() override {
@@ -105,8 +100,8 @@ TEST_F(UpdateInstall, ASignedUpdateReplacesTheFolderAndRelaunchesTheNewProgram) 
     ASSERT_FALSE(failure) << update::failureText(*failure);
     EXPECT_EQ(installedVersion(), "2.0");
     expectNoLeftovers();
-    ASSERT_EQ(runner.stagingModes.size(), 1u);
-    EXPECT_EQ(runner.stagingModes[0], 0700u);
+    ASSERT_EQ(stagingModes.size(), 1u);
+    EXPECT_EQ(stagingModes[0], 0700u);
 
     // The relaunch replaces this (forked) process with the new program.
     std::string out = sandbox / "relaunched";
@@ -168,7 +163,7 @@ TEST_F(UpdateInstall, ARefusedUpdateChangesNothingAndSaysWhy) {
     }
     // Refused before unpacking, all but the one whose entries only unzip
     // could show to hold no program.
-    EXPECT_EQ(runner.stagingModes.size(), 1u);
+    EXPECT_EQ(stagingModes.size(), 1u);
 }
 
 TEST_F(UpdateInstall, ADownloadThatCannotBeTrustedIsNeverUnpacked) {
@@ -194,7 +189,7 @@ TEST_F(UpdateInstall, ADownloadThatCannotBeTrustedIsNeverUnpacked) {
         EXPECT_EQ(installedVersion(), "1.0");
         expectNoLeftovers();
     }
-    EXPECT_TRUE(runner.stagingModes.empty());
+    EXPECT_TRUE(stagingModes.empty());
 }
 
 TEST_F(UpdateInstall, TheDigestMayBeWrittenInCapitals) {

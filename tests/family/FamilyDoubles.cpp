@@ -1,6 +1,5 @@
 #include "tests/family/FamilyDoubles.h"
 
-#include "family/core/Account.h"
 #include "family/core/BarLink.h"
 #include "family/core/BarSSO.h"
 #include "family/core/Base64.h"
@@ -27,7 +26,6 @@ ScopedFamilyStores::ScopedFamilyStores()
     family::OstrelBarLink::shared = [this] { return &shared_; };
     family::OstrelBarLink::postsNotifications = false;
     family::OstrelBarLink::resetForTesting();
-    family::OstrelAccount::memoryStore = secrets_;
 }
 
 ScopedFamilyStores::~ScopedFamilyStores() {
@@ -36,7 +34,6 @@ ScopedFamilyStores::~ScopedFamilyStores() {
     family::OstrelBarSSO::defaults = [] () -> platform::Defaults& { return platform::Defaults::standard(); };
     family::OstrelBarLink::shared = [] { return &platform::Defaults::suite("com.ostrel.shared"); };
     family::OstrelBarLink::postsNotifications = true;
-    family::OstrelAccount::memoryStore.reset();
 }
 
 namespace {

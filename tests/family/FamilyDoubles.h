@@ -16,8 +16,9 @@
 namespace family_test {
 
 // For the guard's life the family's services use stores inside a temporary
-// folder: the standard defaults (trust lists, opt-out, maker key), the shared
-// suite (status, account e-mail) and a memory secret store.
+// folder: the standard defaults (trust lists, opt-out, maker key) and the
+// shared suite (status, account e-mail); `secrets()` is a memory secret
+// store to hand to an account.
 class ScopedFamilyStores {
 public:
     ScopedFamilyStores();

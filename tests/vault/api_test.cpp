@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Ids.h"
+#include "platform/SignedTransfer.h"
 #include "testing/TempDir.h"
 #include "testing/VaultServiceEmulator.h"
 #include "vault/VaultRecord.h"
@@ -163,6 +164,23 @@ TEST_F(VaultAPITest, StatusRulesOfAnAnswer) {
         } else {
             ASSERT_TRUE(answer.ok());
             EXPECT_EQ(*answer, json::object());
+        }
+    }
+}
+
+// An answer is held whole before it is read: one longer than any the service
+// hands out is cut off there and is a bad answer, its length declared or not.
+TEST_F(VaultAPITest, AnAnswerPastTheLimitIsABadAnswer) {
+    for (const auto& row : testing_support::answersAround(platform::transfer::maxActionAnswerBytes)) {
+        SCOPED_TRACE(row.name);
+        service.answerNextLong("items", row.answer);
+        auto answer = api.call("items");
+        if (row.taken) {
+            ASSERT_TRUE(answer.ok()) << answer.error().message;
+            EXPECT_EQ((*answer)["pad"].get_ref<const std::string&>().size(), row.answer.bytes - 10);
+        } else {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(vaultError(answer.error()), VaultError::server(0, "Bad answer."));
         }
     }
 }

@@ -93,10 +93,10 @@ bool flag(Args& args, const std::string& name) {
     return true;
 }
 
-int serveProtocol(const std::string& remote, const std::string& address) {
+int serveProtocol(const std::string& remote, const std::string& address, const Grant::Sources& sources) {
     const char* dir = std::getenv("GIT_DIR");
-    auto helper = need(Remote::make(remote, address, need(VaultGit::open()), dir ? dir : ".git", Interrupt::stopToken(),
-                                     progress));
+    auto helper = need(Remote::make(remote, address, need(VaultGit::open(sources)), dir ? dir : ".git",
+                                     Interrupt::stopToken(), progress));
     // The protocol owns standard output; git closing its end must end the
     // helper through the next read, not through a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -104,22 +104,22 @@ int serveProtocol(const std::string& remote, const std::string& address) {
     return 0;
 }
 
-int help(Args&);
+int help(Args&, const Grant::Sources&);
 
-int connect(Args&) {
-    auto grant = need(Grant::connect());
+int connect(Args&, const Grant::Sources& sources) {
+    auto grant = need(Grant::connect(sources));
     say("ostrel: This computer is connected to the Vault of " + grant.email + ".");
     return 0;
 }
 
-int disconnect(Args&) {
-    Grant::forget();
+int disconnect(Args&, const Grant::Sources& sources) {
+    Grant::forget(sources);
     say("ostrel: Forgotten. Your Vault keeps every repository.");
     return 0;
 }
 
-int list(Args&) {
-    auto listed = need(need(VaultGit::open()).listing(true));
+int list(Args&, const Grant::Sources& sources) {
+    auto listed = need(need(VaultGit::open(sources)).listing(true));
     if (listed.repositories.empty() && listed.unopened.empty()) {
         say("ostrel: No repositories in your Vault yet. Try: git-remote-ostrel import <folder>");
         return 0;
@@ -136,9 +136,9 @@ Repository named(Args& args, const VaultGit& vault) {
     return *found;
 }
 
-int trash(Args& args) {
+int trash(Args& args, const Grant::Sources& sources) {
     if (args.size() < 2) fail("Say which repository.");
-    const auto vault = need(VaultGit::open());
+    const auto vault = need(VaultGit::open(sources));
     const auto repository = named(args, vault);
     need(vault.trash(repository));
     say("ostrel: " + repository.name + " is in the Trash for 30 days. Undo with: git-remote-ostrel restore " +
@@ -146,9 +146,9 @@ int trash(Args& args) {
     return 0;
 }
 
-int restore(Args& args) {
+int restore(Args& args, const Grant::Sources& sources) {
     if (args.size() < 2) fail("Say which repository.");
-    const auto vault = need(VaultGit::open());
+    const auto vault = need(VaultGit::open(sources));
     const auto repository = named(args, vault);
     need(vault.restore(repository));
     say("ostrel: " + repository.name + " is back.");
@@ -169,7 +169,7 @@ std::vector<Import::GitHub::Repo> chosen(const std::vector<Import::GitHub::Repo>
     return out;
 }
 
-int importGitHub(Args& args, const VaultGit& vault) {
+int importGitHub(Args& args, const VaultGit& vault, const Grant::Sources& sources) {
     namespace gh = Import::GitHub;
     args.erase(args.begin());
     const std::string into = platform::files::standardize(
@@ -181,8 +181,8 @@ int importGitHub(Args& args, const VaultGit& vault) {
     auto given = option(args, "--token");
     if (auto file = option(args, "--token-file")) given = need(gh::tokenFromFile(*file));
     const bool all = flag(args, "--all");
-    const auto seams = gh::Seams::system(say);
-    if (flag(args, "--sign-in")) ToolSecrets::remove(ToolSecrets::system(), gh::tokenService, gh::tokenAccount);
+    const auto seams = gh::Seams::system(sources.secrets, say);
+    if (flag(args, "--sign-in")) ToolSecrets::remove(sources.secrets, gh::tokenService, gh::tokenAccount);
     const auto token = need(gh::token(given, true, seams));
     const auto listed = need(gh::repositories(token, seams));
     const auto picked = chosen(listed, args, all);
@@ -213,13 +213,13 @@ int importGitHub(Args& args, const VaultGit& vault) {
     return 1;
 }
 
-int import(Args& args) {
+int import(Args& args, const Grant::Sources& sources) {
     args.erase(args.begin());
     // The vault is opened before the folder is looked at, so a missing
     // connection is what a user hears first.
-    const auto vault = need(VaultGit::open());
+    const auto vault = need(VaultGit::open(sources));
     if (args.empty()) fail("Say which folder. Try: git-remote-ostrel import <folder>");
-    if (args.front() == "github") return importGitHub(args, vault);
+    if (args.front() == "github") return importGitHub(args, vault, sources);
     const auto& typed = args.front();
     const auto folder = platform::files::standardize(
         typed.rfind('/', 0) == 0 ? typed : std::filesystem::current_path().string() + "/" + typed);
@@ -232,7 +232,9 @@ int import(Args& args) {
 
 struct Command {
     const char* name;
-    int (*run)(Args&);  // the exit status
+    // The exit status; `sources`: where the vault connection is found, the
+    // program's secret store among them (handed down from main).
+    int (*run)(Args&, const Grant::Sources& sources);
     // Its lines of the usage text, as printed after the indent, and lines
     // that follow them there; a command without lines is on another's.
     std::vector<const char*> help = {};
@@ -266,23 +268,24 @@ void usage() {
     (void)!::write(1, text.data(), text.size());
 }
 
-int help(Args&) {
+int help(Args&, const Grant::Sources&) {
     usage();
     return 0;
 }
 
 bool lowerStarts(const std::string& text) { return platform::text::lowerASCII(text).starts_with("ostrel"); }
 
-int run(Args& args) {
+int run(Args& args, const Grant::Sources& sources) {
     // git starts a helper with the remote's name and the address and sets
     // GIT_DIR; that call is the protocol whatever the remote is called, so a
     // remote named "trash" or "list" never runs a command.
-    if (args.size() == 2 && std::getenv("GIT_DIR")) return serveProtocol(args[0], args[1]);
+    if (args.size() == 2 && std::getenv("GIT_DIR")) return serveProtocol(args[0], args[1], sources);
 
     const std::string word = args.empty() ? "help" : args[0];
     for (const auto& command : kCommands)
-        if (word == command.name) return command.run(args);
-    if (args.size() >= 2 || lowerStarts(args[0])) return serveProtocol(args[0], args.size() >= 2 ? args[1] : args[0]);
+        if (word == command.name) return command.run(args, sources);
+    if (args.size() >= 2 || lowerStarts(args[0]))
+        return serveProtocol(args[0], args.size() >= 2 ? args[1] : args[0], sources);
     usage();
     return 1;
 }
@@ -292,11 +295,14 @@ int run(Args& args) {
 int main(int argc, char** argv) {
     Interrupt::install();
     Work::sweep();
-    platform::installServices(platform::Services::fromProcess());
+    // The one place the run's services are made; what the commands need of
+    // them is handed down from here.
+    const platform::Services services = platform::Services::fromProcess();
+    platform::installServices(services);
     Args args(argv + 1, argv + argc);
     Import::GitHub::hideGivenToken(argc, argv);
     try {
-        return ended(run(args));
+        return ended(run(args, Grant::system(*services.secrets)));
     } catch (const RunFailed& failed) {
         say("ostrel: " + (Interrupt::exitStatus() ? std::string("Stopped. Nothing more was sent.") : failed.sentence));
         return ended(1);

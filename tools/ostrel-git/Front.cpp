@@ -57,7 +57,9 @@ Author author(const Grant& grant) {
     return out;
 }
 
-std::shared_ptr<const VaultGit> openVault() { return std::make_shared<VaultGit>(need(VaultGit::open())); }
+std::shared_ptr<const VaultGit> openVault(const Run& run) {
+    return std::make_shared<VaultGit>(need(VaultGit::open(Grant::system(run.secrets))));
+}
 
 json versionOut(const Version& version) {
     json out = {{"id", version.id},

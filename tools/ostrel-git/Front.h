@@ -8,6 +8,7 @@
 #include "Arguments.h"
 
 #include "platform/Result.h"
+#include "platform/SecretStore.h"
 #include "versions/projects/Project.h"
 #include "versions/store/Grant.h"
 #include "versions/store/VaultGit.h"
@@ -20,6 +21,9 @@
 struct Run {
     Arguments args;
     std::string here;  // the current folder, standardised
+    // The program's secret store (the vault connection, the GitHub token),
+    // handed down from main.
+    platform::SecretStore& secrets;
 };
 
 void tell(const std::string& text);
@@ -46,7 +50,7 @@ void progress(const std::string& text);
 void emit(const nlohmann::json& answer);
 
 Author author(const Grant& grant);
-std::shared_ptr<const VaultGit> openVault();
+std::shared_ptr<const VaultGit> openVault(const Run& run);
 nlohmann::json versionOut(const Version& version);
 // The project's head version, when the project holds it.
 const Version* headVersion(const versions::Project& project);

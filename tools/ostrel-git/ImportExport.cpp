@@ -126,8 +126,8 @@ int importGitHub(Run& run, const std::shared_ptr<const VaultGit>& vault) {
     namespace gh = Import::GitHub;
     std::vector<std::string> wanted(run.args.positional().begin() + 1, run.args.positional().end());
     const std::string into = resolvePath(run.here, run.args.option("--into").value_or(run.here));
-    const auto seams = gh::Seams::system(say);
-    if (run.args.flag("--sign-in")) ToolSecrets::remove(ToolSecrets::system(), gh::tokenService, gh::tokenAccount);
+    const auto seams = gh::Seams::system(run.secrets, say);
+    if (run.args.flag("--sign-in")) ToolSecrets::remove(run.secrets, gh::tokenService, gh::tokenAccount);
     auto given = run.args.option("--token");
     if (auto file = run.args.option("--token-file")) given = need(gh::tokenFromFile(*file));
     const std::string token = need(gh::token(given, false, seams));
@@ -154,7 +154,7 @@ int importGitHub(Run& run, const std::shared_ptr<const VaultGit>& vault) {
 }  // namespace
 
 int importFolder(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which folder: ostrel-git import <folder>");
     if (rest[0] == "github") return importGitHub(run, vault);
@@ -168,7 +168,7 @@ int importFolder(Run& run) {
 }
 
 int exportBundle(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say where: ostrel-git export <file.bundle>");
     Project project = need(Project::open(run.here, vault, progress));

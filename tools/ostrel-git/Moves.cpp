@@ -18,7 +18,7 @@ void tellUndo(const Project::Restored& done) {
 }  // namespace
 
 int restore(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which version, branch or tag.");
     Project project = need(Project::open(run.here, vault, progress));
@@ -30,7 +30,7 @@ int restore(Run& run) {
 }
 
 int branch(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say the branch's name.");
     Project project = need(Project::open(run.here, vault, progress));
@@ -40,7 +40,7 @@ int branch(Run& run) {
 }
 
 int switchBranch(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which branch.");
     Project project = need(Project::open(run.here, vault, progress));
@@ -58,7 +58,7 @@ int switchBranch(Run& run) {
 }
 
 int tag(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say the tag's name.");
     Project project = need(Project::open(run.here, vault, progress));
@@ -70,7 +70,7 @@ int tag(Run& run) {
 }
 
 int fetch(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     Project project = need(Project::open(run.here, vault, progress));
     bool moved = need(project.fetch(progress));
     tell(moved ? "Brought the folder up to date with your Vault." : "Nothing new.");

@@ -53,20 +53,20 @@ void printDelta(const Delta& delta, const Manifest& older) {
 
 int help(Run&);
 
-int connect(Run&) {
-    Grant grant = need(Grant::connect());
+int connect(Run& run) {
+    Grant grant = need(Grant::connect(Grant::system(run.secrets)));
     tell("This computer is connected to the Vault of " + grant.email + ".");
     return 0;
 }
 
-int disconnect(Run&) {
-    Grant::forget();
+int disconnect(Run& run) {
+    Grant::forget(Grant::system(run.secrets));
     tell("Forgotten. Your Vault keeps every project.");
     return 0;
 }
 
 int projects(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     auto listed = need(vault->listing(true));
     const auto& list = listed.repositories;
     if (run.args.json()) {
@@ -86,14 +86,14 @@ int projects(Run& run) {
 }
 
 int init(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     Project project = need(Project::start(run.here, run.args.option("--name"), vault));
     tell(project.repo.name + " is an Ostrel project now. Save its first version with: ostrel-git save -m \"First version\"");
     return 0;
 }
 
 int save(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     auto message = run.args.option("-m");
     if (!message) message = run.args.option("--message");
     if (!message || message->empty()) fail("Say what changed: ostrel-git save -m \"what changed\"");
@@ -111,7 +111,7 @@ int save(Run& run) {
 }
 
 int status(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     Project project = need(Project::open(run.here, vault, progress));
     Project::Status state = need(project.status());
     const Version* head = headVersion(project);
@@ -136,7 +136,7 @@ int status(Run& run) {
 }
 
 int history(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     Project project = need(Project::open(run.here, vault, progress));
     const auto& rest = run.args.positional();
     std::optional<std::string> from;
@@ -156,7 +156,7 @@ int history(Run& run) {
 }
 
 int compare(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which versions: ostrel-git compare <a> [<b>]");
     Project project = need(Project::open(run.here, vault, progress));
@@ -175,7 +175,7 @@ int compare(Run& run) {
 }
 
 int clone(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which project: ostrel-git clone <project> [folder]");
     std::string target = rest.size() > 1 ? resolvePath(run.here, rest[1])
@@ -188,7 +188,7 @@ int clone(Run& run) {
 }
 
 int link(Run& run) {
-    auto vault = openVault();
+    auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which project: ostrel-git link <project>");
     Project::Linked linked = need(Project::link(run.here, rest[0], vault, progress));
@@ -219,7 +219,7 @@ int link(Run& run) {
 int trashOrRestore(Run& run, bool trash) {
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say which project.");
-    auto vault = openVault();
+    auto vault = openVault(run);
     auto found = need(vault->find(rest[0], true));
     if (!found) fail("No project called " + rest[0] + " in your Vault.");
     if (trash) {
@@ -332,7 +332,7 @@ int help(Run&) {
     return 0;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, platform::SecretStore& secrets) {
     std::vector<std::string> items(argv + 1, argv + argc);
     std::string word = items.empty() ? "help" : items.front();
     if (!items.empty()) items.erase(items.begin());
@@ -345,7 +345,7 @@ int run(int argc, char** argv) {
     if (error) fail("The current folder can't be read: " + Words::reason(error.value()) + ".");
     while (here.size() > 1 && here.back() == '/') here.pop_back();
 
-    Run run{Arguments(std::move(items), command->valued, command->flags), here};
+    Run run{Arguments(std::move(items), command->valued, command->flags), here, secrets};
     if (command->handler != help) {
         if (run.args.help()) {
             for (const auto& line : usageOf(*command)) std::cout << line << '\n';
@@ -364,11 +364,14 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     Interrupt::install();
     Work::sweep();
-    platform::installServices(platform::Services::fromProcess());
+    // The one place the run's services are made; what the commands need of
+    // them is handed down from here.
+    const platform::Services services = platform::Services::fromProcess();
+    platform::installServices(services);
     showStandardOutput();
     Import::GitHub::hideGivenToken(argc, argv);
     try {
-        const int code = run(argc, argv);
+        const int code = run(argc, argv, *services.secrets);
         Work::clean();
         return Interrupt::exitStatus() ? Interrupt::exitStatus() : code;
     } catch (const RunFailed& failed) {

@@ -40,8 +40,8 @@ QColor rgb(std::uint32_t hex, double alpha = 1.0);
 Pair either(const QColor& light, const QColor& dark);
 
 // Semantic roles, each naming one of the palette's primitives per look (the
-// primitives stay inside OT.cpp). An alias returns the very object of the
-// role it names.
+// primitives, ui/kit/OTPrimitives.h, are for the kit's palettes alone). An
+// alias returns the very object of the role it names.
 const Pair& accent();
 const Pair& accentHover();
 const Pair& accentSoft();

@@ -2,6 +2,7 @@
 
 #include "ui/kit/OT.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTPrimitives.h"
 #include "ui/kit/OTType.h"
 
 #include <QEasingCurve>
@@ -17,20 +18,23 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace OTBlend {
 
-QColor ink() { return OT::rgb(0x07080D); }
-QColor sheet() { return OT::rgb(0x10121C, 0.8); }
-QColor text() { return OT::rgb(0xF4F5F8); }
-QColor text2() { return OT::rgb(0xB9BDCA); }
-QColor lede() { return OT::rgb(0xD5D8E2); }
-QColor lilac() { return OT::rgb(0xC9CEFF); }
-QColor mint() { return OT::rgb(0x7CF5C0); }
-QColor amber() { return OT::rgb(0xF5B84A); }
-QColor glass() { return OT::rgb(0xFFFFFF, 0.05); }
-QColor glassEdge() { return OT::rgb(0xFFFFFF, 0.12); }
-QColor glassHover() { return OT::rgb(0xFFFFFF, 0.08); }
-QColor hairline() { return OT::rgb(0xFFFFFF, 0.08); }
-QColor toolbar() { return OT::rgb(0x07080D, 0.55); }
-QColor rail() { return OT::rgb(0x07080D, 0.45); }
+namespace tone = OT::tone;
+
+// The same in both looks: each names a primitive (with an alpha).
+QColor ink() { return OT::rgb(tone::abyss); }
+QColor sheet() { return OT::rgb(tone::dusk, 0.8); }
+QColor text() { return OT::rgb(tone::frost); }
+QColor text2() { return OT::rgb(tone::haze); }
+QColor lede() { return OT::rgb(tone::pearl); }
+QColor lilac() { return OT::rgb(tone::lilac); }
+QColor mint() { return OT::rgb(tone::mint); }
+QColor amber() { return OT::rgb(tone::honey); }
+QColor glass() { return OT::rgb(tone::white, 0.05); }
+QColor glassEdge() { return OT::rgb(tone::white, 0.12); }
+QColor glassHover() { return OT::rgb(tone::white, 0.08); }
+QColor hairline() { return OT::rgb(tone::white, 0.08); }
+QColor toolbar() { return OT::rgb(tone::abyss, 0.55); }
+QColor rail() { return OT::rgb(tone::abyss, 0.45); }
 
 QFont serif(double size, const QString& forText) {
     OTType::registerFonts();
@@ -64,9 +68,9 @@ QString headline(const QString& text) {
 const std::array<OTBlendBackdrop::Pool, 3>& OTBlendBackdrop::plan() {
     // Centres are measured from the top (the design measures them from the bottom).
     static const std::array<Pool, 3> pools{{
-        {0x4C58F0, 0.34, 0.18, 1 - 0.74, 1.9, 0.95},
-        {0x8A5CF6, 0.26, 0.92, 1 - 0.52, 1.6, 0.85},
-        {0x1F9AA8, 0.15, 0.40, 1 - 0.30, 1.8, 0.70},
+        {OT::tone::poolIndigo, 0.34, 0.18, 1 - 0.74, 1.9, 0.95},
+        {OT::tone::poolViolet, 0.26, 0.92, 1 - 0.52, 1.6, 0.85},
+        {OT::tone::poolTeal, 0.15, 0.40, 1 - 0.30, 1.8, 0.70},
     }};
     return pools;
 }

@@ -7,22 +7,7 @@
 
 #include <QPainter>
 
-#include <cstdint>
-#include <map>
-
 using namespace Qt::Literals::StringLiterals;
-
-namespace BrandLogo {
-QColor colour(const std::string& name, const QWidget* widget) {
-    static const std::map<std::string, std::uint32_t> colours{
-        {"javascript", 0xF7DF1E}, {"swift", 0xF05138}, {"xcode", 0x147EFB}, {"rust", 0},       {"python", 0x3776AB}, {"go", 0x00ADD8},
-        {"android", 0x34A853},    {"ruby", 0xCC342D},  {"php", 0x777BB4},   {"dotnet", 0x512BD4}, {"flutter", 0x02569B},
-        {"cplusplus", 0x00599C},  {"git", 0xF05032},   {"github", 0},       {"npm", 0xCB3837},  {"docker", 0x2496ED}};
-    const auto it = colours.find(name);
-    if (it == colours.end() || it->second == 0) return OT::text().in(widget);
-    return OT::rgb(it->second);
-}
-}  // namespace BrandLogo
 
 KindIcon::KindIcon(ProjectKind kind, int size, std::optional<std::string> symbol, QWidget* parent) : QWidget(parent) {
     setFixedSize(size, size);

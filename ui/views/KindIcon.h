@@ -1,9 +1,8 @@
 #pragma once
-// A project's kind as a symbol on a tile, and the technologies' own colours.
+// A project's kind as a symbol on a tile.
 
 #include "language/ProjectKind.h"
 
-#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -26,8 +25,3 @@ private:
     QString symbol_;
     double radius_, symbolSize_;
 };
-
-namespace BrandLogo {
-// The technology's own colour, else the text colour.
-QColor colour(const std::string& name, const QWidget* widget);
-}

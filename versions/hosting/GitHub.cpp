@@ -116,8 +116,9 @@ platform::Status addOwn(const std::string& token, const Seams& seams, std::vecto
 
 }  // namespace
 
-Seams Seams::system(std::function<void(std::string_view line)> say) {
+Seams Seams::system(platform::SecretStore& store, std::function<void(std::string_view line)> say) {
     Seams seams;
+    seams.store = &store;
     seams.environment = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         if (!value) return std::nullopt;
@@ -175,10 +176,10 @@ Result<std::string> signIn(const Seams& seams) {
 Result<std::string> token(const std::optional<std::string>& given, bool keep, const Seams& seams) {
     if (given && !given->empty()) return *given;
     if (auto variable = seams.environment("GITHUB_TOKEN"); variable && !variable->empty()) return *variable;
-    platform::SecretStore& store = seams.store ? *seams.store : ToolSecrets::system();
-    if (auto kept = ToolSecrets::load(store, tokenService, tokenAccount); kept && !kept->empty()) return *kept;
+    if (seams.store)
+        if (auto kept = ToolSecrets::load(*seams.store, tokenService, tokenAccount); kept && !kept->empty()) return *kept;
     auto fresh = signIn(seams);
-    if (fresh && keep) ToolSecrets::save(store, *fresh, tokenService, tokenAccount);
+    if (fresh && keep && seams.store) ToolSecrets::save(*seams.store, *fresh, tokenService, tokenAccount);
     return fresh;
 }
 

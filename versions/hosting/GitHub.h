@@ -63,14 +63,14 @@ inline constexpr const char* tokenAccount = "token";
 struct Seams {
     // The environment: OSTREL_GITHUB_API and GITHUB_TOKEN.
     std::function<std::optional<std::string>(const char* name)> environment;
-    platform::SecretStore* store = nullptr;  // null: the desktop's secret store
+    platform::SecretStore* store = nullptr;  // where the token is kept; null: nowhere
     std::function<void(std::chrono::seconds)> sleep;
     std::function<void(std::string_view line)> say;        // a line on standard error
     std::function<void(const std::string& page)> openPage;  // not waited for; failures unseen
 
-    // The real ones: the process environment, ToolSecrets::system(), sleeping
-    // and xdg-open; the program gives the line writer.
-    static Seams system(std::function<void(std::string_view line)> say);
+    // The real ones: the process environment, sleeping and xdg-open; the
+    // program gives its secret store and the line writer.
+    static Seams system(platform::SecretStore& store, std::function<void(std::string_view line)> say);
 };
 
 struct Bases {
@@ -81,8 +81,8 @@ struct Bases {
 // dropped) or GitHub's public ones.
 platform::Result<Bases> bases(const Seams& seams);
 
-// The first non-empty of: given, GITHUB_TOKEN, the kept token, a new sign-in
-// (kept when `keep`).
+// The first non-empty of: given, GITHUB_TOKEN, the token kept in the seams'
+// store, a new sign-in (kept there when `keep`).
 platform::Result<std::string> token(const std::optional<std::string>& given, bool keep, const Seams& seams);
 
 platform::Result<std::string> signIn(const Seams& seams);

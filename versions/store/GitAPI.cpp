@@ -87,11 +87,14 @@ platform::Result<json> GitAPI::call(std::string_view operation, const json& body
     request.headers.emplace_back("Content-Type", "application/json");
     request.headers.emplace_back("Authorization", "Bearer " + token_);
     request.idle = kIdle;
+    request.downloadLimit = platform::transfer::maxActionAnswerBytes;
 
     auto outcome = http::perform(request);
-    if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome))
+    if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome)) {
+        if (noAnswer->overLimit) return failure(std::string(kBadAnswer));
         return failure("Ostrel Vault can't be reached (" + describe(*noAnswer) +
                        "). Check your connection and try again.");
+    }
     const auto& response = std::get<http::Response>(outcome);
     return answerOf(response.status, response.body);
 }

@@ -20,6 +20,8 @@
 //
 // Failures (all Failure sentences, carried as platform::Error):
 //   call     transport failure   "Ostrel Vault can't be reached (<why>). Check your connection and try again."
+//            an answer longer than platform::transfer::maxActionAnswerBytes
+//                                "Bad answer from the server."
 //            401                 "Your Vault connection has ended. Run: <tool> connect"
 //            404 without "error", 503
 //                                "Versions in Ostrel Vault are coming soon."

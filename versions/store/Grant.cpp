@@ -82,7 +82,7 @@ platform::Result<Grant> askAndKeep(const Grant::Sources& sources, bool* asked) {
 
 }  // namespace
 
-Grant::Sources Grant::system() { return Sources{ToolSecrets::system(), vaultAppCheck()}; }
+Grant::Sources Grant::system(platform::SecretStore& secrets) { return Sources{secrets, vaultAppCheck()}; }
 
 platform::Result<Grant> Grant::fromJSON(std::string_view bytes) {
     auto object = nlohmann::json::parse(bytes, nullptr, false);

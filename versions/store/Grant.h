@@ -31,14 +31,15 @@ struct Grant {
     static constexpr std::string_view space = "git";
     static constexpr std::string_view fileVariable = "OSTREL_GIT_GRANT";
 
-    // Where load, connect and forget look: the desktop's secret store, and
-    // the check of the vault app's socket peer.
+    // Where load, connect and forget look: the run's secret store, and the
+    // check of the vault app's socket peer.
     struct Sources {
         platform::SecretStore& secrets;
         const PeerCheck& vaultApp;
     };
-    // The Secret Service and the code-signature check of the vault app.
-    static Sources system();
+    // The secret store the program hands down and the code-signature check
+    // of the vault app.
+    static Sources system(platform::SecretStore& secrets);
 
     // The grant's JSON text form, checked strictly: an object whose "space" is
     // "git", "server" an absolute address, "token" a string and "key" standard
@@ -46,15 +47,15 @@ struct Grant {
     static platform::Result<Grant> fromJSON(std::string_view bytes);
 
     // The grant a command uses (the sources above, in order).
-    static platform::Result<Grant> load(const Sources& sources = system());
+    static platform::Result<Grant> load(const Sources& sources);
 
     // Always asks the vault app for a new grant and keeps it, replacing the
     // kept one; the "connect" command. Every failure of the ask reaches the
     // caller unchanged.
-    static platform::Result<Grant> connect(const Sources& sources = system());
+    static platform::Result<Grant> connect(const Sources& sources);
 
     // Drops the kept grant; the "disconnect" command. Never fails.
-    static void forget(const Sources& sources = system());
+    static void forget(const Sources& sources);
 
     // Never shows the token or the key.
     friend void PrintTo(const Grant& grant, std::ostream* out);

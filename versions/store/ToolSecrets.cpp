@@ -1,7 +1,5 @@
 #include "versions/store/ToolSecrets.h"
 
-#include "platform/Services.h"
-
 namespace ToolSecrets {
 
 std::optional<std::string> load(platform::SecretStore& store, const std::string& service,
@@ -20,7 +18,5 @@ void save(platform::SecretStore& store, std::string_view value, const std::strin
 void remove(platform::SecretStore& store, const std::string& service, const std::string& account) {
     (void)store.remove(service, account);
 }
-
-platform::SecretStore& system() { return *platform::services().secrets; }
 
 }  // namespace ToolSecrets

@@ -1,9 +1,9 @@
 #pragma once
 // The tools' secrets, one item per service and account, in the desktop's
 // secret store: the kept vault grant ("com.ostrel.git.connection", "git") and
-// the GitHub token ("com.ostrel.git.github", "token"). The store is passed in
-// so that tests and the demo use the memory backend; the tools pass
-// ToolSecrets::system(). Values are never printed or logged.
+// the GitHub token ("com.ostrel.git.github", "token"). The store is passed in:
+// the tools hand down their run's (the desktop's Secret Service), tests and
+// the demo a memory one. Values are never printed or logged.
 
 #include "platform/SecretStore.h"
 
@@ -24,8 +24,5 @@ void save(platform::SecretStore& store, std::string_view value, const std::strin
 
 // Removes the item; its absence is no failure.
 void remove(platform::SecretStore& store, const std::string& service, const std::string& account);
-
-// The installed services' secret store: the desktop's Secret Service.
-platform::SecretStore& system();
 
 }  // namespace ToolSecrets

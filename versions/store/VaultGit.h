@@ -99,7 +99,7 @@ public:
     explicit VaultGit(Grant grant);
 
     // The grant a command uses (Grant::load) and a store for it; no request.
-    static platform::Result<VaultGit> open(const Grant::Sources& sources = Grant::system());
+    static platform::Result<VaultGit> open(const Grant::Sources& sources);
 
     const Grant& grant() const { return grant_; }
     const GitAPI& api() const { return api_; }

@@ -36,11 +36,12 @@ protected:
         OstrelAccount::signIn(at);
         if (opened.empty()) return false;
         auto callback = web.callbackFor(opened.back());
-        return callback && OstrelAccount::handle(*callback, callbackAt);
+        return callback && account.handle(*callback, callbackAt);
     }
     std::string stateOf(const std::string& page) { return page.substr(page.rfind("state=") + 6); }
 
     family_test::ScopedFamilyStores stores;
+    OstrelAccount account{stores.secrets()};
     AccountWebEmulator web;
     std::vector<std::string> opened;
     const platform::TimePoint t0 = platform::fromSecondsSince1970(1'800'000'000);
@@ -60,9 +61,9 @@ TEST_F(AccountTest, ABrowserSignInStoresTheTokenAndSharesTheEmail) {
                                                                     [&](const platform::Notification&) { ++changes; });
     ASSERT_TRUE(signInThroughTheBrowser(t0, t0 + 10s));
     platform::NotificationCenter::shared().remove(observer);
-    EXPECT_EQ(OstrelAccount::token(t0 + 10s), "web-token-0123456789abcdef");
-    EXPECT_EQ(OstrelAccount::email(t0 + 10s), "Grace@Example.com");
-    EXPECT_EQ(OstrelAccount::source(), std::nullopt);
+    EXPECT_EQ(account.token(t0 + 10s), "web-token-0123456789abcdef");
+    EXPECT_EQ(account.email(t0 + 10s), "Grace@Example.com");
+    EXPECT_EQ(account.source(), std::nullopt);
     EXPECT_EQ(stores.shared().string(OstrelBarLink::accountKey), "grace@example.com");
     EXPECT_EQ(changes, 1);
     ASSERT_EQ(web.requests().size(), 1u);
@@ -72,10 +73,10 @@ TEST_F(AccountTest, ABrowserSignInStoresTheTokenAndSharesTheEmail) {
 TEST_F(AccountTest, ACallbackIsTakenOnceAndOnlyWithin600Seconds) {
     ASSERT_TRUE(signInThroughTheBrowser(t0, t0 + 599s));
     auto callback = *web.callbackFor(opened.back());
-    EXPECT_FALSE(OstrelAccount::handle(callback, t0 + 599s)) << "the same callback again";
-    OstrelAccount::forget();
+    EXPECT_FALSE(account.handle(callback, t0 + 599s)) << "the same callback again";
+    account.forget();
     EXPECT_FALSE(signInThroughTheBrowser(t0, t0 + 600s));
-    EXPECT_FALSE(OstrelAccount::isSignedIn(t0 + 600s));
+    EXPECT_FALSE(account.isSignedIn(t0 + 600s));
 }
 
 TEST_F(AccountTest, CallbacksThatAreRefused) {
@@ -95,13 +96,13 @@ TEST_F(AccountTest, CallbacksThatAreRefused) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto code = OstrelBarLink::newSignInState(t0);
-        EXPECT_FALSE(OstrelAccount::handle(row.prefix + "?state=" + code + row.query, t0));
-        EXPECT_FALSE(OstrelAccount::isSignedIn(t0));
+        EXPECT_FALSE(account.handle(row.prefix + "?state=" + code + row.query, t0));
+        EXPECT_FALSE(account.isSignedIn(t0));
     }
     // A corrected callback with a state already spent is refused too.
     auto code = OstrelBarLink::newSignInState(t0);
-    EXPECT_FALSE(OstrelAccount::handle("ostrel-code://signed-in?state=" + code, t0));
-    EXPECT_FALSE(OstrelAccount::handle("ostrel-code://signed-in?state=" + code + "&token=abcdefghij0123456789", t0));
+    EXPECT_FALSE(account.handle("ostrel-code://signed-in?state=" + code, t0));
+    EXPECT_FALSE(account.handle("ostrel-code://signed-in?state=" + code + "&token=abcdefghij0123456789", t0));
 }
 
 TEST_F(AccountTest, ASignInWithoutAnEmailClearsTheOldSharedOne) {
@@ -109,24 +110,24 @@ TEST_F(AccountTest, ASignInWithoutAnEmailClearsTheOldSharedOne) {
     ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
     web.setSignIn("second-token-0123456789", std::nullopt);
     ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
-    EXPECT_EQ(OstrelAccount::email(t0), "");
+    EXPECT_EQ(account.email(t0), "");
     EXPECT_EQ(stores.shared().string(OstrelBarLink::accountKey), std::nullopt)
         << "the bar must not show the old account beside the new sign-in";
 }
 
 TEST_F(AccountTest, ATokenCountsFor60Days) {
     ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
-    EXPECT_TRUE(OstrelAccount::isSignedIn(t0 + 5'184'000s));
-    EXPECT_FALSE(OstrelAccount::isSignedIn(t0 + 5'184'001s));
-    EXPECT_EQ(OstrelAccount::email(t0 + 5'184'001s), std::nullopt);
+    EXPECT_TRUE(account.isSignedIn(t0 + 5'184'000s));
+    EXPECT_FALSE(account.isSignedIn(t0 + 5'184'001s));
+    EXPECT_EQ(account.email(t0 + 5'184'001s), std::nullopt);
     (void)stores.secrets()->remove(OstrelAccount::service, "since");
-    EXPECT_TRUE(OstrelAccount::isSignedIn(t0 + 5'184'001s * 10)) << "no date: never ages";
+    EXPECT_TRUE(account.isSignedIn(t0 + 5'184'001s * 10)) << "no date: never ages";
 }
 
 TEST_F(AccountTest, AHandOverFromTheBarIsMarkedAndABrowserSignInReplacesIt) {
     family::OstrelBarSSO::Grant grant{"bar-token-0123456789", t0 + 3600s, "ada@example.com", std::nullopt};
-    ASSERT_TRUE(OstrelAccount::keepFromBar(grant, t0).ok());
-    auto hooks = OstrelAccount::barHooks();
+    ASSERT_TRUE(account.keepFromBar(grant, t0).ok());
+    auto hooks = account.barHooks();
     EXPECT_TRUE(hooks.fromBar());
     EXPECT_EQ(hooks.expires(), platform::fromSecondsSince1970(platform::secondsSince1970(t0 + 3600s)));
     ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
@@ -135,9 +136,9 @@ TEST_F(AccountTest, AHandOverFromTheBarIsMarkedAndABrowserSignInReplacesIt) {
 }
 
 TEST_F(AccountTest, SignOutTellsTheServiceAndKeepsOtherSettings) {
-    ASSERT_TRUE(OstrelAccount::setSetting("syncDevice", "device-1").ok());
+    ASSERT_TRUE(account.setSetting("syncDevice", "device-1").ok());
     ASSERT_TRUE(signInThroughTheBrowser(t0, platform::Clock::now()));
-    OstrelAccount::signOut(platform::Clock::now());
+    account.signOut(platform::Clock::now());
     auto seen = web.requests();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].method, "POST");
@@ -145,13 +146,25 @@ TEST_F(AccountTest, SignOutTellsTheServiceAndKeepsOtherSettings) {
     EXPECT_EQ(seen[1].authorization, "Bearer web-token-0123456789abcdef");
     EXPECT_EQ(seen[1].contentType, "application/json");
     EXPECT_EQ(seen[1].body, "{}");
-    EXPECT_FALSE(OstrelAccount::isSignedIn(platform::Clock::now()));
-    EXPECT_EQ(OstrelAccount::setting("syncDevice"), "device-1");
+    EXPECT_FALSE(account.isSignedIn(platform::Clock::now()));
+    EXPECT_EQ(account.setting("syncDevice"), "device-1");
     EXPECT_TRUE(stores.standard().boolean("sso.optOut."));
 
     // Signed out already: nothing is sent, the opt-out stays.
-    OstrelAccount::signOut(platform::Clock::now());
+    account.signOut(platform::Clock::now());
     EXPECT_EQ(web.requests().size(), 2u);
+}
+
+TEST_F(AccountTest, AnAccountReadsAndWritesOnlyTheStoreItWasHanded) {
+    ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
+    const OstrelAccount elsewhere(platform::SecretStore::memory());
+    EXPECT_FALSE(elsewhere.isSignedIn(t0));
+    ASSERT_TRUE(elsewhere.setSetting("syncDevice", "other").ok());
+    EXPECT_EQ(account.setting("syncDevice"), std::nullopt);
+    // A copy shares the store: hooks made from it see the same sign-in.
+    const OstrelAccount copy = account;
+    EXPECT_EQ(copy.token(t0), account.token(t0));
+    EXPECT_TRUE(copy.barHooks().token().has_value());
 }
 
 // A store whose writes fail, and which notices when two threads are in it.
@@ -189,28 +202,28 @@ private:
 
 TEST_F(AccountTest, AFailedWriteIsReportedAndLeavesNoHalfAccount) {
     auto troubled = std::make_shared<TroubledStore>(stores.secrets());
-    OstrelAccount::memoryStore = troubled;
+    account = OstrelAccount(troubled);
     troubled->failSaves = true;
     EXPECT_FALSE(signInThroughTheBrowser(t0, t0));
     family::OstrelBarSSO::Grant grant{"bar-token-0123456789", t0, "ada@example.com", std::nullopt};
-    auto kept = OstrelAccount::keepFromBar(grant, t0);
+    auto kept = account.keepFromBar(grant, t0);
     ASSERT_FALSE(kept.ok());
     EXPECT_EQ(kept.error().message, "The keyring is locked.");
-    EXPECT_FALSE(OstrelAccount::setSetting("syncDevice", "x").ok());
-    EXPECT_FALSE(OstrelAccount::isSignedIn(t0));
+    EXPECT_FALSE(account.setSetting("syncDevice", "x").ok());
+    EXPECT_FALSE(account.isSignedIn(t0));
 }
 
 TEST_F(AccountTest, ForgettingOnAnotherThreadNeverInterleavesWithAHandOver) {
     auto troubled = std::make_shared<TroubledStore>(stores.secrets());
-    OstrelAccount::memoryStore = troubled;
+    account = OstrelAccount(troubled);
     std::atomic<bool> done{false};
     std::thread other([&] {
-        while (!done) OstrelAccount::forget();
+        while (!done) account.forget();
     });
     for (int i = 0; i < 300; ++i) {
         family::OstrelBarSSO::Grant grant{"bar-token-0123456789", t0, "ada@example.com", std::nullopt};
-        (void)OstrelAccount::keepFromBar(grant, t0);
-        (void)OstrelAccount::email(t0);
+        (void)account.keepFromBar(grant, t0);
+        (void)account.email(t0);
     }
     done = true;
     other.join();

@@ -26,7 +26,8 @@ TEST(FamilyInTheShell, ASignInReplyLinkSignsInAndQuittingReportsIdleOnce) {
     family_test::ScopedFamilyStores stores;
     shell::ShellServices services;
     std::vector<std::string> opened;
-    shell::addFamily(services, {[&](const std::string& url) { opened.push_back(url); }, {}, platform::Clock::now});
+    shell::addFamily(services,
+                     {[&](const std::string& url) { opened.push_back(url); }, {}, platform::Clock::now, stores.secrets()});
     const auto now = platform::Clock::now();
 
     services.signIn();
@@ -37,6 +38,8 @@ TEST(FamilyInTheShell, ASignInReplyLinkSignsInAndQuittingReportsIdleOnce) {
                     services, target, now);
     EXPECT_TRUE(services.signedIn());
     EXPECT_EQ(services.accountEmail(), "ada@example.com");
+    // Kept in the store the shell was handed.
+    EXPECT_EQ(*stores.secrets()->load(family::OstrelAccount::service, "token"), "abcdefghij0123456789");
     EXPECT_EQ(target.toasts.size(), 1u);
 
     services.reportToBar(shell::BarState::working, std::string("Scanning"), 0.5);

@@ -13,6 +13,7 @@
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "testing/ProcessFakes.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
 #include "ui/dialogs/Dialog.h"
@@ -27,30 +28,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace actions_test {
-
-// Runs lsof as the one found on PATH (the test's fake), everything else as
-// asked, and counts the lsof runs.
-class PathLsofRunner final : public platform::ProcessRunner {
-public:
-    int lsofRuns = 0;
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        platform::ProcessRequest asked = request;
-        if (platform::files::lastComponent(request.executable) == "lsof") {
-            ++lsofRuns;
-            if (auto onPath = platform::findExecutable("lsof")) asked.executable = *onPath;
-        }
-        return platform::systemRunner().run(asked);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& a, const platform::ProcessRequest& b) override {
-        return platform::systemRunner().pipe(a, b);
-    }
-};
 
 // The scanned project of that name, none when the window has none.
 inline const Project* named(MainWindowController& main, const std::string& name) {
@@ -118,7 +103,18 @@ protected:
         return waitFor([&] { return titleOf(main) == title; }, 60'000);
     }
 
-    PathLsofRunner runner;
+    // lsof runs as the one found on PATH (the fake) and is counted; every
+    // other child runs as asked.
+    std::optional<platform::ProcessOutput> pathLsof(const platform::ProcessRequest& request) {
+        if (platform::files::lastComponent(request.executable) != "lsof") return std::nullopt;
+        ++lsofRuns;
+        platform::ProcessRequest asked = request;
+        if (auto onPath = platform::findExecutable("lsof")) asked.executable = *onPath;
+        return platform::systemRunner().run(asked);
+    }
+
+    std::atomic<int> lsofRuns{0};
+    testing_support::ScriptedRunner runner{[this](const platform::ProcessRequest& request) { return pathLsof(request); }};
     std::string bin, answer, savedPath;
 };
 

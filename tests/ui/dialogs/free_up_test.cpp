@@ -40,7 +40,7 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
 
     main.freeAllPressed();
     ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-    EXPECT_EQ(runner.lsofRuns, 1);  // one look at what is open, for the whole request
+    EXPECT_EQ(lsofRuns, 1);  // one look at what is open, for the whole request
     auto* list = main.modal()->findChild<FreeUpList*>();
     // Every folder offered, largest first, every one ticked.
     const auto& items = list->model().items();
@@ -126,7 +126,7 @@ TEST_F(FreeUpRoad, DemoModeRunsNoLsofAndAProjectsRequestIsTitledByIt) {
     ASSERT_FALSE(first.clutter.empty());
     main.freeUpProject(first.url);
     ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-    EXPECT_EQ(runner.lsofRuns, 0);
+    EXPECT_EQ(lsofRuns, 0);
     main.pressDialogPrimary();  // Move to Trash
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
     EXPECT_EQ(Journal::lastUndoable()->title, "Free up " + first.name());

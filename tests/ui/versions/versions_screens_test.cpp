@@ -12,6 +12,7 @@
 #include "testing/GitHttpBackend.h"
 #include "testing/GitHubEmulator.h"
 #include "testing/GitHubSignIn.h"
+#include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
 #include "testing/VaultGitService.h"
 #include "ui/detail/DetailPanel.h"
@@ -29,9 +30,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
-#include <condition_variable>
-#include <mutex>
-
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -242,41 +241,6 @@ TEST_F(VersionsScreens, TheArabicHistoryStartsEachNoteAtTheRight) {
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
-// The real tool, held back for one folder until released: that folder's
-// answers come late, as on a slow disk or a slow vault.
-class HeldRunner final : public platform::ProcessRunner {
-public:
-    explicit HeldRunner(std::string folder) : folder_(std::move(folder)) {}
-    platform::ProcessOutput run(const platform::ProcessRequest& request) override {
-        if (request.workingDirectory == folder_) {
-            std::unique_lock lock(mutex_);
-            ++held_;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return released_; });
-        }
-        return platform::runProcess(request);
-    }
-    platform::ProcessOutput pipe(const platform::ProcessRequest& first, const platform::ProcessRequest& second) override {
-        return platform::runPipeline(first, second);
-    }
-    bool waitUntilHeld() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_ > 0; });
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::string folder_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int held_ = 0;
-    bool released_ = false;
-};
-
 // A History dialog's buttons act on the project it was opened for: a slow
 // answer for another project, arriving while this one is shown, never
 // redirects them.
@@ -286,9 +250,15 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     auto bHistory = tool.history(b.url);
     ASSERT_TRUE(bHistory);
 
-    auto held = std::make_shared<HeldRunner>(a.url);
+    // The real tool, held back for alpha's folder until released: alpha's
+    // answers come late, as on a slow disk or a slow vault.
+    auto held = std::make_shared<testing_support::RunGate>();
     platform::Services services = platform::inPlace();
-    services.processes = held;
+    services.processes = std::make_shared<testing_support::ScriptedRunner>(
+        [held, folder = a.url](const platform::ProcessRequest& request) -> std::optional<platform::ProcessOutput> {
+            if (request.workingDirectory == folder) held->pass();
+            return std::nullopt;
+        });
     platform::ScopedServices slowAlpha(services);
     makeWindow();
 

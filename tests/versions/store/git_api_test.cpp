@@ -4,6 +4,8 @@
 
 #include "versions/store/GitAPI.h"
 
+#include "platform/SignedTransfer.h"
+
 #include "../VaultTestSupport.h"
 
 #include <sys/stat.h>
@@ -85,6 +87,23 @@ TEST_F(GitAPITest, StatusCodesBecomeTheToolsSentences) {
         } else {
             ASSERT_FALSE(answer);
             EXPECT_EQ(answer.error().message, *row.sentence);
+        }
+    }
+}
+
+// An answer is held whole before it is read: one longer than any the service
+// hands out is cut off there and is a bad answer, its length declared or not.
+TEST_F(GitAPITest, AnAnswerPastTheLimitIsABadAnswer) {
+    for (const auto& row : testing_support::answersAround(platform::transfer::maxActionAnswerBytes)) {
+        SCOPED_TRACE(row.name);
+        service.git().answerNextLong("repos", row.answer);
+        auto answer = api.call("repos");
+        if (row.taken) {
+            ASSERT_TRUE(answer.ok()) << answer.error().message;
+            EXPECT_EQ((*answer)["pad"].get_ref<const std::string&>().size(), row.answer.bytes - 10);
+        } else {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(answer.error().message, kBadAnswer);
         }
     }
 }

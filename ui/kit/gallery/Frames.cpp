@@ -81,7 +81,7 @@ QWidget* settingsPage() {
         {u"general"_s, tr2("General", "عام"), u"gearshape.2.fill"_sym,
          tr2("Preferences that belong to this computer.", "تفضيلات تخص هذا الجهاز."), generalPage},
         {u"account"_s, tr2("Account", "الحساب"), u"person.crop.circle"_sym, std::nullopt, accountPage},
-        {u"vault"_s, tr2("Vault", "الخزنة"), u"lock.shield"_sym, std::nullopt, [] { return QList<QWidget*>{}; }},
+        {u"vault"_s, tr2("Vault", "Vault"), u"lock.shield"_sym, std::nullopt, [] { return QList<QWidget*>{}; }},
         {u"about"_s, tr2("About", "حول"), u"info.circle"_sym, std::nullopt, [] { return QList<QWidget*>{}; }},
     };
     auto* window = new OTSettingsWindow(u"Ostrel Zoru"_s, std::nullopt, std::move(pages), &scratchDefaults());

@@ -90,7 +90,7 @@ QWidget* segmentedPage() {
     s.row(tr2("With symbols", "مع رموز"))->addWidget(new OTSegmented(looks, symbols, 1));
     std::vector<std::optional<QString>> fewer{u"folder"_sym};
     s.row(tr2("Fewer symbols than titles", "رموز أقل من العناوين"))
-        ->addWidget(new OTSegmented({tr2("Folders", "المجلدات"), tr2("Vault", "الخزنة"), tr2("Archive", "الأرشيف")}, fewer, 0));
+        ->addWidget(new OTSegmented({tr2("Folders", "المجلدات"), tr2("Vault", "Vault"), tr2("Archive", "الأرشيف")}, fewer, 0));
     return s.done();
 }
 
@@ -302,12 +302,12 @@ QWidget* toastsPage() {
     Sheet s;
     auto* line = s.row(tr2("Toasts in a window, one per tone", "إشعارات عابرة داخل نافذة، واحد لكل نبرة"));
     line->addWidget(toastStage(tr2("Moved 3 projects to the Trash", "نُقلت 3 مشاريع إلى سلة المهملات"), OTTone::ok));
-    line->addWidget(toastStage(tr2("Saved a copy in Vault", "حُفظت نسخة في الخزنة"), OTTone::info));
+    line->addWidget(toastStage(tr2("Saved a copy in Vault", "حُفظت نسخة في Vault"), OTTone::info));
     auto* more = s.row({});
     more->addWidget(toastStage(tr2("Nothing changed", "لم يتغير شيء"), OTTone::neutral));
     more->addWidget(toastStage(tr2("2 folders are still in use", "ما زال مجلدان قيد الاستخدام"), OTTone::warn));
     auto* last = s.row({});
-    last->addWidget(toastStage(tr2("Could not reach Vault", "تعذّر الوصول إلى الخزنة"), OTTone::danger));
+    last->addWidget(toastStage(tr2("Could not reach Vault", "تعذّر الوصول إلى Vault"), OTTone::danger));
     return s.done();
 }
 
@@ -359,7 +359,7 @@ QWidget* noticesPage() {
                                          "في 3 مشاريع عمل لم يُحفظ في git بعد. احفظه قبل تحرير المساحة."),
                                      OTTone::warn, tr2("Unsaved work", "عمل غير محفوظ"), tr2("Show them", "اعرضها"), true));
     s.column->addWidget(new OTNotice(tr2("Vault could not be reached. Your files are safe on this computer.",
-                                         "تعذّر الوصول إلى الخزنة. ملفاتك آمنة على هذا الحاسوب."),
+                                         "تعذّر الوصول إلى Vault. ملفاتك آمنة على هذا الحاسوب."),
                                      OTTone::danger, std::nullopt, tr2("Try again", "حاول مجددًا"), false));
     s.column->addWidget(new OTNotice(tr2("Scanning takes a moment the first time.", "يستغرق الفحص لحظة في المرة الأولى."), OTTone::info,
                                      std::nullopt, std::nullopt, true));
@@ -457,7 +457,7 @@ QWidget* orbsPage() {
     column->addWidget(new OTStatusLine(tr2("Checking 12 projects…", "يجري فحص 12 مشروعًا…"), OTTone::info));
     column->addWidget(new OTStatusLine(tr2("Everything is backed up", "كل شيء منسوخ احتياطيًا"), OTTone::ok));
     column->addWidget(new OTStatusLine(tr2("2 projects have unsaved work", "في مشروعين عمل غير محفوظ"), OTTone::warn));
-    column->addWidget(new OTStatusLine(tr2("Vault is out of reach", "الخزنة بعيدة المنال"), OTTone::danger));
+    column->addWidget(new OTStatusLine(tr2("Vault is out of reach", "Vault بعيد المنال"), OTTone::danger));
     column->addWidget(new OTStatusLine(tr2("Last checked a minute ago", "آخر فحص قبل دقيقة")));
     status->addLayout(column);
     return s.done();
@@ -529,7 +529,7 @@ QWidget* sheetsPage() {
                                                 content, tr2("Save", "احفظ"), OTSheet::cancelWord(), false,
                                                 {new OTButton(tr2("Options…", "خيارات…"))}, 560)));
     s.column->addWidget(framedSheet(new OTSheet(tr2("Delete this project's versions?", "أأحذف إصدارات هذا المشروع؟"),
-                                                tr2("The versions leave Vault for good.", "تغادر الإصدارات الخزنة نهائيًا."), nullptr,
+                                                tr2("The versions leave Vault for good.", "تغادر الإصدارات Vault نهائيًا."), nullptr,
                                                 tr2("Delete", "احذف"), OTSheet::cancelWord(), true, {}, 480)));
     return s.done();
 }
