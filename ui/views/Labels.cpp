@@ -65,7 +65,15 @@ void ElidedLabel::setFullText(const QString& text) {
     elide();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+// As tall as its line is drawn: Arabic letters come from a fallback font
+// taller than the label's own, and a line measured by the label's font
+// alone lost their tops.
+QSize ElidedLabel::sizeHint() const {
+    const QSize asked = QLabel::sizeHint();
+    return {asked.width(), std::max(asked.height(), UI::laidOutHeight(*this, QWIDGETSIZE_MAX))};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     InkLabel::resizeEvent(event);

@@ -42,6 +42,7 @@ public:
     ElidedLabel(Ink ink, QWidget* parent = nullptr);
     void setFullText(const QString& text);
     const QString& fullText() const { return full_; }
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
