@@ -60,7 +60,9 @@ ElidedLabel::ElidedLabel(Ink ink, QWidget* parent) : InkLabel(QString(), ink, pa
 }
 
 void ElidedLabel::setFullText(const QString& text) {
+    if (text == full_ && lineHeight_ >= 0) return;
     full_ = text;
+    lineHeight_ = -1;
     setAccessibleName(text);
     elide();
 }
@@ -70,7 +72,13 @@ void ElidedLabel::setFullText(const QString& text) {
 // alone lost their tops.
 QSize ElidedLabel::sizeHint() const {
     const QSize asked = QLabel::sizeHint();
-    return {asked.width(), std::max(asked.height(), UI::laidOutHeight(*this, QWIDGETSIZE_MAX))};
+    if (lineHeight_ < 0) lineHeight_ = UI::laidOutHeight(*this, QWIDGETSIZE_MAX);
+    return {asked.width(), std::max(asked.height(), lineHeight_)};
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) lineHeight_ = -1;
+    InkLabel::changeEvent(event);
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }

@@ -47,10 +47,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void elide();
     QString full_;
+    mutable int lineHeight_ = -1;  // its line's height as drawn; -1 until measured
 };
 
 namespace UI {
