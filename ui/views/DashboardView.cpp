@@ -234,8 +234,7 @@ void DashboardView::showEvent(QShowEvent* event) {
 
 void DashboardView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QSize wanted(mapWidth(width()), mapHeight(height()));
-    if (treemap_->size() != wanted) treemap_->setFixedSize(wanted);
+    if (treemap_->width() != mapWidth(width())) treemap_->setFixedWidth(mapWidth(width()));
     fitHeadline();
 }
 
@@ -287,11 +286,18 @@ void DashboardView::fitHeadline() {
     setRoomy(true);
     heroOf_->setText(heroOfWhole_);
     heroOf_->setToolTip(QString());
+    heroDetail_->setVisible(true);
+    treemap_->setFixedHeight(mapHeight(height()));
     int needed = fitLines();
     if (height() - bars - needed < listRoom && heroOfShort_ != heroOfWhole_) {
         setRoomy(false);
         heroOf_->setText(heroOfShort_);
-        heroOf_->setToolTip(heroOfWhole_);
+        // The sentence under the key leaves a short headline too when it
+        // would not fit its one line; the line above holds it in its tooltip.
+        const bool detailCut = heroDetail_->text() != detail;
+        heroDetail_->setVisible(!detailCut);
+        heroOf_->setToolTip(detailCut ? heroOfWhole_ + u'\n' + detail : heroOfWhole_);
+        treemap_->setFixedHeight(shortMapHeight);
         needed = fitLines();
     }
     // The list under the headline gives up room before the headline does:
@@ -304,7 +310,8 @@ void DashboardView::fitHeadline() {
 int DashboardView::mapWidth(int dashboardWidth) { return std::clamp(dashboardWidth * 2 / 5, 170, 380); }
 
 // 176 in a roomy window. A shorter one takes its lack from the map, pixel for
-// pixel, down to 140 at the smallest window, and the list keeps its rows.
+// pixel, down to 140, and the list keeps its rows; a headline drawn together
+// has a map of `shortMapHeight`.
 int DashboardView::mapHeight(int dashboardHeight) { return std::clamp(dashboardHeight - 530, 140, 176); }
 
 void DashboardView::setHeadlineVisible(bool visible) {

@@ -57,6 +57,7 @@ private:
     // What the list under the headline keeps before the headline draws
     // together: its column headings, three rows and the footer.
     static constexpr int listRoom = 240;
+    static constexpr int shortMapHeight = 120;
     void fitHeadline();
     void setRoomy(bool roomy);
     QWidget* buildHeadline();

@@ -126,12 +126,14 @@ TEST_P(DashboardTest, TheHeadlineLeavesTheListRoomForAFewRows) {
     EXPECT_GE(places->height(), 30 + 3 * 50 + 40);
     EXPECT_TRUE(testing_support::readingFaults(&dash).isEmpty())
         << testing_support::readingFaults(&dash).join(u"\n"_s).toStdString();
-    // The whole line under the figure is there to read, shown or in a tooltip.
-    const QString whole = QString::fromStdString(sample(c.arabic).heroOf);
-    bool found = false;
-    for (const QLabel* label : testing_support::visibleLabels(&dash))
-        found = found || label->text() == whole || label->toolTip() == whole;
-    EXPECT_TRUE(found);
+    // The headline's sentences are there to read whole, shown or in a tooltip.
+    for (const std::string& sentence : {sample(c.arabic).heroOf, sample(c.arabic).heroDetail}) {
+        const QString whole = QString::fromStdString(sentence);
+        bool found = false;
+        for (const QLabel* label : testing_support::visibleLabels(&dash))
+            found = found || label->text() == whole || label->toolTip().contains(whole);
+        EXPECT_TRUE(found) << sentence;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DashboardTest, ::testing::ValuesIn(cases), [](const auto& info) {
