@@ -138,7 +138,7 @@ QWidget* DashboardView::buildHeadline() {
     keyRow->addWidget(keyItem(OTData::grey(), L::t("Keep", "يبقى")));
     keyRow->addStretch(1);
     keyOrHover_->addWidget(key);
-    hoverLine_ = new ElidedLabel(Ink::text2);
+    hoverLine_ = new ElidedLabel(Ink::text3);
     hoverLine_->setFont(OTType::small());
     hoverLine_->setTextFormat(Qt::PlainText);
     keyOrHover_->addWidget(hoverLine_);
@@ -208,9 +208,9 @@ void DashboardView::show(const Summary::Shown& s, bool animated) {
     fitHeadline();
 }
 
-// A figure or bar that changes its wish after the headline was fitted (a
-// number grown, a font settled once shown) gives the headline a height
-// other than the one fitted: it is fitted again, once, after the change.
+// A figure that changes its wish after the headline was fitted (a number
+// grown, the freed card shown) gives the headline a height other than the
+// one fitted: it is fitted again, once, after the change.
 bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == hero_ && event->type() == QEvent::LayoutRequest && !refitting_) {
         QLayout* layout = hero_->layout();

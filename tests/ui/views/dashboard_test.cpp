@@ -64,6 +64,21 @@ struct AppDirection {
     ~AppDirection() { QApplication::setLayoutDirection(Qt::LeftToRight); }
 };
 
+// The dashboard in the case's language and size, showing the sample, on screen.
+struct Shown {
+    explicit Shown(const Case& c) : language(c.arabic), direction(c.arabic), dash(places) {
+        OT::setLook(&dash, OT::Look::light);
+        dash.resize(c.size);
+        dash.show(sample(c.arabic), false);
+        dash.setVisible(true);
+        QApplication::processEvents();
+    }
+    L::ScopedLanguageForTesting language;
+    AppDirection direction;
+    QWidget* places = new QWidget;  // the dashboard's from here on
+    DashboardView dash;
+};
+
 class DashboardTest : public ::testing::TestWithParam<Case> {};
 
 QRect placed(const QWidget* w, const QWidget* in) { return QRect(w->mapTo(in, QPoint(0, 0)), w->size()); }
@@ -88,15 +103,9 @@ void pointAt(Treemap* map, std::optional<QPointF> at) {
 
 TEST_P(DashboardTest, PointingAtTheTreemapMovesNeitherTheFiguresNorTheList) {
     const Case& c = GetParam();
-    L::ScopedLanguageForTesting language(c.arabic);
-    AppDirection direction(c.arabic);
-    auto* places = new QWidget;  // the dashboard's from here on
-    DashboardView dash(places);
-    OT::setLook(&dash, OT::Look::light);
-    dash.resize(c.size);
-    dash.show(sample(c.arabic), false);
-    dash.setVisible(true);
-    QApplication::processEvents();
+    Shown shown(c);
+    DashboardView& dash = shown.dash;
+    QWidget* places = shown.places;
     const auto before = layoutOf(dash, *places);
     Treemap* map = dash.treemap();
     ASSERT_GE(map->tiles().size(), 2u);
@@ -114,15 +123,9 @@ TEST_P(DashboardTest, PointingAtTheTreemapMovesNeitherTheFiguresNorTheList) {
 // cuts no text.
 TEST_P(DashboardTest, TheHeadlineLeavesTheListRoomForAFewRows) {
     const Case& c = GetParam();
-    L::ScopedLanguageForTesting language(c.arabic);
-    AppDirection direction(c.arabic);
-    auto* places = new QWidget;  // the dashboard's from here on
-    DashboardView dash(places);
-    OT::setLook(&dash, OT::Look::light);
-    dash.resize(c.size);
-    dash.show(sample(c.arabic), false);
-    dash.setVisible(true);
-    QApplication::processEvents();
+    Shown shown(c);
+    DashboardView& dash = shown.dash;
+    QWidget* places = shown.places;
     EXPECT_GE(places->height(), 30 + 3 * 50 + 40);
     EXPECT_TRUE(testing_support::readingFaults(&dash).isEmpty())
         << testing_support::readingFaults(&dash).join(u"\n"_s).toStdString();
