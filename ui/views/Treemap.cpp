@@ -126,8 +126,8 @@ void Treemap::rebuild(bool animated) {
             continue;
         }
         Tile t{items_[i], QRectF(tile->x, tile->y, tile->w, tile->h), false};
-        // Measured as painted, each line in its own font: the size line,
-        // measured in the name's font, ran past the bottom of a short tile.
+        // Measured as painted: each line in its own font (the size line is
+        // drawn in the figures' font, not the name's) and direction.
         const double available = t.rect.width() - 20;
         const Lines name = laidOut(qs(L::digits(items_[i].name)), OTType::label(), available, rtl);
         const Lines second = laidOut(qs(TreemapLayout::secondLine(items_[i])), secondFont(), available, rtl);
