@@ -6,6 +6,7 @@
 #include "ui/views/AttentionBar.h"
 #include "ui/views/CountingLabel.h"
 #include "ui/views/FigureGrid.h"
+#include "ui/views/Labels.h"
 #include "ui/views/Sparkline.h"
 #include "ui/views/StatView.h"
 #include "ui/views/Theme.h"
@@ -15,6 +16,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSpacerItem>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -71,6 +75,12 @@ public:
     bool hasHeightForWidth() const override { return false; }
 };
 
+void forgetHeights(QLayout* layout) {
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* inner = layout->itemAt(i)->layout()) forgetHeights(inner);
+}
+
 }  // namespace
 
 DashboardView::DashboardView(QWidget* places, QWidget* parent) : QWidget(parent) {
@@ -90,6 +100,7 @@ DashboardView::DashboardView(QWidget* places, QWidget* parent) : QWidget(parent)
     column->addWidget(attention_);
     column->addWidget(dockerBar_);
     column->addWidget(buildHeadline());
+    hero_->installEventFilter(this);
     column->addWidget(new PlacesHolder(places), 1);
 }
 
@@ -98,9 +109,7 @@ DashboardView::DashboardView(QWidget* places, QWidget* parent) : QWidget(parent)
 // caption a few letters at the smallest window).
 QWidget* DashboardView::buildHeadline() {
     hero_ = new QWidget;
-    auto* stack = new QVBoxLayout(hero_);
-    stack->setContentsMargins(24, 16, 24, 14);
-    stack->setSpacing(12);
+    stack_ = new QVBoxLayout(hero_);
     auto* heroRow = new QHBoxLayout;
     heroRow->setSpacing(24);
     auto* heroText = new QVBoxLayout;
@@ -114,38 +123,45 @@ QWidget* DashboardView::buildHeadline() {
     heroDetail_ = UI::label("", OTType::body(), Ink::text);
     heroText->addWidget(heroNumber_);
     heroText->addWidget(heroOf_);
-    heroText->addSpacing(8);
-    auto* key = new QHBoxLayout;
-    key->setSpacing(12);
-    key->addWidget(keyItem(OTData::d1(), L::t("Can be freed", "يمكن إفراغه")));
-    key->addWidget(keyItem(OTData::grey(), L::t("Keep", "يبقى")));
-    key->addStretch(1);
-    heroText->addLayout(key);
-    heroText->addSpacing(8);
+    afterOf_ = new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    heroText->addItem(afterOf_);
+    // The colour key, and in its place while the pointer is over a tile the
+    // tile's sentence: a line of its own appearing on hover moved the
+    // figures and the list under the headline with every move into the map.
+    auto* keyOrHover = new QWidget;
+    keyOrHover_ = new QStackedLayout(keyOrHover);
+    auto* key = new QWidget;
+    auto* keyRow = new QHBoxLayout(key);
+    keyRow->setContentsMargins(0, 0, 0, 0);
+    keyRow->setSpacing(12);
+    keyRow->addWidget(keyItem(OTData::d1(), L::t("Can be freed", "يمكن إفراغه")));
+    keyRow->addWidget(keyItem(OTData::grey(), L::t("Keep", "يبقى")));
+    keyRow->addStretch(1);
+    keyOrHover_->addWidget(key);
+    hoverLine_ = new ElidedLabel(Ink::text3);
+    hoverLine_->setFont(OTType::small());
+    hoverLine_->setTextFormat(Qt::PlainText);
+    keyOrHover_->addWidget(hoverLine_);
+    treemap_ = new Treemap;
+    treemap_->onHover = [this](const std::optional<std::string>& sentence) {
+        hoverLine_->setFullText(sentence ? qs(L::digits(*sentence)) : QString());
+        keyOrHover_->setCurrentWidget(sentence ? static_cast<QWidget*>(hoverLine_) : keyOrHover_->widget(0));
+    };
+    heroText->addWidget(keyOrHover);
+    afterKey_ = new QSpacerItem(0, 8, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    heroText->addItem(afterKey_);
     heroText->addWidget(heroDetail_);
     heroText->addStretch(1);
     heroRow->addLayout(heroText, 1);
 
-    auto* mapColumn = new QVBoxLayout;
-    treemap_ = new Treemap;
     // Its width follows the dashboard's (resizeEvent), so the headline's
     // column has a known width and its wrapped lines their whole height.
     treemap_->setFixedSize(mapWidth(0), mapHeight(0));
-    // Hidden while no tile is under the pointer: an empty line kept its band
-    // of room under the map at every size, room the list lacked in a short
-    // window.
-    hoverLine_ = UI::label("", OTType::small(), Ink::text3);
-    hoverLine_->hide();
-    treemap_->onHover = [this](const std::optional<std::string>& sentence) {
-        hoverLine_->setText(sentence ? qs(L::digits(*sentence)) : QString());
-        hoverLine_->setVisible(sentence.has_value());
-    };
-    mapColumn->addWidget(treemap_);
-    mapColumn->addWidget(hoverLine_);
-    mapColumn->addStretch(1);
-    heroRow->addLayout(mapColumn);
-    stack->addLayout(heroRow);
-    stack->addWidget(buildStats());
+    heroRow->addWidget(treemap_, 0, Qt::AlignTop);
+    stack_->addLayout(heroRow);
+    stats_ = buildStats();
+    stack_->addWidget(stats_);
+    setRoomy(true);
     return hero_;
 }
 
@@ -179,22 +195,58 @@ void DashboardView::show(const Summary::Shown& s, bool animated) {
     dockerBar_->setVisible(s.docker.visible);
     heroNumber_->set(static_cast<double>(s.free), animated);
     treemap_->show(s.tiles, animated);
-    heroOf_->setText(qs(L::digits(s.heroOf)));
+    heroOfWhole_ = qs(L::digits(s.heroOf));
+    heroOfShort_ = qs(L::digits(s.heroOfShort));
     heroDetail_->setToolTip(qs(s.heroDetail));
     rebuildStat_->set(s.rebuild, animated);
     notPushedStat_->set(s.notPushed, animated);
     noRemoteStat_->set(s.noRemote, animated);
     duplicateStat_->set(s.duplicates, animated);
-    fitHeadline();
     attention_->show(s.attention.title, s.attention.detail, s.attention.button);
     attention_->setVisible(s.attention.visible);
+    // After the bars: their height is part of what the headline leaves the list.
+    fitHeadline();
+}
+
+// A figure that changes its wish after the headline was fitted (a number
+// grown, the freed card shown) gives the headline a height other than the
+// one fitted: it is fitted again, once, after the change.
+bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == hero_ && event->type() == QEvent::LayoutRequest && !refitting_) {
+        QLayout* layout = hero_->layout();
+        if (layout->hasHeightForWidth() && layout->heightForWidth(width()) != hero_->minimumHeight()) {
+            refitting_ = true;
+            QTimer::singleShot(0, this, [this] {
+                refitting_ = false;
+                fitHeadline();
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Until shown, the figures count as hidden and take no room in the
+// headline's layout: it is fitted again with them.
+void DashboardView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitHeadline();
 }
 
 void DashboardView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QSize wanted(mapWidth(width()), mapHeight(height()));
-    if (treemap_->size() != wanted) treemap_->setFixedSize(wanted);
+    if (treemap_->width() != mapWidth(width())) treemap_->setFixedWidth(mapWidth(width()));
     fitHeadline();
+}
+
+// The headline's room and gaps: roomy, or drawn together in a short window.
+void DashboardView::setRoomy(bool roomy) {
+    if (roomy == roomy_) return;
+    roomy_ = roomy;
+    stack_->setContentsMargins(24, roomy ? 16 : 12, 24, roomy ? 14 : 10);
+    stack_->setSpacing(roomy ? 12 : 8);
+    stats_->setRowSpacing(roomy ? 12 : 8);
+    for (QSpacerItem* gap : {afterOf_, afterKey_}) gap->changeSize(0, roomy ? 8 : 4, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    stack_->invalidate();
 }
 
 // The wrapped lines of the headline keep their whole height at the width
@@ -210,18 +262,47 @@ void DashboardView::fitHeadline() {
     heroDetail_->setText(detail);
     const int lines = UI::laidOutHeight(*heroDetail_, column) / std::max(1, heroDetail_->fontMetrics().lineSpacing());
     if (lines > 2) heroDetail_->setText(heroDetail_->fontMetrics().elidedText(detail, Qt::ElideRight, column));
-    for (QLabel* wrapped : {static_cast<QLabel*>(heroOf_), static_cast<QLabel*>(heroDetail_)}) {
-        // Not the label's height-for-width: that never goes below the fixed
-        // height set here before, so a window once narrow kept tall gaps.
-        const int needed = UI::laidOutHeight(*wrapped, column);
-        if (needed > 0 && wrapped->height() != needed) wrapped->setFixedHeight(needed);
+    const auto fitLines = [&] {
+        for (QLabel* wrapped : {static_cast<QLabel*>(heroOf_), static_cast<QLabel*>(heroDetail_)}) {
+            // Not the label's height-for-width: that never goes below the fixed
+            // height set here before, so a window once narrow kept tall gaps.
+            const int needed = UI::laidOutHeight(*wrapped, column);
+            if (needed > 0 && wrapped->height() != needed) wrapped->setFixedHeight(needed);
+        }
+        // Each nested layout keeps its last height for a width until told
+        // its items changed; the top one does not tell them.
+        QLayout* layout = hero_->layout();
+        forgetHeights(layout);
+        return layout->hasHeightForWidth() ? layout->heightForWidth(width()) : layout->sizeHint().height();
+    };
+    // Whole and roomy while that leaves the list its headings, a few rows
+    // and the footer; else drawn together, and the line under the figure
+    // keeps its first sentence (the colour key says the rest), the whole
+    // line in its tooltip. In Arabic, whose lines are drawn taller, the
+    // smallest window's list otherwise showed a single row.
+    int bars = 0;
+    for (const QWidget* bar : {static_cast<QWidget*>(attention_), static_cast<QWidget*>(dockerBar_)})
+        if (!bar->isHidden()) bars += bar->hasHeightForWidth() ? bar->heightForWidth(width()) : bar->sizeHint().height();
+    setRoomy(true);
+    heroOf_->setText(heroOfWhole_);
+    heroOf_->setToolTip(QString());
+    heroDetail_->setVisible(true);
+    treemap_->setFixedHeight(mapHeight(height()));
+    int needed = fitLines();
+    if (height() - bars - needed < listRoom && heroOfShort_ != heroOfWhole_) {
+        setRoomy(false);
+        heroOf_->setText(heroOfShort_);
+        // The sentence under the key leaves a short headline too when it
+        // would not fit its one line; the line above holds it in its tooltip.
+        const bool detailCut = heroDetail_->text() != detail;
+        heroDetail_->setVisible(!detailCut);
+        heroOf_->setToolTip(detailCut ? heroOfWhole_ + u'\n' + detail : heroOfWhole_);
+        treemap_->setFixedHeight(shortMapHeight);
+        needed = fitLines();
     }
     // The list under the headline gives up room before the headline does:
     // squeezed, its colour key vanished under the sentence above it.
-    if (QLayout* layout = hero_->layout(); layout && layout->hasHeightForWidth()) {
-        const int needed = layout->heightForWidth(width());
-        if (needed > 0 && hero_->minimumHeight() != needed) hero_->setMinimumHeight(needed);
-    }
+    if (needed > 0 && hero_->minimumHeight() != needed) hero_->setMinimumHeight(needed);
 }
 
 // Two fifths of the dashboard, from 170 (the smallest window with the
@@ -229,12 +310,16 @@ void DashboardView::fitHeadline() {
 int DashboardView::mapWidth(int dashboardWidth) { return std::clamp(dashboardWidth * 2 / 5, 170, 380); }
 
 // 176 in a roomy window. A shorter one takes its lack from the map, pixel for
-// pixel, down to 140 at the smallest window, and the list keeps its rows.
-int DashboardView::mapHeight(int dashboardHeight) { return std::clamp(dashboardHeight - 490, 140, 176); }
+// pixel, down to 140, and the list keeps its rows; a headline drawn together
+// has a map of `shortMapHeight`.
+int DashboardView::mapHeight(int dashboardHeight) { return std::clamp(dashboardHeight - 530, 140, 176); }
 
-void DashboardView::setHeadlineVisible(bool visible) { hero_->setVisible(visible); }
+void DashboardView::setHeadlineVisible(bool visible) {
+    hero_->setVisible(visible);
+    if (visible) fitHeadline();
+}
 
-QString DashboardView::heroOfText() const { return heroOf_->text(); }
+QString DashboardView::heroOfText() const { return heroOfWhole_; }
 
 std::vector<StatView*> DashboardView::statViews() const {
     return {rebuildStat_, notPushedStat_, noRemoteStat_, duplicateStat_, freedStat_};

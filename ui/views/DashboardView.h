@@ -2,7 +2,7 @@
 // The dashboard above the list and its places: the two notice bars, then the
 // headline (the bytes safe to free, what they are of, a sentence about them),
 // the stat cards with the freed-so-far sparkline and the treemap with its
-// hover line. It owns these widgets and shows one Summary::Shown at a time;
+// hover sentence. It owns these widgets and shows one Summary::Shown at a time;
 // what the window does when a bar's button is pressed leaves through the
 // closures. Main thread only.
 
@@ -16,6 +16,10 @@
 
 class AttentionBar;
 class CountingLabel;
+class ElidedLabel;
+class QSpacerItem;
+class QStackedLayout;
+class QVBoxLayout;
 class FigureGrid;
 class InkLabel;
 class Sparkline;
@@ -44,11 +48,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static int mapWidth(int dashboardWidth);
     static int mapHeight(int dashboardHeight);
+    // What the list under the headline keeps before the headline draws
+    // together: its column headings, three rows and the footer.
+    static constexpr int listRoom = 240;
+    static constexpr int shortMapHeight = 120;
     void fitHeadline();
+    void setRoomy(bool roomy);
     QWidget* buildHeadline();
     FigureGrid* buildStats();
 
@@ -58,7 +69,15 @@ private:
     CountingLabel* heroNumber_ = nullptr;
     InkLabel* heroOf_ = nullptr;
     InkLabel* heroDetail_ = nullptr;
-    InkLabel* hoverLine_ = nullptr;
+    ElidedLabel* hoverLine_ = nullptr;
+    QStackedLayout* keyOrHover_ = nullptr;
+    QVBoxLayout* stack_ = nullptr;
+    QSpacerItem* afterOf_ = nullptr;
+    QSpacerItem* afterKey_ = nullptr;
+    FigureGrid* stats_ = nullptr;
+    QString heroOfWhole_, heroOfShort_;
+    bool roomy_ = false;
+    bool refitting_ = false;
     Treemap* treemap_ = nullptr;
     StatView* rebuildStat_ = nullptr;
     StatView* notPushedStat_ = nullptr;

@@ -26,6 +26,13 @@ void FigureGrid::add(QWidget* figure) {
     updateGeometry();
 }
 
+void FigureGrid::setRowSpacing(int rowSpacing) {
+    if (rowSpacing == rowSpacing_) return;
+    rowSpacing_ = rowSpacing;
+    updateGeometry();
+    place(width(), true);
+}
+
 std::vector<QWidget*> FigureGrid::shown() const {
     std::vector<QWidget*> shown;
     for (QWidget* f : figures_)

@@ -15,6 +15,7 @@ public:
     explicit FigureGrid(int spacing = 16, int rowSpacing = 12, QWidget* parent = nullptr);
     // Takes the figure.
     void add(QWidget* figure);
+    void setRowSpacing(int rowSpacing);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

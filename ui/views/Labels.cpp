@@ -60,12 +60,28 @@ ElidedLabel::ElidedLabel(Ink ink, QWidget* parent) : InkLabel(QString(), ink, pa
 }
 
 void ElidedLabel::setFullText(const QString& text) {
+    if (text == full_ && lineHeight_ >= 0) return;
     full_ = text;
+    lineHeight_ = -1;
     setAccessibleName(text);
     elide();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+// As tall as its line is drawn: Arabic letters come from a fallback font
+// taller than the label's own, and a line measured by the label's font
+// alone lost their tops.
+QSize ElidedLabel::sizeHint() const {
+    const QSize asked = QLabel::sizeHint();
+    if (lineHeight_ < 0) lineHeight_ = UI::laidOutHeight(*this, QWIDGETSIZE_MAX);
+    return {asked.width(), std::max(asked.height(), lineHeight_)};
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) lineHeight_ = -1;
+    InkLabel::changeEvent(event);
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     InkLabel::resizeEvent(event);

@@ -42,14 +42,17 @@ public:
     ElidedLabel(Ink ink, QWidget* parent = nullptr);
     void setFullText(const QString& text);
     const QString& fullText() const { return full_; }
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void elide();
     QString full_;
+    mutable int lineHeight_ = -1;  // its line's height as drawn; -1 until measured
 };
 
 namespace UI {

@@ -61,8 +61,20 @@ QWidget* nameCell(QWidget* icon, InkLabel* title, InkLabel* subLabel) {
     return cell;
 }
 
+// A name or its line under it keeps one line and ends in "…" when the
+// column is narrow, the whole in its tooltip: wrapped, a name like
+// "storefront-web" made its row two lines taller, and a short window's
+// list showed one row.
+ElidedLabel* oneLine(const QFont& font, Ink ink, const std::string& text = {}) {
+    auto* l = new ElidedLabel(ink);
+    l->setFont(font);
+    l->setTextFormat(Qt::PlainText);
+    l->setFullText(qs(L::digits(text)));
+    return l;
+}
+
 QWidget* nameCell(QWidget* icon, const std::string& name, const std::string& sub) {
-    return nameCell(icon, UI::label(name, OTType::bodyStrong(), Ink::text), UI::label(sub, OTType::small(), Ink::text3));
+    return nameCell(icon, oneLine(OTType::bodyStrong(), Ink::text, name), oneLine(OTType::small(), Ink::text3, sub));
 }
 
 QWidget* gitCell(DotView* dot, InkLabel* label) {
@@ -264,8 +276,8 @@ QWidget* header() {
 
 ProjectRow::ProjectRow(Project p, std::int64_t largestClutter, QWidget* parent) : ListRow(parent) {
     icon_ = new KindIcon(ProjectKind(ProjectKind::git), 28);
-    title_ = UI::label({}, OTType::bodyStrong(), Ink::text);
-    sub_ = UI::label({}, OTType::small(), Ink::text3);
+    title_ = oneLine(OTType::bodyStrong(), Ink::text);
+    sub_ = oneLine(OTType::small(), Ink::text3);
     auto* name = nameCell(icon_, title_, sub_);
     size_ = numberCell({}, Ink::text, 13);
     clutter_ = numberCell({}, Ink::text, 12, QFont::Medium);
@@ -300,8 +312,8 @@ void ProjectRow::fill(Project p, std::int64_t largestClutter) {
     project = std::move(p);
     const auto now = platform::Clock::now();
     icon_->setKind(project.mainKind(), C::iconSymbol(project));
-    setText(title_, project.name());
-    setText(sub_, C::subLine(project));
+    title_->setFullText(qs(L::digits(project.name())));
+    sub_->setFullText(qs(L::digits(C::subLine(project))));
     setText(size_, C::sizeText(project));
     const auto clutter = C::clutter(project);
     setText(clutter_, clutter.text);

@@ -79,7 +79,8 @@ protected:
 private:
     void reveal();
     KindIcon* icon_;
-    InkLabel *title_, *sub_, *size_, *clutter_, *gitText_, *when_;
+    ElidedLabel *title_, *sub_;
+    InkLabel *size_, *clutter_, *gitText_, *when_;
     DotView* gitDot_;
     ShareBar* bar_;
 };

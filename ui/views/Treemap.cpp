@@ -6,11 +6,10 @@
 #include "ui/views/Theme.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
 
@@ -43,8 +42,36 @@ double easeOut(double t) {
     return 3 * (1 - s) * (1 - s) * s * 0.8 + 3 * (1 - s) * s * s * 1.0 + s * s * s;
 }
 
-QString labelText(const TreemapLayout::Item& item) {
-    return qs(L::digits(item.name)) + u"\n"_s + qs(TreemapLayout::secondLine(item));
+QFont secondFont() { return OTType::number(11, QFont::Normal); }
+
+QTextOption labelOption(bool rtl) {
+    // Leading: an alignment to the right is read in the text's direction,
+    // so in Arabic it put the label at the tile's left.
+    QTextOption option(Qt::AlignLeading);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    return option;
+}
+
+// A label's lines as the painter lays them out in a box `width` wide: their
+// height, and the widest (wider than the box when a word does not fit).
+struct Lines {
+    double height = 0;
+    double widest = 0;
+};
+
+Lines laidOut(const QString& text, const QFont& font, double width, bool rtl) {
+    QTextLayout layout(text, font);
+    layout.setTextOption(labelOption(rtl));
+    Lines lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        lines.height += line.height();
+        lines.widest = std::max(lines.widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 }  // namespace
@@ -92,7 +119,6 @@ void Treemap::rebuild(bool animated) {
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const auto rects = TreemapLayout::place(items_, {0, 0, static_cast<double>(width()), static_cast<double>(height())}, rtl);
-    const QFontMetricsF nameMetrics(OTType::label());
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const auto tile = TreemapLayout::tile(rects[i]);
         if (!tile) {
@@ -100,15 +126,17 @@ void Treemap::rebuild(bool animated) {
             continue;
         }
         Tile t{items_[i], QRectF(tile->x, tile->y, tile->w, tile->h), false};
+        // Measured as painted: each line in its own font (the size line is
+        // drawn in the figures' font, not the name's) and direction.
         const double available = t.rect.width() - 20;
-        double widest = 0;
-        for (const auto& word : qs(items_[i].name).split(u' ', Qt::SkipEmptyParts)) widest = std::max(widest, nameMetrics.horizontalAdvance(word));
-        QTextDocument doc;
-        doc.setDefaultFont(OTType::label());
-        doc.setDocumentMargin(0);
-        doc.setPlainText(labelText(items_[i]));
-        doc.setTextWidth(std::max(1.0, available));
-        t.label = TreemapLayout::labelFits(t.rect.width(), t.rect.height(), doc.size().height(), widest);
+        const Lines name = laidOut(qs(L::digits(items_[i].name)), OTType::label(), available, rtl);
+        const Lines second = laidOut(qs(TreemapLayout::secondLine(items_[i])), secondFont(), available, rtl);
+        t.nameHeight = name.height;
+        t.label = TreemapLayout::labelFits(t.rect.width(), t.rect.height(), name.height + second.height,
+                                           std::max(name.widest, second.widest));
+        // Too short for both lines, a tile shows its name alone (the sizes
+        // are in its tooltip and the hover sentence).
+        if (!t.label && TreemapLayout::labelFits(t.rect.width(), t.rect.height(), name.height, name.widest)) t.label = t.nameOnly = true;
         tiles_.push_back(t);
     }
     if (animated && !OTMotion::isStill()) {
@@ -197,21 +225,13 @@ void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
     }
     if (tile.label) {
         const QRectF box(tile.rect.left() + 10, tile.rect.top() + 8, tile.rect.width() - 20, tile.rect.height() - 16);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        // Leading: an alignment to the right is read in the text's direction,
-        // so in Arabic it put the label at the tile's left.
-        QTextOption option(Qt::AlignLeading);
-        option.setWrapMode(QTextOption::WordWrap);
-        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        const QTextOption option = labelOption(layoutDirection() == Qt::RightToLeft);
         // White or dark, by what lies under the label: a tile all kept (after
         // freeing) is grey, on which white would not read.
         const QColor on = colour(TreemapLayout::labelInk(TreemapLayout::underLabel(
             tile.item, tile.rect.height(), 8, rgb(OTData::d1().in(this)), rgb(OTData::grey().in(this)))));
         const bool light = on.lightnessF() > 0.5;
         const QString name = qs(L::digits(tile.item.name));
-        const QString second = qs(TreemapLayout::secondLine(tile.item));
-        QFontMetricsF nameM(OTType::label());
-        const QRectF nameBox = nameM.boundingRect(box, int(option.alignment()) | Qt::TextWordWrap, name);
         auto drawShadowed = [&](const QRectF& r, const QString& text, const QFont& font, QColor colour) {
             p.setFont(font);
             if (light) {
@@ -221,9 +241,10 @@ void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
             p.setPen(colour);
             p.drawText(r, text, option);
         };
-        drawShadowed(QRectF(box.left(), box.top(), box.width(), nameBox.height()), name, OTType::label(), on);
-        drawShadowed(QRectF(box.left(), box.top() + nameBox.height(), box.width(), box.height() - nameBox.height()), second,
-                     OTType::number(11, QFont::Normal), on);
+        drawShadowed(QRectF(box.left(), box.top(), box.width(), tile.nameHeight), name, OTType::label(), on);
+        if (!tile.nameOnly)
+            drawShadowed(QRectF(box.left(), box.top() + tile.nameHeight, box.width(), box.height() - tile.nameHeight),
+                         qs(TreemapLayout::secondLine(tile.item)), secondFont(), on);
     }
     p.restore();
 }

@@ -33,7 +33,9 @@ public:
     struct Tile {
         TreemapLayout::Item item;
         QRectF rect;
-        bool label = false;
+        bool label = false;     // the name shows
+        bool nameOnly = false;  // without the size line under it
+        double nameHeight = 0;  // the name's lines, as painted
     };
     const std::vector<Tile>& tiles() const { return tiles_; }
     std::optional<int> hovered() const { return hovered_; }

@@ -300,6 +300,46 @@ TEST_F(ViewsTest, TreemapLabelsSitAtTheLeadingEdgeOfTheirTile) {
     }
 }
 
+// A tile's label shows whole or not at all: in every size of tile, in both
+// directions, no ink of it falls below the label's box (the tile less 8 at
+// the bottom), and a label said to show is drawn. A tile all kept is plain
+// grey with dark ink, so ink is whatever is much darker than the grey.
+TEST_F(ViewsTest, TreemapLabelsShowOnlyWhereTheyFitTheirTile) {
+    for (bool rtl : {false, true}) {
+        L::ScopedLanguageForTesting language(rtl);
+        for (int width : {120, 160, 220}) {
+            int shown = 0, nameOnly = 0;
+            for (int height = 24; height <= 120; height += 3) {
+                SCOPED_TRACE(testing::Message() << (rtl ? "Arabic " : "English ") << width << "x" << height);
+                Treemap map;
+                OT::setLook(&map, OT::Look::light);
+                map.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+                map.resize(width, height);
+                map.show({{"storefront-web", 2'320'000'000, 0}}, false);
+                ASSERT_EQ(map.tiles().size(), 1u);
+                const Treemap::Tile& tile = map.tiles()[0];
+                const QImage img = map.grab().toImage();
+                const int grey = OTData::grey().pick(false).lightness();
+                int inkRows = 0;
+                for (int y = int(tile.rect.top()); y < int(tile.rect.bottom()); ++y) {
+                    bool ink = false;
+                    for (int x = int(tile.rect.left()) + 8; x < int(tile.rect.right()) - 8; ++x)
+                        ink = ink || img.pixelColor(x, y).lightness() < grey - 70;
+                    if (!ink) continue;
+                    ++inkRows;
+                    EXPECT_LT(y, int(tile.rect.bottom()) - 8 + 1) << "ink below the label's box";
+                }
+                EXPECT_EQ(inkRows > 0, tile.label);
+                shown += tile.label;
+                nameOnly += tile.nameOnly;
+            }
+            // The sweep reaches tiles with both lines, with the name alone, and with none.
+            EXPECT_GT(shown, nameOnly);
+            EXPECT_GT(nameOnly, 0);
+        }
+    }
+}
+
 TEST_F(ViewsTest, TreemapHoverDimsTheOthersAndReportsTheTile) {
     Treemap map;
     map.resize(400, 200);

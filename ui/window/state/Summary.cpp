@@ -6,6 +6,8 @@
 #include "ui/window/state/ProjectList.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace Summary {
 
@@ -34,15 +36,23 @@ int worktreeCount(const Project& p) {
     return static_cast<int>(std::count_if(p.clutter.begin(), p.clutter.end(), [](const Clutter& c) { return c.kind == Clutter::Kind::worktree; }));
 }
 
-std::string heroOf(const std::vector<Project>& everything, const std::vector<TreemapLayout::Item>& tiles) {
-    if (everything.empty()) return L::t("No projects yet", "لا مشاريع بعد");
+// The line under the hero figure, whole and in the short form a short
+// window shows (without the sentence the colour key also says).
+std::pair<std::string, std::string> heroOf(const std::vector<Project>& everything, const std::vector<TreemapLayout::Item>& tiles) {
+    if (everything.empty()) {
+        const std::string none = L::t("No projects yet", "لا مشاريع بعد");
+        return {none, none};
+    }
     std::int64_t total = 0;
     for (const auto& t : tiles) total += t.size;
     const int n = static_cast<int>(everything.size());
-    return L::format(n == 1 ? "of {size} in 1 project. The bright part of each tile is safe to free: build folders, caches and copies."
-                            : "of {size} in {n} projects. The bright part of each tile is safe to free: build folders, caches and copies.",
-                     "من {size} في {projects}. الجزء المضيء من كل مربع آمن للإفراغ: مجلدات البناء والذاكرات المؤقتة والنسخ.",
-                     {{"size", L::word(Bytes::text(total))}, {"n", amount(n)}, {"projects", L::word(ProjectList::projectsText(n))}});
+    const auto said = [&](std::string_view en, std::string_view ar) {
+        return L::format(en, ar, {{"size", L::word(Bytes::text(total))}, {"n", amount(n)}, {"projects", L::word(ProjectList::projectsText(n))}});
+    };
+    return {said(n == 1 ? "of {size} in 1 project. The bright part of each tile is safe to free: build folders, caches and copies."
+                        : "of {size} in {n} projects. The bright part of each tile is safe to free: build folders, caches and copies.",
+                 "من {size} في {projects}. الجزء المضيء من كل مربع آمن للإفراغ: مجلدات البناء والذاكرات المؤقتة والنسخ."),
+            said(n == 1 ? "of {size} in 1 project." : "of {size} in {n} projects.", "من {size} في {projects}.")};
 }
 
 std::string heroDetail(const Scan::Outcome& result, bool measuring) {
@@ -167,7 +177,7 @@ Shown compute(const Input& in) {
     std::vector<TreemapLayout::Source> sources;
     for (const auto& p : everything) sources.push_back({p.name(), std::max<std::int64_t>(p.size, 0) + worktreeBytes(p), p.clutterSize()});
     s.tiles = TreemapLayout::items(sources, 6);
-    s.heroOf = heroOf(everything, s.tiles);
+    std::tie(s.heroOf, s.heroOfShort) = heroOf(everything, s.tiles);
     s.heroDetail = heroDetail(result, in.measuring);
     if (s.free >= 1) {
         s.freeTitle = L::format("Free up {size}", "أفرغ {size}", {{"size", L::word(Bytes::text(s.free))}});

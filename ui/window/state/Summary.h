@@ -48,6 +48,7 @@ struct Shown {
     Bar docker;
     std::vector<TreemapLayout::Item> tiles;
     std::string heroOf;
+    std::string heroOfShort;  // its first sentence, for a short window
     std::string heroDetail;
     std::string freeTitle;
     bool freeEnabled = false;

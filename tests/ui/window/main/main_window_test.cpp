@@ -377,8 +377,9 @@ void checkTheSmallestWindow(bool arabic, const std::function<WindowSources()>& s
             EXPECT_TRUE(diskCardFaults(main).isEmpty()) << diskCardFaults(main).join(u"\n"_s).toStdString();
             EXPECT_TRUE(scrollBarFaults(main, startDark).isEmpty()) << scrollBarFaults(main, startDark).join(u"\n"_s).toStdString();
             // The headline, the treemap and the figures leave the list room
-            // for a few projects at a glance (the Arabic lines are taller).
-            EXPECT_GE(wholeRows(main), arabic ? 1 : 3);
+            // for a few projects at a glance, also in Arabic, whose lines
+            // are drawn taller.
+            EXPECT_GE(wholeRows(main), 3);
             desktopTurns(!startDark);
             QApplication::processEvents();
             EXPECT_TRUE(readingFaults(main.window()).isEmpty()) << readingFaults(main.window()).join(u"\n"_s).toStdString();

@@ -131,6 +131,7 @@ TEST_F(SummaryTest, FreeButtonAndHeroFollowTheClutter) {
     ASSERT_EQ(s.tiles.size(), 1u);
     EXPECT_EQ(s.tiles[0].size, 12'000'000);  // the spare worktree counts, the unmeasured one does not
     EXPECT_EQ(s.heroOf, "of 12 MB in 1 project. The bright part of each tile is safe to free: build folders, caches and copies.");
+    EXPECT_EQ(s.heroOfShort, "of 12 MB in 1 project.");
     EXPECT_EQ(s.rebuild, 3);
     EXPECT_EQ(s.counts.at(Section::spareCopies), 2);
     EXPECT_EQ(s.searchPlaceholder, "Search 1 projects");
