@@ -529,7 +529,7 @@ QWidget* sheetsPage() {
                                                 content, tr2("Save", "احفظ"), OTSheet::cancelWord(), false,
                                                 {new OTButton(tr2("Options…", "خيارات…"))}, 560)));
     s.column->addWidget(framedSheet(new OTSheet(tr2("Delete this project's versions?", "أأحذف إصدارات هذا المشروع؟"),
-                                                tr2("The versions leave Vault for good.", "تغادر الإصدارات Vault نهائيًا."), nullptr,
+                                                tr2("The versions leave Vault for good.", "تغادر النسخ Vault نهائيًا."), nullptr,
                                                 tr2("Delete", "احذف"), OTSheet::cancelWord(), true, {}, 480)));
     return s.done();
 }
