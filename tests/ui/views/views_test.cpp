@@ -411,6 +411,37 @@ TEST_F(ViewsTest, SidebarRowsScrollAboveAWholeDiskCard) {
     }
 }
 
+// In the smallest window (about 620 high with the demo's bars) every row
+// fits above the disk card in either language, so the first places stay in
+// sight whichever place is chosen: Arabic rows, padded like English ones
+// around their taller lines, overflowed, and choosing Storage or the Trash
+// scrolled "All projects" and "Clutter" away.
+TEST_F(ViewsTest, TheSidebarKeepsItsTopInSightInTheSmallestWindow) {
+    testing_support::ScopedHomePath home("/home/u");
+    using S = Sidebar::Section;
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language(arabic);
+        SidebarView bar;
+        bar.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        std::map<S, int> counts;
+        for (auto section : Sidebar::allSections()) counts[section] = 3;
+        bar.setCounts(counts);
+        bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
+        bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
+        bar.resize(240, 620);
+        bar.show();
+        for (S place : {S::storage, S::trash}) {
+            SCOPED_TRACE(Sidebar::title(place) + (arabic ? " in Arabic" : " in English"));
+            bar.select(place);
+            QApplication::processEvents();
+            for (S row : {S::overview, S::spaceToFree, place}) {
+                const SidebarItem* item = bar.item(row);
+                EXPECT_EQ(item->visibleRegion().boundingRect().size(), item->size()) << Sidebar::title(row);
+            }
+        }
+    }
+}
+
 TEST_F(ViewsTest, SidebarCountsUseArabicDigitsInArabic) {
     L::ScopedLanguageForTesting ar(true);
     SidebarView bar;
