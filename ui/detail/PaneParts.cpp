@@ -142,15 +142,46 @@ InkLabel* anywhere(const std::string& s, const QFont& font, Ink ink) {
     return l;
 }
 
+namespace {
+
+// A folder's path and its branch: on one line with the separator between
+// them when both fit, else the branch on a line of its own without it. A
+// separator that wrapped to the start of the second line read as a stray
+// bullet before "on main".
+class PathAndBranch final : public InkLabel {
+public:
+    PathAndBranch(const QString& joined, const QString& broken, Ink ink)
+        : InkLabel(joined, ink), joined_(joined), broken_(broken) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const int room = contentsRect().width() - 2 * margin();
+        const QString& shown = fontMetrics().horizontalAdvance(joined_) <= room ? joined_ : broken_;
+        if (shown != text()) setText(shown);
+        InkLabel::resizeEvent(event);
+    }
+
+private:
+    QString joined_, broken_;
+};
+
+}  // namespace
+
 InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink) {
-    QString shown = breakableAtSlashes(q(line.path));
+    const QString path = breakableAtSlashes(q(line.path));
     std::string said = line.path;
-    if (!line.branch.empty()) {
-        shown += u' ' + unbreakable(q(L::separator()).trimmed() + u' ' + q(line.branch));
+    InkLabel* l = nullptr;
+    if (line.branch.empty()) {
+        l = new InkLabel(path, ink);
+    } else {
+        const QString branch = unbreakable(q(line.branch));
+        l = new PathAndBranch(path + unbreakable(q(L::separator())) + branch, path + QChar(QChar::LineSeparator) + branch, ink);
         said += L::separator() + line.branch;
     }
-    auto* l = text(std::string(), font, ink);
-    l->setText(shown);
+    l->setFont(font);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(UI::leading());
     l->setAccessibleName(q(L::plain(said)));
     // Its longest unbroken part must not widen the pane.
     l->setMinimumWidth(1);

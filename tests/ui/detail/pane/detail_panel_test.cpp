@@ -276,6 +276,8 @@ TEST_F(DetailPanelTest, WhatIsCopiedInArabicHasNoDirectionMarks) {
     EXPECT_EQ(report.toStdString(), L::plain(pane.reportMarkdown()));
 }
 
+// Nor does a line start with the separator: wrapped, "on fix/cart-badge"
+// has a line of its own and the separator goes.
 TEST_F(DetailPanelTest, ThePathLineWrapsInsideThePathButNeverInsideTheBranch) {
     for (const bool arabic : {false, true}) {
         SCOPED_TRACE(arabic ? "arabic" : "english");
@@ -283,15 +285,21 @@ TEST_F(DetailPanelTest, ThePathLineWrapsInsideThePathButNeverInsideTheBranch) {
         showShop();
         QLabel* line = labelSaying(pane.page(), u"~/dev/storefront-web"_qs);
         ASSERT_TRUE(line);
+        const QString separator = QString::fromStdString(L::separator()).trimmed();
         bool wrapped = false;
-        // From just wider than "· on fix/cart-badge" to wider than the whole line.
+        // From just wider than "on fix/cart-badge" to wider than the whole line.
         for (int width = 150; width <= 330; width += 3) {
+            line->resize(width, line->height());
             const auto lines = linesAt(line, width);
+            const QString shown = QStringList(lines.begin(), lines.end()).join(u" | "_qs);
             wrapped = wrapped || lines.size() > 1;
             const bool whole = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"fix/cart-badge"_qs); });
-            EXPECT_TRUE(whole) << width << " px: " << QStringList(lines.begin(), lines.end()).join(u" | "_qs).toStdString();
+            EXPECT_TRUE(whole) << width << " px: " << shown.toStdString();
+            for (const QString& l : lines) EXPECT_FALSE(l.startsWith(separator)) << width << " px: " << shown.toStdString();
+            EXPECT_EQ(shown.contains(separator), lines.size() == 1) << width << " px: " << shown.toStdString();
         }
         EXPECT_TRUE(wrapped);
+        line->resize(330, line->height());
         EXPECT_EQ(linesAt(line, 330).size(), 1u);
     }
 }
