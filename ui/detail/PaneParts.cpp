@@ -337,8 +337,7 @@ namespace {
 // A name in Latin letters broken at a hyphen inside an Arabic line leaves the
 // hyphen on the wrong side of its half ("old/blog -redesign"): in Arabic the
 // hyphens of an isolated name do not break; its slashes still do.
-QString keepHyphens(const std::string& line) {
-    QString out = q(line);
+QString keepHyphens(QString out) {
     if (!L::isArabic()) return out;
     int depth = 0;
     for (auto& c : out) {
@@ -349,12 +348,21 @@ QString keepHyphens(const std::string& line) {
     return out;
 }
 
+// A branch's name is one word: the title wraps before it, never at its "/"
+// or "-" ("feature/" over "invoices-v2" reads as two names).
+QString keepBranchWhole(QString title, const Recommendation& recommendation) {
+    if (recommendation.kind != Recommendation::Kind::branch || recommendation.paths.empty()) return title;
+    const QString name = q(recommendation.paths.front());
+    if (!name.isEmpty()) title.replace(name, unbreakable(name));
+    return title;
+}
+
 }  // namespace
 
 QWidget* recommendationCard(const Recommendation& recommendation) {
     const auto card = Report::card(recommendation);
     auto* title = text(std::string(), OTType::system(13, QFont::DemiBold));
-    title->setText(keepHyphens(card.title));
+    title->setText(keepHyphens(keepBranchWhole(q(card.title), recommendation)));
     title->setAccessibleName(q(L::plain(card.title)));
     auto* headRow = new QWidget;
     auto* h = new QHBoxLayout(headRow);
