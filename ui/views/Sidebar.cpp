@@ -91,11 +91,16 @@ void SidebarItem::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 namespace {
+// As tall as an English heading in either language, like the rows: the
+// taller Arabic line takes its extra height from the gap above it.
 QWidget* header(const std::string& text) {
+    constexpr int englishLine = 16;
     auto* holder = new QWidget;
     auto* l = new QVBoxLayout(holder);
-    l->setContentsMargins(static_cast<int>(OTSpace::s), 12, static_cast<int>(OTSpace::s), static_cast<int>(OTSpace::xs));
     auto* label = UI::label(text, OTType::overline(), Ink::text3);
+    const int line = UI::laidOutHeight(*label, QWIDGETSIZE_MAX);
+    const int above = std::clamp(12 - (line - englishLine), 2, 12);
+    l->setContentsMargins(static_cast<int>(OTSpace::s), above, static_cast<int>(OTSpace::s), static_cast<int>(OTSpace::xs));
     l->addWidget(label);
     return holder;
 }

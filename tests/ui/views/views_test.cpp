@@ -411,7 +411,7 @@ TEST_F(ViewsTest, SidebarRowsScrollAboveAWholeDiskCard) {
     }
 }
 
-// In the smallest window (about 620 high with the demo's bars) every row
+// In the smallest window (606 high with the demo's bars) every row
 // fits above the disk card in either language, so the first places stay in
 // sight whichever place is chosen: Arabic rows, padded like English ones
 // around their taller lines, overflowed, and choosing Storage or the Trash
@@ -428,7 +428,7 @@ TEST_F(ViewsTest, TheSidebarKeepsItsTopInSightInTheSmallestWindow) {
         bar.setCounts(counts);
         bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
         bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
-        bar.resize(240, 620);
+        bar.resize(240, 606);
         bar.show();
         for (S place : {S::storage, S::trash}) {
             SCOPED_TRACE(Sidebar::title(place) + (arabic ? " in Arabic" : " in English"));
