@@ -98,8 +98,9 @@ QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt) {
     return holder;
 }
 
-InkLabel* text(const std::string& s, const QFont& font, Ink ink) {
-    auto* l = new InkLabel(q(s), ink);
+namespace {
+
+InkLabel* dressed(InkLabel* l, const QFont& font) {
     l->setFont(font);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
@@ -107,6 +108,10 @@ InkLabel* text(const std::string& s, const QFont& font, Ink ink) {
     l->setAlignment(UI::leading());
     return l;
 }
+
+}  // namespace
+
+InkLabel* text(const std::string& s, const QFont& font, Ink ink) { return dressed(new InkLabel(q(s), ink), font); }
 
 namespace {
 
@@ -178,10 +183,7 @@ InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink) {
         l = new PathAndBranch(path + unbreakable(q(L::separator())) + branch, path + QChar(QChar::LineSeparator) + branch, ink);
         said += L::separator() + line.branch;
     }
-    l->setFont(font);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(UI::leading());
+    dressed(l, font);
     l->setAccessibleName(q(L::plain(said)));
     // Its longest unbroken part must not widen the pane.
     l->setMinimumWidth(1);
