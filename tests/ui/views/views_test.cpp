@@ -373,6 +373,16 @@ TEST_F(ViewsTest, SidebarHidesEmptyRowsAndKeepsFolderRowsWhenOnlyCountsChange) {
     EXPECT_FALSE(bar.foldersShown());
 }
 
+// Every place with a count, two folders and the disk card, in a language's direction.
+void showEveryRow(SidebarView& bar, bool arabic) {
+    bar.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    std::map<Sidebar::Section, int> counts;
+    for (auto section : Sidebar::allSections()) counts[section] = 3;
+    bar.setCounts(counts);
+    bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
+    bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
+}
+
 // The sidebar is about 600 high in the smallest window (here a little less,
 // so English rows need the room too). With every row shown, the disk card
 // keeps its whole height and the rows scroll above it: in Arabic, whose
@@ -383,12 +393,7 @@ TEST_F(ViewsTest, SidebarRowsScrollAboveAWholeDiskCard) {
         SCOPED_TRACE(arabic ? "Arabic" : "English");
         L::ScopedLanguageForTesting language(arabic);
         SidebarView bar;
-        bar.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        std::map<Sidebar::Section, int> counts;
-        for (auto section : Sidebar::allSections()) counts[section] = 3;
-        bar.setCounts(counts);
-        bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
-        bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
+        showEveryRow(bar, arabic);
         bar.resize(240, 560);
         bar.show();
         QApplication::processEvents();
@@ -422,12 +427,7 @@ TEST_F(ViewsTest, TheSidebarKeepsItsTopInSightInTheSmallestWindow) {
     for (bool arabic : {false, true}) {
         L::ScopedLanguageForTesting language(arabic);
         SidebarView bar;
-        bar.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        std::map<S, int> counts;
-        for (auto section : Sidebar::allSections()) counts[section] = 3;
-        bar.setCounts(counts);
-        bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
-        bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
+        showEveryRow(bar, arabic);
         bar.resize(240, 606);
         bar.show();
         for (S place : {S::storage, S::trash}) {
