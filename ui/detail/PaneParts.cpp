@@ -98,8 +98,9 @@ QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt) {
     return holder;
 }
 
-InkLabel* text(const std::string& s, const QFont& font, Ink ink) {
-    auto* l = new InkLabel(q(s), ink);
+namespace {
+
+InkLabel* dressed(InkLabel* l, const QFont& font) {
     l->setFont(font);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
@@ -107,6 +108,10 @@ InkLabel* text(const std::string& s, const QFont& font, Ink ink) {
     l->setAlignment(UI::leading());
     return l;
 }
+
+}  // namespace
+
+InkLabel* text(const std::string& s, const QFont& font, Ink ink) { return dressed(new InkLabel(q(s), ink), font); }
 
 namespace {
 
@@ -142,15 +147,43 @@ InkLabel* anywhere(const std::string& s, const QFont& font, Ink ink) {
     return l;
 }
 
+namespace {
+
+// A folder's path and its branch: on one line with the separator between
+// them when both fit, else the branch on a line of its own without it. A
+// separator that wrapped to the start of the second line read as a stray
+// bullet before "on main".
+class PathAndBranch final : public InkLabel {
+public:
+    PathAndBranch(const QString& joined, const QString& broken, Ink ink)
+        : InkLabel(joined, ink), joined_(joined), broken_(broken) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const int room = contentsRect().width() - 2 * margin();
+        const QString& shown = fontMetrics().horizontalAdvance(joined_) <= room ? joined_ : broken_;
+        if (shown != text()) setText(shown);
+        InkLabel::resizeEvent(event);
+    }
+
+private:
+    QString joined_, broken_;
+};
+
+}  // namespace
+
 InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink) {
-    QString shown = breakableAtSlashes(q(line.path));
+    const QString path = breakableAtSlashes(q(line.path));
     std::string said = line.path;
-    if (!line.branch.empty()) {
-        shown += u' ' + unbreakable(q(L::separator()).trimmed() + u' ' + q(line.branch));
+    InkLabel* l = nullptr;
+    if (line.branch.empty()) {
+        l = new InkLabel(path, ink);
+    } else {
+        const QString branch = unbreakable(q(line.branch));
+        l = new PathAndBranch(path + unbreakable(q(L::separator())) + branch, path + QChar(QChar::LineSeparator) + branch, ink);
         said += L::separator() + line.branch;
     }
-    auto* l = text(std::string(), font, ink);
-    l->setText(shown);
+    dressed(l, font);
     l->setAccessibleName(q(L::plain(said)));
     // Its longest unbroken part must not widen the pane.
     l->setMinimumWidth(1);
@@ -306,8 +339,7 @@ namespace {
 // A name in Latin letters broken at a hyphen inside an Arabic line leaves the
 // hyphen on the wrong side of its half ("old/blog -redesign"): in Arabic the
 // hyphens of an isolated name do not break; its slashes still do.
-QString keepHyphens(const std::string& line) {
-    QString out = q(line);
+QString keepHyphens(QString out) {
     if (!L::isArabic()) return out;
     int depth = 0;
     for (auto& c : out) {
@@ -318,12 +350,21 @@ QString keepHyphens(const std::string& line) {
     return out;
 }
 
+// A branch's name is one word: the title wraps before it, never at its "/"
+// or "-" ("feature/" over "invoices-v2" reads as two names).
+QString keepBranchWhole(QString title, const Recommendation& recommendation) {
+    if (recommendation.kind != Recommendation::Kind::branch || recommendation.paths.empty()) return title;
+    const QString name = q(recommendation.paths.front());
+    if (!name.isEmpty()) title.replace(name, unbreakable(name));
+    return title;
+}
+
 }  // namespace
 
 QWidget* recommendationCard(const Recommendation& recommendation) {
     const auto card = Report::card(recommendation);
     auto* title = text(std::string(), OTType::system(13, QFont::DemiBold));
-    title->setText(keepHyphens(card.title));
+    title->setText(keepHyphens(keepBranchWhole(q(card.title), recommendation)));
     title->setAccessibleName(q(L::plain(card.title)));
     auto* headRow = new QWidget;
     auto* h = new QHBoxLayout(headRow);

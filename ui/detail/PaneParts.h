@@ -33,9 +33,10 @@ QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt = -1
 InkLabel* text(const std::string& text, const QFont& font, Ink ink = Ink::text);
 // A label that breaks at "/" and spaces only (folder names, commands).
 InkLabel* anywhere(const std::string& text, const QFont& font, Ink ink = Ink::text);
-// The header's path line: it wraps at the slashes of the path or between the
-// path and "on <branch>", never inside "on <branch>" (a branch cut in two
-// reads as two names). A part too wide for a line on its own is clipped.
+// The header's path line: "<path> · on <branch>" when it fits on one line,
+// else the path wrapping at its slashes and "on <branch>" on a line of its
+// own, never cut (a branch cut in two reads as two names). A part too wide
+// for a line on its own is clipped.
 InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink = Ink::text3);
 // A symbol, its outline form when the kit draws one, then a title and an
 // optional detail under it.

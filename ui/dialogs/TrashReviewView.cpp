@@ -43,9 +43,19 @@ QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt = -1
 }  // namespace
 
 TrashReviewView::TrashReviewView() {
-    column_ = new QVBoxLayout(this);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    auto* page = new QWidget;
+    page->setMaximumWidth(greatestWidth);
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column_ = new QVBoxLayout(page);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
+    // The page takes the room up to its width; the two stretches share the rest.
+    line->addStretch(1);
+    line->addWidget(page, 1000);
+    line->addStretch(1);
 }
 
 void TrashReviewView::clear() {

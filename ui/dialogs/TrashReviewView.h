@@ -22,6 +22,10 @@ class TrashReviewView : public QWidget {
 public:
     TrashReviewView();
 
+    // In a wide window the rows stop at this width, centred in the place:
+    // stretched across it, a name and its Put back button stood a screen apart.
+    static constexpr int greatestWidth = 880;
+
     void showChecking();
     // Shows the audit's items (safe ones ticked) or the empty state.
     void show(const std::vector<TrashItem>& items);

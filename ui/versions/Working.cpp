@@ -55,6 +55,9 @@ private:
 
 Tile* tileOf(QWidget* w) { return static_cast<Tile*>(w); }
 
+// While the job runs the panel keeps one height, whatever its changing lines.
+constexpr int workingHeight = 260;
+
 }  // namespace
 
 WorkingView::WorkingView() {
@@ -82,7 +85,7 @@ WorkingView::WorkingView() {
     stack->addWidget(cipher_);
     stack->addStretch(1);
     tile_->hide();
-    setMinimumHeight(260);
+    setMinimumHeight(workingHeight);
     setAccessibleName(QString());
 }
 
@@ -90,9 +93,12 @@ void WorkingView::setTile(const QString& symbol, Ink tint, Ink fill, double fill
     tileOf(tile_)->set(symbol, tint, fill, fillAlpha);
 }
 
+// The verdict takes only its own height: the room kept for the working
+// orb would stay in the card as empty space around the smaller tile.
 void WorkingView::showTile() {
     orb_->hide();
     tile_->show();
+    setMinimumHeight(0);
 }
 
 void WorkingView::start(const std::string& title, const std::string& detail) {
@@ -104,6 +110,7 @@ void WorkingView::start(const std::string& title, const std::string& detail) {
     orb_->setProgress(0.02);
     orb_->show();
     tile_->hide();
+    setMinimumHeight(workingHeight);
     setAccessibleName(qs(title));
 }
 

@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 SidebarItem::SidebarItem(std::optional<Sidebar::Section> s, const std::string& title, const QString& symbol, QWidget* parent)
@@ -25,13 +27,19 @@ SidebarItem::SidebarItem(std::optional<Sidebar::Section> s, const std::string& t
     countLabel_->setWordWrap(false);
     countLabel_->setMinimumWidth(28);
     countLabel_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    // Every row is as tall as an English one: Arabic lines come in a taller
+    // fallback font, and with the same padding the rows overflowed the
+    // smallest window, so the sidebar opened scrolled past its first places.
+    constexpr int rowHeight = 30;
+    const int line = UI::laidOutHeight(*titleLabel_, QWIDGETSIZE_MAX);
+    const int padding = std::clamp((rowHeight - line) / 2, 0, 5);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(static_cast<int>(OTSpace::s), 5, 10, 5);
+    layout->setContentsMargins(static_cast<int>(OTSpace::s), padding, 10, padding);
     layout->setSpacing(10);
     layout->addWidget(mark_);
     layout->addWidget(titleLabel_, 1);
     layout->addWidget(countLabel_);
-    setMinimumHeight(30);
+    setMinimumHeight(rowHeight);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(qs(title));
     setAttribute(Qt::WA_Hover);
@@ -83,11 +91,16 @@ void SidebarItem::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 namespace {
+// As tall as an English heading in either language, like the rows: the
+// taller Arabic line takes its extra height from the gap above it.
 QWidget* header(const std::string& text) {
+    constexpr int englishLine = 16;
     auto* holder = new QWidget;
     auto* l = new QVBoxLayout(holder);
-    l->setContentsMargins(static_cast<int>(OTSpace::s), 12, static_cast<int>(OTSpace::s), static_cast<int>(OTSpace::xs));
     auto* label = UI::label(text, OTType::overline(), Ink::text3);
+    const int line = UI::laidOutHeight(*label, QWIDGETSIZE_MAX);
+    const int above = std::clamp(12 - (line - englishLine), 2, 12);
+    l->setContentsMargins(static_cast<int>(OTSpace::s), above, static_cast<int>(OTSpace::s), static_cast<int>(OTSpace::xs));
     l->addWidget(label);
     return holder;
 }

@@ -413,6 +413,46 @@ TEST(TrashReview, ItsRowsFitTheSmallestWindowsColumnAndReadFromTheirSide) {
     }
 }
 
+// In a wide window the Trash's rows keep a readable width in the middle of
+// the place (stretched, a name and its Put back button stood a screen apart);
+// in the smallest window's column they take all of it.
+TEST(TrashReview, ItsRowsStopAtAReadableWidthInTheMiddleOfAWidePlace) {
+    Still still;
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language(arabic);
+        TrashItem modules;
+        modules.entry = {"/h/Developer/storefront-web/node_modules", "/t/b", 1'200'000'000};
+        modules.project = "storefront-web";
+        modules.kind = "node_modules";
+        modules.why = "Comes back with npm install";
+        modules.safe = true;
+        for (int width : {800, 1300}) {
+            SCOPED_TRACE(std::to_string(width) + (arabic ? " in Arabic" : " in English"));
+            QWidget place;
+            place.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            auto* layout = new QVBoxLayout(&place);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view = new TrashReviewView;
+            layout->addWidget(view);
+            view->show({modules});
+            place.resize(width, 500);
+            place.QWidget::show();
+            QApplication::processEvents();
+            // What the rows span: from the tick boxes to the Put back buttons.
+            QRect span;
+            for (QWidget* part : view->findChildren<QWidget*>())
+                if (part->isVisibleTo(&place) && (qobject_cast<QAbstractButton*>(part) || qobject_cast<QLabel*>(part)))
+                    span |= QRect(part->mapTo(&place, QPoint(0, 0)), part->size());
+            if (width <= TrashReviewView::greatestWidth) {
+                EXPECT_GE(span.width(), width - 32) << span.left() << "-" << span.right();
+            } else {
+                EXPECT_LE(span.width(), TrashReviewView::greatestWidth) << span.left() << "-" << span.right();
+                EXPECT_NEAR(span.center().x(), place.rect().center().x(), 24) << span.left() << "-" << span.right();
+            }
+        }
+    }
+}
+
 // A dialog's tick option answers a click on its sentence as on its box, and
 // while disabled answers neither and dims the sentence; a long sentence wraps
 // within the dialog's width rather than widening it.

@@ -333,6 +333,58 @@ TEST_F(VersionsScreens, StartingAPlainFolderSavesItsFirstVersion) {
     EXPECT_EQ("First version", history->front().message);
 }
 
+// A result card is as tall as its result: the working panel's room for the
+// orb stayed once the smaller tile took its place, and about 80 pixels of
+// card were left empty around the verdict.
+TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
+    const struct {
+        const char* name;
+        std::function<void(const Project&)> open;
+        const char* folder;
+        bool started;
+        const char* verdict;
+    } jobs[] = {
+        {"saving a version", [&](const Project& p) { main->saveVersion(p); }, "kept", true, "Saved version "},
+        {"starting versions", [&](const Project& p) { main->startVersions(p); }, "plain", false, "plain is in your Vault"},
+    };
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.name);
+        temp.write(std::string(job.folder) + "/a.txt", "a\n");
+        const Project p = project(job.folder);
+        if (job.started) {
+            ASSERT_TRUE(OstrelGit::start(p.url, job.folder));
+        }
+        job.open(p);
+        main->pressDialogPrimary();
+        ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
+        ASSERT_TRUE(dialogSays(job.verdict)) << dialogText();
+        settle(100);
+        Modal* modal = main->modal();
+        QAbstractButton* done = nullptr;
+        for (auto* b : modal->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(modal) && b->text() == u"Done"_s) done = b;
+        ASSERT_NE(done, nullptr) << dialogText();
+        // The lowest line of the result, and what is above its first.
+        WorkingView* panel = working();
+        int textBottom = 0;
+        int textTop = panel->height();
+        for (auto* label : panel->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(panel) || label->text().isEmpty()) continue;
+            textBottom = std::max(textBottom, label->geometry().bottom());
+            textTop = std::min(textTop, label->geometry().top());
+        }
+        const int below = done->mapTo(modal, QPoint(0, 0)).y() - panel->mapTo(modal, QPoint(0, textBottom)).y();
+        EXPECT_LE(below, 48) << dialogText();
+        // Above the text: the tile, its gap and nothing more.
+        EXPECT_LE(textTop, 72 + 24 + 8) << dialogText();
+        // And the card ends at the buttons' row.
+        const QRect card = modal->card()->geometry();
+        EXPECT_LE(card.bottom() - done->mapTo(modal, QPoint(0, done->height())).y(), 40) << dialogText();
+        main->modal()->closeModal();
+        settle(100);
+    }
+}
+
 // Started, but the first save failed: the versions are there, and the
 // dialog says so instead of "Nothing was changed".
 TEST_F(VersionsScreens, AStartWhoseFirstSaveFailsSaysVersionsAreStarted) {

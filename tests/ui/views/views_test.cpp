@@ -412,6 +412,16 @@ TEST_F(ViewsTest, SidebarHidesEmptyRowsAndKeepsFolderRowsWhenOnlyCountsChange) {
     EXPECT_FALSE(bar.foldersShown());
 }
 
+// Every place with a count, two folders and the disk card, in a language's direction.
+void showEveryRow(SidebarView& bar, bool arabic) {
+    bar.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    std::map<Sidebar::Section, int> counts;
+    for (auto section : Sidebar::allSections()) counts[section] = 3;
+    bar.setCounts(counts);
+    bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
+    bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
+}
+
 // The sidebar is about 600 high in the smallest window (here a little less,
 // so English rows need the room too). With every row shown, the disk card
 // keeps its whole height and the rows scroll above it: in Arabic, whose
@@ -422,12 +432,7 @@ TEST_F(ViewsTest, SidebarRowsScrollAboveAWholeDiskCard) {
         SCOPED_TRACE(arabic ? "Arabic" : "English");
         L::ScopedLanguageForTesting language(arabic);
         SidebarView bar;
-        bar.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        std::map<Sidebar::Section, int> counts;
-        for (auto section : Sidebar::allSections()) counts[section] = 3;
-        bar.setCounts(counts);
-        bar.setFolders({{"/home/u/Developer", 8}, {"/home/u/Documents", 1}}, std::nullopt);
-        bar.disk()->show(270'550'000'000, 66'380'000'000, 9'420'000'000);
+        showEveryRow(bar, arabic);
         bar.resize(240, 560);
         bar.show();
         QApplication::processEvents();
@@ -446,6 +451,32 @@ TEST_F(ViewsTest, SidebarRowsScrollAboveAWholeDiskCard) {
             QApplication::processEvents();
             const SidebarItem* row = bar.item(section);
             EXPECT_EQ(row->visibleRegion().boundingRect().height(), row->height()) << row->accessibleName().toStdString();
+        }
+    }
+}
+
+// In the smallest window (606 high with the demo's bars) every row
+// fits above the disk card in either language, so the first places stay in
+// sight whichever place is chosen: Arabic rows, padded like English ones
+// around their taller lines, overflowed, and choosing Storage or the Trash
+// scrolled "All projects" and "Clutter" away.
+TEST_F(ViewsTest, TheSidebarKeepsItsTopInSightInTheSmallestWindow) {
+    testing_support::ScopedHomePath home("/home/u");
+    using S = Sidebar::Section;
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language(arabic);
+        SidebarView bar;
+        showEveryRow(bar, arabic);
+        bar.resize(240, 606);
+        bar.show();
+        for (S place : {S::storage, S::trash}) {
+            SCOPED_TRACE(Sidebar::title(place) + (arabic ? " in Arabic" : " in English"));
+            bar.select(place);
+            QApplication::processEvents();
+            for (S row : {S::overview, S::spaceToFree, place}) {
+                const SidebarItem* item = bar.item(row);
+                EXPECT_EQ(item->visibleRegion().boundingRect().size(), item->size()) << Sidebar::title(row);
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 // rebuild, and that no text is cut in either language or look.
 
 #include "ui/detail/DetailPanel.h"
+#include "ui/detail/PaneParts.h"
 
 #include "git/GitHub.h"
 #include "language/L.h"
@@ -277,6 +278,8 @@ TEST_F(DetailPanelTest, WhatIsCopiedInArabicHasNoDirectionMarks) {
     EXPECT_EQ(report.toStdString(), L::plain(pane.reportMarkdown()));
 }
 
+// Nor does a line start with the separator: wrapped, "on fix/cart-badge"
+// has a line of its own and the separator goes.
 TEST_F(DetailPanelTest, ThePathLineWrapsInsideThePathButNeverInsideTheBranch) {
     for (const bool arabic : {false, true}) {
         SCOPED_TRACE(arabic ? "arabic" : "english");
@@ -284,16 +287,50 @@ TEST_F(DetailPanelTest, ThePathLineWrapsInsideThePathButNeverInsideTheBranch) {
         showShop();
         QLabel* line = labelSaying(pane.page(), u"~/dev/storefront-web"_qs);
         ASSERT_TRUE(line);
+        const QString separator = QString::fromStdString(L::separator()).trimmed();
         bool wrapped = false;
-        // From just wider than "· on fix/cart-badge" to wider than the whole line.
+        // From just wider than "on fix/cart-badge" to wider than the whole line.
         for (int width = 150; width <= 330; width += 3) {
+            line->resize(width, line->height());
             const auto lines = linesAt(line, width);
+            const QString shown = QStringList(lines.begin(), lines.end()).join(u" | "_qs);
             wrapped = wrapped || lines.size() > 1;
             const bool whole = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"fix/cart-badge"_qs); });
+            EXPECT_TRUE(whole) << width << " px: " << shown.toStdString();
+            for (const QString& l : lines) EXPECT_FALSE(l.startsWith(separator)) << width << " px: " << shown.toStdString();
+            EXPECT_EQ(shown.contains(separator), lines.size() == 1) << width << " px: " << shown.toStdString();
+        }
+        EXPECT_TRUE(wrapped);
+        line->resize(330, line->height());
+        EXPECT_EQ(linesAt(line, 330).size(), 1u);
+    }
+}
+
+// A branch's name is one word: a card's title wraps before it, never at its
+// "/" or "-" (in Arabic "feature/" and "invoices-v2" stood on two lines).
+TEST(RecommendationCard, ABranchsNameStaysWholeInItsTitle) {
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "arabic" : "english");
+        L::ScopedLanguageForTesting language(arabic);
+        Recommendation tidy;
+        tidy.kind = Recommendation::Kind::branch;
+        tidy.title = L::format("Tidy branch {name}", "رتّب الفرع {name}", {{"name", L::name("feature/invoices-v2")}});
+        tidy.paths = {"feature/invoices-v2"};
+        std::unique_ptr<QWidget> card(PaneParts::recommendationCard(tidy));
+        card->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        QLabel* title = nullptr;
+        for (auto* label : card->findChildren<QLabel*>())
+            if (label->accessibleName() == QString::fromStdString(L::plain(tidy.title))) title = label;
+        ASSERT_NE(title, nullptr);
+        bool wrapped = false;
+        for (int width = 150; width <= 260; width += 4) {
+            auto lines = linesAt(title, width);
+            for (auto& l : lines) l.replace(QChar(0x2011), u'-');  // the Arabic line's no-break hyphen
+            wrapped = wrapped || lines.size() > 1;
+            const bool whole = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"feature/invoices-v2"_qs); });
             EXPECT_TRUE(whole) << width << " px: " << QStringList(lines.begin(), lines.end()).join(u" | "_qs).toStdString();
         }
         EXPECT_TRUE(wrapped);
-        EXPECT_EQ(linesAt(line, 330).size(), 1u);
     }
 }
 

@@ -59,7 +59,7 @@ std::vector<QString> texts(QWidget* page) {
     std::vector<QString> out;
     for (auto* l : page->findChildren<QLabel*>()) {
         QString text = l->text();
-        for (const char16_t mark : {u'\u200B', u'\u2068', u'\u2069'}) text.remove(QChar(mark));
+        for (const char16_t mark : {u'\u200B', u'\u2060', u'\u2068', u'\u2069'}) text.remove(QChar(mark));
         out.push_back(text);
     }
     return out;
