@@ -11,6 +11,7 @@
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
 #include "language/L.h"
+#include "language/OTLanguage.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         platform::installServices(platform::Services::fromProcess());
     }
     platform::ignoreBrokenPipes();
-    L::prepareLaunch(true);
+    L::prepareLaunch(OTLanguage::Stores::standard(), true);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel Zoru"));
