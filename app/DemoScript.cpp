@@ -74,6 +74,8 @@ DemoScript::~DemoScript() {
 WindowSources DemoScript::sources(const platform::Services& services) {
     WindowSources s;
     s.processes = services.processes;
+    s.defaults = defaults_ = services.defaults;
+    s.trash = Journal::trasherOf(services);
     s.preparing = true;  // until the sandbox is built
     s.roots = [] { return std::vector<std::string>{}; };
     s.derivedData = [] { return std::string(); };
@@ -84,6 +86,11 @@ WindowSources DemoScript::sources(const platform::Services& services) {
     }
     sandbox_ = *base;
     const DemoProjects& sandbox = *sandbox_;
+    // The stores of the bundle the demo enters once it runs: its own
+    // settings file and its folder in place of the Trash.
+    const platform::Services demo = shell::demoServices(sandbox);
+    s.defaults = defaults_ = demo.defaults;
+    s.trash = demo.trash;
     s.roots = [roots = sandbox.roots()] { return roots; };
     s.derivedData = [derived = sandbox.derivedData()] { return derived; };
     s.toolCaches = false;
@@ -524,7 +531,7 @@ QWidget* DemoScript::trayMenu() const {
     shell::MenuBarModel model([] { return platform::Clock::now(); });
     model.update(summary_.first, summary_.second);
     auto* menu = new QMenu;
-    TrayIcon::fillMenu(*menu, model.menu(Preferences::lastScan(), Preferences::checksWeekly()),
+    TrayIcon::fillMenu(*menu, model.menu(Preferences::lastScan(*defaults_), Preferences::checksWeekly(*defaults_)),
                        [](shell::MenuBarAction) {});
     return menu;
 }

@@ -83,6 +83,7 @@ private:
     shell::LaunchFlags flags_;
     MainWindowController* main_ = nullptr;
     std::optional<DemoProjects> sandbox_;
+    std::shared_ptr<platform::Defaults> defaults_;  // the window's store, for the tray's picture
     std::vector<Step> steps_;
     int count_ = 0;
     QPointer<QWidget> settings_;

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
 
     // The tray and the update checks: made before the root and gone after it.
     AppRoot* started = nullptr;
-    TrayAndUpdates trayAndUpdates(platform::Defaults::standard(),
+    TrayAndUpdates trayAndUpdates(platform::Defaults::standard(), bundle.defaults,
                                   update::AppVersion{std::string(AppConfig::appName), OZ_VERSION, OZ_BUILD},
                                   TrayAndUpdates::runningInstall(platform::Defaults::standard()));
     shell::ShellServices services;

@@ -77,8 +77,8 @@ class Settings : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
-    AppRoot delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, platform::inPlace(),
-                         nullptr};
+    const platform::Services bundle = platform::inPlace();
+    AppRoot delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, bundle, nullptr};
     std::vector<std::string> announced;
 
     void SetUp() override {
@@ -129,8 +129,8 @@ TEST_F(Settings, TheShortcutOpensOneSettingsWindowOfFourSections) {
 }
 
 TEST_F(Settings, SwitchesShowAndWriteTheStoredPreferences) {
-    Preferences::setShowsInMenuBar(false);
-    Preferences::setChecksWeekly(true);
+    Preferences::setShowsInMenuBar(*bundle.defaults, false);
+    Preferences::setChecksWeekly(*bundle.defaults, true);
     QWidget* w = open();
     ASSERT_NE(w, nullptr);
     OTSwitch* menuBar = switchNamed(w, QStringLiteral("Show in the menu bar"));
@@ -140,8 +140,8 @@ TEST_F(Settings, SwitchesShowAndWriteTheStoredPreferences) {
     EXPECT_TRUE(weekly->isChecked());
     menuBar->click();
     weekly->click();
-    EXPECT_TRUE(Preferences::showsInMenuBar());
-    EXPECT_FALSE(Preferences::checksWeekly());
+    EXPECT_TRUE(Preferences::showsInMenuBar(*bundle.defaults));
+    EXPECT_FALSE(Preferences::checksWeekly(*bundle.defaults));
 }
 
 TEST_F(Settings, OpenAtLoginWritesTheAutostartEntryOrFallsBackWithAWarning) {
@@ -307,6 +307,7 @@ protected:
         };
         hooks.open = [this](const std::string& url) { opened.push_back(url); };
         hooks.home = home.path();
+        hooks.preferences = platform::inPlace().defaults;
         // The test's clock: no real waiting, and held while the test looks.
         hooks.sleep = [gate = gate, this](std::int64_t) {
             if (gated) gate->sleep();
