@@ -20,17 +20,10 @@ std::atomic<bool> computedArabic{false};  // the settings have been read
 std::once_flag computingArabic;
 bool computed = false;  // written once, under computingArabic
 
-std::mutex seamsMutex;
-Poster testPoster;
 
-void post(const std::string& name, const std::string& object) {
-    Poster poster;
-    {
-        std::lock_guard lock(seamsMutex);
-        poster = testPoster;
-    }
-    if (poster) {
-        poster(name, object);
+void post(const Poster& announce, const std::string& name, const std::string& object) {
+    if (announce) {
+        announce(name, object);
         return;
     }
     // Not heard when no session bus is reachable; never an error for the caller.
@@ -128,10 +121,10 @@ Choice choice(const Stores& stores) {
     return choiceFrom(stores.shared->string(key).value_or(""));
 }
 
-void setChoice(const Stores& stores, Choice choice) {
+void setChoice(const Stores& stores, Choice choice, const Poster& announce) {
     if (stores.shared) stores.shared->set(key, rawValue(choice));
     writeAppLanguages(stores.own, choice);
-    post(changed, rawValue(choice));
+    post(announce, changed, rawValue(choice));
 }
 
 bool applyAtLaunch(const Stores& stores, std::optional<std::string> oldKey) {
@@ -223,11 +216,6 @@ bool isArabicLocalization(const std::vector<std::string>& preferred) {
         if (hasLanguageCode(entry, "en")) return false;
     }
     return false;
-}
-
-void setPosterForTesting(Poster poster) {
-    std::lock_guard lock(seamsMutex);
-    testPoster = std::move(poster);
 }
 
 void overrideArabicForTesting(std::optional<bool> arabic) {

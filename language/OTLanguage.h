@@ -50,11 +50,15 @@ struct Stores {
     static Stores standard();
 };
 
+// How a change is announced to the family: the name and object of a
+// distributed notification. Empty: posted on the session bus.
+using Poster = std::function<void(const std::string& name, const std::string& object)>;
+
 Choice choice(const Stores& stores);
 // Stores the choice in the shared suite, writes or removes the app's
-// "AppleLanguages" and announces the change to the family. The running
-// process keeps its language.
-void setChoice(const Stores& stores, Choice choice);
+// "AppleLanguages" and announces the change to the family through
+// `announce`. The running process keeps its language.
+void setChoice(const Stores& stores, Choice choice, const Poster& announce = {});
 
 // Migrates the old key, writes the app's language list for the stored choice
 // and mirrors right-to-left. True when this process came up in the other
@@ -103,10 +107,6 @@ std::vector<std::string> preferredLocalizations(
 bool isArabicLocalization(const std::vector<std::string>& preferred);
 
 // --- Seams for tests ---
-
-// Receives the distributed notification instead of the session bus.
-using Poster = std::function<void(const std::string& name, const std::string& object)>;
-void setPosterForTesting(Poster poster);  // empty: the session bus again
 
 // Forces the process's language; nothing: back to the computed one.
 void overrideArabicForTesting(std::optional<bool> arabic);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -26,18 +27,15 @@ struct Posted {
 // the distributed notifications, for each test.
 class LanguageStores : public ::testing::Test {
 protected:
-    void SetUp() override {
-        OTLanguage::setPosterForTesting(
-            [this](const std::string& name, const std::string& object) { posted.push_back({name, object}); });
-    }
-    void TearDown() override { OTLanguage::setPosterForTesting(nullptr); }
-
     testing_support::TempDir dir;
     platform::Defaults sharedSuite{"com.ostrel.shared", dir.path()};
     platform::Defaults ownDomain{"com.ostrel.zoru", dir.path()};
     const OTLanguage::Stores stores{&sharedSuite, ownDomain};
     const OTLanguage::Stores withoutSuite{nullptr, ownDomain};  // the suite cannot be opened
     std::vector<Posted> posted;
+    const OTLanguage::Poster record = [this](const std::string& name, const std::string& object) {
+        posted.push_back({name, object});
+    };
 };
 
 std::optional<std::vector<std::string>> storedLanguages(const platform::Defaults& d) {
@@ -64,7 +62,7 @@ TEST_F(LanguageStores, NoSharedSuiteReadsAsAutomatic) {
 }
 
 TEST_F(LanguageStores, SettingStoresWritesTheLanguageListAndAnnounces) {
-    auto choose = [this](const char* raw) { OTLanguage::setChoice(stores, OTLanguage::choiceFrom(raw)); };
+    auto choose = [this](const char* raw) { OTLanguage::setChoice(stores, OTLanguage::choiceFrom(raw), record); };
     choose("ar");
     EXPECT_EQ(sharedSuite.string("language"), "ar");
     EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
@@ -89,7 +87,7 @@ TEST_F(LanguageStores, SettingStoresWritesTheLanguageListAndAnnounces) {
 }
 
 TEST_F(LanguageStores, SettingWithoutSharedSuiteStillWritesAndAnnounces) {
-    OTLanguage::setChoice(withoutSuite, Choice::ar);
+    OTLanguage::setChoice(withoutSuite, Choice::ar, record);
     EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].object, "ar");
@@ -97,7 +95,7 @@ TEST_F(LanguageStores, SettingWithoutSharedSuiteStillWritesAndAnnounces) {
 
 TEST_F(LanguageStores, SettingDoesNotChangeTheRunningLanguage) {
     L::ScopedLanguageForTesting english(false);
-    OTLanguage::setChoice(stores, Choice::ar);
+    OTLanguage::setChoice(stores, Choice::ar, record);
     EXPECT_FALSE(L::isArabic());
 }
 
@@ -277,8 +275,9 @@ TEST(LanguageNotification, ReachesTheSessionBus) {
     if (!subscription.active()) GTEST_SKIP() << "session bus not reachable";
     OTLanguage::setChoice(OTLanguage::Stores{&sharedSuite, ownDomain}, Choice::ar);
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !objects.empty(); }));
-    EXPECT_EQ(objects.front(), "ar");
+    // Other programs on the bus may announce too; this change must be among what arrives.
+    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5),
+                                 [&] { return std::find(objects.begin(), objects.end(), "ar") != objects.end(); }));
 }
 
 }  // namespace

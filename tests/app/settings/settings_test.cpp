@@ -4,7 +4,6 @@
 #include "family/core/Account.h"
 #include "family/views/OTSignIn.h"
 #include "language/L.h"
-#include "language/OTLanguage.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"
 #include "testing/GitHubEmulator.h"
@@ -79,10 +78,7 @@ protected:
     L::ScopedLanguageForTesting english{false};
     const platform::Services bundle = platform::inPlace();
     AppRoot delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, bundle, nullptr};
-    std::vector<std::string> announced;
-
     void SetUp() override {
-        OTLanguage::setPosterForTesting([this](const std::string& name, const std::string&) { announced.push_back(name); });
         delegate.start();
         QElapsedTimer timer;
         timer.start();
@@ -91,7 +87,6 @@ protected:
     }
     void TearDown() override {
         L::setChoice("auto");
-        OTLanguage::setPosterForTesting({});
         if (auto alert = OTAlert::lastShown()) alert->reject();
     }
     QWidget* open() {
