@@ -20,7 +20,6 @@ std::atomic<bool> computedArabic{false};  // the settings have been read
 std::once_flag computingArabic;
 bool computed = false;  // written once, under computingArabic
 
-
 void post(const Poster& announce, const std::string& name, const std::string& object) {
     if (announce) {
         announce(name, object);
@@ -44,12 +43,14 @@ bool computeIsArabic(const platform::Defaults& own) {
     return isArabicLocalization(preferred);
 }
 
-// The process's language: forced, else fixed from `own` on the first call.
-bool isArabicFrom(const platform::Defaults& own) {
+// The process's language: forced, else fixed on the first call from the own
+// domain `own` gives (asked only then, so a forced language opens no file).
+template <class Own>
+bool arabicFrom(const Own& own) {
     int forced = forcedArabic.load(std::memory_order_acquire);
     if (forced >= 0) return forced == 1;
     std::call_once(computingArabic, [&own] {
-        computed = computeIsArabic(own);
+        computed = computeIsArabic(own());
         computedArabic.store(true, std::memory_order_release);
     });
     return computed;
@@ -131,7 +132,7 @@ bool applyAtLaunch(const Stores& stores, std::optional<std::string> oldKey) {
     // The language this process came up in is the one the list held when it
     // started; it is fixed here, before the list is rewritten, so a choice
     // made since (in another app of the family) shows from the next launch.
-    const bool arabic = isArabicFrom(stores.own);
+    const bool arabic = arabicFrom([&stores]() -> const platform::Defaults& { return stores.own; });
     platform::Defaults* suite = stores.shared;
     bool hasChoice = suite && suite->string(key).has_value();
     if (!hasChoice && oldKey) {
@@ -151,7 +152,9 @@ void mirrorIfArabic(platform::Defaults& defaults) {
     defaults.setVolatile("AppleTextDirection", true);
 }
 
-bool isArabic() { return isArabicFrom(platform::Defaults::standard()); }
+bool isArabic() {
+    return arabicFrom([]() -> const platform::Defaults& { return platform::Defaults::standard(); });
+}
 
 bool isKnown() {
     return forcedArabic.load(std::memory_order_acquire) >= 0 || computedArabic.load(std::memory_order_acquire);
