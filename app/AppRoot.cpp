@@ -120,7 +120,7 @@ AppRoot::~AppRoot() {
 // Settings sync over the app's own stores; it runs once the shell calls
 // startSync (and again after each vault grant).
 void AppRoot::makeSync() {
-    syncState_ = std::make_unique<ZoruSync::LocalAppSyncState>();
+    syncState_ = std::make_unique<ZoruSync::LocalAppSyncState>(*bundle_.defaults);
     syncState_->onPreferencesApplied = [] {
         OT::applyChosen();
         platform::NotificationCenter::shared().post(Preferences::changed);
@@ -152,7 +152,7 @@ void AppRoot::start() {
 }
 
 bool AppRoot::quitsAfterLastWindowClosed() const {
-    return shell::quitsAfterLastWindowClosed(menuBarItem_ != nullptr, Preferences::showsInMenuBar());
+    return shell::quitsAfterLastWindowClosed(menuBarItem_ != nullptr, Preferences::showsInMenuBar(*bundle_.defaults));
 }
 
 // The window's work is asked to stop and waited for here, while the caches it
@@ -298,6 +298,7 @@ void AppRoot::openSettings() {
         hooks.main = [this] { return main_.get(); };
         hooks.open = [](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); };
         hooks.home = platform::places::home();
+        hooks.preferences = bundle_.defaults;
         settings_ = std::make_unique<SettingsWindowController>(
             shell::LoginItem(platform::places::configHome(), QCoreApplication::applicationFilePath().toStdString()),
             std::move(hooks));

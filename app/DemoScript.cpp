@@ -75,6 +75,8 @@ WindowSources DemoScript::sources(const platform::Services& services) {
     WindowSources s{GitHub::Client(services), OstrelGit::Tool(services)};
     s.processes = services.processes;
     versions_ = s.versions;
+    s.defaults = defaults_ = services.defaults;
+    s.trash = Journal::trasherOf(services);
     s.preparing = true;  // until the sandbox is built
     s.roots = [] { return std::vector<std::string>{}; };
     s.derivedData = [] { return std::string(); };
@@ -85,6 +87,11 @@ WindowSources DemoScript::sources(const platform::Services& services) {
     }
     sandbox_ = *base;
     const DemoProjects& sandbox = *sandbox_;
+    // The stores of the bundle the demo enters once it runs: its own
+    // settings file and its folder in place of the Trash.
+    const platform::Services demo = shell::demoServices(sandbox);
+    s.defaults = defaults_ = demo.defaults;
+    s.trash = demo.trash;
     s.roots = [roots = sandbox.roots()] { return roots; };
     s.derivedData = [derived = sandbox.derivedData()] { return derived; };
     s.toolCaches = false;
@@ -527,7 +534,7 @@ QWidget* DemoScript::trayMenu() const {
     shell::MenuBarModel model([] { return platform::Clock::now(); });
     model.update(summary_.first, summary_.second);
     auto* menu = new QMenu;
-    TrayIcon::fillMenu(*menu, model.menu(Preferences::lastScan(), Preferences::checksWeekly()),
+    TrayIcon::fillMenu(*menu, model.menu(Preferences::lastScan(*defaults_), Preferences::checksWeekly(*defaults_)),
                        [](shell::MenuBarAction) {});
     return menu;
 }

@@ -85,6 +85,7 @@ private:
     MainWindowController* main_ = nullptr;
     std::optional<DemoProjects> sandbox_;
     std::optional<OstrelGit::Tool> versions_;
+    std::shared_ptr<platform::Defaults> defaults_;  // the window's store, for the tray's picture
     std::vector<Step> steps_;
     int count_ = 0;
     QPointer<QWidget> settings_;

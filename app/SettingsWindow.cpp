@@ -584,11 +584,13 @@ QList<QWidget*> SettingsWindowController::thisComputerViews() {
     rows.push_back(switchRow(tr2("Show in the menu bar", "اعرض في شريط القوائم"),
                              tr2("How much is safe to free, one click away. Closing the window keeps it there.",
                                  "ما يمكن إفراغه بأمان، على بُعد نقرة. ويبقى هناك عند إغلاق النافذة."),
-                             Preferences::showsInMenuBar(), [](bool on) { Preferences::setShowsInMenuBar(on); }));
+                             Preferences::showsInMenuBar(*hooks_.preferences),
+                             [store = hooks_.preferences](bool on) { Preferences::setShowsInMenuBar(*store, on); }));
     rows.push_back(switchRow(tr2("Check every week", "افحص كل أسبوع"),
                              tr2("Looks again by itself while it's open, and tells you when 5 GB or more can go.",
                                  "يفحص مجددًا تلقائيًا وهو مفتوح، ويخبرك حين يمكن إفراغ 5 غيغابايت أو أكثر."),
-                             Preferences::checksWeekly(), [](bool on) { Preferences::setChecksWeekly(on); }));
+                             Preferences::checksWeekly(*hooks_.preferences),
+                             [store = hooks_.preferences](bool on) { Preferences::setChecksWeekly(*store, on); }));
     rows.push_back(switchRow(tr2("Open at login", "افتح عند تسجيل الدخول"),
                              tr2("Starts quietly in the menu bar when you log in.",
                                  "يبدأ بهدوء في شريط القوائم عند تسجيل دخولك."),

@@ -14,6 +14,7 @@
 #include "app/shell/Services.h"
 #include "app/shell/ThisComputer.h"
 #include "git/GitHub.h"
+#include "platform/Defaults.h"
 #include "platform/Result.h"
 #include "sync/AppDocuments.h"
 
@@ -93,6 +94,9 @@ public:
         // How the GitHub waits sleep, in seconds (tests: a clock of their own).
         GitHub::Sleep sleep;
         std::string home;
+        // The app's general defaults store, which holds the two switches.
+        // Never null.
+        std::shared_ptr<platform::Defaults> preferences;
     };
 
     SettingsWindowController(shell::LoginItem loginItem, Hooks hooks, QObject* parent = nullptr);

@@ -12,9 +12,10 @@
 #include <QApplication>
 #include <QMenu>
 
-TrayAndUpdates::TrayAndUpdates(platform::Defaults& standard, update::AppVersion app, update::Installation where,
-                               QString notifications)
-    : notifier_(new DesktopNotifier(this, std::move(notifications))),
+TrayAndUpdates::TrayAndUpdates(platform::Defaults& standard, std::shared_ptr<platform::Defaults> preferences,
+                               update::AppVersion app, update::Installation where, QString notifications)
+    : preferences_(std::move(preferences)),
+      notifier_(new DesktopNotifier(this, std::move(notifications))),
       updates_(std::make_unique<UpdateController>(standard, std::move(app), std::move(where))) {
     quit = [] { QApplication::quit(); };
     // The switches may be written on any thread; windows are looked at here.
@@ -26,7 +27,7 @@ TrayAndUpdates::TrayAndUpdates(platform::Defaults& standard, update::AppVersion 
 TrayAndUpdates::~TrayAndUpdates() { platform::NotificationCenter::shared().remove(observer_); }
 
 void TrayAndUpdates::quitIfNothingShows() {
-    if (tray_.expired() || Preferences::showsInMenuBar()) return;
+    if (tray_.expired() || Preferences::showsInMenuBar(*preferences_)) return;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible() && !qobject_cast<QMenu*>(window)) return;
     if (quit) quit();
@@ -64,7 +65,7 @@ void TrayAndUpdates::install(shell::ShellServices& services, std::function<AppRo
             auto* main = window();
             return main && main->isBusy();
         };
-        auto item = std::make_shared<TrayIcon>(std::move(hooks), notifier_);
+        auto item = std::make_shared<TrayIcon>(preferences_, std::move(hooks), notifier_);
         tray_ = item;
         return item;
     };

@@ -33,8 +33,12 @@ class Defaults;
 class TrayAndUpdates : public QObject {
     Q_OBJECT
 public:
-    // `notifications`: the bus name of the desktop's notification service.
-    TrayAndUpdates(platform::Defaults& standard, update::AppVersion app, update::Installation where,
+    // `standard`: the app's own settings domain, for the update checks;
+    // `preferences`: the app's general defaults store, for the tray's
+    // switches. `notifications`: the bus name of the desktop's notification
+    // service.
+    TrayAndUpdates(platform::Defaults& standard, std::shared_ptr<platform::Defaults> preferences,
+                   update::AppVersion app, update::Installation where,
                    QString notifications = QStringLiteral("org.freedesktop.Notifications"));
     ~TrayAndUpdates() override;
 
@@ -55,6 +59,7 @@ public:
 private:
     void quitIfNothingShows();
 
+    std::shared_ptr<platform::Defaults> preferences_;
     DesktopNotifier* notifier_;
     std::unique_ptr<UpdateController> updates_;
     std::weak_ptr<TrayIcon> tray_;

@@ -28,8 +28,13 @@ QIcon sparkles() {
 
 }  // namespace
 
-TrayIcon::TrayIcon(TrayHooks hooks, DesktopNotifier* notifier, std::function<platform::TimePoint()> clock)
-    : hooks_(std::move(hooks)), notifier_(notifier), model_(std::move(clock)), menu_(std::make_unique<QMenu>()) {
+TrayIcon::TrayIcon(std::shared_ptr<platform::Defaults> preferences, TrayHooks hooks, DesktopNotifier* notifier,
+                   std::function<platform::TimePoint()> clock)
+    : preferences_(std::move(preferences)),
+      hooks_(std::move(hooks)),
+      notifier_(notifier),
+      model_(std::move(clock)),
+      menu_(std::make_unique<QMenu>()) {
     refresh();
     // The settings may be written on any thread; the icon changes here.
     observer_ = platform::NotificationCenter::shared().observe(
@@ -58,8 +63,8 @@ void TrayIcon::startWeeklyCheck() {
 
 void TrayIcon::tick() {
     shell::WeeklyState state;
-    state.checksWeekly = Preferences::checksWeekly();
-    state.lastScan = Preferences::lastScan();
+    state.checksWeekly = Preferences::checksWeekly(*preferences_);
+    state.lastScan = Preferences::lastScan(*preferences_);
     state.windowExists = hooks_.windowExists && hooks_.windowExists();
     state.windowBusy = hooks_.windowBusy && hooks_.windowBusy();
     if (model_.tick(state) && hooks_.scan) hooks_.scan();
@@ -68,7 +73,7 @@ void TrayIcon::tick() {
 bool TrayIcon::isShown() const { return icon_ != nullptr; }
 
 void TrayIcon::refresh() {
-    if (!Preferences::showsInMenuBar()) {
+    if (!Preferences::showsInMenuBar(*preferences_)) {
         icon_.reset();
         return;
     }
@@ -83,7 +88,7 @@ void TrayIcon::refresh() {
         if (notifier_) notifier_->setFallback(icon_.get());
     }
     icon_->setToolTip(q(model_.accessibleLabel()));
-    fillMenu(*menu_, model_.menu(Preferences::lastScan(), Preferences::checksWeekly()),
+    fillMenu(*menu_, model_.menu(Preferences::lastScan(*preferences_), Preferences::checksWeekly(*preferences_)),
              [this](shell::MenuBarAction what) { perform(what); });
 }
 
@@ -119,8 +124,8 @@ void TrayIcon::perform(shell::MenuBarAction action) {
     case A::open: open(); break;
     case A::scan: open(); if (hooks_.scan) hooks_.scan(); break;
     case A::cleanUp: open(); if (hooks_.cleanUp) hooks_.cleanUp(); break;
-    case A::toggleWeekly: Preferences::setChecksWeekly(!Preferences::checksWeekly()); break;
-    case A::hide: Preferences::setShowsInMenuBar(false); break;
+    case A::toggleWeekly: Preferences::setChecksWeekly(*preferences_, !Preferences::checksWeekly(*preferences_)); break;
+    case A::hide: Preferences::setShowsInMenuBar(*preferences_, false); break;
     case A::quit: if (hooks_.quit) hooks_.quit(); break;
     case A::none: break;
     }

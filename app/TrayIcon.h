@@ -10,6 +10,7 @@
 
 #include "app/shell/MenuBarModel.h"
 #include "app/shell/Services.h"
+#include "platform/Defaults.h"
 #include "platform/Notifications.h"
 
 #include <QObject>
@@ -36,7 +37,9 @@ struct TrayHooks {
 class TrayIcon : public QObject, public shell::MenuBarItem {
     Q_OBJECT
 public:
-    TrayIcon(TrayHooks hooks, DesktopNotifier* notifier,
+    // `preferences`: the app's general defaults store, which holds the
+    // switches and the last scan.
+    TrayIcon(std::shared_ptr<platform::Defaults> preferences, TrayHooks hooks, DesktopNotifier* notifier,
              std::function<platform::TimePoint()> clock = [] { return platform::Clock::now(); });
     ~TrayIcon() override;
 
@@ -62,6 +65,7 @@ private:
     void perform(shell::MenuBarAction action);
     void open();
 
+    std::shared_ptr<platform::Defaults> preferences_;
     TrayHooks hooks_;
     DesktopNotifier* notifier_;
     shell::MenuBarModel model_;

@@ -11,6 +11,7 @@
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
 #include "language/L.h"
+#include "language/OTLanguage.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         platform::installServices(platform::Services::fromProcess());
     }
     platform::ignoreBrokenPipes();
-    L::prepareLaunch(true);
+    L::prepareLaunch(OTLanguage::Stores::standard(), true);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel Zoru"));
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
 
     // The tray and the update checks: made before the root and gone after it.
     AppRoot* started = nullptr;
-    TrayAndUpdates trayAndUpdates(platform::Defaults::standard(),
+    TrayAndUpdates trayAndUpdates(platform::Defaults::standard(), bundle.defaults,
                                   update::AppVersion{std::string(AppConfig::appName), OZ_VERSION, OZ_BUILD},
                                   TrayAndUpdates::runningInstall(platform::Defaults::standard()));
     shell::ShellServices services;

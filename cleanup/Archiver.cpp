@@ -523,7 +523,7 @@ platform::Result<Outcome> archiveUnlessStopped(const Project& project, const Des
 
     if (options.trashOriginal) {
         report(progress, L::t("Moving the original to the Trash", "جارٍ نقل الأصل إلى سلة المهملات"), 0.97);
-        auto batch = Journal::trash({{project.url, project.size}}, "Archived " + folderName);
+        auto batch = Journal::trash(*options.trashOriginal, {{project.url, project.size}}, "Archived " + folderName);
         if (!batch) return batch.error();
         result.trashed = *batch;
     }

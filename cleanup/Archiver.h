@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -36,7 +37,9 @@ namespace Archiver {
 
 struct Options {
     bool includeSecrets = false;  // secret-looking files go into the zip too
-    bool trashOriginal = false;   // after the saved zip is proved, the project goes to the Trash
+    // Set: after the saved zip is proved, the project goes to the Trash
+    // through it. None: the project stays.
+    std::shared_ptr<Trasher> trashOriginal{};
     std::stop_token stop{};       // asked between steps and files, and ends a running zip or unzip
 };
 

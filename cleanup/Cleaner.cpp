@@ -239,7 +239,7 @@ std::string reason(const Clutter& item) {
     }
 }
 
-Journal::Partial freeUpSome(const std::vector<Clutter>& items, const std::string& title,
+Journal::Partial freeUpSome(Trasher& mover, const std::vector<Clutter>& items, const std::string& title,
                             const std::vector<std::string>& busy) {
     const std::vector<std::string> open = resolvedAll(busy);
     std::vector<Journal::Item> moving;
@@ -258,12 +258,12 @@ Journal::Partial freeUpSome(const std::vector<Clutter>& items, const std::string
                                       "هذه المجلدات اختفت أو تغيّرت، فلم يُنقل شيء."));
         return none;
     }
-    return Journal::trashSome(moving, title);
+    return Journal::trashSome(mover, moving, title);
 }
 
-platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std::string& title,
+platform::Result<TrashBatch> freeUp(Trasher& mover, const std::vector<Clutter>& items, const std::string& title,
                                     const std::vector<std::string>& busy) {
-    auto moved = freeUpSome(items, title, busy);
+    auto moved = freeUpSome(mover, items, title, busy);
     if (moved.error) return *moved.error;
     return moved.batch;
 }

@@ -60,15 +60,16 @@ std::string reason(const Clutter& item);
 
 // Drops repeated folders, checks each folder again, drops those no longer
 // clutter or in use, and moves
-// the rest to the Trash as one batch. Nothing left: a ChangeError. A failing
-// move passes on its error after the items moved so far were journalled.
-// `busy`: the paths other programs have open (inUse()), asked by the caller.
-platform::Result<TrashBatch> freeUp(const std::vector<Clutter>& items, const std::string& title,
+// the rest to the Trash (through `mover`) as one batch. Nothing left: a
+// ChangeError. A failing move passes on its error after the items moved so far
+// were journalled. `busy`: the paths other programs have open (inUse()), asked
+// by the caller.
+platform::Result<TrashBatch> freeUp(Trasher& mover, const std::vector<Clutter>& items, const std::string& title,
                                     const std::vector<std::string>& busy);
 
 // The same, keeping what moved when a later move failed (Journal::trashSome);
 // nothing left to move: an empty batch and the ChangeError.
-Journal::Partial freeUpSome(const std::vector<Clutter>& items, const std::string& title,
+Journal::Partial freeUpSome(Trasher& mover, const std::vector<Clutter>& items, const std::string& title,
                             const std::vector<std::string>& busy);
 
 }  // namespace Cleaner

@@ -155,21 +155,21 @@ auto underLocks(F&& work) {
 std::string name(const TrashBatch::Entry& e) { return files::lastComponent(e.original); }
 
 // Moves a journalled item back to its original place, never replacing anything.
-platform::Status moveBack(const TrashBatch::Entry& e) {
+platform::Status moveBack(const TrashBatch::Entry& e, const Trasher& trasher) {
     const std::string dataHome = platform::places::dataHome();
     if (platform::trash::isInsideTrash(e.inTrash, dataHome))
         return platform::trash::restore(e.inTrash, e.original, dataHome);
-    if (!Journal::trasher()->holds(e.inTrash)) return platform::fail("not in the Trash");
+    if (!trasher.holds(e.inTrash)) return platform::fail("not in the Trash");
     if (auto made = files::makeFolders(files::parent(e.original)); !made) return made;
     return files::moveNoReplace(e.inTrash, e.original);
 }
 
 // The journal could not take the batch's last item (a full disk): that item
 // goes back where it was, and the batch stops there.
-platform::Error unjournalled(TrashBatch& batch) {
+platform::Error unjournalled(TrashBatch& batch, const Trasher& trasher) {
     const TrashBatch::Entry last = batch.entries.back();
     batch.entries.pop_back();
-    const bool back = moveBack(last).ok();
+    const bool back = moveBack(last, trasher).ok();
     const L::Value what = itemName(last.original);
     return back ? changeError(L::format("The Trash journal couldn't be saved (is the disk full?), so \u201C{name}\u201D "
                                         "was put back and nothing more was moved.",
@@ -220,8 +220,8 @@ bool FolderTrash::holds(const std::string& path) const {
 
 namespace Journal {
 
-std::shared_ptr<Trasher> trasher() {
-    if (auto installed = platform::services().trash) return installed;
+std::shared_ptr<Trasher> trasherOf(const platform::Services& services) {
+    if (services.trash) return services.trash;
     static const std::shared_ptr<Trasher> desktop = std::make_shared<SystemTrash>();
     return desktop;
 }
@@ -291,16 +291,15 @@ bool record(const TrashBatch& batch) {
     });
 }
 
-Partial trashSome(const std::vector<Item>& items, const std::string& title) {
+Partial trashSome(Trasher& mover, const std::vector<Item>& items, const std::string& title) {
     Partial out;
     TrashBatch& batch = out.batch;
     batch.title = title;
-    auto mover = trasher();
     for (const auto& item : items) {
         const std::string path = files::standardize(item.path);
         // A path the journal cannot store as text could never be put back.
         auto placed = platform::text::isValidUTF8(path)
-                          ? mover->trash(path)
+                          ? mover.trash(path)
                           : platform::Result<std::string>(changeError(L::format(
                                 "\u201C{name}\u201D has a name Ostrel Zoru can't record, so it wasn't moved.",
                                 "\u00AB{name}\u00BB له اسم لا يستطيع Ostrel Zoru تسجيله، لذا لم يُنقل.", {{"name", itemName(path)}})));
@@ -312,15 +311,15 @@ Partial trashSome(const std::vector<Item>& items, const std::string& title) {
         // Journalled before the next item moves: an item in the Trash that the
         // journal does not know of could never be put back by Undo.
         if (!record(batch)) {
-            out.error = unjournalled(batch);
+            out.error = unjournalled(batch, mover);
             return out;
         }
     }
     return out;
 }
 
-platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::string& title) {
-    auto moved = trashSome(items, title);
+platform::Result<TrashBatch> trash(Trasher& mover, const std::vector<Item>& items, const std::string& title) {
+    auto moved = trashSome(mover, items, title);
     if (moved.error) return *moved.error;
     return moved.batch;
 }
@@ -332,13 +331,13 @@ std::optional<TrashBatch> lastUndoable() {
     return std::nullopt;
 }
 
-UndoOutcome undo(const TrashBatch& batch) {
+UndoOutcome undo(const TrashBatch& batch, const Trasher& trasher) {
     UndoOutcome result;
     std::vector<TrashBatch::Entry> stillThere;  // blocked, in journal order
     for (auto it = batch.entries.rbegin(); it != batch.entries.rend(); ++it) {
-        if (!isOurs(*it)) {
+        if (!isOurs(*it, trasher)) {
             result.gone.push_back(name(*it));
-        } else if (files::exists(it->original) || !moveBack(*it)) {
+        } else if (files::exists(it->original) || !moveBack(*it, trasher)) {
             result.blocked.push_back(name(*it));
             stillThere.insert(stillThere.begin(), *it);
         } else {
@@ -355,22 +354,22 @@ UndoOutcome undo(const TrashBatch& batch) {
     return result;
 }
 
-bool isOurs(const TrashBatch::Entry& entry) {
+bool isOurs(const TrashBatch::Entry& entry, const Trasher& trasher) {
     if (!files::exists(entry.inTrash)) return false;
     const std::string dataHome = platform::places::dataHome();
     if (platform::trash::isInsideTrash(entry.inTrash, dataHome)) {
         auto recorded = platform::trash::originalOf(entry.inTrash, dataHome);
         return recorded && *recorded == files::standardize(entry.original);
     }
-    return trasher()->holds(entry.inTrash);
+    return trasher.holds(entry.inTrash);
 }
 
-std::vector<Held> stillInTrash() {
+std::vector<Held> stillInTrash(const Trasher& trasher) {
     std::vector<Held> held;
     for (const auto& batch : load()) {
         if (batch.undone) continue;
         for (const auto& entry : batch.entries)
-            if (isOurs(entry)) held.push_back({batch, entry});
+            if (isOurs(entry, trasher)) held.push_back({batch, entry});
     }
     return held;
 }
@@ -390,9 +389,9 @@ std::string freeName(const std::string& name, const std::string& folder) {
 
 // ---- the Trash review's operations ----
 
-bool putBack(const TrashBatch::Entry& entry) {
+bool putBack(const TrashBatch::Entry& entry, const Trasher& trasher) {
     if (!files::exists(entry.inTrash) || files::exists(entry.original)) return false;
-    if (!isOurs(entry) || !moveBack(entry)) return false;
+    if (!isOurs(entry, trasher) || !moveBack(entry, trasher)) return false;
     forget({entry});
     return true;
 }
@@ -407,17 +406,18 @@ void forget(const std::vector<TrashBatch::Entry>& entries) {
     });
 }
 
-std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries, const std::function<void(int)>& progress) {
+std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries, const Trasher& trasher,
+                           const std::function<void(int)>& progress) {
     const std::string dataHome = platform::places::dataHome();
     std::int64_t total = 0;
     std::vector<TrashBatch::Entry> deleted;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];
         const std::string path = files::standardize(entry.inTrash);
-        if (!isOurs(entry)) continue;
+        if (!isOurs(entry, trasher)) continue;
         if (isInTrash(path, dataHome)) {
             if (!platform::trash::erase(path, dataHome)) continue;
-        } else if (trasher()->holds(path)) {
+        } else if (trasher.holds(path)) {
             // Demo mode's folder stands in for the Trash: its items are the
             // app's own and may go for good like those of a real Trash.
             if (!files::removeTree(path).ok()) continue;

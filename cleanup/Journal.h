@@ -46,7 +46,7 @@ struct TrashBatch {
     bool operator==(const TrashBatch&) const = default;
 };
 
-// How an item is moved out of the way (the services' trash).
+// How an item is moved out of the way (the bundle's trash).
 using Trasher = platform::Trasher;
 
 // The desktop's Trash (freedesktop.org layout, see platform/Trash.h).
@@ -90,9 +90,10 @@ struct Held {
 
 inline constexpr std::size_t keptBatches = 200;
 
-// The mover every batch uses: the installed services' trash, else a
-// SystemTrash.
-std::shared_ptr<Trasher> trasher();
+// The mover a run's batches use: the bundle's trash, else the desktop's
+// (a SystemTrash). Callers take it once from the bundle they were handed and
+// pass it to every operation below that moves or recognises an item.
+std::shared_ptr<Trasher> trasherOf(const platform::Services& services);
 
 std::string file();  // supportFolder + "/Journal.json"
 
@@ -112,12 +113,12 @@ void update(const std::function<void(std::vector<TrashBatch>&)>& change);
 // False when the journal could not be written.
 bool record(const TrashBatch& batch);
 
-// Moves each item through the trasher, in order, and journals the batch. When a
+// Moves each item through `mover`, in order, and journals the batch. When a
 // move fails, the entries made so far are journalled and the error returned;
 // later items are not tried. No items: an empty batch, nothing recorded. The
 // batch is journalled after every item, and a journal that cannot be written
 // stops it there: that item is put back and the error says so.
-platform::Result<TrashBatch> trash(const std::vector<Item>& items, const std::string& title);
+platform::Result<TrashBatch> trash(Trasher& mover, const std::vector<Item>& items, const std::string& title);
 
 // The same run, keeping both halves of a move that stopped part-way: the
 // batch of what moved (journalled; empty when nothing did) and the error
@@ -126,7 +127,7 @@ struct Partial {
     TrashBatch batch;
     std::optional<ChangeError> error;
 };
-Partial trashSome(const std::vector<Item>& items, const std::string& title);
+Partial trashSome(Trasher& mover, const std::vector<Item>& items, const std::string& title);
 
 // The newest stored batch that is not undone and has at least one entry.
 std::optional<TrashBatch> lastUndoable();
@@ -134,11 +135,11 @@ std::optional<TrashBatch> lastUndoable();
 // Puts the batch's items back, last moved first, never replacing anything. The
 // stored batch is marked undone; when entries were blocked it instead keeps just
 // those (not undone), so they stay in the Trash review and Undo can be retried.
-UndoOutcome undo(const TrashBatch& batch);
+UndoOutcome undo(const TrashBatch& batch, const Trasher& trasher);
 
 // The entries of batches not undone whose item is still the app's, in journal
 // order (see isOurs).
-std::vector<Held> stillInTrash();
+std::vector<Held> stillInTrash(const Trasher& trasher);
 
 // `folder` + the name, or stem + " 2", " 3", ... before the extension, whichever
 // is first free; names compare without regard to case.
@@ -147,26 +148,26 @@ std::string freeName(const std::string& name, const std::string& folder);
 // Whether the entry's place still holds the item the app put there: something
 // exists at inTrash and, inside a Trash, its .trashinfo records `original` as
 // its Path= (an emptied Trash may since hold another item of the same name);
-// outside a Trash, the current trasher holds it (demo mode).
-bool isOurs(const TrashBatch::Entry& entry);
+// outside a Trash, `trasher` holds it (demo mode).
+bool isOurs(const TrashBatch::Entry& entry, const Trasher& trasher);
 
 // ---- the Trash review's operations ----
 
 // Moves one item back to its original place (parent folders are made again).
 // False, with nothing moved, when the item is gone or not the app's, when it
-// lies outside every Trash (and the trasher does not hold it), or when anything
+// lies outside every Trash (and `trasher` does not hold it), or when anything
 // stands at the original place.
-bool putBack(const TrashBatch::Entry& entry);
+bool putBack(const TrashBatch::Entry& entry, const Trasher& trasher);
 
 // Removes these entries from every batch, then every batch left empty.
 void forget(const std::vector<TrashBatch::Entry>& entries);
 
 // Deletes the items for good, only inside a Trash (symbolic links resolved),
-// or inside the folder the current trasher holds (demo mode), and only when
+// or inside the folder `trasher` holds (demo mode), and only when
 // still the app's; forgets what was deleted and returns the sum of
 // their recorded sizes. `progress` gets the position in `entries` (from 1) of
 // each item deleted, right after it went; skipped items are never reported.
-std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries,
+std::int64_t deleteForGood(const std::vector<TrashBatch::Entry>& entries, const Trasher& trasher,
                            const std::function<void(int)>& progress = {});
 
 // Whether `path` lies inside a Trash's files: the home Trash under `dataHome`

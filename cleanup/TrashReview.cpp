@@ -135,9 +135,9 @@ TrashItem check(const TrashBatch::Entry& entry, const std::string& batch, const 
     return item;
 }
 
-std::vector<TrashItem> audit(const std::string& home) {
+std::vector<TrashItem> audit(const Trasher& trasher, const std::string& home) {
     std::vector<TrashItem> items;
-    for (const auto& held : Journal::stillInTrash()) items.push_back(check(held.entry, held.batch.id, home));
+    for (const auto& held : Journal::stillInTrash(trasher)) items.push_back(check(held.entry, held.batch.id, home));
     std::stable_sort(items.begin(), items.end(),
                      [](const TrashItem& a, const TrashItem& b) { return a.entry.size > b.entry.size; });
     return items;

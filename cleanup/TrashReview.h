@@ -27,9 +27,9 @@ struct TrashItem {
 
 namespace TrashReview {
 
-// Reviews every entry of Journal::stillInTrash(), largest first (stable).
-// Runs git; call it off the main thread.
-std::vector<TrashItem> audit(const std::string& home = platform::places::home());
+// Reviews every entry of Journal::stillInTrash(trasher), largest first
+// (stable). Runs git; call it off the main thread.
+std::vector<TrashItem> audit(const Trasher& trasher, const std::string& home = platform::places::home());
 
 // The verdict for one entry; `home` only locates known tool caches.
 TrashItem check(const TrashBatch::Entry& entry, const std::string& batch, const std::string& home);

@@ -5,7 +5,6 @@
 #include "language/SignInWords.h"
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
-#include "platform/Services.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -125,25 +124,23 @@ std::optional<Appearance> chosenAppearance(const std::vector<std::string>& argum
 
 namespace AppDefaults {
 
-platform::Defaults& store() { return *platform::services().defaults; }
+std::int64_t freed(const platform::Defaults& store) { return store.integer(bytesFreedKey, 0); }
 
-std::int64_t freed() { return store().integer(bytesFreedKey, 0); }
-
-void noteFreed(std::int64_t bytes) {
+void noteFreed(platform::Defaults& store, std::int64_t bytes) {
     // A total that cannot grow further stays at the largest count rather than
     // wrapping round to a negative one.
     std::int64_t total = 0;
-    if (__builtin_add_overflow(freed(), bytes, &total)) {
+    if (__builtin_add_overflow(freed(store), bytes, &total)) {
         total = bytes > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     }
-    store().set(bytesFreedKey, total);
+    store.set(bytesFreedKey, total);
     ZoruSync::changed();
 }
 
-std::optional<std::string> lastDestination() { return store().string(lastDestinationKey); }
+std::optional<std::string> lastDestination(const platform::Defaults& store) { return store.string(lastDestinationKey); }
 
-platform::Status setLastDestination(const std::string& folder) {
-    if (store().set(lastDestinationKey, folder)) return {};
+platform::Status setLastDestination(platform::Defaults& store, const std::string& folder) {
+    if (store.set(lastDestinationKey, folder)) return {};
     return platform::fail(L::t("The folder couldn't be remembered as the last destination.",
                                "تعذّر تذكّر المجلد بوصفه آخر وجهة."));
 }

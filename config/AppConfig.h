@@ -1,6 +1,7 @@
 #pragma once
-// What the app knows about itself and the places it works in, and its general
-// defaults store with this computer's running total of bytes freed.
+// What the app knows about itself and the places it works in, and what it
+// keeps in its general defaults store: this computer's running total of bytes
+// freed and the last archive destination.
 
 #include "platform/Defaults.h"
 #include "platform/Places.h"
@@ -65,18 +66,17 @@ namespace AppDefaults {
 inline constexpr const char* bytesFreedKey = "bytesFreed";
 inline constexpr const char* lastDestinationKey = "lastDestination";
 
-// The installed services' defaults store: the standard defaults, or the
-// demo suite in demo mode.
-platform::Defaults& store();
+// Each takes the app's general store from the caller: the bundle's defaults
+// (the standard defaults, or the demo suite in demo mode).
 
 // Bytes freed on this computer over the life of the app (0 when missing).
-std::int64_t freed();
+std::int64_t freed(const platform::Defaults& store);
 // Adds to the total, then tells settings sync. Call on the main thread.
-void noteFreed(std::int64_t bytes);
+void noteFreed(platform::Defaults& store, std::int64_t bytes);
 
 // The folder chosen last as an archive destination. A folder whose path is
 // not UTF-8 cannot be stored in the settings file and is refused.
-std::optional<std::string> lastDestination();
-platform::Status setLastDestination(const std::string& folder);
+std::optional<std::string> lastDestination(const platform::Defaults& store);
+platform::Status setLastDestination(platform::Defaults& store, const std::string& folder);
 
 }  // namespace AppDefaults

@@ -1,13 +1,12 @@
 #include "config/Preferences.h"
 
 #include "platform/Notifications.h"
-#include "platform/Services.h"
 
 namespace Preferences {
 namespace {
 
-bool readSwitch(const char* key) {
-    auto value = defaults().object(key);
+bool readSwitch(const platform::Defaults& store, const char* key) {
+    auto value = store.object(key);
     if (!value) return true;
     if (value->is_boolean()) return value->get<bool>();
     // A number stored by another writer stands for a boolean only as 0 or 1.
@@ -22,32 +21,30 @@ bool readSwitch(const char* key) {
     return true;
 }
 
-void writeSwitch(const char* key, bool on) {
-    defaults().set(key, on);
+void writeSwitch(platform::Defaults& store, const char* key, bool on) {
+    store.set(key, on);
     platform::NotificationCenter::shared().post(changed);
 }
 
 }  // namespace
 
-platform::Defaults& defaults() { return *platform::services().defaults; }
+bool showsInMenuBar(const platform::Defaults& store) { return readSwitch(store, menuBarKey); }
+void setShowsInMenuBar(platform::Defaults& store, bool on) { writeSwitch(store, menuBarKey, on); }
+bool checksWeekly(const platform::Defaults& store) { return readSwitch(store, checkWeeklyKey); }
+void setChecksWeekly(platform::Defaults& store, bool on) { writeSwitch(store, checkWeeklyKey, on); }
 
-bool showsInMenuBar() { return readSwitch(menuBarKey); }
-void setShowsInMenuBar(bool on) { writeSwitch(menuBarKey, on); }
-bool checksWeekly() { return readSwitch(checkWeeklyKey); }
-void setChecksWeekly(bool on) { writeSwitch(checkWeeklyKey, on); }
-
-std::optional<platform::TimePoint> lastScan() {
-    auto text = defaults().string(lastScanKey);
+std::optional<platform::TimePoint> lastScan(const platform::Defaults& store) {
+    auto text = store.string(lastScanKey);
     if (!text) return std::nullopt;
     return platform::parseISO8601(*text);
 }
 
-void setLastScan(std::optional<platform::TimePoint> when) {
+void setLastScan(platform::Defaults& store, std::optional<platform::TimePoint> when) {
     if (!when) {
-        defaults().remove(lastScanKey);
+        store.remove(lastScanKey);
         return;
     }
-    defaults().set(lastScanKey, platform::iso8601(*when, true));
+    store.set(lastScanKey, platform::iso8601(*when, true));
 }
 
 bool isDue(platform::TimePoint now, std::optional<platform::TimePoint> last) {

@@ -1,8 +1,10 @@
 #pragma once
 // The app's background settings: whether the menu-bar item shows, whether the
-// weekly check runs, and when the last scan finished. They live in the
-// installed services' defaults store (the standard one; demo mode's suite). Writing either switch posts "ostrelZoruPreferencesChanged" on the
-// in-process notification center, on the writing thread, every time.
+// weekly check runs, and when the last scan finished. They live in the app's
+// general defaults store, which the caller hands in: the bundle's (the
+// standard one; demo mode's suite). Writing either switch posts
+// "ostrelZoruPreferencesChanged" on the in-process notification center, on
+// the writing thread, every time.
 
 #include "platform/Defaults.h"
 #include "platform/Ids.h"
@@ -21,18 +23,16 @@ inline constexpr const char* changed = "ostrelZoruPreferencesChanged";
 // A check is due this long after the last scan.
 inline constexpr std::chrono::seconds checkInterval{604800};
 
-platform::Defaults& defaults();
-
 // Absent, or not a boolean (a stored 0 or 1 counts as one): true.
-bool showsInMenuBar();
-void setShowsInMenuBar(bool on);
-bool checksWeekly();
-void setChecksWeekly(bool on);
+bool showsInMenuBar(const platform::Defaults& store);
+void setShowsInMenuBar(platform::Defaults& store, bool on);
+bool checksWeekly(const platform::Defaults& store);
+void setChecksWeekly(platform::Defaults& store, bool on);
 
 // Stored as ISO 8601 text; anything else reads as nothing. Writing nothing
 // removes the key. No notification.
-std::optional<platform::TimePoint> lastScan();
-void setLastScan(std::optional<platform::TimePoint> when);
+std::optional<platform::TimePoint> lastScan(const platform::Defaults& store);
+void setLastScan(platform::Defaults& store, std::optional<platform::TimePoint> when);
 
 // True without a last scan, else when at least a week has passed (a last
 // scan in the future: false).

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,33 +15,6 @@
 namespace Relaunch {
 
 namespace {
-
-std::mutex hooksMutex;
-Launcher testLauncher;
-std::function<void()> terminateHook;
-
-// Hands the relaunch to the test seam when one is installed; true when it did.
-bool launchThroughSeam(const std::string& executable, const std::vector<std::string>& arguments) {
-    Launcher launcher;
-    {
-        std::lock_guard lock(hooksMutex);
-        launcher = testLauncher;
-    }
-    if (!launcher) return false;
-    launcher(executable, arguments);
-    return true;
-}
-
-// The app's termination hook, or exit(0) when the app installed none.
-void terminate() {
-    std::function<void()> hook;
-    {
-        std::lock_guard lock(hooksMutex);
-        hook = terminateHook;
-    }
-    if (hook) hook();
-    else std::exit(0);
-}
 
 // The running program's own executable, resolved; empty when unknown.
 std::string ownExecutable() {
@@ -104,23 +76,13 @@ bool launchDetached(const std::string& executable, const std::vector<std::string
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void reopen() {
-    std::string executable = ownExecutable();
+void reopen(const Hooks& hooks) {
+    const std::string executable = ownExecutable();
+    if (hooks.launch) hooks.launch(executable, {});
     // A second, so the quitting app has released its single-instance socket.
-    if (!launchThroughSeam(executable, {})) {
-        (void)launchDetached(executable, {}, std::chrono::seconds(1));  // a failure is dropped
-    }
-    terminate();
-}
-
-void setTerminateHook(std::function<void()> hook) {
-    std::lock_guard lock(hooksMutex);
-    terminateHook = std::move(hook);
-}
-
-void setLauncherForTesting(Launcher launcher) {
-    std::lock_guard lock(hooksMutex);
-    testLauncher = std::move(launcher);
+    else (void)launchDetached(executable, {}, std::chrono::seconds(1));  // a failure is dropped
+    if (hooks.terminate) hooks.terminate();
+    else std::exit(0);
 }
 
 }  // namespace Relaunch

@@ -10,19 +10,23 @@
 
 namespace Relaunch {
 
-// Relaunches the app about a second after it has quit, then asks the app to
-// terminate through the hook the app installed (exit(0) when none).
-void reopen();
-void setTerminateHook(std::function<void()> hook);
-
 // Starts `executable` with `arguments` (no shell) in a detached grandchild
 // after `delay`; the caller does not wait for it. False when it could not fork.
 bool launchDetached(const std::string& executable, const std::vector<std::string>& arguments,
                     std::chrono::milliseconds delay);
 
-// Receives the relaunch (executable, arguments) instead of starting it.
+// How a relaunch starts the new process and ends this one, as the caller
+// hands them in. Empty: launchDetached a second later (so the quitting app
+// has released its single-instance socket), and exit(0).
 using Launcher = std::function<void(const std::string& executable,
                                     const std::vector<std::string>& arguments)>;
-void setLauncherForTesting(Launcher launcher);  // empty: the real launcher
+struct Hooks {
+    Launcher launch;
+    std::function<void()> terminate;
+};
+
+// Starts this program again (its own executable, no arguments), then ends
+// this process.
+void reopen(const Hooks& hooks = {});
 
 }  // namespace Relaunch

@@ -168,15 +168,17 @@ std::string ago(platform::TimePoint date, platform::TimePoint from) { return OTL
 
 bool isArabic() { return OTLanguage::isArabic(); }
 
-std::string choice() { return OTLanguage::rawValue(OTLanguage::choice()); }
+std::string choice() { return OTLanguage::rawValue(OTLanguage::choice(OTLanguage::Stores::standard())); }
 
-void setChoice(const std::string& raw) { OTLanguage::setChoice(OTLanguage::choiceFrom(raw)); }
+void setChoice(const std::string& raw) {
+    OTLanguage::setChoice(OTLanguage::Stores::standard(), OTLanguage::choiceFrom(raw));
+}
 
-void prepareLaunch(bool followChoice) {
-    if (followChoice) (void)OTLanguage::applyAtLaunch(std::string(OTLanguage::defaultOldKey));
+void prepareLaunch(const OTLanguage::Stores& stores, bool followChoice) {
+    if (followChoice) (void)OTLanguage::applyAtLaunch(stores, std::string(OTLanguage::defaultOldKey));
     // Both keys are written in both languages, so an English process is
     // explicitly left to right whatever the desktop says.
-    platform::Defaults& defaults = OTLanguage::own();
+    platform::Defaults& defaults = stores.own;
     defaults.setVolatile("AppleTextDirection", isArabic());
     defaults.setVolatile("NSForceRightToLeftWritingDirection", isArabic());
 }

@@ -15,6 +15,9 @@
 namespace OTSignIn {
 struct Words;
 }
+namespace OTLanguage {
+struct Stores;
+}
 
 namespace L {
 
@@ -83,9 +86,12 @@ std::string locale();
 std::string ago(platform::TimePoint date, platform::TimePoint from);
 bool isArabic();
 
+// The choice in the stores the app runs with (OTLanguage::Stores::standard).
 std::string choice();
 void setChoice(const std::string& raw);
-void prepareLaunch(bool followChoice);
+// Fixes the process's language and its direction keys in `stores`' own
+// domain; `followChoice` first applies the stored choice.
+void prepareLaunch(const OTLanguage::Stores& stores, bool followChoice);
 // The sign-in view's texts in this language; `domain` is the maker's web
 // site's host name, as the tips name it.
 OTSignIn::Words signInWords(std::string_view domain);

@@ -16,49 +16,44 @@ namespace {
 
 // -1: no override; 0: English; 1: Arabic.
 std::atomic<int> forcedArabic{-1};
-std::atomic<bool> computedArabic{false};  // isArabic has read the settings
+std::atomic<bool> computedArabic{false};  // the settings have been read
+std::once_flag computingArabic;
+bool computed = false;  // written once, under computingArabic
 
-struct Stores {
-    bool active = false;
-    platform::Defaults* shared = nullptr;
-    platform::Defaults* own = nullptr;
-};
-
-std::mutex seamsMutex;
-Stores testStores;
-Poster testPoster;
-
-Stores currentStores() {
-    std::lock_guard lock(seamsMutex);
-    return testStores;
-}
-
-void post(const std::string& name, const std::string& object) {
-    Poster poster;
-    {
-        std::lock_guard lock(seamsMutex);
-        poster = testPoster;
-    }
-    if (poster) {
-        poster(name, object);
+void post(const Poster& announce, const std::string& name, const std::string& object) {
+    if (announce) {
+        announce(name, object);
         return;
     }
     // Not heard when no session bus is reachable; never an error for the caller.
     (void)platform::distributed::post(name, object);
 }
 
-void writeAppLanguages(Choice choice) {
+void writeAppLanguages(platform::Defaults& own, Choice choice) {
     auto languages = appLanguages(choice);
-    if (languages) own().set(appLanguagesKey, nlohmann::json(*languages));
-    else own().remove(appLanguagesKey);
+    if (languages) own.set(appLanguagesKey, nlohmann::json(*languages));
+    else own.remove(appLanguagesKey);
 }
 
 bool isKnownRaw(const std::string& raw) { return raw == "auto" || raw == "en" || raw == "ar"; }
 
-bool computeIsArabic() {
-    auto preferred = preferredLocalizations(own().stringArray(appLanguagesKey),
+bool computeIsArabic(const platform::Defaults& own) {
+    auto preferred = preferredLocalizations(own.stringArray(appLanguagesKey),
                                             [](const char* name) { return std::getenv(name); });
     return isArabicLocalization(preferred);
+}
+
+// The process's language: forced, else fixed on the first call from the own
+// domain `own` gives (asked only then, so a forced language opens no file).
+template <class Own>
+bool arabicFrom(const Own& own) {
+    int forced = forcedArabic.load(std::memory_order_acquire);
+    if (forced >= 0) return forced == 1;
+    std::call_once(computingArabic, [&own] {
+        computed = computeIsArabic(own());
+        computedArabic.store(true, std::memory_order_release);
+    });
+    return computed;
 }
 
 using Table = std::unordered_map<std::string, std::string>;
@@ -118,44 +113,35 @@ std::optional<std::vector<std::string>> appLanguages(Choice choice) {
     return std::nullopt;
 }
 
-platform::Defaults* shared() {
-    Stores stores = currentStores();
-    if (stores.active) return stores.shared;
-    return &platform::Defaults::suite(sharedSuiteName);
+Stores Stores::standard() {
+    return Stores{&platform::Defaults::suite(sharedSuiteName), platform::Defaults::standard()};
 }
 
-platform::Defaults& own() {
-    Stores stores = currentStores();
-    if (stores.active && stores.own) return *stores.own;
-    return platform::Defaults::standard();
+Choice choice(const Stores& stores) {
+    if (!stores.shared) return Choice::auto_;
+    return choiceFrom(stores.shared->string(key).value_or(""));
 }
 
-Choice choice() {
-    platform::Defaults* suite = shared();
-    if (!suite) return Choice::auto_;
-    return choiceFrom(suite->string(key).value_or(""));
+void setChoice(const Stores& stores, Choice choice, const Poster& announce) {
+    if (stores.shared) stores.shared->set(key, rawValue(choice));
+    writeAppLanguages(stores.own, choice);
+    post(announce, changed, rawValue(choice));
 }
 
-void setChoice(Choice choice) {
-    if (platform::Defaults* suite = shared()) suite->set(key, rawValue(choice));
-    writeAppLanguages(choice);
-    post(changed, rawValue(choice));
-}
-
-bool applyAtLaunch(std::optional<std::string> oldKey) {
+bool applyAtLaunch(const Stores& stores, std::optional<std::string> oldKey) {
     // The language this process came up in is the one the list held when it
     // started; it is fixed here, before the list is rewritten, so a choice
     // made since (in another app of the family) shows from the next launch.
-    const bool arabic = isArabic();
-    platform::Defaults* suite = shared();
+    const bool arabic = arabicFrom([&stores]() -> const platform::Defaults& { return stores.own; });
+    platform::Defaults* suite = stores.shared;
     bool hasChoice = suite && suite->string(key).has_value();
     if (!hasChoice && oldKey) {
-        auto old = own().string(*oldKey);
+        auto old = stores.own.string(*oldKey);
         if (old && isKnownRaw(*old) && suite) suite->set(key, *old);
     }
-    Choice chosen = choice();
-    writeAppLanguages(chosen);
-    mirrorIfArabic(own());
+    Choice chosen = choice(stores);
+    writeAppLanguages(stores.own, chosen);
+    mirrorIfArabic(stores.own);
     auto languages = appLanguages(chosen);
     if (!languages) return false;
     return arabic != (languages->front() == "ar");
@@ -167,14 +153,7 @@ void mirrorIfArabic(platform::Defaults& defaults) {
 }
 
 bool isArabic() {
-    int forced = forcedArabic.load(std::memory_order_acquire);
-    if (forced >= 0) return forced == 1;
-    static const bool computed = [] {  // thread-safe one-time init
-        const bool arabic = computeIsArabic();
-        computedArabic.store(true, std::memory_order_release);
-        return arabic;
-    }();
-    return computed;
+    return arabicFrom([]() -> const platform::Defaults& { return platform::Defaults::standard(); });
 }
 
 bool isKnown() {
@@ -240,30 +219,6 @@ bool isArabicLocalization(const std::vector<std::string>& preferred) {
         if (hasLanguageCode(entry, "en")) return false;
     }
     return false;
-}
-
-struct ScopedStoresForTesting::Saved {
-    Stores previous;
-};
-
-ScopedStoresForTesting::ScopedStoresForTesting(platform::Defaults* shared, platform::Defaults* own)
-    : saved_(new Saved) {
-    std::lock_guard lock(seamsMutex);
-    saved_->previous = testStores;
-    testStores = Stores{true, shared, own};
-}
-
-ScopedStoresForTesting::~ScopedStoresForTesting() {
-    {
-        std::lock_guard lock(seamsMutex);
-        testStores = saved_->previous;
-    }
-    delete saved_;
-}
-
-void setPosterForTesting(Poster poster) {
-    std::lock_guard lock(seamsMutex);
-    testPoster = std::move(poster);
 }
 
 void overrideArabicForTesting(std::optional<bool> arabic) {

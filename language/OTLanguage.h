@@ -40,28 +40,38 @@ inline constexpr const char* sharedSuiteName = "com.ostrel.shared";
 inline constexpr const char* appLanguagesKey = "AppleLanguages";
 inline constexpr const char* defaultOldKey = "appLanguage";
 
-// The family's shared suite (may be absent when it cannot be opened) and the
-// app's own standard defaults.
-platform::Defaults* shared();
-platform::Defaults& own();
+// Where the choice is kept, handed in by the caller: the family's shared
+// suite (null when it cannot be opened) and the app's own settings domain.
+struct Stores {
+    platform::Defaults* shared;
+    platform::Defaults& own;
+    // The ones the app runs with: the suite "com.ostrel.shared" and the
+    // app's standard domain.
+    static Stores standard();
+};
 
-Choice choice();
+// How a change is announced to the family: the name and object of a
+// distributed notification. Empty: posted on the session bus.
+using Poster = std::function<void(const std::string& name, const std::string& object)>;
+
+Choice choice(const Stores& stores);
 // Stores the choice in the shared suite, writes or removes the app's
-// "AppleLanguages" and announces the change to the family. The running
-// process keeps its language.
-void setChoice(Choice choice);
+// "AppleLanguages" and announces the change to the family through
+// `announce`. The running process keeps its language.
+void setChoice(const Stores& stores, Choice choice, const Poster& announce = {});
 
 // Migrates the old key, writes the app's language list for the stored choice
 // and mirrors right-to-left. True when this process came up in the other
 // language than the choice asks for (a relaunch would be needed).
-bool applyAtLaunch(std::optional<std::string> oldKey = std::string(defaultOldKey));
+bool applyAtLaunch(const Stores& stores, std::optional<std::string> oldKey = std::string(defaultOldKey));
 // Right-to-left for this process only (volatile), and only in Arabic.
-void mirrorIfArabic(platform::Defaults& defaults = own());
+void mirrorIfArabic(platform::Defaults& defaults);
 
 // Fixed once per process on first use (safe under concurrent first use),
-// from the app's language list as it stood when the process started:
-// `applyAtLaunch` reads it before rewriting the list, so a choice made in
-// another app of the family shows from the next launch on.
+// from the app's language list as it stood when the process started: in the
+// own domain `applyAtLaunch` was given, which reads it before rewriting the
+// list (so a choice made in another app of the family shows from the next
+// launch on), else in the standard domain.
 bool isArabic();
 // Whether the language is settled (read or forced) without settling it:
 // finding it reads settings files, so whatever those reads call back into
@@ -97,24 +107,6 @@ std::vector<std::string> preferredLocalizations(
 bool isArabicLocalization(const std::vector<std::string>& preferred);
 
 // --- Seams for tests ---
-
-// Replaces the shared suite and the own domain for the guard's life (a null
-// shared suite stands for a suite that cannot be opened).
-class ScopedStoresForTesting {
-public:
-    ScopedStoresForTesting(platform::Defaults* shared, platform::Defaults* own);
-    ~ScopedStoresForTesting();
-    ScopedStoresForTesting(const ScopedStoresForTesting&) = delete;
-    ScopedStoresForTesting& operator=(const ScopedStoresForTesting&) = delete;
-
-private:
-    struct Saved;
-    Saved* saved_;
-};
-
-// Receives the distributed notification instead of the session bus.
-using Poster = std::function<void(const std::string& name, const std::string& object)>;
-void setPosterForTesting(Poster poster);  // empty: the session bus again
 
 // Forces the process's language; nothing: back to the computed one.
 void overrideArabicForTesting(std::optional<bool> arabic);

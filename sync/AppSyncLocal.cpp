@@ -7,10 +7,10 @@
 namespace ZoruSync {
 
 std::map<std::string, SyncJSON> LocalAppSyncState::preferences() const {
-    std::map<std::string, SyncJSON> values = {{Preferences::menuBarKey, Preferences::showsInMenuBar()},
-                                              {Preferences::checkWeeklyKey, Preferences::checksWeekly()}};
-    if (auto appearance = Preferences::defaults().string(appearanceKey)) values.emplace(appearanceKey, *appearance);
-    if (auto destination = AppDefaults::lastDestination())
+    std::map<std::string, SyncJSON> values = {{Preferences::menuBarKey, Preferences::showsInMenuBar(store_)},
+                                              {Preferences::checkWeeklyKey, Preferences::checksWeekly(store_)}};
+    if (auto appearance = store_.string(appearanceKey)) values.emplace(appearanceKey, *appearance);
+    if (auto destination = AppDefaults::lastDestination(store_))
         values.emplace(AppDefaults::lastDestinationKey, *destination);
     return values;
 }
@@ -18,19 +18,19 @@ std::map<std::string, SyncJSON> LocalAppSyncState::preferences() const {
 void LocalAppSyncState::setPreference(const std::string& key, const SyncJSON& value) {
     // Straight into the stores: the one notice comes once the whole body is in.
     if (auto flag = value.boolean(); flag && (key == Preferences::menuBarKey || key == Preferences::checkWeeklyKey))
-        (void)Preferences::defaults().set(key, *flag);
+        (void)store_.set(key, *flag);
     else if (auto text = value.string(); text && key == appearanceKey)
-        (void)Preferences::defaults().set(key, *text);
+        (void)store_.set(key, *text);
     else if (text && key == AppDefaults::lastDestinationKey)
-        (void)AppDefaults::setLastDestination(*text);
+        (void)AppDefaults::setLastDestination(store_, *text);
 }
 
 std::vector<std::string> LocalAppSyncState::extraFolders() const {
-    return Preferences::defaults().stringArray(foldersKey).value_or(std::vector<std::string>{});
+    return store_.stringArray(foldersKey).value_or(std::vector<std::string>{});
 }
 
 void LocalAppSyncState::setExtraFolders(const std::vector<std::string>& folders) {
-    (void)Preferences::defaults().set(foldersKey, folders);
+    (void)store_.set(foldersKey, folders);
 }
 
 std::vector<AppSyncState::Day> LocalAppSyncState::history() const {
@@ -45,7 +45,7 @@ void LocalAppSyncState::replaceHistory(const std::vector<Day>& days) {
     SpaceHistory::replace(points);
 }
 
-std::int64_t LocalAppSyncState::freed() const { return AppDefaults::freed(); }
+std::int64_t LocalAppSyncState::freed() const { return AppDefaults::freed(store_); }
 
 void LocalAppSyncState::preferencesApplied() {
     if (onPreferencesApplied) onPreferencesApplied();

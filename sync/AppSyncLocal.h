@@ -1,10 +1,11 @@
 #pragma once
 // The app's synced state where it really lives: the two switches, the
-// appearance and the added project folders ("extraFolders") in the
-// preferences defaults, the remembered archive destination and this
-// computer's bytes freed in the app's defaults, and the space history file.
+// appearance, the added project folders ("extraFolders"), the remembered
+// archive destination and this computer's bytes freed in the app's general
+// defaults store, and the space history file.
 // Main thread only, like the stores behind it.
 
+#include "platform/Defaults.h"
 #include "sync/AppDocuments.h"
 
 #include <functional>
@@ -15,6 +16,10 @@ class LocalAppSyncState final : public AppSyncState {
 public:
     static constexpr const char* foldersKey = "extraFolders";
     static constexpr const char* appearanceKey = "appearance";
+
+    // `store`: the app's general defaults store, which the app reads the
+    // same settings from; it outlives this object.
+    explicit LocalAppSyncState(platform::Defaults& store) : store_(store) {}
 
     // Run after every applied settings body: the app tells its menu-bar item
     // and sync to reread the switches, and sets its look from the appearance.
@@ -28,6 +33,9 @@ public:
     void replaceHistory(const std::vector<Day>& days) override;
     std::int64_t freed() const override;
     void preferencesApplied() override;
+
+private:
+    platform::Defaults& store_;
 };
 
 }  // namespace ZoruSync

@@ -26,9 +26,6 @@ platform::Environment changedEnvironment(const std::function<void(platform::Envi
 ScopedDefaults::ScopedDefaults(platform::Defaults& defaults)
     : scoped_(changed([&](platform::Services& s) { s.defaults = unowned(defaults); })) {}
 
-ScopedTrash::ScopedTrash(std::shared_ptr<platform::Trasher> trash)
-    : scoped_(changed([&](platform::Services& s) { s.trash = std::move(trash); })) {}
-
 ScopedSandbox::ScopedSandbox(const std::string& home, const std::string& support,
                              std::shared_ptr<platform::Trasher> trash)
     : scoped_(changed([&](platform::Services& s) {

@@ -19,15 +19,6 @@ private:
     platform::ScopedServices scoped_;
 };
 
-// The services' trash is `trash` (null: the desktop's Trash).
-class ScopedTrash {
-public:
-    explicit ScopedTrash(std::shared_ptr<platform::Trasher> trash);
-
-private:
-    platform::ScopedServices scoped_;
-};
-
 // The installed environment with its support folder at `folder` (as demo
 // mode moves it), everything else as it was.
 class ScopedSupportFolder {

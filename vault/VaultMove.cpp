@@ -141,7 +141,7 @@ bool zipFolder(const std::string& folder, const std::string& archive, platform::
 }
 
 platform::Result<Outcome> move(VaultDestination* destination, const std::vector<Clutter>& folders,
-                               const std::string& title, const std::vector<std::string>& busy,
+                               const std::string& title, const std::vector<std::string>& busy, Trasher& mover,
                                platform::ProcessRunner& runner, const Step& step, std::stop_token stop) {
     if (!destination)
         return changeError(L::t("Ostrel Vault isn't on this computer.", "Ostrel Vault غير موجود على هذا الحاسوب."));
@@ -161,7 +161,7 @@ platform::Result<Outcome> move(VaultDestination* destination, const std::vector<
     }
     if (proven.empty()) return outcome;
     if (stop.stop_requested()) return platform::stoppedError();
-    auto batch = Cleaner::freeUp(proven, title, busy);
+    auto batch = Cleaner::freeUp(mover, proven, title, busy);
     if (!batch) return batch.error();
     outcome.batch = std::move(*batch);
     return outcome;

@@ -58,11 +58,11 @@ bool zipFolder(const std::string& folder, const std::string& archive,
 platform::Error didNotMatch(const std::string& name);
 
 // The whole move. `title` is the Trash batch's title; `busy` (paths open in
-// other programs) goes unchanged to Cleaner::freeUp; `runner` starts zip. Errors end the move at
+// other programs) and `mover` go unchanged to Cleaner::freeUp; `runner` starts zip. Errors end the move at
 // once and carry the user's sentence; a stop gives a stopped error
 // (platform::Error::stopped) with the same guarantees.
 platform::Result<Outcome> move(VaultDestination* destination, const std::vector<Clutter>& folders,
-                               const std::string& title, const std::vector<std::string>& busy,
+                               const std::string& title, const std::vector<std::string>& busy, Trasher& mover,
                                platform::ProcessRunner& runner, const Step& step = {}, std::stop_token stop = {});
 
 }  // namespace VaultMove

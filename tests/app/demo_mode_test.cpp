@@ -3,7 +3,6 @@
 
 #include "cleanup/Journal.h"
 #include "config/AppConfig.h"
-#include "config/Preferences.h"
 #include "family/core/Account.h"
 #include "family/core/BarLink.h"
 #include "git/GitHub.h"
@@ -58,10 +57,11 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     EXPECT_TRUE(OstrelGit::environment().empty());  // a grant of no vault on this computer reaches no tool
     EXPECT_EQ(AppConfig::supportFolder(), sandbox.support());
     EXPECT_EQ(PathText::short_(sandbox.home() + "/Developer/x"), "~/Developer/x");
-    // Preferences and the app's general store are one demo suite, filed in
-    // the sandbox's settings folder, not beside the user's settings.
-    EXPECT_EQ(&Preferences::defaults(), &AppDefaults::store());
-    EXPECT_EQ(AppDefaults::store().path(), sandbox.home() + "/.config/ostrel/" + shell::demoSuite + ".json");
+    // The bundle's general store, which the preferences and the bytes freed
+    // are handed, is one demo suite, filed in the sandbox's settings folder,
+    // not beside the user's settings.
+    platform::Defaults& store = *platform::services().defaults;
+    EXPECT_EQ(store.path(), sandbox.home() + "/.config/ostrel/" + shell::demoSuite + ".json");
     EXPECT_EQ(platform::places::defaultsFolder(), sandbox.home() + "/.config/ostrel");
     // Secrets stay in memory, never the desktop's keyring.
     ASSERT_TRUE(platform::services().secrets->save("svc", "acct", "s3cret").ok());
@@ -86,16 +86,17 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     EXPECT_EQ(platform::places::dataHome(), home.path() + "/.local/share");
 
     // The total starts at zero and grows in the demo suite only.
-    EXPECT_EQ(AppDefaults::freed(), 0);
-    AppDefaults::noteFreed(100);
-    EXPECT_EQ(AppDefaults::store().integer(AppDefaults::bytesFreedKey), 100);
+    EXPECT_EQ(AppDefaults::freed(store), 0);
+    AppDefaults::noteFreed(store, 100);
+    EXPECT_EQ(store.integer(AppDefaults::bytesFreedKey), 100);
     EXPECT_EQ(platform::Defaults::suite(shell::demoSuite).integer(AppDefaults::bytesFreedKey), 5000);
     EXPECT_EQ(platform::Defaults::standard().integer(AppDefaults::bytesFreedKey), 77);
 
     // What goes to the Trash lands in the sandbox's Trash folder, journalled
     // in the sandbox's support folder.
     base.write("Home/Developer/web/node_modules/x.js", "x");
-    auto batch = Journal::trash({{sandbox.home() + "/Developer/web/node_modules", 1}}, "demo");
+    auto batch = Journal::trash(*Journal::trasherOf(platform::services()),
+                                {{sandbox.home() + "/Developer/web/node_modules", 1}}, "demo");
     ASSERT_TRUE(batch.ok());
     ASSERT_EQ(batch->entries.size(), 1u);
     EXPECT_TRUE(batch->entries[0].inTrash.starts_with(sandbox.trash() + "/"));
@@ -143,8 +144,8 @@ TEST(DemoMode, StartingEntersAFreshSandboxWithTheUsersLanguageAndWritesNothingOf
     EXPECT_EQ(platform::Defaults(OTLanguage::sharedSuiteName, settings).string(OTLanguage::key), "ar");
     EXPECT_EQ(platform::Defaults(app, settings).object(AppDefaults::bytesFreedKey), std::nullopt);  // only the language
     // What the run writes from here on lands in the sandbox.
-    AppDefaults::noteFreed(100);
-    EXPECT_EQ(AppDefaults::freed(), 100);
+    AppDefaults::noteFreed(*platform::services().defaults, 100);
+    EXPECT_EQ(AppDefaults::freed(*platform::services().defaults), 100);
     EXPECT_EQ(contents(home.path()), before);
 
     // The demo's own start-up is handed this sandbox, once.

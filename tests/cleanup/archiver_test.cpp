@@ -138,6 +138,7 @@ protected:
     FakeHome home;
     ScopedTemp temp;
     L::ScopedLanguageForTesting english{false};
+    std::shared_ptr<Trasher> desktop = std::make_shared<SystemTrash>();
     Destination destination{"Archives", Destination::Kind::folder, home.path() + "/Archives/deep"};
     std::vector<Step> steps;
 };
@@ -425,7 +426,7 @@ TEST_F(ArchiverTest, SecretsGoInWhenAsked) {
 
 TEST_F(ArchiverTest, TrashingTheOriginalIsOneJournalBatchThatUndoReverses) {
     const std::string root = makeProject();
-    auto result = run(projectAt(root), {.trashOriginal = true});
+    auto result = run(projectAt(root), {.trashOriginal = desktop});
     ASSERT_TRUE(result.ok()) << result.error().message;
 
     ASSERT_TRUE(result->trashed.has_value());
@@ -438,7 +439,7 @@ TEST_F(ArchiverTest, TrashingTheOriginalIsOneJournalBatchThatUndoReverses) {
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[steps.size() - 2], (Step{"Moving the original to the Trash", 0.97}));
 
-    auto undone = Journal::undo(*Journal::lastUndoable());
+    auto undone = Journal::undo(*Journal::lastUndoable(), *desktop);
     EXPECT_EQ(undone.restored, 1);
     EXPECT_TRUE(files::isRegularFile(root + "/README.md"));
 }
@@ -473,7 +474,8 @@ TEST_F(ArchiverTest, RefusalsComeBeforeAnythingIsWritten) {
          "My Proj has work that's only on this computer, so it can't be moved to the Trash."},
     };
     for (const auto& c : cases) {
-        auto result = Archiver::archive(c.project, c.to, platform::systemRunner(), {.trashOriginal = c.trashOriginal});
+        auto result = Archiver::archive(c.project, c.to, platform::systemRunner(),
+                                        {.trashOriginal = c.trashOriginal ? desktop : nullptr});
         ASSERT_FALSE(result.ok()) << c.what;
         EXPECT_EQ(result.error().message, c.message) << c.what;
         EXPECT_FALSE(files::exists(destination.folder)) << c.what;
@@ -495,7 +497,7 @@ TEST_F(ArchiverTest, RefusalsInArabic) {
                   .error()
                   .message,
               "اختر مكانًا خارج المشروع لحفظ أرشيفه.");
-    EXPECT_EQ(Archiver::archive(localOnly, destination, platform::systemRunner(), {.trashOriginal = true})
+    EXPECT_EQ(Archiver::archive(localOnly, destination, platform::systemRunner(), {.trashOriginal = desktop})
                   .error()
                   .message,
               "في \u2068My Proj\u2069 عمل موجود على هذا الحاسوب فقط، لذا لا يمكن نقله إلى سلة المهملات.");
@@ -533,7 +535,7 @@ TEST_F(ArchiverTest, AStopAtAnyPointLeavesNoZipAndTheProjectWhole) {
                 source.request_stop();
         };
         auto result = Archiver::archive(projectAt(root), destination, meddling.runner,
-                                        {.trashOriginal = true, .stop = source.get_token()}, progress);
+                                        {.trashOriginal = desktop, .stop = source.get_token()}, progress);
 
         ASSERT_TRUE(result.ok()) << result.error().message;
         EXPECT_TRUE(result->stopped);
@@ -545,7 +547,7 @@ TEST_F(ArchiverTest, AStopAtAnyPointLeavesNoZipAndTheProjectWhole) {
         EXPECT_FALSE(Journal::lastUndoable().has_value());
     }
     // The same run left alone keeps its zip and trashes the project.
-    auto done = Archiver::archive(projectAt(root), destination, platform::systemRunner(), {.trashOriginal = true});
+    auto done = Archiver::archive(projectAt(root), destination, platform::systemRunner(), {.trashOriginal = desktop});
     ASSERT_TRUE(done.ok()) << done.error().message;
     EXPECT_FALSE(done->stopped);
     EXPECT_TRUE(files::isRegularFile(done->zip));
@@ -625,7 +627,7 @@ TEST_F(ArchiverTest, ADamagedArchiveIsNotKept) {
         const std::string zip = r.arguments.at(4);
         ASSERT_EQ(::truncate(zip.c_str(), 400), 0);
     };
-    auto result = run(projectAt(root), {.trashOriginal = true}, &meddling.runner);
+    auto result = run(projectAt(root), {.trashOriginal = desktop}, &meddling.runner);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, "The archive of My Proj couldn't be unpacked, so it wasn't kept.");
     EXPECT_TRUE(files::isDirectory(root));
@@ -656,7 +658,7 @@ TEST_F(ArchiverTest, ACopyThatDiffersAfterUnpackingIsCaughtByTheCheck) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arabic ? "Arabic" : "English");
         L::ScopedLanguageForTesting language(c.arabic);
-        auto result = run(projectAt(root), {.trashOriginal = true}, &meddling.runner);
+        auto result = run(projectAt(root), {.trashOriginal = desktop}, &meddling.runner);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(L::plain(result.error().message), c.said);
         EXPECT_TRUE(files::isDirectory(root));
@@ -718,7 +720,7 @@ TEST_F(ArchiverTest, ASavedCopyThatFailsItsCheckIsRemovedAndNothingElse) {
             ASSERT_EQ(::mkfifo(zip.c_str(), 0600), 0);
             feeder.emplace(zip, bytes);
         };
-        auto result = run(projectAt(root), {.trashOriginal = true}, &meddling.runner);
+        auto result = run(projectAt(root), {.trashOriginal = desktop}, &meddling.runner);
         feeder.reset();
 
         ASSERT_FALSE(result.ok());

@@ -187,6 +187,7 @@ protected:
 
     GitHome home;
     L::ScopedLanguageForTesting english{false};
+    SystemTrash desktop;
 };
 
 TEST_F(CleanerTest, StillClutterChecksTheFolderAgain) {
@@ -227,7 +228,7 @@ TEST_F(CleanerTest, AWorktreeWithAnUntrackedFileIsKept) {
     ASSERT_TRUE(Cleaner::stillClutter(item));
 
     home.dir().write("wt/notes.txt", "unsaved thought");
-    auto batch = Cleaner::freeUp({item}, "Free up", std::vector<std::string>{});
+    auto batch = Cleaner::freeUp(desktop, {item}, "Free up", std::vector<std::string>{});
 
     ASSERT_FALSE(batch.ok());
     EXPECT_EQ(batch.error().message, "Those folders have already gone or changed, so nothing was moved.");
@@ -241,7 +242,7 @@ TEST_F(CleanerTest, ASymlinkedNodeModulesIsNeverMoved) {
     std::string link = home.dir().symlink(target, "p/node_modules");
     home.dir().write("p/package.json", "{}");
 
-    auto batch = Cleaner::freeUp({clutter(link, Kind::nodeModules)}, "Free up", std::vector<std::string>{});
+    auto batch = Cleaner::freeUp(desktop, {clutter(link, Kind::nodeModules)}, "Free up", std::vector<std::string>{});
 
     ASSERT_FALSE(batch.ok());
     EXPECT_EQ(batch.error().message, "Those folders have already gone or changed, so nothing was moved.");
@@ -251,7 +252,7 @@ TEST_F(CleanerTest, ASymlinkedNodeModulesIsNeverMoved) {
 
 TEST_F(CleanerTest, OnlyVanishedFoldersFailInArabicToo) {
     L::ScopedLanguageForTesting arabic{true};
-    auto batch = Cleaner::freeUp({clutter(home.path() + "/gone/node_modules", Kind::nodeModules)}, "x",
+    auto batch = Cleaner::freeUp(desktop, {clutter(home.path() + "/gone/node_modules", Kind::nodeModules)}, "x",
                                  std::vector<std::string>{});
     ASSERT_FALSE(batch.ok());
     EXPECT_EQ(batch.error().message, "هذه المجلدات اختفت أو تغيّرت، فلم يُنقل شيء.");
@@ -263,7 +264,7 @@ TEST_F(CleanerTest, FreeUpMovesWhatPassesAsOneBatch) {
     std::string c = home.dir().mkdir("c/__pycache__");
     std::string wt = worktree();
 
-    auto batch = Cleaner::freeUp({clutter(a, Kind::nodeModules, 500), clutter(busy, Kind::nodeModules),
+    auto batch = Cleaner::freeUp(desktop, {clutter(a, Kind::nodeModules, 500), clutter(busy, Kind::nodeModules),
                                   clutter(c, Kind::pycache, -1), clutter(wt, Kind::worktree, 7)},
                                  "Free up 3", std::vector<std::string>{busy + "/x/index.js"});
 
@@ -299,7 +300,7 @@ TEST_F(CleanerTest, AFolderGivenTwiceMovesOnce) {
     std::string a = home.dir().mkdir("a/node_modules");
     std::string wt = worktree();
 
-    auto batch = Cleaner::freeUp({clutter(wt, Kind::worktree, 7), clutter(a, Kind::nodeModules, 5),
+    auto batch = Cleaner::freeUp(desktop, {clutter(wt, Kind::worktree, 7), clutter(a, Kind::nodeModules, 5),
                                   clutter(wt + "/", Kind::worktree, 7), clutter(a, Kind::nodeModules, 5)},
                                  "Free up", std::vector<std::string>{});
 

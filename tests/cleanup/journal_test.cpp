@@ -38,20 +38,22 @@ protected:
     TrashBatch batchOf(const std::vector<std::string>& relatives) {
         std::vector<Journal::Item> items;
         for (const auto& r : relatives) items.push_back({home.dir().mkdir(r), 100});
-        auto batch = Journal::trash(items, "Free up");
+        auto batch = Journal::trash(*trasher, items, "Free up");
         EXPECT_TRUE(batch.ok());
         return batch.ok() ? *batch : TrashBatch{};
     }
 
     FakeHome home;
     L::ScopedLanguageForTesting english{false};
+    // The desktop's Trash, unless a test moves items through another.
+    std::shared_ptr<Trasher> trasher = std::make_shared<SystemTrash>();
 };
 
 TEST_F(JournalTest, ABatchWhoseThirdItemFailsJournalsTheFirstTwo) {
     std::string a = home.dir().mkdir("p/a"), b = home.dir().mkdir("p/b"), d = home.dir().mkdir("p/d");
     std::string missing = home.path() + "/p/c";
 
-    auto batch = Journal::trash({{a, 1}, {b, 2}, {missing, 3}, {d, 4}}, "Free up");
+    auto batch = Journal::trash(*trasher, {{a, 1}, {b, 2}, {missing, 3}, {d, 4}}, "Free up");
 
     ASSERT_FALSE(batch.ok());
     EXPECT_EQ(batch.error().message, "\u201C" "c\u201D couldn't be moved to the Trash.");
@@ -67,7 +69,7 @@ TEST_F(JournalTest, ABatchWhoseThirdItemFailsJournalsTheFirstTwo) {
 }
 
 TEST_F(JournalTest, NoItemsGiveAnEmptyBatchAndNoFile) {
-    auto batch = Journal::trash({}, "Nothing");
+    auto batch = Journal::trash(*trasher, {}, "Nothing");
     ASSERT_TRUE(batch.ok());
     EXPECT_TRUE(batch->entries.empty());
     EXPECT_FALSE(files::exists(Journal::file()));
@@ -96,7 +98,7 @@ TEST_F(JournalTest, UndoPutsBackAllButAnOriginalRecreatedMeanwhile) {
     home.dir().write("p/first/new.txt", "new work");  // recreated by the user
     ASSERT_EQ(rmdir((home.path() + "/q").c_str()), 0);   // a parent gone
 
-    auto result = Journal::undo(batch);
+    auto result = Journal::undo(batch, *trasher);
 
     EXPECT_EQ(result.restored, 2);
     EXPECT_EQ(result.blocked, std::vector<std::string>{"first"});
@@ -107,7 +109,7 @@ TEST_F(JournalTest, UndoPutsBackAllButAnOriginalRecreatedMeanwhile) {
     EXPECT_FALSE(files::exists(home.path() + "/.local/share/Trash/info/second.trashinfo"));
 
     // The blocked entry stays journalled, in the Trash review and for Undo.
-    auto held = Journal::stillInTrash();
+    auto held = Journal::stillInTrash(*trasher);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].entry, batch.entries[0]);
     auto again = Journal::lastUndoable();
@@ -116,7 +118,7 @@ TEST_F(JournalTest, UndoPutsBackAllButAnOriginalRecreatedMeanwhile) {
     EXPECT_EQ(again->entries, std::vector<TrashBatch::Entry>{batch.entries[0]});
 
     ASSERT_TRUE(files::removeTree(home.path() + "/p/first").ok());
-    auto retried = Journal::undo(*again);
+    auto retried = Journal::undo(*again, *trasher);
     EXPECT_EQ(retried.restored, 1);
     EXPECT_FALSE(Journal::lastUndoable().has_value());
     EXPECT_TRUE(Journal::load().at(0).undone);
@@ -126,18 +128,18 @@ TEST_F(JournalTest, UndoReportsGoneItemsAndMarksTheBatchUndone) {
     TrashBatch batch = batchOf({"p/a", "p/b"});
     ASSERT_TRUE(platform::trash::erase(batch.entries[1].inTrash, home.path() + "/.local/share").ok());
 
-    auto result = Journal::undo(batch);
+    auto result = Journal::undo(batch, *trasher);
 
     EXPECT_EQ(result, (Journal::UndoOutcome{1, {"b"}, {}}));
     EXPECT_TRUE(Journal::load().at(0).undone);
-    EXPECT_TRUE(Journal::stillInTrash().empty());
+    EXPECT_TRUE(Journal::stillInTrash(*trasher).empty());
 }
 
 TEST_F(JournalTest, UndoOfABatchNoLongerStoredStillMovesItsItemsBack) {
     TrashBatch batch = batchOf({"p/a"});
     Journal::save({});
 
-    auto result = Journal::undo(batch);
+    auto result = Journal::undo(batch, *trasher);
 
     EXPECT_EQ(result.restored, 1);
     EXPECT_TRUE(files::isDirectory(home.path() + "/p/a"));
@@ -321,11 +323,11 @@ TEST_F(JournalTest, AnItemThatReplacedOursInTheTrashIsNotOurs) {
     ASSERT_TRUE(placed.ok());
     ASSERT_EQ(*placed, batch.entries[0].inTrash);
 
-    EXPECT_TRUE(Journal::stillInTrash().empty());
-    EXPECT_FALSE(Journal::putBack(batch.entries[0]));
-    EXPECT_EQ(Journal::deleteForGood(batch.entries), 0);
+    EXPECT_TRUE(Journal::stillInTrash(*trasher).empty());
+    EXPECT_FALSE(Journal::putBack(batch.entries[0], *trasher));
+    EXPECT_EQ(Journal::deleteForGood(batch.entries, *trasher), 0);
     EXPECT_EQ(slurp(*placed + "/precious.txt"), "keep");
-    EXPECT_EQ(Journal::undo(batch).gone, std::vector<std::string>{"node_modules"});
+    EXPECT_EQ(Journal::undo(batch, *trasher).gone, std::vector<std::string>{"node_modules"});
     EXPECT_FALSE(files::exists(home.path() + "/p/node_modules"));
 }
 
@@ -333,7 +335,7 @@ TEST_F(JournalTest, PutBackRemakesTheParentAndForgetsTheEntry) {
     TrashBatch batch = batchOf({"p/deep/dist", "p/other"});
     ASSERT_TRUE(files::removeTree(home.path() + "/p").ok());
 
-    EXPECT_TRUE(Journal::putBack(batch.entries[0]));
+    EXPECT_TRUE(Journal::putBack(batch.entries[0], *trasher));
 
     EXPECT_TRUE(files::isDirectory(home.path() + "/p/deep/dist"));
     EXPECT_FALSE(files::exists(home.path() + "/.local/share/Trash/info/dist.trashinfo"));
@@ -341,7 +343,7 @@ TEST_F(JournalTest, PutBackRemakesTheParentAndForgetsTheEntry) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].entries, std::vector<TrashBatch::Entry>{batch.entries[1]});
 
-    EXPECT_TRUE(Journal::putBack(batch.entries[1]));
+    EXPECT_TRUE(Journal::putBack(batch.entries[1], *trasher));
     EXPECT_TRUE(Journal::load().empty()) << "forgetting the last entry drops the batch";
 }
 
@@ -350,7 +352,7 @@ TEST_F(JournalTest, PutBackIsBlockedByAnExistingOriginal) {
     home.dir().mkdir("p/dist");  // empty: a plain rename would replace it
     std::string before = slurp(Journal::file());
 
-    EXPECT_FALSE(Journal::putBack(batch.entries[0]));
+    EXPECT_FALSE(Journal::putBack(batch.entries[0], *trasher));
 
     EXPECT_TRUE(files::exists(batch.entries[0].inTrash));
     EXPECT_EQ(slurp(Journal::file()), before);
@@ -362,8 +364,8 @@ TEST_F(JournalTest, PutBackMovesOnlyWhatLiesInATrash) {
     forged.entries = {{home.path() + "/Projects/report", outside, 10}};
     Journal::record(forged);
 
-    EXPECT_FALSE(Journal::putBack(forged.entries[0]));
-    EXPECT_EQ(Journal::undo(forged).restored, 0);
+    EXPECT_FALSE(Journal::putBack(forged.entries[0], *trasher));
+    EXPECT_EQ(Journal::undo(forged, *trasher).restored, 0);
     EXPECT_TRUE(files::isDirectory(outside));
     EXPECT_FALSE(files::exists(home.path() + "/Projects/report"));
 }
@@ -379,7 +381,7 @@ TEST_F(JournalTest, DeleteForGoodOnlyInsideTheTrash) {
     std::vector<TrashBatch::Entry> asked = {forged.entries[0], batch.entries[0], forged.entries[1]};
     std::vector<int> reported;
 
-    auto freed = Journal::deleteForGood(asked, [&](int position) { reported.push_back(position); });
+    auto freed = Journal::deleteForGood(asked, *trasher, [&](int position) { reported.push_back(position); });
 
     EXPECT_EQ(freed, 100);
     EXPECT_FALSE(files::exists(batch.entries[0].inTrash));
@@ -398,7 +400,7 @@ TEST_F(JournalTest, DeleteForGoodInAnotherMountsTrashButNotInDocuments) {
     OZ_NEEDS(mount.mounted(), "a second mount: " + mount.refused());
     const std::string item = drive.path() + "/build";
     ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
-    auto batch = Journal::trash({{item, 40}}, "Free up");
+    auto batch = Journal::trash(*trasher, {{item, 40}}, "Free up");
     ASSERT_TRUE(batch.ok()) << batch.error().message;
     std::string documents = home.dir().mkdir("Documents/thesis");
     TrashBatch forged;
@@ -406,7 +408,7 @@ TEST_F(JournalTest, DeleteForGoodInAnotherMountsTrashButNotInDocuments) {
     Journal::record(forged);
     std::vector<int> reported;
 
-    auto freed = Journal::deleteForGood({batch->entries[0], forged.entries[0]},
+    auto freed = Journal::deleteForGood({batch->entries[0], forged.entries[0]}, *trasher,
                                         [&](int position) { reported.push_back(position); });
 
     EXPECT_EQ(freed, 40);
@@ -449,9 +451,9 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheBatch) {
     OZ_NEEDS(mount.mounted(), "a second mount: " + mount.refused());
     testing_support::ScopedSupportFolder support(disk.path());
     std::string a = home.dir().mkdir("p/a"), b = home.dir().mkdir("p/b"), c = home.dir().mkdir("p/c");
-    testing_support::ScopedTrash filling(std::make_shared<FillingTrash>(disk.path(), 2));
+    trasher = std::make_shared<FillingTrash>(disk.path(), 2);
 
-    auto batch = Journal::trash({{a, 1}, {b, 2}, {c, 3}}, "Free up");
+    auto batch = Journal::trash(*trasher, {{a, 1}, {b, 2}, {c, 3}}, "Free up");
 
     ASSERT_FALSE(batch.ok());
     EXPECT_EQ(batch.error().message, "The Trash journal couldn't be saved (is the disk full?), so \u201C" "b"
@@ -468,7 +470,7 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenStopsTheBatch) {
 
 TEST_F(JournalTest, FolderTrashKeepsDemoItemsOutOfTheTrash) {
     std::string demo = home.path() + "/demo-trash";
-    testing_support::ScopedTrash inDemo(std::make_shared<FolderTrash>(demo));
+    trasher = std::make_shared<FolderTrash>(demo);
     home.dir().mkdir("demo-trash/node_modules");
 
     TrashBatch batch = batchOf({"p/node_modules"});
@@ -476,35 +478,35 @@ TEST_F(JournalTest, FolderTrashKeepsDemoItemsOutOfTheTrash) {
     ASSERT_EQ(batch.entries.size(), 1u);
     EXPECT_EQ(batch.entries[0].inTrash, demo + "/node_modules 2");
     EXPECT_FALSE(files::exists(trashFiles()));
-    EXPECT_EQ(Journal::stillInTrash().size(), 1u);
-    EXPECT_TRUE(Journal::putBack(batch.entries[0]));
+    EXPECT_EQ(Journal::stillInTrash(*trasher).size(), 1u);
+    EXPECT_TRUE(Journal::putBack(batch.entries[0], *trasher));
     EXPECT_TRUE(files::isDirectory(home.path() + "/p/node_modules"));
 }
 
 TEST_F(JournalTest, DemoItemsGoForGoodFromTheDemoFolderButNothingOutsideIt) {
     std::string demo = home.path() + "/demo-trash";
-    testing_support::ScopedTrash inDemo(std::make_shared<FolderTrash>(demo));
+    trasher = std::make_shared<FolderTrash>(demo);
     TrashBatch batch = batchOf({"p/node_modules", "q/node_modules"});
     ASSERT_EQ(batch.entries.size(), 2u);
     // An entry claiming a place outside the demo folder and every Trash.
     TrashBatch::Entry outside{home.path() + "/x", home.dir().mkdir("Documents/x"), 7};
 
     std::vector<int> reported;
-    auto freed = Journal::deleteForGood({batch.entries[0], outside}, [&](int at) { reported.push_back(at); });
+    auto freed = Journal::deleteForGood({batch.entries[0], outside}, *trasher, [&](int at) { reported.push_back(at); });
 
     EXPECT_EQ(freed, 100);
     EXPECT_EQ(reported, std::vector<int>{1});
     EXPECT_FALSE(files::exists(batch.entries[0].inTrash));
     EXPECT_TRUE(files::exists(outside.inTrash));
     EXPECT_TRUE(files::exists(batch.entries[1].inTrash));
-    ASSERT_EQ(Journal::stillInTrash().size(), 1u);
-    EXPECT_EQ(Journal::stillInTrash()[0].entry, batch.entries[1]);
+    ASSERT_EQ(Journal::stillInTrash(*trasher).size(), 1u);
+    EXPECT_EQ(Journal::stillInTrash(*trasher)[0].entry, batch.entries[1]);
 }
 
 TEST_F(JournalTest, APartMoveKeepsTheBatchOfWhatMovedAndTheError) {
     std::string a = home.dir().mkdir("p/a"), missing = home.path() + "/p/gone", d = home.dir().mkdir("p/d");
 
-    auto moved = Journal::trashSome({{a, 5}, {missing, 3}, {d, 4}}, "Free up");
+    auto moved = Journal::trashSome(*trasher, {{a, 5}, {missing, 3}, {d, 4}}, "Free up");
 
     ASSERT_TRUE(moved.error.has_value());
     ASSERT_EQ(moved.batch.entries.size(), 1u);
@@ -517,7 +519,7 @@ TEST_F(JournalTest, APartMoveKeepsTheBatchOfWhatMovedAndTheError) {
 
 TEST_F(JournalTest, ANameThatIsNotTextIsNotMoved) {
     std::string odd = home.dir().mkdir(std::string("p/bad\xFF" "name"));
-    auto batch = Journal::trash({{odd, 1}}, "Free up");
+    auto batch = Journal::trash(*trasher, {{odd, 1}}, "Free up");
     ASSERT_FALSE(batch.ok());
     EXPECT_TRUE(files::exists(odd));
     EXPECT_FALSE(files::exists(Journal::file()));
@@ -545,7 +547,7 @@ TEST_F(JournalTest, TrashListShowsABatchsItems) {
 TEST_F(JournalTest, ATitleThatIsNotCleanTextStillRecordsTheBatch) {
     std::string a = home.dir().mkdir("p/node_modules");
 
-    auto batch = Journal::trash({{a, 5}}, "Free up caf\xE9");
+    auto batch = Journal::trash(*trasher, {{a, 5}}, "Free up caf\xE9");
 
     ASSERT_TRUE(batch.ok());
     auto stored = Journal::load();
@@ -557,7 +559,7 @@ TEST_F(JournalTest, ATitleThatIsNotCleanTextStillRecordsTheBatch) {
 
 TEST_F(JournalTest, ErrorsComeInArabicToo) {
     L::ScopedLanguageForTesting arabic{true};
-    auto batch = Journal::trash({{home.path() + "/gone 2", 1}}, "x");
+    auto batch = Journal::trash(*trasher, {{home.path() + "/gone 2", 1}}, "x");
     ASSERT_FALSE(batch.ok());
     // The name keeps its own digit inside the Arabic sentence.
     EXPECT_EQ(L::plain(batch.error().message), "تعذّر نقل \u00ABgone 2\u00BB إلى سلة المهملات.");

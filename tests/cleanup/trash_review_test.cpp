@@ -25,6 +25,7 @@ protected:
 
     GitHome home;
     L::ScopedLanguageForTesting english{false};
+    SystemTrash desktop;
 };
 
 TEST_F(TrashReviewTest, KnownToolCachesComeBackThroughTheirTools) {
@@ -140,19 +141,19 @@ TEST_F(TrashReviewTest, TextsInArabic) {
 }
 
 TEST_F(TrashReviewTest, AuditListsWhatIsStillInTheTrashLargestFirst) {
-    EXPECT_TRUE(TrashReview::audit(home.path()).empty());
+    EXPECT_TRUE(TrashReview::audit(desktop, home.path()).empty());
     home.dir().write("a/package.json", "{}");
     std::string nm = home.dir().mkdir("a/node_modules");
     std::string mine = home.dir().mkdir("a/mystuff");
     std::string pyc = home.dir().mkdir("b/__pycache__");
     std::string undone = home.dir().mkdir("c/node_modules");
-    auto batch = Journal::trash({{nm, 100}, {mine, 300}, {pyc, 100}}, "Free up");
+    auto batch = Journal::trash(desktop, {{nm, 100}, {mine, 300}, {pyc, 100}}, "Free up");
     ASSERT_TRUE(batch.ok());
-    auto other = Journal::trash({{undone, 999}}, "Later");
+    auto other = Journal::trash(desktop, {{undone, 999}}, "Later");
     ASSERT_TRUE(other.ok());
-    Journal::undo(*other);
+    Journal::undo(*other, desktop);
 
-    auto items = TrashReview::audit(home.path());
+    auto items = TrashReview::audit(desktop, home.path());
 
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].entry.original, mine);

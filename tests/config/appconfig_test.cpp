@@ -137,45 +137,44 @@ protected:
     void TearDown() override { ZoruSync::setChangedHook(nullptr); }
     testing_support::TempDir dir;
     platform::Defaults store{"com.ostrel.zoru.demo", dir.path()};
-    testing_support::ScopedDefaults inPlace{store};
 };
 
 TEST_F(AppDefaultsStore, NoteFreedAddsAndTellsSync) {
-    EXPECT_EQ(AppDefaults::freed(), 0);
+    EXPECT_EQ(AppDefaults::freed(store), 0);
     int syncCalls = 0;
     ZoruSync::setChangedHook([&] { ++syncCalls; });
     store.set("bytesFreed", 1000);
-    AppDefaults::noteFreed(100);
-    AppDefaults::noteFreed(50);
-    EXPECT_EQ(AppDefaults::freed(), 1150);
+    AppDefaults::noteFreed(store, 100);
+    AppDefaults::noteFreed(store, 50);
+    EXPECT_EQ(AppDefaults::freed(store), 1150);
     EXPECT_EQ(platform::Defaults("com.ostrel.zoru.demo", dir.path()).integer("bytesFreed"), 1150);
     EXPECT_EQ(syncCalls, 2);
 }
 
 TEST_F(AppDefaultsStore, TotalBeyondThirtyTwoBits) {
-    AppDefaults::noteFreed(5'000'000'000);
-    AppDefaults::noteFreed(5'000'000'000);
-    EXPECT_EQ(AppDefaults::freed(), 10'000'000'000);
+    AppDefaults::noteFreed(store, 5'000'000'000);
+    AppDefaults::noteFreed(store, 5'000'000'000);
+    EXPECT_EQ(AppDefaults::freed(store), 10'000'000'000);
 }
 
 TEST_F(AppDefaultsStore, TotalStopsAtTheLargestCountInsteadOfWrapping) {
     const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     store.set("bytesFreed", largest - 10);
-    AppDefaults::noteFreed(100);
-    EXPECT_EQ(AppDefaults::freed(), largest);
-    AppDefaults::noteFreed(1);
-    EXPECT_EQ(AppDefaults::freed(), largest);
+    AppDefaults::noteFreed(store, 100);
+    EXPECT_EQ(AppDefaults::freed(store), largest);
+    AppDefaults::noteFreed(store, 1);
+    EXPECT_EQ(AppDefaults::freed(store), largest);
 }
 
 TEST_F(AppDefaultsStore, NoteFreedWithoutSyncEngineDoesNothingMore) {
-    AppDefaults::noteFreed(7);
-    EXPECT_EQ(AppDefaults::freed(), 7);
+    AppDefaults::noteFreed(store, 7);
+    EXPECT_EQ(AppDefaults::freed(store), 7);
 }
 
 TEST_F(AppDefaultsStore, LastDestination) {
-    EXPECT_EQ(AppDefaults::lastDestination(), std::nullopt);
-    ASSERT_TRUE(AppDefaults::setLastDestination("/media/backup/Ostrel Zoru archives").ok());
-    EXPECT_EQ(AppDefaults::lastDestination(), "/media/backup/Ostrel Zoru archives");
+    EXPECT_EQ(AppDefaults::lastDestination(store), std::nullopt);
+    ASSERT_TRUE(AppDefaults::setLastDestination(store, "/media/backup/Ostrel Zoru archives").ok());
+    EXPECT_EQ(AppDefaults::lastDestination(store), "/media/backup/Ostrel Zoru archives");
     EXPECT_EQ(store.string("lastDestination"), "/media/backup/Ostrel Zoru archives");
 }
 
@@ -183,15 +182,15 @@ TEST_F(AppDefaultsStore, LastDestination) {
 // cannot, so such a destination is refused and what was stored stays.
 TEST_F(AppDefaultsStore, ADestinationWhoseNameIsNotTextIsRefused) {
     L::ScopedLanguageForTesting english(false);
-    ASSERT_TRUE(AppDefaults::setLastDestination("/media/backup/Archive").ok());
-    AppDefaults::noteFreed(5);
+    ASSERT_TRUE(AppDefaults::setLastDestination(store, "/media/backup/Archive").ok());
+    AppDefaults::noteFreed(store, 5);
 
-    auto refused = AppDefaults::setLastDestination("/media/backup/Archiv\xE9");
+    auto refused = AppDefaults::setLastDestination(store, "/media/backup/Archiv\xE9");
 
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "The folder couldn't be remembered as the last destination.");
-    EXPECT_EQ(AppDefaults::lastDestination(), "/media/backup/Archive");
-    EXPECT_EQ(AppDefaults::freed(), 5);
+    EXPECT_EQ(AppDefaults::lastDestination(store), "/media/backup/Archive");
+    EXPECT_EQ(AppDefaults::freed(store), 5);
 }
 
 }  // namespace

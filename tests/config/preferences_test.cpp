@@ -4,13 +4,11 @@
 #include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/VaultApp.h"
-#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -24,7 +22,6 @@ namespace {
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        inPlace = std::make_unique<testing_support::ScopedDefaults>(store);
         token = platform::NotificationCenter::shared().observe(
             Preferences::changed, [this](const platform::Notification& n) {
                 ++posts;
@@ -33,21 +30,19 @@ protected:
     }
     void TearDown() override {
         platform::NotificationCenter::shared().remove(token);
-        inPlace.reset();
     }
 
     TempDir dir;
     platform::Defaults store{"com.ostrel.zoru", dir.path()};
-    std::unique_ptr<testing_support::ScopedDefaults> inPlace;
     platform::NotificationCenter::Token token = 0;
     std::atomic<int> posts{0};
 };
 
 TEST_F(PreferencesTest, AFreshInstall) {
-    EXPECT_TRUE(Preferences::showsInMenuBar());
-    EXPECT_TRUE(Preferences::checksWeekly());
-    EXPECT_EQ(Preferences::lastScan(), std::nullopt);
-    EXPECT_TRUE(Preferences::isDue(Preferences::lastScan()));
+    EXPECT_TRUE(Preferences::showsInMenuBar(store));
+    EXPECT_TRUE(Preferences::checksWeekly(store));
+    EXPECT_EQ(Preferences::lastScan(store), std::nullopt);
+    EXPECT_TRUE(Preferences::isDue(Preferences::lastScan(store)));
     EXPECT_EQ(posts, 0);
 }
 
@@ -64,40 +59,40 @@ TEST_F(PreferencesTest, WhatAStoredValueReadsAs) {
     for (const auto& c : cases) {
         store.set(Preferences::menuBarKey, c.stored);
         store.set(Preferences::checkWeeklyKey, c.stored);
-        EXPECT_EQ(Preferences::showsInMenuBar(), c.reads) << c.stored.dump();
-        EXPECT_EQ(Preferences::checksWeekly(), c.reads) << c.stored.dump();
+        EXPECT_EQ(Preferences::showsInMenuBar(store), c.reads) << c.stored.dump();
+        EXPECT_EQ(Preferences::checksWeekly(store), c.reads) << c.stored.dump();
     }
     EXPECT_EQ(posts, 0) << "reading never posts";
 }
 
 TEST_F(PreferencesTest, EveryWriteOfASwitchPostsAndIsStored) {
-    Preferences::setChecksWeekly(true);
-    Preferences::setChecksWeekly(true);
+    Preferences::setChecksWeekly(store, true);
+    Preferences::setChecksWeekly(store, true);
     EXPECT_EQ(posts, 2) << "also when the value did not change";
-    Preferences::setShowsInMenuBar(!Preferences::showsInMenuBar());
+    Preferences::setShowsInMenuBar(store, !Preferences::showsInMenuBar(store));
     EXPECT_EQ(posts, 3);
-    EXPECT_FALSE(Preferences::showsInMenuBar());
+    EXPECT_FALSE(Preferences::showsInMenuBar(store));
     EXPECT_EQ(store.snapshot()["menuBar"], false);
     EXPECT_EQ(store.snapshot()["checkWeekly"], true);
 
     store.set(Preferences::menuBarKey, "junk");
-    Preferences::setShowsInMenuBar(false);
+    Preferences::setShowsInMenuBar(store, false);
     EXPECT_EQ(store.snapshot()["menuBar"], false) << "a wrong type is overwritten";
 }
 
 TEST_F(PreferencesTest, LastScanRoundTripsAndPostsNothing) {
     const auto when = platform::parseISO8601("2026-03-07T10:15:30.250Z").value();
-    Preferences::setLastScan(when);
-    EXPECT_EQ(Preferences::lastScan(), when);
+    Preferences::setLastScan(store, when);
+    EXPECT_EQ(Preferences::lastScan(store), when);
     EXPECT_TRUE(store.snapshot().contains("lastScan"));
-    Preferences::setLastScan(std::nullopt);
+    Preferences::setLastScan(store, std::nullopt);
     EXPECT_FALSE(store.snapshot().contains("lastScan"));
-    EXPECT_EQ(Preferences::lastScan(), std::nullopt);
+    EXPECT_EQ(Preferences::lastScan(store), std::nullopt);
     EXPECT_EQ(posts, 0);
 
     for (const nlohmann::json& wrong : {nlohmann::json(12345), nlohmann::json("yesterday"), nlohmann::json(true)}) {
         store.set(Preferences::lastScanKey, wrong);
-        EXPECT_EQ(Preferences::lastScan(), std::nullopt) << wrong.dump();
+        EXPECT_EQ(Preferences::lastScan(store), std::nullopt) << wrong.dump();
     }
 }
 
@@ -122,16 +117,13 @@ TEST(PreferencesDue, AWeekAfterTheLastScan) {
 TEST_F(PreferencesTest, AnotherStoreTakesEveryReadAndWrite) {
     TempDir demoDir;
     platform::Defaults demo{"com.ostrel.zoru.demo", demoDir.path()};
-    {
-        testing_support::ScopedDefaults inDemo(demo);
-        Preferences::setShowsInMenuBar(false);
-        Preferences::setLastScan(platform::Clock::now());
-        EXPECT_FALSE(Preferences::showsInMenuBar());
-        EXPECT_TRUE(demo.snapshot().contains("menuBar"));
-        EXPECT_TRUE(store.snapshot().empty()) << "the standard store stays untouched";
-    }
-    EXPECT_TRUE(Preferences::showsInMenuBar());
-    EXPECT_EQ(Preferences::lastScan(), std::nullopt);
+    Preferences::setShowsInMenuBar(demo, false);
+    Preferences::setLastScan(demo, platform::Clock::now());
+    EXPECT_FALSE(Preferences::showsInMenuBar(demo));
+    EXPECT_TRUE(demo.snapshot().contains("menuBar"));
+    EXPECT_TRUE(store.snapshot().empty()) << "the standard store stays untouched";
+    EXPECT_TRUE(Preferences::showsInMenuBar(store));
+    EXPECT_EQ(Preferences::lastScan(store), std::nullopt);
 }
 
 // ---- whether the vault app can take projects ----

@@ -23,15 +23,14 @@ TEST(Reopen, StartsThisProgramThenTerminates) {
     std::vector<std::string> steps;
     std::string executable;
     std::vector<std::string> arguments{"unset"};
-    Relaunch::setLauncherForTesting([&](const std::string& exe, const std::vector<std::string>& args) {
+    Relaunch::Hooks hooks;
+    hooks.launch = [&](const std::string& exe, const std::vector<std::string>& args) {
         steps.push_back("launch");
         executable = exe;
         arguments = args;
-    });
-    Relaunch::setTerminateHook([&] { steps.push_back("terminate"); });
-    Relaunch::reopen();
-    Relaunch::setLauncherForTesting(nullptr);
-    Relaunch::setTerminateHook(nullptr);
+    };
+    hooks.terminate = [&] { steps.push_back("terminate"); };
+    Relaunch::reopen(hooks);
 
     char self[PATH_MAX];
     ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -26,16 +27,15 @@ struct Posted {
 // the distributed notifications, for each test.
 class LanguageStores : public ::testing::Test {
 protected:
-    void SetUp() override {
-        OTLanguage::setPosterForTesting(
-            [this](const std::string& name, const std::string& object) { posted.push_back({name, object}); });
-    }
-    void TearDown() override { OTLanguage::setPosterForTesting(nullptr); }
-
     testing_support::TempDir dir;
     platform::Defaults sharedSuite{"com.ostrel.shared", dir.path()};
     platform::Defaults ownDomain{"com.ostrel.zoru", dir.path()};
+    const OTLanguage::Stores stores{&sharedSuite, ownDomain};
+    const OTLanguage::Stores withoutSuite{nullptr, ownDomain};  // the suite cannot be opened
     std::vector<Posted> posted;
+    const OTLanguage::Poster record = [this](const std::string& name, const std::string& object) {
+        posted.push_back({name, object});
+    };
 };
 
 std::optional<std::vector<std::string>> storedLanguages(const platform::Defaults& d) {
@@ -43,38 +43,36 @@ std::optional<std::vector<std::string>> storedLanguages(const platform::Defaults
 }
 
 TEST_F(LanguageStores, ReadingTheStoredChoice) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
-    EXPECT_EQ(OTLanguage::choice(), Choice::auto_);  // nothing stored
+    EXPECT_EQ(OTLanguage::choice(stores), Choice::auto_);  // nothing stored
     const std::pair<json, Choice> cases[] = {
         {"en", Choice::en}, {"ar", Choice::ar}, {"auto", Choice::auto_},
         {"fr", Choice::auto_}, {"EN", Choice::auto_}, {5, Choice::auto_},
     };
     for (const auto& [stored, expected] : cases) {
         sharedSuite.set("language", stored);
-        EXPECT_EQ(OTLanguage::choice(), expected) << stored.dump();
+        EXPECT_EQ(OTLanguage::choice(stores), expected) << stored.dump();
     }
     sharedSuite.set("language", "ar");
-    EXPECT_EQ(L::choice(), "ar");
+    EXPECT_EQ(OTLanguage::rawValue(OTLanguage::choice(stores)), "ar");
 }
 
 TEST_F(LanguageStores, NoSharedSuiteReadsAsAutomatic) {
     ownDomain.set("language", "ar");  // the own domain is not where the choice lives
-    OTLanguage::ScopedStoresForTesting stores(nullptr, &ownDomain);
-    EXPECT_EQ(OTLanguage::choice(), Choice::auto_);
+    EXPECT_EQ(OTLanguage::choice(withoutSuite), Choice::auto_);
 }
 
 TEST_F(LanguageStores, SettingStoresWritesTheLanguageListAndAnnounces) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
-    L::setChoice("ar");
+    auto choose = [this](const char* raw) { OTLanguage::setChoice(stores, OTLanguage::choiceFrom(raw), record); };
+    choose("ar");
     EXPECT_EQ(sharedSuite.string("language"), "ar");
     EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
-    L::setChoice("en");
+    choose("en");
     EXPECT_EQ(sharedSuite.string("language"), "en");
     EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"en"});
-    L::setChoice("auto");
+    choose("auto");
     EXPECT_EQ(sharedSuite.string("language"), "auto");
     EXPECT_FALSE(ownDomain.object("AppleLanguages").has_value());
-    L::setChoice("klingon");  // any other text is automatic
+    choose("klingon");  // any other text is automatic
     EXPECT_EQ(sharedSuite.string("language"), "auto");
 
     ASSERT_EQ(posted.size(), 4u);
@@ -89,60 +87,54 @@ TEST_F(LanguageStores, SettingStoresWritesTheLanguageListAndAnnounces) {
 }
 
 TEST_F(LanguageStores, SettingWithoutSharedSuiteStillWritesAndAnnounces) {
-    OTLanguage::ScopedStoresForTesting stores(nullptr, &ownDomain);
-    OTLanguage::setChoice(Choice::ar);
+    OTLanguage::setChoice(withoutSuite, Choice::ar, record);
     EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].object, "ar");
 }
 
 TEST_F(LanguageStores, SettingDoesNotChangeTheRunningLanguage) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     L::ScopedLanguageForTesting english(false);
-    L::setChoice("ar");
+    OTLanguage::setChoice(stores, Choice::ar, record);
     EXPECT_FALSE(L::isArabic());
 }
 
 TEST_F(LanguageStores, MigratesTheOldKeyAtLaunch) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     L::ScopedLanguageForTesting arabic(true);
     ownDomain.set("appLanguage", "ar");
-    EXPECT_FALSE(OTLanguage::applyAtLaunch());
+    EXPECT_FALSE(OTLanguage::applyAtLaunch(stores));
     EXPECT_EQ(sharedSuite.string("language"), "ar");
     EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
 }
 
 TEST_F(LanguageStores, MigrationKeepsAStoredChoiceAndSkipsUnknownValues) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     L::ScopedLanguageForTesting english(false);
     sharedSuite.set("language", "en");
     ownDomain.set("appLanguage", "ar");
-    (void)OTLanguage::applyAtLaunch();
+    (void)OTLanguage::applyAtLaunch(stores);
     EXPECT_EQ(sharedSuite.string("language"), "en");
     EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"en"});
 
     sharedSuite.remove("language");
     ownDomain.set("appLanguage", "fr");
-    (void)OTLanguage::applyAtLaunch();
+    (void)OTLanguage::applyAtLaunch(stores);
     EXPECT_FALSE(sharedSuite.object("language").has_value());
     EXPECT_FALSE(ownDomain.object("AppleLanguages").has_value());
 
     ownDomain.set("appLanguage", "ar");
-    (void)OTLanguage::applyAtLaunch(std::nullopt);  // no old key: no migration
+    (void)OTLanguage::applyAtLaunch(stores, std::nullopt);  // no old key: no migration
     EXPECT_FALSE(sharedSuite.object("language").has_value());
 }
 
 TEST_F(LanguageStores, MigrationNeedsTheSharedSuite) {
-    OTLanguage::ScopedStoresForTesting stores(nullptr, &ownDomain);
     L::ScopedLanguageForTesting english(false);
     ownDomain.set("appLanguage", "ar");
     ownDomain.set("AppleLanguages", json::array({"ar"}));
-    EXPECT_FALSE(OTLanguage::applyAtLaunch());
+    EXPECT_FALSE(OTLanguage::applyAtLaunch(withoutSuite));
     EXPECT_FALSE(ownDomain.object("AppleLanguages").has_value());  // automatic: the desktop decides
 }
 
 TEST_F(LanguageStores, LaunchTellsWhenTheProcessShowsTheOtherLanguage) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     struct Case {
         bool arabic;
         const char* stored;
@@ -155,7 +147,7 @@ TEST_F(LanguageStores, LaunchTellsWhenTheProcessShowsTheOtherLanguage) {
     for (const auto& c : cases) {
         L::ScopedLanguageForTesting language(c.arabic);
         sharedSuite.set("language", c.stored);
-        EXPECT_EQ(OTLanguage::applyAtLaunch(), c.relaunch) << c.arabic << " " << c.stored;
+        EXPECT_EQ(OTLanguage::applyAtLaunch(stores), c.relaunch) << c.arabic << " " << c.stored;
     }
 }
 
@@ -167,8 +159,7 @@ int launchAfterAChoiceMadeElsewhere() {
     platform::Defaults ownDomain("com.ostrel.zoru", dir.path());
     ownDomain.set("AppleLanguages", json::array({"en"}));
     sharedSuite.set("language", "ar");
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
-    bool relaunch = OTLanguage::applyAtLaunch();
+    bool relaunch = OTLanguage::applyAtLaunch(OTLanguage::Stores{&sharedSuite, ownDomain});
     if (L::isArabic()) return 1;  // came up in the list as it was at start
     if (!relaunch) return 2;
     if (storedLanguages(ownDomain) != std::vector<std::string>{"ar"}) return 3;  // ready for the next launch
@@ -181,7 +172,6 @@ TEST(LaunchLanguage, FixedFromTheListAsItStoodAtStart) {
 }
 
 TEST_F(LanguageStores, MirrorsRightToLeftOnlyInArabic) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     {
         L::ScopedLanguageForTesting english(false);
         OTLanguage::mirrorIfArabic(ownDomain);
@@ -195,22 +185,20 @@ TEST_F(LanguageStores, MirrorsRightToLeftOnlyInArabic) {
 }
 
 TEST_F(LanguageStores, PrepareLaunchSetsBothDirectionKeysInBothLanguages) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     for (bool arabic : {false, true}) {
         L::ScopedLanguageForTesting language(arabic);
-        L::prepareLaunch(false);
+        L::prepareLaunch(stores, false);
         EXPECT_EQ(ownDomain.object("AppleTextDirection"), json(arabic));
         EXPECT_EQ(ownDomain.object("NSForceRightToLeftWritingDirection"), json(arabic));
     }
 }
 
 TEST_F(LanguageStores, PrepareLaunchFollowsTheChoiceOnlyWhenAsked) {
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
     L::ScopedLanguageForTesting english(false);
     ownDomain.set("appLanguage", "ar");
-    L::prepareLaunch(false);
+    L::prepareLaunch(stores, false);
     EXPECT_FALSE(sharedSuite.object("language").has_value());
-    L::prepareLaunch(true);
+    L::prepareLaunch(stores, true);
     EXPECT_EQ(sharedSuite.string("language"), "ar");
     EXPECT_EQ(storedLanguages(ownDomain), std::vector<std::string>{"ar"});
 }
@@ -275,7 +263,6 @@ TEST(LanguageNotification, ReachesTheSessionBus) {
     testing_support::TempDir dir;
     platform::Defaults sharedSuite("com.ostrel.shared", dir.path());
     platform::Defaults ownDomain("com.ostrel.zoru", dir.path());
-    OTLanguage::ScopedStoresForTesting stores(&sharedSuite, &ownDomain);
 
     std::mutex mutex;
     std::condition_variable arrived;
@@ -286,10 +273,11 @@ TEST(LanguageNotification, ReachesTheSessionBus) {
         arrived.notify_all();
     });
     if (!subscription.active()) GTEST_SKIP() << "session bus not reachable";
-    L::setChoice("ar");
+    OTLanguage::setChoice(OTLanguage::Stores{&sharedSuite, ownDomain}, Choice::ar);
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !objects.empty(); }));
-    EXPECT_EQ(objects.front(), "ar");
+    // Other programs on the bus may announce too; this change must be among what arrives.
+    EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5),
+                                 [&] { return std::find(objects.begin(), objects.end(), "ar") != objects.end(); }));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
 #include "platform/Defaults.h"
-#include "testing/Seams.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +15,8 @@ TEST(LocalAppSyncState, AppliedDocumentsLandWhereTheAppReadsThem) {
     testing_support::FakeHome home;
     testing_support::TempDir dir;
     platform::Defaults store{"com.ostrel.zoru", dir.path()};
-    testing_support::ScopedDefaults inPlace(store);
     const std::string code = home.dir().mkdir("code");
-    ZoruSync::LocalAppSyncState app;
+    ZoruSync::LocalAppSyncState app(store);
     int applied = 0;
     app.onPreferencesApplied = [&] { ++applied; };
     ZoruSync::AppDocuments docs(app, nullptr, home.path(), "me");
@@ -34,10 +32,10 @@ TEST(LocalAppSyncState, AppliedDocumentsLandWhereTheAppReadsThem) {
                                                                             VaultDate{5}, "o")}},
                                                60));
 
-    EXPECT_FALSE(Preferences::showsInMenuBar());
-    EXPECT_TRUE(Preferences::checksWeekly());
+    EXPECT_FALSE(Preferences::showsInMenuBar(store));
+    EXPECT_TRUE(Preferences::checksWeekly(store));
     EXPECT_EQ(store.string("appearance"), "dark");
-    EXPECT_EQ(AppDefaults::lastDestination(), code);
+    EXPECT_EQ(AppDefaults::lastDestination(store), code);
     EXPECT_EQ(app.extraFolders(), std::vector<std::string>{code});
     EXPECT_EQ(SpaceHistory::load(), (std::vector<SpaceHistory::Point>{{"2026-12-01", 4096}}));
     EXPECT_EQ(applied, 1);

@@ -32,9 +32,14 @@ using testing_support::TempDir;
 // One install of the app. Its stores are the installed services' only while
 // the computer is entered, as they would be in its own process.
 class Computer {
+public:
+    TempDir home{"oz-home-"};
+    platform::Defaults defaults{"com.ostrel.zoru", home.path() + "/.config/ostrel"};
+
+private:
     // First, so that sync goes before the stores it reads.
     std::shared_ptr<MemoryGrantStore> store_ = std::make_shared<MemoryGrantStore>();
-    ZoruSync::LocalAppSyncState app_;
+    ZoruSync::LocalAppSyncState app_{defaults};
     std::string email_;
     std::optional<std::string> device_;
     std::mutex postedLock_;
@@ -99,8 +104,6 @@ public:
         for (auto& w : work) w();
     }
 
-    TempDir home{"oz-home-"};
-    platform::Defaults defaults{"com.ostrel.zoru", home.path() + "/.config/ostrel"};
     std::unique_ptr<VaultDestination> vault;
     std::unique_ptr<ZoruSync::AppSync> sync;
     int notes = 0;
@@ -125,35 +128,35 @@ TEST_F(AppSyncTest, TwoInstallsKeepSettingsFoldersHistoryAndCountersEqualBothWay
     const std::string codeOne = one.home.mkdir("code"), codeTwo = two.home.mkdir("code");
     {
         auto here = one.enter();
-        Preferences::setShowsInMenuBar(false);
-        Preferences::defaults().set("appearance", std::string("dark"));
-        Preferences::defaults().set(ZoruSync::LocalAppSyncState::foldersKey, std::vector<std::string>{codeOne});
+        Preferences::setShowsInMenuBar(one.defaults, false);
+        one.defaults.set("appearance", std::string("dark"));
+        one.defaults.set(ZoruSync::LocalAppSyncState::foldersKey, std::vector<std::string>{codeOne});
         SpaceHistory::replace({{"2026-12-01", 900}});
-        AppDefaults::noteFreed(100);
+        AppDefaults::noteFreed(one.defaults, 100);
     }
     one.syncNow();
     two.syncNow();
     {
         auto here = two.enter();
-        EXPECT_FALSE(Preferences::showsInMenuBar());
-        EXPECT_EQ(Preferences::defaults().string("appearance"), "dark");
-        EXPECT_EQ(Preferences::defaults().stringArray(ZoruSync::LocalAppSyncState::foldersKey),
+        EXPECT_FALSE(Preferences::showsInMenuBar(two.defaults));
+        EXPECT_EQ(two.defaults.string("appearance"), "dark");
+        EXPECT_EQ(two.defaults.stringArray(ZoruSync::LocalAppSyncState::foldersKey),
                   std::vector<std::string>{codeTwo})
             << "a synced folder lands in this computer's own home";
         EXPECT_EQ(SpaceHistory::load(), (std::vector<SpaceHistory::Point>{{"2026-12-01", 900}}));
-        EXPECT_EQ(AppDefaults::freed(), 0) << "another computer's bytes never count as this one's";
+        EXPECT_EQ(AppDefaults::freed(two.defaults), 0) << "another computer's bytes never count as this one's";
         EXPECT_EQ(two.sync->freedEverywhere(), 100);
 
-        Preferences::setChecksWeekly(false);
-        AppDefaults::noteFreed(7);
+        Preferences::setChecksWeekly(two.defaults, false);
+        AppDefaults::noteFreed(two.defaults, 7);
     }
     two.syncNow();
     one.syncNow();
     {
         auto here = one.enter();
-        EXPECT_FALSE(Preferences::checksWeekly());
-        EXPECT_FALSE(Preferences::showsInMenuBar());
-        EXPECT_EQ(AppDefaults::freed(), 100);
+        EXPECT_FALSE(Preferences::checksWeekly(one.defaults));
+        EXPECT_FALSE(Preferences::showsInMenuBar(one.defaults));
+        EXPECT_EQ(AppDefaults::freed(one.defaults), 100);
         EXPECT_EQ(one.sync->freedEverywhere(), 107);
     }
     one.syncNow();
@@ -167,8 +170,8 @@ TEST_F(AppSyncTest, TheRestoreOfferComesOnceOnANewInstallAndLosesNothingWhenDecl
     ASSERT_TRUE(old.start());
     {
         auto here = old.enter();
-        Preferences::setShowsInMenuBar(false);
-        Preferences::defaults().set(ZoruSync::LocalAppSyncState::foldersKey,
+        Preferences::setShowsInMenuBar(old.defaults, false);
+        old.defaults.set(ZoruSync::LocalAppSyncState::foldersKey,
                                     std::vector<std::string>{old.home.path() + "/code"});
     }
     old.syncNow();
@@ -194,8 +197,8 @@ TEST_F(AppSyncTest, TheRestoreOfferComesOnceOnANewInstallAndLosesNothingWhenDecl
     fresh.syncNow();
     old.syncNow();
     auto here = old.enter();
-    EXPECT_FALSE(Preferences::showsInMenuBar());
-    EXPECT_EQ(Preferences::defaults().stringArray(ZoruSync::LocalAppSyncState::foldersKey),
+    EXPECT_FALSE(Preferences::showsInMenuBar(old.defaults));
+    EXPECT_EQ(old.defaults.stringArray(ZoruSync::LocalAppSyncState::foldersKey),
               std::vector<std::string>{old.home.path() + "/code"});
 }
 
@@ -230,7 +233,7 @@ TEST_F(AppSyncTest, RestoreAppliesTheVaultsDocumentsAndFailsWithoutAnEngine) {
     ASSERT_TRUE(old.start());
     {
         auto here = old.enter();
-        Preferences::setChecksWeekly(false);
+        Preferences::setChecksWeekly(old.defaults, false);
         SpaceHistory::replace({{"2026-12-02", 40}});
     }
     old.syncNow();
@@ -243,7 +246,7 @@ TEST_F(AppSyncTest, RestoreAppliesTheVaultsDocumentsAndFailsWithoutAnEngine) {
     auto applied = fresh.sync->restore(offer->all);
     ASSERT_TRUE(applied.ok()) << applied.error().message;
     EXPECT_GT(*applied, 0);
-    EXPECT_FALSE(Preferences::checksWeekly());
+    EXPECT_FALSE(Preferences::checksWeekly(fresh.defaults));
     EXPECT_EQ(SpaceHistory::load(), (std::vector<SpaceHistory::Point>{{"2026-12-02", 40}}));
 
     fresh.sync->revoked();

@@ -98,6 +98,7 @@ protected:
     std::shared_ptr<MemoryGrantStore> store = std::make_shared<MemoryGrantStore>();
     std::unique_ptr<VaultDestination> destination;
     L::ScopedLanguageForTesting english{false};
+    SystemTrash desktop;
 };
 
 TEST_F(VaultMoveTest, FoldersMovedAndBroughtBackAreByteIdentical) {
@@ -107,7 +108,7 @@ TEST_F(VaultMoveTest, FoldersMovedAndBroughtBackAreByteIdentical) {
     const std::string date = vault::detail::dateText(VaultDate::now(), VaultSavedFrom::DateStyle::mediumStyle,
                                                      vault::detail::userDateLocale());
 
-    auto outcome = VaultMove::move(destination.get(), {a, b}, "Move to Vault", {}, platform::systemRunner());
+    auto outcome = VaultMove::move(destination.get(), {a, b}, "Move to Vault", {}, desktop, platform::systemRunner());
 
     ASSERT_TRUE(outcome.ok()) << outcome.error().message;
     EXPECT_EQ(outcome->saved, (std::vector<std::string>{"node_modules", "node_modules"}));
@@ -136,7 +137,7 @@ TEST_F(VaultMoveTest, FoldersMovedAndBroughtBackAreByteIdentical) {
 TEST_F(VaultMoveTest, StepsTellEachFolderAsItsShareOfTheWhole) {
     Clutter a = modules("a"), b = modules("b");
     std::vector<std::pair<std::string, double>> steps;
-    auto outcome = VaultMove::move(destination.get(), {a, b}, "t", {}, platform::systemRunner(),
+    auto outcome = VaultMove::move(destination.get(), {a, b}, "t", {}, desktop, platform::systemRunner(),
                                    [&](const std::string& text, double f) { steps.emplace_back(text, f); });
     ASSERT_TRUE(outcome.ok()) << outcome.error().message;
 
@@ -172,13 +173,13 @@ TEST_F(VaultMoveTest, StepsTellEachFolderAsItsShareOfTheWhole) {
 TEST_F(VaultMoveTest, WithoutAVaultNothingIsMadeAndAnEmptyListAsksNothing) {
     Clutter a = modules("a");
     const auto before = files::names(tmp.path());
-    auto refused = VaultMove::move(nullptr, {a}, "t", {}, platform::systemRunner());
+    auto refused = VaultMove::move(nullptr, {a}, "t", {}, desktop, platform::systemRunner());
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "Ostrel Vault isn't on this computer.");
     EXPECT_EQ(files::names(tmp.path()), before);
 
     int steps = 0;
-    auto empty = VaultMove::move(destination.get(), {}, "t", {}, platform::systemRunner(),
+    auto empty = VaultMove::move(destination.get(), {}, "t", {}, desktop, platform::systemRunner(),
                                  [&](const std::string&, double) { ++steps; });
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty->saved.empty());
@@ -212,7 +213,7 @@ void swapStoredCopy(VaultServiceEmulator& service, const VaultDestination& desti
 TEST_F(VaultMoveTest, ACopyThatReadsBackDifferentIsTakenOutAndNothingGoesToTheTrash) {
     Clutter a = modules("a"), b = modules("b"), c = modules("c");
     std::vector<std::string> texts;
-    auto outcome = VaultMove::move(destination.get(), {a, b, c}, "t", {}, platform::systemRunner(),
+    auto outcome = VaultMove::move(destination.get(), {a, b, c}, "t", {}, desktop, platform::systemRunner(),
                                    [&](const std::string& text, double f) {
         texts.push_back(text);
         if (text.starts_with("Checking") && f > 0.6 && f < 0.7) {  // b's check
@@ -259,7 +260,7 @@ TEST_F(VaultMoveTest, AFailedOrStoppedCopyLeavesNothingListedAndTheOriginalInPla
         Clutter a = modules("p-" + std::to_string(&row - cases.data()));
         if (row.arrange) row.arrange(service);
         std::stop_source stop;
-        auto outcome = VaultMove::move(destination.get(), {a}, "t", {}, platform::systemRunner(),
+        auto outcome = VaultMove::move(destination.get(), {a}, "t", {}, desktop, platform::systemRunner(),
                                        [&](const std::string& text, double f) {
                                            if ((text.starts_with("Saving") && f >= row.stopWhileSavingAt) ||
                                                (row.stopWhileChecking && text.starts_with("Checking")))

@@ -28,11 +28,12 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-DestinationPicker::DestinationPicker(const std::vector<Destination>& extra) {
+DestinationPicker::DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra)
+    : store_(std::move(store)) {
     std::optional<DestinationChoice::Remembered> remembered;
-    auto& store = AppDefaults::store();
-    if (auto path = store.string(rememberKey))
-        remembered = DestinationChoice::Remembered{*path, store.string(machineKey) == DestinationChoice::thisMachine()};
+    if (auto path = store_->string(rememberKey))
+        remembered =
+            DestinationChoice::Remembered{*path, store_->string(machineKey) == DestinationChoice::thisMachine()};
     auto menu = DestinationChoice::build(extra, Destination::usual(platform::places::home()), remembered, isFolder);
     places_ = menu.places;
 
@@ -105,7 +106,7 @@ void DestinationPicker::picked(int index) {
 void DestinationPicker::remember() {
     auto place = chosen();
     if (!place) return;
-    if (!AppDefaults::setLastDestination(place->folder).ok()) return;
-    AppDefaults::store().set(machineKey, DestinationChoice::thisMachine());
+    if (!AppDefaults::setLastDestination(*store_, place->folder).ok()) return;
+    store_->set(machineKey, DestinationChoice::thisMachine());
     ZoruSync::changed();
 }

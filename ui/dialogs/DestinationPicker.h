@@ -4,10 +4,12 @@
 // with the folder chosen last on this computer. Main thread only.
 
 #include "cleanup/Destination.h"
+#include "platform/Defaults.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,7 +21,8 @@ public:
     static constexpr const char* rememberKey = "lastDestination";
     static constexpr const char* machineKey = "lastDestinationMachine";
 
-    explicit DestinationPicker(const std::vector<Destination>& extra);
+    // `store`: the app's general defaults store, where the choice is kept.
+    DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra);
 
     // The place selected now; none while the selection is no place.
     std::optional<Destination> chosen() const;
@@ -35,6 +38,7 @@ private:
     void picked(int index);
     void remember();
 
+    std::shared_ptr<platform::Defaults> store_;
     QComboBox* popup_ = nullptr;
     std::vector<Destination> places_;
     int lastPicked_ = 0;

@@ -1,6 +1,6 @@
 #include "ui/kit/OTMotion.h"
 
-#include "config/AppConfig.h"
+#include "platform/Defaults.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTSurfaces.h"
 
@@ -304,7 +304,9 @@ void tick() {
 bool isStill() {
     if (stillOverride) return *stillOverride;
     if (const char* env = std::getenv("OSTREL_REDUCE_MOTION"); env && std::string_view(env) == "1") return true;
-    return AppDefaults::store().boolean(reduceMotionKey, false);
+    // The app's own settings domain, where a person sets it (or "-reduceMotion
+    // true" on the command line); the app never writes it.
+    return platform::Defaults::standard().boolean(reduceMotionKey, false);
 }
 
 void setStillForTesting(std::optional<bool> still) { stillOverride = still; }

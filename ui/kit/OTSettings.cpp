@@ -1,6 +1,6 @@
 #include "ui/kit/OTSettings.h"
 
-#include "config/AppConfig.h"
+#include "platform/Defaults.h"
 #include "language/OTLanguage.h"
 #include "ui/kit/OTAccess.h"
 #include "ui/kit/OTMotion.h"
@@ -144,9 +144,8 @@ void OTSettingsSidebarItem::paintEvent(QPaintEvent*) {
 // --- Window ---
 
 OTSettingsWindow::OTSettingsWindow(const QString& appName, std::optional<QString> own,
-                                   std::vector<OTSettingsPage> pages, platform::Defaults* defaults, QWidget* parent)
-    : QWidget(parent, Qt::Window), pages_(std::move(pages)), own_(std::move(own)),
-      defaults_(defaults ? defaults : &AppDefaults::store()) {
+                                   std::vector<OTSettingsPage> pages, platform::Defaults& defaults, QWidget* parent)
+    : QWidget(parent, Qt::Window), pages_(std::move(pages)), own_(std::move(own)), defaults_(&defaults) {
     if (pages_.empty()) throw std::invalid_argument("a settings window needs at least one page to start on");
     const auto remembered = defaults_->string(rememberKey);
     current_ = pages_.front().id;

@@ -83,11 +83,11 @@ public:
     static constexpr const char* rememberKey = "OTSettingsLastPage";
 
     // Throws std::invalid_argument when `pages` is empty: with no page there
-    // is nothing to start on. `defaults` (the app's own store when null)
-    // must outlive the window. Shows the start page; does not put the window
-    // on screen.
+    // is nothing to start on. `defaults` keeps the page shown last and must
+    // outlive the window. Shows the start page; does not put the window on
+    // screen.
     OTSettingsWindow(const QString& appName, std::optional<QString> own, std::vector<OTSettingsPage> pages,
-                     platform::Defaults* defaults = nullptr, QWidget* parent = nullptr);
+                     platform::Defaults& defaults, QWidget* parent = nullptr);
 
     // Shows the page (rebuilding it from `make`) and remembers it; an id that
     // names no page changes nothing. `show()` still shows the window.

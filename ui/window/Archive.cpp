@@ -45,7 +45,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
     auto form = std::make_shared<ArchiveForm>();
     std::vector<Destination> extra;
     if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Archives")));
-    form->picker = new DestinationPicker(extra);
+    form->picker = new DestinationPicker(sources_.defaults, extra);
     form->secrets = new TickOption(qs(L::format("Include secret files such as {file}", "ضمّن الملفات السرية مثل {file}",
                                                            {{"file", L::name(".env")}})));
     form->trash = new TickOption(qs(L::t("Move the original to the Trash once the archive is checked",
@@ -100,7 +100,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
         if (!place) return;
         Archiver::Options options;
         options.includeSecrets = form->secrets->isChecked();
-        options.trashOriginal = form->trash->isChecked() && form->trash->isEnabled();
+        if (form->trash->isChecked() && form->trash->isEnabled()) options.trashOriginal = self->sources_.trash;
         const std::size_t secrets = form->found ? form->found->size() : 0;
         if (options.trashOriginal && !options.includeSecrets && secrets > 0 && !form->acknowledged) {
             // Left out of the zip and the original in the Trash: the Trash

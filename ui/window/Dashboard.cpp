@@ -21,11 +21,11 @@ void MainWindowController::readDiskFigures() {
     const bool history = sources_.keepsRecords;
     Background::run(
         this,
-        [history] {
+        [history, trash = sources_.trash] {
             WindowModel::DiskFigures figures;
             if (history)
                 for (const auto& point : SpaceHistory::load()) figures.history.push_back(point.safeToFree);
-            figures.trashCount = static_cast<int>(Journal::stillInTrash().size());
+            figures.trashCount = static_cast<int>(Journal::stillInTrash(*trash).size());
             return figures;
         },
         [this](WindowModel::DiskFigures figures) { changeLater([&] { model_.setDisk(std::move(figures)); }); });
@@ -76,9 +76,9 @@ void MainWindowController::refreshSummary(bool animated) {
     in.demo = !sources_.keepsRecords;
     if (!in.demo) {
         in.history = model_.disk().history;
-        in.freedEverywhere = AppDefaults::freed();
+        in.freedEverywhere = AppDefaults::freed(*sources_.defaults);
     }
-    in.freedHere = AppDefaults::freed();
+    in.freedHere = AppDefaults::freed(*sources_.defaults);
     in.docker = model_.docker();
     in.lastLooked = model_.lastLooked();
     in.now = platform::Clock::now();

@@ -15,8 +15,8 @@ void MainWindowController::loadStorage() {
     const std::string home = platform::places::home();
     Background::run(
         this,
-        [projects, unused, fixed, home] {
-            StorageFacts facts = StorageFacts::local(projects, home);
+        [projects, unused, fixed, home, trash = sources_.trash] {
+            StorageFacts facts = StorageFacts::local(projects, home, *trash);
             facts.dockerUnused = unused;
             if (fixed) fixed(facts);
             return facts;

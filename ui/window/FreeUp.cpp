@@ -230,13 +230,15 @@ void MainWindowController::moveToTrash(std::vector<Clutter> chosen, std::string 
     const std::size_t count = chosen.size();
     runBusy<Journal::Partial>(
         modal, body, form,
-        [chosen, title, busyPaths](const Say&) { return Cleaner::freeUpSome(chosen, title, busyPaths); },
+        [chosen, title, busyPaths, trash = sources_.trash](const Say&) {
+            return Cleaner::freeUpSome(*trash, chosen, title, busyPaths);
+        },
         [self, weakModal, weakBody, count](Journal::Partial moved) {
             if (!self) return;
             // Whatever moved is recorded: the window learns of it even when
             // the dialog has gone.
             if (!moved.batch.entries.empty()) {
-                AppDefaults::noteFreed(moved.batch.size());
+                AppDefaults::noteFreed(*self->sources_.defaults, moved.batch.size());
                 self->applyTrashed(moved.batch);
             }
             if (weakModal && weakBody) self->showFreed(moved, count, weakBody, weakModal);

@@ -32,12 +32,12 @@ constexpr const char* frameKey = "ZoruWindow";
 constexpr QSize openingSize{1320, 860};
 constexpr QSize smallest{1100, 720};
 
-void saveFrame(const QWidget& window) {
-    AppDefaults::store().set(frameKey, window.saveGeometry().toBase64().toStdString());
+void saveFrame(platform::Defaults& store, const QWidget& window) {
+    store.set(frameKey, window.saveGeometry().toBase64().toStdString());
 }
 
-bool restoreFrame(QWidget& window) {
-    auto saved = AppDefaults::store().string(frameKey);
+bool restoreFrame(const platform::Defaults& store, QWidget& window) {
+    auto saved = store.string(frameKey);
     if (!saved) return false;
     return window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved)));
 }
@@ -56,14 +56,18 @@ QRect firstFrame(const QRect& area) {
 
 class ZoruWindow final : public QWidget {
 public:
+    explicit ZoruWindow(std::shared_ptr<platform::Defaults> store) : store_(std::move(store)) {}
     std::function<void()> closed;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        saveFrame(*this);
+        saveFrame(*store_, *this);
         QWidget::closeEvent(event);
         if (closed) closed();
     }
+
+private:
+    std::shared_ptr<platform::Defaults> store_;
 };
 
 }  // namespace
@@ -74,7 +78,7 @@ MainWindowController::MainWindowController(WindowSources sources)
     : sources_(std::move(sources)), model_(platform::places::cacheHome(), naturalLess) {
     // Busy until the sources are made: nothing is scanned meanwhile.
     isScanning_ = sources_.preparing;
-    auto* window = new ZoruWindow;
+    auto* window = new ZoruWindow(sources_.defaults);
     window->closed = [this] {
         stopWork();
         if (onWindowClosed_) onWindowClosed_();
@@ -82,7 +86,7 @@ MainWindowController::MainWindowController(WindowSources sources)
     window_ = window;
     window_->setWindowTitle(text(std::string(AppConfig::appName)));
     window_->setMinimumSize(smallest);
-    if (!restoreFrame(*window_)) {
+    if (!restoreFrame(*sources_.defaults, *window_)) {
         window_->resize(openingSize);
         if (auto* screen = QGuiApplication::primaryScreen()) window_->setGeometry(firstFrame(screen->availableGeometry()));
     }

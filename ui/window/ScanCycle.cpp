@@ -30,11 +30,11 @@
 #include <functional>
 
 std::vector<std::string> MainWindowController::extraFolders() const {
-    return Preferences::defaults().stringArray(extraFoldersKey).value_or(std::vector<std::string>{});
+    return sources_.defaults->stringArray(extraFoldersKey).value_or(std::vector<std::string>{});
 }
 
 void MainWindowController::setExtraFolders(const std::vector<std::string>& folders) {
-    Preferences::defaults().set(extraFoldersKey, folders);
+    sources_.defaults->set(extraFoldersKey, folders);
     ZoruSync::changed();
 }
 
@@ -151,7 +151,7 @@ void MainWindowController::scanApplied() {
     loadDocker();
     loadGitHub();
     if (sources_.keepsRecords) {
-        Preferences::setLastScan(platform::Clock::now());
+        Preferences::setLastScan(*sources_.defaults, platform::Clock::now());
         if (!model_.measuring()) {
             SpaceHistory::record(model_.result().clutterSize());
             ZoruSync::changed();

@@ -33,9 +33,9 @@ struct Tidied {
 };
 
 // `openFiles`: which programs have files open now (the window's source; empty:
-// nothing holds the folders).
+// nothing holds the folders). `trash`: where freed folders go.
 std::string runStep(const PlanStep& step, const Project& project,
-                    const std::function<std::vector<Cleaner::Usage>()>& openFiles, Tidied& out) {
+                    const std::function<std::vector<Cleaner::Usage>()>& openFiles, Trasher& trash, Tidied& out) {
     if (auto* push = std::get_if<PlanStep::Push>(&step.action)) {
         auto result = GitActions::push(push->plan, project.url, [](const std::string&) {});
         return Words::pushWords(result, push->plan).words;
@@ -44,8 +44,8 @@ std::string runStep(const PlanStep& step, const Project& project,
         std::vector<std::string> busy;
         if (openFiles)
             for (auto& usage : openFiles()) busy.push_back(std::move(usage.path));
-        auto moved = Cleaner::freeUpSome(free->clutter, L::format("Tidy {name}", "رتّب {name}", {{"name", L::name(project.name())}}),
-                                         busy);
+        const std::string title = L::format("Tidy {name}", "رتّب {name}", {{"name", L::name(project.name())}});
+        auto moved = Cleaner::freeUpSome(trash, free->clutter, title, busy);
         if (moved.batch.entries.empty())
             return L::t("Nothing was moved to the Trash: those folders had changed.",
                         "لم يُنقل شيء إلى سلة المهملات: تغيّرت تلك المجلدات.");
@@ -107,12 +107,12 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
         form.bar = L::format("Tidying {name}", "جارٍ ترتيب {name}", {{"name", L::name(project.name())}});
         self->runBusy<Tidied>(
             weakModal, weakBody, form,
-            [steps, project, openFiles = self->sources_.openFiles](const Say& say) {
+            [steps, project, openFiles = self->sources_.openFiles, trash = self->sources_.trash](const Say& say) {
                 Tidied out;
                 const double n = static_cast<double>(steps.size());
                 for (std::size_t i = 0; i < steps.size(); ++i) {
                     say(steps[i].title, static_cast<double>(i) / n);
-                    auto words = runStep(steps[i], project, openFiles, out);
+                    auto words = runStep(steps[i], project, openFiles, *trash, out);
                     if (!words.empty()) out.lines.push_back(std::move(words));
                 }
                 return out;
@@ -120,7 +120,7 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
             [self, weakModal, weakBody, project](Tidied tidied) {
                 if (!self) return;
                 for (const auto& batch : tidied.batches) {
-                    AppDefaults::noteFreed(batch.size());
+                    AppDefaults::noteFreed(*self->sources_.defaults, batch.size());
                     self->applyTrashed(batch);
                 }
                 self->refreshUndo();

@@ -75,8 +75,8 @@ void MainWindowController::runVaultMove(std::vector<Clutter> chosen, std::string
     const auto stop = stopToken();
     runBusy<platform::Result<VaultMove::Outcome>>(
         modal, body, vaultMovingForm(),
-        [vault, chosen, title, busyPaths, stop, runner = sources_.processes](const Say& say) {
-            return VaultMove::move(vault, chosen, title, busyPaths, *runner,
+        [vault, chosen, title, busyPaths, stop, trash = sources_.trash, runner = sources_.processes](const Say& say) {
+            return VaultMove::move(vault, chosen, title, busyPaths, *trash, *runner,
                                    [say](const std::string& text, double fraction) { say(text, fraction); }, stop);
         },
         [self, weakModal, weakBody](platform::Result<VaultMove::Outcome> moved) {
@@ -87,7 +87,7 @@ void MainWindowController::runVaultMove(std::vector<Clutter> chosen, std::string
                 return;
             }
             if (moved && moved->batch) {
-                AppDefaults::noteFreed(moved->batch->size());
+                AppDefaults::noteFreed(*self->sources_.defaults, moved->batch->size());
                 self->applyTrashed(*moved->batch);
             }
             if (moved) self->refreshUndo();

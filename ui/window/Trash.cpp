@@ -26,7 +26,7 @@ void MainWindowController::loadTrash() {
     if (!trashItems_) trashView_->showChecking();
     const std::string home = platform::places::home();
     Background::run(
-        this, [home] { return TrashReview::audit(home); },
+        this, [home, trash = sources_.trash] { return TrashReview::audit(*trash, home); },
         [this](std::vector<TrashItem> items) {
             trashItems_ = items;
             trashView_->show(items);
@@ -37,7 +37,7 @@ void MainWindowController::putBack(const TrashItem& item) {
     const auto entry = item.entry;
     const std::string name = item.name();
     Background::run(
-        this, [entry] { return Journal::putBack(entry); },
+        this, [entry, trash = sources_.trash] { return Journal::putBack(entry, *trash); },
         [this, entry, name](bool back) {
             if (back) {
                 Toast::show(L::format("Put {name} back where it was.", "أُعيد {name} إلى مكانه.", {{"name", L::name(name)}}),
@@ -86,9 +86,9 @@ void MainWindowController::confirmDeleteForGood(const std::vector<TrashItem>& it
         const double of = static_cast<double>(entries.size());
         self->runBusy<Deleted>(
             weakModal, weakBody, form,
-            [entries, of](const Say& say) {
+            [entries, of, trash = self->sources_.trash](const Say& say) {
                 Deleted out;
-                out.bytes = Journal::deleteForGood(entries, [&](int done) {
+                out.bytes = Journal::deleteForGood(entries, *trash, [&](int done) {
                     ++out.count;
                     say(std::nullopt, done / of);
                 });
@@ -151,7 +151,7 @@ void MainWindowController::dockerPressed() {
                 if (outcome.cleared) {
                     const std::int64_t freed = Words::dockerFreedBytes(
                         before.total(), outcome.after ? std::optional<std::int64_t>(outcome.after->total()) : std::nullopt);
-                    AppDefaults::noteFreed(freed);
+                    AppDefaults::noteFreed(*self->sources_.defaults, freed);
                     Toast::show(Words::dockerFreed(freed), "checkmark.circle.fill", self->window());
                 } else {
                     Toast::warn(L::t("Docker didn't answer. Open Docker and try again.", "لم يستجب Docker. افتح Docker وحاول مجددًا."),

@@ -30,10 +30,10 @@ void MainWindowController::undoLastBatch() {
     };
     Background::run(
         this,
-        [] {
+        [trash = sources_.trash] {
             Undone out;
             out.batch = Journal::lastUndoable();
-            if (out.batch) out.result = Journal::undo(*out.batch);
+            if (out.batch) out.result = Journal::undo(*out.batch, *trash);
             return out;
         },
         [this](Undone undone) {

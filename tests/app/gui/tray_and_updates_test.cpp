@@ -7,6 +7,7 @@
 #include "config/Preferences.h"
 #include "language/L.h"
 #include "platform/Defaults.h"
+#include "platform/Services.h"
 #include "testing/TempDir.h"
 #include "testing/UpdateSite.h"
 #include "ui/window/MainWindowController.h"
@@ -45,6 +46,9 @@ protected:
     L::ScopedLanguageForTesting english{false};
     testing_support::TempDir sandbox{"oz-tray-app-"};
     platform::Defaults defaults{"com.ostrel.zoru", sandbox.mkdir("defaults")};
+    // The run's bundle: its general store holds the tray's switches.
+    const platform::Services bundle = platform::inPlace();
+    platform::Defaults& preferences = *bundle.defaults;
     testing_support::UpdateSite site;
     std::vector<std::string> alerts;
     // Declared before the root, so it goes after it, as in main.cpp.
@@ -52,15 +56,15 @@ protected:
     std::unique_ptr<AppRoot> root;
 
     void SetUp() override {
-        Preferences::setShowsInMenuBar(true);
-        Preferences::setChecksWeekly(true);
+        Preferences::setShowsInMenuBar(preferences, true);
+        Preferences::setChecksWeekly(preferences, true);
         ASSERT_TRUE(defaults.set(update::feedOverrideKey, site.feedAddress()));
         site.setFeed({{"version", "1.0"}, {"sha256", "ab"}});
         update::Installation where;
         where.installFolder = sandbox.mkdir("zoru");
         // Notices go to a bus name nobody owns: none are expected here.
         wiring = std::make_unique<TrayAndUpdates>(
-            defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"}, where,
+            defaults, bundle.defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"}, where,
             QStringLiteral("org.freedesktop.Notifications.nobody%1").arg(::getpid()));
         wiring->updates().showAlert = [this](const update::Alert& alert) {
             alerts.push_back(alert.title + " | " + alert.text);
@@ -69,7 +73,7 @@ protected:
         shell::ShellServices services;
         wiring->install(services, [this] { return root.get(); });
         root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services),
-                                                 platform::inPlace(), nullptr);
+                                                 bundle, nullptr);
         root->start();
         settle();
     }
@@ -77,8 +81,8 @@ protected:
     void TearDown() override {
         root.reset();
         wiring.reset();
-        Preferences::setShowsInMenuBar(true);
-        Preferences::setChecksWeekly(true);
+        Preferences::setShowsInMenuBar(preferences, true);
+        Preferences::setChecksWeekly(preferences, true);
     }
 
     MainWindowController& main() { return *root->main(); }
@@ -102,7 +106,7 @@ TEST_F(AppWithTray, TheTrayFollowsItsSwitchAndKeepsTheAppRunningWhileShown) {
     EXPECT_TRUE(root->quitsAfterLastWindowClosed());
 
     // The settings window's switch brings it back.
-    Preferences::setShowsInMenuBar(true);
+    Preferences::setShowsInMenuBar(preferences, true);
     QTRY_VERIFY(tray->isShown());
     EXPECT_FALSE(root->quitsAfterLastWindowClosed());
 }
@@ -118,7 +122,7 @@ TEST_F(AppWithTray, HidingTheItemWithNoWindowShownQuitsTheApp) {
     QTest::qWait(50);
     EXPECT_EQ(quits, 0);
 
-    Preferences::setShowsInMenuBar(true);
+    Preferences::setShowsInMenuBar(preferences, true);
     QTRY_VERIFY(tray->isShown());
     main().window()->close();
     item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
@@ -155,8 +159,8 @@ TEST_F(AppWithTray, TheWeeklyTickScansTheWindowOnlyWhenDueAndSwitchedOn) {
     ASSERT_TRUE(tray);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Preferences::setLastScan(platform::Clock::now() - c.sinceLastScan);
-        Preferences::setChecksWeekly(c.checksWeekly);
+        Preferences::setLastScan(preferences, platform::Clock::now() - c.sinceLastScan);
+        Preferences::setChecksWeekly(preferences, c.checksWeekly);
         tray->tick();
         EXPECT_EQ(main().isScanning(), c.scans);
         settle();

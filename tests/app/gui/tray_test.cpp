@@ -2,6 +2,7 @@
 #include "app/TrayIcon.h"
 #include "config/Preferences.h"
 #include "language/L.h"
+#include "platform/Defaults.h"
 #include "testing/TempDir.h"
 
 #include <QAction>
@@ -65,14 +66,17 @@ class Tray : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
+    testing_support::TempDir settings;
+    std::shared_ptr<platform::Defaults> preferences =
+        std::make_shared<platform::Defaults>("com.ostrel.zoru", settings.path());
     platform::TimePoint now = platform::Clock::now();
     std::vector<std::string> calls;
     bool busy = false;
 
-    // The settings store is the process's; start each test from the defaults.
+    // The switches start as a fresh install has them.
     void SetUp() override {
-        Preferences::setChecksWeekly(true);
-        Preferences::setShowsInMenuBar(true);
+        Preferences::setChecksWeekly(*preferences, true);
+        Preferences::setShowsInMenuBar(*preferences, true);
         QCoreApplication::processEvents();
     }
 
@@ -89,7 +93,7 @@ protected:
 };
 
 TEST_F(Tray, ItsMenuIsTheModelsAndItsItemsReachTheWindow) {
-    TrayIcon tray(hooks(), nullptr, [this] { return now; });
+    TrayIcon tray(preferences, hooks(), nullptr, [this] { return now; });
     ASSERT_TRUE(tray.isShown());
     tray.update(0, 0);
     EXPECT_EQ(titles(tray.menu()),
@@ -110,16 +114,16 @@ TEST_F(Tray, ItsMenuIsTheModelsAndItsItemsReachTheWindow) {
 }
 
 TEST_F(Tray, FollowsItsTwoSwitches) {
-    TrayIcon tray(hooks(), nullptr, [this] { return now; });
+    TrayIcon tray(preferences, hooks(), nullptr, [this] { return now; });
     QAction* weekly = item(tray.menu(), QStringLiteral("Check Every Week"));
     ASSERT_TRUE(weekly && weekly->isChecked());
     weekly->trigger();
-    EXPECT_FALSE(Preferences::checksWeekly());
+    EXPECT_FALSE(Preferences::checksWeekly(*preferences));
     QTRY_VERIFY(!item(tray.menu(), QStringLiteral("Check Every Week"))->isChecked());
 
     item(tray.menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
     QTRY_VERIFY(!tray.isShown());
-    Preferences::setShowsInMenuBar(true);
+    Preferences::setShowsInMenuBar(*preferences, true);
     QTRY_VERIFY(tray.isShown());
 }
 
@@ -128,8 +132,8 @@ TEST_F(Tray, TheWeeklyScanPostsOneNoticeThatTheNextReplaces) {
     ASSERT_TRUE(desktop.registerOnBus());
     DesktopNotifier notifier(nullptr, desktop.name);
     QSignalSpy posted(&notifier, &DesktopNotifier::posted);
-    TrayIcon tray(hooks(), &notifier, [this] { return now; });
-    Preferences::setLastScan(now - 24h * 8);
+    TrayIcon tray(preferences, hooks(), &notifier, [this] { return now; });
+    Preferences::setLastScan(*preferences, now - 24h * 8);
 
     busy = true;
     tray.tick();

@@ -6,6 +6,7 @@
 #include "app/UpdateController.h"
 #include "config/Preferences.h"
 #include "language/L.h"
+#include "platform/Services.h"
 #include "testing/TempDir.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTAlert.h"
@@ -41,10 +42,11 @@ void expectLabelsFit(QWidget* window) {
 
 TEST(UpdatePictures, TheTrayMenuAndTheUpdateWindowsInBothLooksAndLanguages) {
     testing_support::FakeHome home;
-    Preferences::setShowsInMenuBar(true);
-    Preferences::setChecksWeekly(true);
+    const auto preferences = platform::inPlace().defaults;
+    Preferences::setShowsInMenuBar(*preferences, true);
+    Preferences::setChecksWeekly(*preferences, true);
     auto now = platform::Clock::now();
-    Preferences::setLastScan(now - 3h);
+    Preferences::setLastScan(*preferences, now - 3h);
     for (bool arabic : {false, true}) {
         L::ScopedLanguageForTesting language(arabic);
         QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
@@ -54,7 +56,7 @@ TEST(UpdatePictures, TheTrayMenuAndTheUpdateWindowsInBothLooksAndLanguages) {
                                                          OT::rawValue(look));
             SCOPED_TRACE(suffix.toStdString());
 
-            TrayIcon tray(TrayHooks{}, nullptr, [now] { return now; });
+            TrayIcon tray(preferences, TrayHooks{}, nullptr, [now] { return now; });
             tray.update(12'400'000'000, 3);
             tray.menu()->popup(QPoint(40, 40));
             QTest::qWait(50);

@@ -152,7 +152,7 @@ TEST_F(WindowVault, AFolderMovedHereComesBackByteIdenticalOnAnotherComputer) {
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0].title, "Free up shop");
     EXPECT_EQ(tree(batches[0].entries.at(0).inTrash), before) << "Undo would put back what was there";
-    EXPECT_EQ(AppDefaults::freed(), batches[0].size());
+    EXPECT_EQ(AppDefaults::freed(store), batches[0].size());
 
     // Another computer with the same vault brings the copy back.
     VaultDestination other("zoru", "ostrel-code", connectedStore());
@@ -243,7 +243,7 @@ public:
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
         };
         host.onMainThread = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
-        sync = std::make_unique<ZoruSync::AppSync>(app, Preferences::defaults(), home.path(), std::move(host));
+        sync = std::make_unique<ZoruSync::AppSync>(app, store, home.path(), std::move(host));
         ASSERT_TRUE(sync->start(&vault));
         main.setVault(&vault, [](const std::string&) {});
         main.setSync(sync.get());
@@ -260,7 +260,7 @@ public:
     }
 
     VaultDestination vault{"zoru", "ostrel-code", connectedStore()};
-    ZoruSync::LocalAppSyncState app;
+    ZoruSync::LocalAppSyncState app{store};
     std::unique_ptr<ZoruSync::AppSync> sync;
     MainWindowController main{sources()};
 };
@@ -275,7 +275,7 @@ TEST_F(RestoreOffer, OnAFreshHomeItAsksWhatTheVaultHoldsAndWhatIsMissing) {
         missingLine = missingLine || L::plain(label->text().toStdString()) ==
                                          "Not on this computer: ~/work. They stay listed and are never made for you.";
     EXPECT_TRUE(missingLine);
-    EXPECT_TRUE(Preferences::checksWeekly()) << "asking applies nothing";
+    EXPECT_TRUE(Preferences::checksWeekly(store)) << "asking applies nothing";
 }
 
 struct Answer {
@@ -294,7 +294,7 @@ TEST_P(RestoreAnswer, IsKeptOrLeftForTheNextStart) {
     ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
     EXPECT_EQ(sync->hasOfferedRestore(), answer.answered);
     EXPECT_EQ(static_cast<bool>(sync->offerTask()), !answer.answered);
-    EXPECT_EQ(Preferences::checksWeekly(), !answer.applied);
+    EXPECT_EQ(Preferences::checksWeekly(store), !answer.applied);
     if (answer.applied) {
         ASSERT_TRUE(waitFor([] { return !Toast::shownText().isEmpty(); }));
         EXPECT_EQ(Toast::shownText().toStdString(), "Restored from your Ostrel account.");
@@ -322,7 +322,7 @@ TEST_F(RestoreOffer, ARestoreThatFailsSaysSoAndOffersAgain) {
     ASSERT_TRUE(waitForTitle(main, "Couldn't restore"));
     EXPECT_FALSE(sync->hasOfferedRestore()) << "a failed restore is not an answer";
     EXPECT_NE(button(main, u"restore.again"_s), nullptr) << "offered again";
-    EXPECT_TRUE(Preferences::checksWeekly());
+    EXPECT_TRUE(Preferences::checksWeekly(store));
 }
 
 TEST_F(RestoreOffer, WaitsForAShownDialogToClose) {

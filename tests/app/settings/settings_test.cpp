@@ -4,7 +4,6 @@
 #include "family/core/Account.h"
 #include "family/views/OTSignIn.h"
 #include "language/L.h"
-#include "language/OTLanguage.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"
 #include "testing/GitHubEmulator.h"
@@ -81,12 +80,9 @@ class Settings : public ::testing::Test {
 protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
-    AppRoot delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, platform::inPlace(),
-                         nullptr};
-    std::vector<std::string> announced;
-
+    const platform::Services bundle = platform::inPlace();
+    AppRoot delegate{shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, bundle, nullptr};
     void SetUp() override {
-        OTLanguage::setPosterForTesting([this](const std::string& name, const std::string&) { announced.push_back(name); });
         delegate.start();
         QElapsedTimer timer;
         timer.start();
@@ -95,7 +91,6 @@ protected:
     }
     void TearDown() override {
         L::setChoice("auto");
-        OTLanguage::setPosterForTesting({});
         if (auto alert = OTAlert::lastShown()) alert->reject();
     }
     QWidget* open() {
@@ -146,8 +141,8 @@ TEST_F(Settings, ThePageScrollsWithABarThatHidesItself) {
 }
 
 TEST_F(Settings, SwitchesShowAndWriteTheStoredPreferences) {
-    Preferences::setShowsInMenuBar(false);
-    Preferences::setChecksWeekly(true);
+    Preferences::setShowsInMenuBar(*bundle.defaults, false);
+    Preferences::setChecksWeekly(*bundle.defaults, true);
     QWidget* w = open();
     ASSERT_NE(w, nullptr);
     OTSwitch* menuBar = switchNamed(w, QStringLiteral("Show in the menu bar"));
@@ -157,8 +152,8 @@ TEST_F(Settings, SwitchesShowAndWriteTheStoredPreferences) {
     EXPECT_TRUE(weekly->isChecked());
     menuBar->click();
     weekly->click();
-    EXPECT_TRUE(Preferences::showsInMenuBar());
-    EXPECT_FALSE(Preferences::checksWeekly());
+    EXPECT_TRUE(Preferences::showsInMenuBar(*bundle.defaults));
+    EXPECT_FALSE(Preferences::checksWeekly(*bundle.defaults));
 }
 
 TEST_F(Settings, OpenAtLoginWritesTheAutostartEntryOrFallsBackWithAWarning) {
@@ -331,6 +326,7 @@ protected:
         };
         hooks.open = [this](const std::string& url) { opened.push_back(url); };
         hooks.home = home.path();
+        hooks.preferences = platform::inPlace().defaults;
         // The test's clock: no real waiting, and held while the test looks.
         hooks.sleep = [gate = gate, this](std::int64_t) {
             if (gated) gate->sleep();

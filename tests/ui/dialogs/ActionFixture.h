@@ -13,6 +13,7 @@
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
 #include "testing/ProcessFakes.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
@@ -82,6 +83,9 @@ protected:
         if (!demo) s.openFiles = [this] { return Cleaner::usage(runner); };
         return s;
     }
+
+    // Bytes freed in the store the window is handed (the bundle's).
+    static std::int64_t freed() { return AppDefaults::freed(*platform::services().defaults); }
 
     // The sandbox scanned as the window scans it.
     void scan(MainWindowController& main) {

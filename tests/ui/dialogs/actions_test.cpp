@@ -237,11 +237,11 @@ TEST_F(Actions, ClearsDockersLeftoversInTheDemoWithoutRunningDocker) {
     ASSERT_TRUE(waitForTitle(main, "Clear Docker's leftovers?"));
     EXPECT_EQ(buttonNamed(main, u"docker.run"_s)->text(), u"Clear 2.47 GB"_s);
     Toast::setOffScreen(false);
-    const auto freedBefore = AppDefaults::freed();
+    const auto freedBefore = freed();
     main.pressDialogPrimary();
     ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_EQ(Toast::shownText(), u"Docker freed 2.47 GB."_s);
-    EXPECT_EQ(AppDefaults::freed() - freedBefore, 2'470'000'000);
+    EXPECT_EQ(freed() - freedBefore, 2'470'000'000);
     ASSERT_TRUE(main.model().docker().has_value());
     EXPECT_EQ(main.model().docker()->total(), 0);
 }
@@ -262,14 +262,15 @@ private:
 };
 
 TEST_F(Actions, AMoveThatStopsPartWaySaysWhatMovedAndTheWindowFollows) {
-    MainWindowController main(sources(true));
+    WindowSources s = sources(true);
+    s.trash = std::make_shared<StoppingTrash>(sandbox->trash(), 1);
+    MainWindowController main(std::move(s));
     scan(main);
     const Project* withClutter = nullptr;
     for (const auto& p : main.model().result().projects)
         if (p.clutter.size() >= 2) withClutter = &p;
     ASSERT_NE(withClutter, nullptr);
     const std::string path = withClutter->url;
-    testing_support::ScopedTrash stopping(std::make_shared<StoppingTrash>(sandbox->trash(), 1));
     main.freeUpProject(path);
     ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
     const auto rows = main.modal()->findChild<FreeUpList*>()->model().items();
@@ -282,7 +283,7 @@ TEST_F(Actions, AMoveThatStopsPartWaySaysWhatMovedAndTheWindowFollows) {
     ASSERT_TRUE(batch.has_value());
     ASSERT_EQ(batch->entries.size(), 1u);
     EXPECT_EQ(batch->entries[0].original, rows[0].id);  // the largest row goes first
-    EXPECT_EQ(AppDefaults::freed(), batch->size());
+    EXPECT_EQ(freed(), batch->size());
     const Project* after = named(main, platform::files::lastComponent(path));
     ASSERT_NE(after, nullptr);
     for (const auto& c : after->clutter) EXPECT_NE(c.url, rows[0].id);

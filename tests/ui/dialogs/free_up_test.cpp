@@ -70,7 +70,7 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     for (const auto& p : paths) EXPECT_FALSE(platform::files::exists(p)) << p;
     EXPECT_EQ(main.model().result().clutterSize(), 0);
     for (const auto& entry : main.everything()) EXPECT_TRUE(entry.clutter.empty()) << entry.url;
-    EXPECT_EQ(AppDefaults::freed(), batches[0].size());
+    EXPECT_EQ(freed(), batches[0].size());
     // The Undo button offers this batch by its title.
     bool undoOffered = false;
     for (auto* b : main.window()->findChildren<QAbstractButton*>())

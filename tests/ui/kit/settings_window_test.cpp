@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(SettingsWindow, WithNoPagesThereIsNothingToStartOnAndTheWindowIsRefused) {
-    EXPECT_THROW(OTSettingsWindow(u"Zoru"_s, std::nullopt, {}, &defaults), std::invalid_argument);
+    EXPECT_THROW(OTSettingsWindow(u"Zoru"_s, std::nullopt, {}, defaults), std::invalid_argument);
     EXPECT_FALSE(remembered().has_value());
 }
 
@@ -83,7 +83,7 @@ TEST_F(SettingsWindow, StartsOnTheRememberedPageOrElseTheFirstAndRemembersIt) {
             ASSERT_TRUE(defaults.set(OTSettingsWindow::rememberKey, *row.stored));
         else
             defaults.remove(OTSettingsWindow::rememberKey);
-        OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), &defaults);
+        OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), defaults);
         EXPECT_EQ(w.current(), row.shown);
         EXPECT_EQ(w.pageTitle()->text(), w.item(row.shown)->text());
         EXPECT_EQ(remembered(), row.shown.toStdString());
@@ -114,7 +114,7 @@ TEST_F(SettingsWindow, EveryWayOfPressingAnItemShowsItsPageAndSelectsOnlyIt) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         defaults.remove(OTSettingsWindow::rememberKey);
-        OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), &defaults);
+        OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), defaults);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         row.press(*w.item(u"account"_s));
@@ -127,7 +127,7 @@ TEST_F(SettingsWindow, EveryWayOfPressingAnItemShowsItsPageAndSelectsOnlyIt) {
 }
 
 TEST_F(SettingsWindow, APressReleasedOutsideTheItemDoesNothing) {
-    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), &defaults);
+    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), defaults);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     OTSettingsSidebarItem& item = *w.item(u"vault"_s);
@@ -138,7 +138,7 @@ TEST_F(SettingsWindow, APressReleasedOutsideTheItemDoesNothing) {
 }
 
 TEST_F(SettingsWindow, AnIdThatNamesNoPageChangesAndRemembersNothing) {
-    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), &defaults);
+    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), defaults);
     w.show(u"account"_s);
     w.show(u"nowhere"_s);
     EXPECT_EQ(w.current(), u"account"_s);
@@ -147,7 +147,7 @@ TEST_F(SettingsWindow, AnIdThatNamesNoPageChangesAndRemembersNothing) {
 }
 
 TEST_F(SettingsWindow, ShowingAPageAgainRebuildsItFromTheTopAndDropsTheOldViews) {
-    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), &defaults);
+    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), defaults);
     w.resize(OTSettingsWindow::startSize);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -172,7 +172,7 @@ TEST_F(SettingsWindow, ShowingAPageAgainRebuildsItFromTheTopAndDropsTheOldViews)
 }
 
 TEST_F(SettingsWindow, TheHelpLineShowsOnlyForAPageThatHasOne) {
-    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), &defaults);
+    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), defaults);
     w.resize(OTSettingsWindow::startSize);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -192,7 +192,7 @@ TEST_F(SettingsWindow, TheHelpLineShowsOnlyForAPageThatHasOne) {
 TEST_F(SettingsWindow, PageViewsFillThePageUpToTheirWidestFromTheLeadingEdge) {
     for (bool rtl : {false, true}) {
         SCOPED_TRACE(rtl ? "right to left" : "left to right");
-        OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), &defaults);
+        OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), defaults);
         w.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         for (int width : {1200, 760}) {
             w.resize(width, 580);
@@ -218,7 +218,7 @@ TEST_F(SettingsWindow, PageViewsFillThePageUpToTheirWidestFromTheLeadingEdge) {
 }
 
 TEST_F(SettingsWindow, TheSelectedAndHoveredItemsTakeTheirFills) {
-    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), &defaults);
+    OTSettingsWindow w(u"Zoru"_s, std::nullopt, pages(), defaults);
     w.resize(OTSettingsWindow::startSize);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -243,7 +243,7 @@ TEST_F(SettingsWindow, TheSelectedAndHoveredItemsTakeTheirFills) {
 TEST_F(SettingsWindow, TheTitleNamesTheAppInTheInterfaceLanguage) {
     for (bool arabic : {false, true}) {
         L::ScopedLanguageForTesting language(arabic);
-        OTSettingsWindow w(u"Ostrel Zoru"_s, std::nullopt, pages(), &defaults);
+        OTSettingsWindow w(u"Ostrel Zoru"_s, std::nullopt, pages(), defaults);
         EXPECT_EQ(w.windowTitle(), arabic ? u"إعدادات Ostrel Zoru"_s : u"Ostrel Zoru Settings"_s);
         EXPECT_EQ(w.list()->accessibleName(), arabic ? u"صفحات الإعدادات"_s : u"Settings pages"_s);
     }

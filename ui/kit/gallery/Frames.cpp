@@ -84,7 +84,7 @@ QWidget* settingsPage() {
         {u"vault"_s, tr2("Vault", "Vault"), u"lock.shield"_sym, std::nullopt, [] { return QList<QWidget*>{}; }},
         {u"about"_s, tr2("About", "حول"), u"info.circle"_sym, std::nullopt, [] { return QList<QWidget*>{}; }},
     };
-    auto* window = new OTSettingsWindow(u"Ostrel Zoru"_s, std::nullopt, std::move(pages), &scratchDefaults());
+    auto* window = new OTSettingsWindow(u"Ostrel Zoru"_s, std::nullopt, std::move(pages), scratchDefaults());
     // Hovered, not chosen: the second look of an item.
     if (auto* vault = window->item(u"vault"_s)) {
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));

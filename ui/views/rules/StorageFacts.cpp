@@ -29,15 +29,16 @@ StorageFacts::Disk StorageFacts::startupDisk() {
     return {static_cast<std::int64_t>(vfs.f_blocks) * unit, static_cast<std::int64_t>(vfs.f_bavail) * unit};
 }
 
-StorageFacts StorageFacts::local(const std::vector<Project>& projects, const std::string& home) {
-    return local(projects, home, startupDisk(), platform::vaultapp::isInstalled());
+StorageFacts StorageFacts::local(const std::vector<Project>& projects, const std::string& home, const Trasher& trash) {
+    return local(projects, home, trash, startupDisk(), platform::vaultapp::isInstalled());
 }
 
-StorageFacts StorageFacts::local(const std::vector<Project>& projects, const std::string& home, Disk disk, bool vaultInstalled) {
+StorageFacts StorageFacts::local(const std::vector<Project>& projects, const std::string& home, const Trasher& trash,
+                                 Disk disk, bool vaultInstalled) {
     StorageFacts f;
     f.diskTotal = disk.total;
     f.diskFree = disk.free;
-    for (const auto& held : Journal::stillInTrash()) f.inTrash += held.entry.size;
+    for (const auto& held : Journal::stillInTrash(trash)) f.inTrash += held.entry.size;
     for (const auto& p : projects) {
         f.projects += p.size;
         f.gitHistory += p.gitSize;

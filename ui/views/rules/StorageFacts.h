@@ -5,6 +5,7 @@
 // the main window from what it already knows.
 
 #include "cleanup/Destination.h"
+#include "cleanup/Journal.h"
 #include "git/GitHubRepo.h"
 #include "projects/Project.h"
 
@@ -51,9 +52,11 @@ struct StorageFacts {
     static Disk startupDisk();
 
     // Everything measurable on this computer; never fails (unreadable things
-    // count 0 or absent). Slow: not on the GUI thread.
-    static StorageFacts local(const std::vector<Project>& projects, const std::string& home);
+    // count 0 or absent). What is in the Trash is what `trash` still holds of
+    // the journal's items. Slow: not on the GUI thread.
+    static StorageFacts local(const std::vector<Project>& projects, const std::string& home, const Trasher& trash);
     // The same with the disk figures and the vault app's presence given, for
     // callers (tests) that must not depend on this machine.
-    static StorageFacts local(const std::vector<Project>& projects, const std::string& home, Disk disk, bool vaultInstalled);
+    static StorageFacts local(const std::vector<Project>& projects, const std::string& home, const Trasher& trash,
+                              Disk disk, bool vaultInstalled);
 };

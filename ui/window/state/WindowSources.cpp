@@ -1,15 +1,16 @@
 #include "ui/window/state/WindowSources.h"
 
 #include "config/AppConfig.h"
-#include "config/Preferences.h"
 #include "ui/window/state/ScanCycle.h"
 
 WindowSources WindowSources::system(const platform::Services& services) {
     WindowSources s{GitHub::Client(services), OstrelGit::Tool(services)};
     s.processes = services.processes;
+    s.defaults = services.defaults;
+    s.trash = Journal::trasherOf(services);
     const auto runner = services.processes;
-    s.roots = [] {
-        const auto extra = Preferences::defaults().stringArray(extraFoldersKey).value_or(std::vector<std::string>{});
+    s.roots = [defaults = services.defaults] {
+        const auto extra = defaults->stringArray(extraFoldersKey).value_or(std::vector<std::string>{});
         return ScanCycle::roots(AppConfig::usualFolders(), AppConfig::homeProjects(), extra);
     };
     s.derivedData = [] { return AppConfig::derivedData(); };

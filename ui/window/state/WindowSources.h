@@ -53,6 +53,11 @@ struct WindowSources {
     // Starts the window's own children: zip and unzip for archives and moves
     // to the vault. Never null.
     std::shared_ptr<platform::ProcessRunner> processes;
+    // The app's general defaults store: the added folders, the last scan,
+    // bytes freed, the window's frame. Never null.
+    std::shared_ptr<platform::Defaults> defaults;
+    // Where removed items go (and the journal recognises them). Never null.
+    std::shared_ptr<Trasher> trash;
 
     // Which programs have files open, for the free-up check; empty: nothing
     // holds the folders.
@@ -79,6 +84,6 @@ struct WindowSources {
 
     // This computer's: the usual folders and the user's added ones, the
     // system's Docker, lsof and GitHub account, every child started through
-    // `services`' runner.
+    // `services`' runner, its defaults store and its Trash.
     static WindowSources system(const platform::Services& services);
 };

@@ -17,6 +17,7 @@ class StorageFactsTest : public ::testing::Test {
 protected:
     FakeHome home;
     L::ScopedLanguageForTesting en{false};
+    SystemTrash desktop;
 };
 
 TEST_F(StorageFactsTest, MeasuresAFixtureHome) {
@@ -34,14 +35,14 @@ TEST_F(StorageFactsTest, MeasuresAFixtureHome) {
         std::fclose(f);
     }
     // One journalled folder still in the Trash, one put back by Undo.
-    auto kept = Journal::trash({{home.dir().mkdir("p/node_modules"), 700}}, "Free up");
+    auto kept = Journal::trash(desktop, {{home.dir().mkdir("p/node_modules"), 700}}, "Free up");
     ASSERT_TRUE(kept.ok());
-    auto undone = Journal::trash({{home.dir().mkdir("q/node_modules"), 900}}, "Free up");
+    auto undone = Journal::trash(desktop, {{home.dir().mkdir("q/node_modules"), 900}}, "Free up");
     ASSERT_TRUE(undone.ok());
-    Journal::undo(*undone);
+    Journal::undo(*undone, desktop);
 
     std::vector<Project> projects{{.url = "/a", .size = 1000, .gitSize = 50}, {.url = "/b", .size = 500, .gitSize = 7}};
-    auto f = StorageFacts::local(projects, home.path(), {100'000, 40'000}, true);
+    auto f = StorageFacts::local(projects, home.path(), desktop, {100'000, 40'000}, true);
 
     EXPECT_EQ(f.diskTotal, 100'000);
     EXPECT_EQ(f.diskFree, 40'000);
@@ -61,7 +62,7 @@ TEST_F(StorageFactsTest, MeasuresAFixtureHome) {
 }
 
 TEST_F(StorageFactsTest, AnEmptyHomeHasNothing) {
-    auto f = StorageFacts::local({}, home.path(), {}, false);
+    auto f = StorageFacts::local({}, home.path(), desktop, {}, false);
     EXPECT_EQ(f, StorageFacts{});
 }
 
