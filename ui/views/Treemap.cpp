@@ -6,6 +6,7 @@
 #include "ui/views/Theme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -129,7 +130,18 @@ void Treemap::rebuild(bool animated) {
         // Measured as painted: each line in its own font (the size line is
         // drawn in the figures' font, not the name's) and direction.
         const double available = t.rect.width() - 20;
-        const Lines name = laidOut(qs(L::digits(items_[i].name)), OTType::label(), available, rtl);
+        t.name = qs(L::digits(items_[i].name));
+        Lines name = laidOut(t.name, OTType::label(), available, rtl);
+        // A one-word name wider than its tile (the biggest tile is often a
+        // tall narrow one) is cut rather than left out, while enough of it
+        // stays to be recognised; the whole name is in the hover sentence.
+        if (name.widest > available) {
+            const QString cut = QFontMetricsF(OTType::label()).elidedText(t.name, Qt::ElideRight, available);
+            if (cut.size() >= 4) {
+                t.name = cut;
+                name = laidOut(t.name, OTType::label(), available, rtl);
+            }
+        }
         const Lines second = laidOut(qs(TreemapLayout::secondLine(items_[i])), secondFont(), available, rtl);
         t.nameHeight = name.height;
         t.label = TreemapLayout::labelFits(t.rect.width(), t.rect.height(), name.height + second.height,
@@ -231,7 +243,6 @@ void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
         const QColor on = colour(TreemapLayout::labelInk(TreemapLayout::underLabel(
             tile.item, tile.rect.height(), 8, rgb(OTData::d1().in(this)), rgb(OTData::grey().in(this)))));
         const bool light = on.lightnessF() > 0.5;
-        const QString name = qs(L::digits(tile.item.name));
         auto drawShadowed = [&](const QRectF& r, const QString& text, const QFont& font, QColor colour) {
             p.setFont(font);
             if (light) {
@@ -241,7 +252,7 @@ void Treemap::paintTile(QPainter& p, const Tile& tile, int index, double now) {
             p.setPen(colour);
             p.drawText(r, text, option);
         };
-        drawShadowed(QRectF(box.left(), box.top(), box.width(), tile.nameHeight), name, OTType::label(), on);
+        drawShadowed(QRectF(box.left(), box.top(), box.width(), tile.nameHeight), tile.name, OTType::label(), on);
         if (!tile.nameOnly)
             drawShadowed(QRectF(box.left(), box.top() + tile.nameHeight, box.width(), box.height() - tile.nameHeight),
                          qs(TreemapLayout::secondLine(tile.item)), secondFont(), on);

@@ -36,6 +36,7 @@ public:
         bool label = false;     // the name shows
         bool nameOnly = false;  // without the size line under it
         double nameHeight = 0;  // the name's lines, as painted
+        QString name{};         // as painted: cut with "…" when its tile is narrower
     };
     const std::vector<Tile>& tiles() const { return tiles_; }
     std::optional<int> hovered() const { return hovered_; }

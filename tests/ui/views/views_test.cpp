@@ -15,6 +15,7 @@
 #include "language/PathText.h"
 #include "testing/Seams.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTType.h"
 #include "ui/kit/OTWindow.h"
 #include "testing/TempDir.h"
 
@@ -24,6 +25,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLayout>
 #include <QMenu>
@@ -338,6 +340,31 @@ TEST_F(ViewsTest, TreemapLabelsShowOnlyWhereTheyFitTheirTile) {
             EXPECT_GT(nameOnly, 0);
         }
     }
+}
+
+// A tall tile narrower than its one-word name shows the name cut with "…"
+// (the biggest tile of a narrow window is often such a one), not no label.
+TEST_F(ViewsTest, TreemapCutsAOneWordNameTooWideForItsTile) {
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(rtl);
+        Treemap map;
+        map.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        map.resize(74, 140);
+        map.show({{"DerivedData", 3'370'000'000, 3'370'000'000}}, false);
+        ASSERT_EQ(map.tiles().size(), 1u);
+        const Treemap::Tile& tile = map.tiles()[0];
+        EXPECT_TRUE(tile.label);
+        EXPECT_TRUE(tile.name.endsWith(QChar(0x2026))) << tile.name.toStdString();
+        EXPECT_TRUE(tile.name.startsWith(u"Der"_s)) << tile.name.toStdString();
+        EXPECT_LE(QFontMetricsF(OTType::label()).horizontalAdvance(tile.name), tile.rect.width() - 20);
+    }
+    // Too narrow for even a few letters: no label rather than "D…".
+    Treemap narrow;
+    narrow.resize(34, 140);
+    narrow.show({{"DerivedData", 3'370'000'000, 3'370'000'000}}, false);
+    ASSERT_EQ(narrow.tiles().size(), 1u);
+    EXPECT_FALSE(narrow.tiles()[0].label);
 }
 
 TEST_F(ViewsTest, TreemapHoverDimsTheOthersAndReportsTheTile) {
