@@ -76,6 +76,7 @@ struct FileItem {
     std::int64_t size = 0;
     Model::Time modified = 0;
     Entry::Mode mode = Entry::Mode::file;
+    const Project::IndexEntry* candidate = nullptr;  // the old index's row, if its size and date match
     std::optional<Project::IndexEntry> reused;
 };
 
@@ -331,14 +332,15 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
             result.entries[key] = Entry(key, Entry::Mode::link, std::int64_t(text.size()), id, {id});
             return WalkAction::proceed;
         }
-        FileItem file{key, item.path, std::int64_t(item.info.st_size), modifiedOf(item.info), Entry::Mode::file, {}};
-        if (::faccessat(AT_FDCWD, item.path.c_str(), X_OK, AT_EACCESS) == 0) file.mode = Entry::Mode::exec;
+        FileItem file{key, item.path, std::int64_t(item.info.st_size), modifiedOf(item.info), Entry::Mode::file, nullptr, {}};
+        // Without any execute bit no one may run it (access lists included),
+        // so only files with one are asked about.
+        if ((item.info.st_mode & 0111) != 0 && ::faccessat(AT_FDCWD, item.path.c_str(), X_OK, AT_EACCESS) == 0)
+            file.mode = Entry::Mode::exec;
         auto row = oldIndex.find(key);
         if (row != oldIndex.end() && row->second.size == file.size && row->second.modified == file.modified &&
-            file.modified < indexWritten &&
-            std::all_of(row->second.chunks.begin(), row->second.chunks.end(),
-                        [&](const std::string& id) { return store.has(id); }))
-            file.reused = row->second;
+            file.modified < indexWritten)
+            file.candidate = &row->second;
         files.push_back(std::move(file));
         return WalkAction::proceed;
     };
@@ -347,19 +349,27 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
     if (stopped) return *stopped;
 
     // Hashing is the one slow step; files are independent and the store
-    // takes pieces from several threads, so they are read side by side. The
-    // result is assembled in walk order, so nothing about it shows.
-    std::vector<std::size_t> pending;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!files[i].reused) pending.push_back(i);
+    // takes pieces from several threads, so they are read side by side. A
+    // row is believed only while the store holds every piece it names; those
+    // checks, one file system lookup each, run side by side too. The result
+    // is assembled in walk order, so nothing about it shows.
     auto splits = platform::parallelMap<std::optional<platform::Result<Chunks::Split>>>(
-        pending.size(), [&](std::size_t i) { return std::optional(Chunks::split(files[pending[i]].path, store)); },
+        files.size(),
+        [&](std::size_t i) -> std::optional<platform::Result<Chunks::Split>> {
+            FileItem& file = files[i];
+            if (file.candidate && std::all_of(file.candidate->chunks.begin(), file.candidate->chunks.end(),
+                                              [&](const std::string& id) { return store.has(id); })) {
+                file.reused = *file.candidate;
+                return std::nullopt;
+            }
+            return Chunks::split(file.path, store);
+        },
         std::min(4u, platform::hardwareThreads()));
-    for (std::size_t i = 0; i < pending.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!splits[i]) continue;
         auto& split = *splits[i];
         if (!split) return split.error();
-        FileItem& file = files[pending[i]];
-        file.reused = IndexEntry{file.size, file.modified, split->id, split->chunks};
+        files[i].reused = IndexEntry{files[i].size, files[i].modified, split->id, split->chunks};
     }
 
     std::map<std::string, IndexEntry> newIndex;
@@ -374,8 +384,8 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
         if (file.modified >= scanStart) row.size = -1;
         if (++count % 200 == 0 && progress) progress(count);
     }
-    for (std::size_t i = 0; i < pending.size(); ++i)
-        result.entries[files[pending[i]].key].size = (*splits[i])->size;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (splits[i]) result.entries[files[i].key].size = (*splits[i])->size;
     if (newIndex != oldIndex) saveIndex(newIndex);
     return result;
 }
