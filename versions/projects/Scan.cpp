@@ -16,9 +16,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <ctime>
 #include <unistd.h>
 
 namespace versions {
@@ -332,7 +332,8 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
             result.entries[key] = Entry(key, Entry::Mode::link, std::int64_t(text.size()), id, {id});
             return WalkAction::proceed;
         }
-        FileItem file{key, item.path, std::int64_t(item.info.st_size), modifiedOf(item.info), Entry::Mode::file, nullptr, {}};
+        FileItem file{key, item.path, std::int64_t(item.info.st_size), modifiedOf(item.info), Entry::Mode::file,
+                      nullptr, {}};
         // Without any execute bit no one may run it (access lists included),
         // so only files with one are asked about.
         if ((item.info.st_mode & 0111) != 0 && ::faccessat(AT_FDCWD, item.path.c_str(), X_OK, AT_EACCESS) == 0)
