@@ -248,7 +248,9 @@ private:
     Project(std::string folder, std::shared_ptr<const VaultGit> vault, Repository repo);
 
     platform::Status load(bool writeState, const ProgressText& progress);
-    std::map<std::string, IndexEntry> loadIndex() const;
+    // The rows, and in `written` when the index itself was last written (by
+    // the file system's clock; none: 0).
+    std::map<std::string, IndexEntry> loadIndex(Model::Time& written) const;
     void saveIndex(const std::map<std::string, IndexEntry>& index) const;
     // One change of the chain, its description (none: not a versions project's)
     // and the versions the description holds, by id.

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,10 +31,11 @@ platform::Error failure(std::string sentence) { return Failure(std::move(sentenc
 
 using Model::composed;
 
-Model::Time modifiedOf(const struct stat& info) {
-    return static_cast<double>(info.st_mtim.tv_sec) - Model::referenceToUnix +
-           static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+Model::Time timeOf(const timespec& at) {
+    return static_cast<double>(at.tv_sec) - Model::referenceToUnix + static_cast<double>(at.tv_nsec) / 1e9;
 }
+
+Model::Time modifiedOf(const struct stat& info) { return timeOf(info.st_mtim); }
 
 
 // The folder part of a relative path as a sentence names it.
@@ -74,6 +76,7 @@ struct FileItem {
     std::int64_t size = 0;
     Model::Time modified = 0;
     Entry::Mode mode = Entry::Mode::file;
+    const Project::IndexEntry* candidate = nullptr;  // the old index's row, if its size and date match
     std::optional<Project::IndexEntry> reused;
 };
 
@@ -234,8 +237,15 @@ private:
 
 }  // namespace
 
-std::map<std::string, Project::IndexEntry> Project::loadIndex() const {
-    auto text = platform::files::readFile(folder + "/.ostrel/index.json");
+std::map<std::string, Project::IndexEntry> Project::loadIndex(Model::Time& written) const {
+    const std::string path = folder + "/.ostrel/index.json";
+    written = 0;
+    // Its date is taken before its rows: an index replaced meanwhile can only
+    // make the rows look newer than they are, never older.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    written = modifiedOf(info);
+    auto text = platform::files::readFile(path);
     if (!text) return {};
     std::map<std::string, IndexEntry> out;
     IndexReader reader(out);
@@ -243,14 +253,38 @@ std::map<std::string, Project::IndexEntry> Project::loadIndex() const {
     return out;
 }
 
+// The index only spares reading files again, so it is not synced to disk:
+// after a crash it is the old one, or cut short and so counts as none, and
+// either way no row can vouch for bytes that changed since it was written.
 void Project::saveIndex(const std::map<std::string, IndexEntry>& index) const {
-    (void)platform::files::makeFolders(folder + "/.ostrel");
-    (void)platform::files::writeAtomically(folder + "/.ostrel/index.json", indexText(index));
+    const std::string dir = folder + "/.ostrel";
+    (void)platform::files::makeFolders(dir);
+    std::string temporary = dir + "/.index-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string text = indexText(index);
+    bool whole = ::fchmod(fd, 0644) == 0;
+    for (std::size_t at = 0; whole && at < text.size();) {
+        const ssize_t wrote = ::write(fd, text.data() + at, text.size() - at);
+        if (wrote < 0 && errno == EINTR) continue;
+        whole = wrote > 0;
+        if (whole) at += static_cast<std::size_t>(wrote);
+    }
+    whole = ::close(fd) == 0 && whole;
+    if (!whole || ::rename(temporary.c_str(), (dir + "/index.json").c_str()) != 0) ::unlink(temporary.c_str());
 }
 
 platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>& progress) {
+    // A row is trusted only for a file last changed before the index was
+    // written and before this scan began: a change made in the same step of
+    // the file system's clock keeps the size and the date it was indexed
+    // with, so such files are read again.
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
+    const Model::Time scanStart = timeOf(started);
     const Ignore ignore(folder);
-    const auto oldIndex = loadIndex();
+    Model::Time indexWritten = 0;
+    const auto oldIndex = loadIndex(indexWritten);
     const std::string root = folder + "/";
     Manifest result;
     std::vector<FileItem> files;
@@ -298,13 +332,16 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
             result.entries[key] = Entry(key, Entry::Mode::link, std::int64_t(text.size()), id, {id});
             return WalkAction::proceed;
         }
-        FileItem file{key, item.path, std::int64_t(item.info.st_size), modifiedOf(item.info), Entry::Mode::file, {}};
-        if (::faccessat(AT_FDCWD, item.path.c_str(), X_OK, AT_EACCESS) == 0) file.mode = Entry::Mode::exec;
+        FileItem file{key, item.path, std::int64_t(item.info.st_size), modifiedOf(item.info), Entry::Mode::file,
+                      nullptr, {}};
+        // Without any execute bit no one may run it (access lists included),
+        // so only files with one are asked about.
+        if ((item.info.st_mode & 0111) != 0 && ::faccessat(AT_FDCWD, item.path.c_str(), X_OK, AT_EACCESS) == 0)
+            file.mode = Entry::Mode::exec;
         auto row = oldIndex.find(key);
         if (row != oldIndex.end() && row->second.size == file.size && row->second.modified == file.modified &&
-            std::all_of(row->second.chunks.begin(), row->second.chunks.end(),
-                        [&](const std::string& id) { return store.has(id); }))
-            file.reused = row->second;
+            file.modified < indexWritten)
+            file.candidate = &row->second;
         files.push_back(std::move(file));
         return WalkAction::proceed;
     };
@@ -313,19 +350,27 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
     if (stopped) return *stopped;
 
     // Hashing is the one slow step; files are independent and the store
-    // takes pieces from several threads, so they are read side by side. The
-    // result is assembled in walk order, so nothing about it shows.
-    std::vector<std::size_t> pending;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!files[i].reused) pending.push_back(i);
+    // takes pieces from several threads, so they are read side by side. A
+    // row is believed only while the store holds every piece it names; those
+    // checks, one file system lookup each, run side by side too. The result
+    // is assembled in walk order, so nothing about it shows.
     auto splits = platform::parallelMap<std::optional<platform::Result<Chunks::Split>>>(
-        pending.size(), [&](std::size_t i) { return std::optional(Chunks::split(files[pending[i]].path, store)); },
+        files.size(),
+        [&](std::size_t i) -> std::optional<platform::Result<Chunks::Split>> {
+            FileItem& file = files[i];
+            if (file.candidate && std::all_of(file.candidate->chunks.begin(), file.candidate->chunks.end(),
+                                              [&](const std::string& id) { return store.has(id); })) {
+                file.reused = *file.candidate;
+                return std::nullopt;
+            }
+            return Chunks::split(file.path, store);
+        },
         std::min(4u, platform::hardwareThreads()));
-    for (std::size_t i = 0; i < pending.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!splits[i]) continue;
         auto& split = *splits[i];
         if (!split) return split.error();
-        FileItem& file = files[pending[i]];
-        file.reused = IndexEntry{file.size, file.modified, split->id, split->chunks};
+        files[i].reused = IndexEntry{files[i].size, files[i].modified, split->id, split->chunks};
     }
 
     std::map<std::string, IndexEntry> newIndex;
@@ -334,11 +379,14 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
         // The split's own count is what was read; the index keeps the size
         // the file system gave, so the next scan compares like with like.
         result.entries[file.key] = Entry(file.key, file.mode, file.size, file.reused->id, file.reused->chunks);
-        newIndex[file.key] = *file.reused;
+        IndexEntry& row = newIndex[file.key] = *file.reused;
+        // Changed since this scan began, maybe after it was read: the row
+        // keeps its pieces but can never match, so the next scan reads it.
+        if (file.modified >= scanStart) row.size = -1;
         if (++count % 200 == 0 && progress) progress(count);
     }
-    for (std::size_t i = 0; i < pending.size(); ++i)
-        result.entries[files[pending[i]].key].size = (*splits[i])->size;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (splits[i]) result.entries[files[i].key].size = (*splits[i])->size;
     if (newIndex != oldIndex) saveIndex(newIndex);
     return result;
 }

@@ -36,6 +36,11 @@ protected:
     Entry file(const std::string& path, const std::string& content) {
         return Entry(path, Entry::Mode::file, 0, content, {"x"});
     }
+    // Sets the modification date of a path under the temporary folder.
+    void dated(const std::string& relative, std::time_t seconds, long nanos = 0) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanos}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (temp / relative).c_str(), times, 0), 0) << relative;
+    }
 };
 
 TEST_F(WriteOutTest, ScansPassOverSpecialFilesAndRefuseNamesThatCannotTravel) {
@@ -72,6 +77,9 @@ TEST_F(WriteOutTest, ScansPassOverSpecialFilesAndRefuseNamesThatCannotTravel) {
 
 TEST_F(WriteOutTest, TheIndexSparesUnchangedFilesAndNeverTrustsMissingPieces) {
     Project project = started("p", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    // Dated well before the index, so its rows are trusted at all.
+    dated("p/a.txt", 1'600'000'000);
+    dated("p/b.txt", 1'600'000'000);
     auto first = project.scan();
     ASSERT_TRUE(first);
     auto index = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
@@ -127,8 +135,45 @@ TEST_F(WriteOutTest, TheIndexReadsBackOddNamesAndExactDates) {
     }
 }
 
+// A file changed within one step of the file system's clock keeps the size
+// and date its row was written with; the row must not vouch for it then.
+TEST_F(WriteOutTest, ARowIsTrustedOnlyForAFileChangedBeforeTheIndexAndTheScan) {
+    const std::time_t now = std::time(nullptr);
+    struct Case {
+        const char* name;
+        std::time_t fileDate;                  // before the first scan and after the change
+        std::optional<std::time_t> indexDate;  // the index's date set after the first scan
+        bool changeSeen;
+    };
+    const std::vector<Case> cases{
+        {"older than the index and the scan: trusted", now - 1000, std::nullopt, false},
+        {"as new as the index", now - 1000, now - 1000, true},
+        {"changed after the scan began, index newer", now + 1000, now + 2000, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& one = cases[i];
+        SCOPED_TRACE(one.name);
+        const std::string name = "p" + std::to_string(i);
+        Project project = started(name, {{"a.txt", "before"}});
+        dated(name + "/a.txt", one.fileDate, 5);
+        auto first = project.scan();
+        ASSERT_TRUE(first) << first.error().message;
+        if (one.indexDate) dated(name + "/.ostrel/index.json", *one.indexDate, 5);
+
+        temp.write(name + "/a.txt", "after!");
+        dated(name + "/a.txt", one.fileDate, 5);
+        auto again = project.scan();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->entries.at("a.txt").id != first->entries.at("a.txt").id, one.changeSeen);
+        if (one.changeSeen) {
+            EXPECT_EQ(again->entries.at("a.txt").id, Model::sha256(std::string_view("after!")));
+        }
+    }
+}
+
 TEST_F(WriteOutTest, AnIndexOfAnotherShapeCountsAsNone) {
     Project project = started("p", {{"a.txt", "alpha"}});
+    dated("p/a.txt", 1'600'000'000);
     auto first = project.scan();
     ASSERT_TRUE(first);
     const std::string real = contentsOf(temp / "p/.ostrel/index.json");
