@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 namespace OstrelGit {
 namespace {
@@ -28,9 +27,6 @@ std::string removePrefix(std::string line) {
 }
 
 bool isBlank(std::string_view line) { return platform::text::trimBlanks(line).empty(); }
-
-std::mutex environmentLock;
-std::optional<Variables> extraEnvironment;
 
 std::string missingTool() {
     std::string domain = AppConfig::website();
@@ -81,10 +77,12 @@ std::optional<std::string> findTool(const Places& places) {
     return std::nullopt;
 }
 
-Tool::Tool(std::shared_ptr<platform::Defaults> defaults, std::shared_ptr<platform::ProcessRunner> processes)
-    : defaults_(std::move(defaults)), processes_(std::move(processes)) {}
+Tool::Tool(std::shared_ptr<platform::Defaults> defaults, std::shared_ptr<platform::ProcessRunner> processes,
+           Variables environment)
+    : defaults_(std::move(defaults)), processes_(std::move(processes)), environment_(std::move(environment)) {}
 
-Tool::Tool(const platform::Services& services) : Tool(services.defaults, services.processes) {}
+Tool::Tool(const platform::Services& services)
+    : Tool(services.defaults, services.processes, services.versionsTool) {}
 
 Places Tool::places() const {
     const char* path = std::getenv("PATH");
@@ -115,17 +113,6 @@ Variables testStore(const std::function<const char*(const char*)>& variable) {
 
 Variables testStore() {
     return testStore([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
-}
-
-Variables environment() {
-    std::lock_guard lock(environmentLock);
-    if (!extraEnvironment) extraEnvironment = testStore();
-    return *extraEnvironment;
-}
-
-void setEnvironment(Variables variables) {
-    std::lock_guard lock(environmentLock);
-    extraEnvironment = std::move(variables);
 }
 
 // ---- Collecting standard error -----------------------------------------------
@@ -162,7 +149,7 @@ platform::Result<std::string> Tool::run(const std::vector<std::string>& argument
     request.arguments = arguments;
     request.workingDirectory = folder;
     request.environment["GIT_TERMINAL_PROMPT"] = "0";
-    for (const auto& [name, value] : environment()) request.environment[name] = value;
+    for (const auto& [name, value] : environment_) request.environment[name] = value;
     for (const auto& [name, value] : secrets) request.environment[name] = value;
     request.stop = std::move(stop);
     Heard heard;
