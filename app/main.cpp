@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
                                 [&app](std::function<void()> work) {
                                     QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
                                 },
-                                bundle.clock, bundle.secrets});
+                                bundle.clock, bundle.secrets, bundle.defaults});
 
     std::unique_ptr<VaultDestination> vault;
     if (VaultMove::hasDestination(flags.demo, platform::vaultapp::isInstalled()))

@@ -28,8 +28,9 @@ std::string removePrefix(std::string line) {
 
 bool isBlank(std::string_view line) { return platform::text::trimBlanks(line).empty(); }
 
-std::string missingTool() {
-    std::string domain = AppConfig::website();
+// `defaults` may be null: the built-in web site then.
+std::string missingTool(const platform::Defaults* defaults) {
+    std::string domain = defaults ? AppConfig::website(*defaults) : std::string(AppConfig::builtInWebsite);
     if (auto scheme = domain.find("://"); scheme != std::string::npos) domain.erase(0, scheme + 3);
     return L::format("Versions is missing from this copy of Ostrel Zoru. Download Ostrel Zoru again from {domain}.",
                      "«النسخ» غير موجودة في نسخة Ostrel Zoru هذه. نزّل Ostrel Zoru مجددًا من {domain}.",
@@ -142,7 +143,7 @@ platform::Result<std::string> Tool::run(const std::vector<std::string>& argument
                                         const std::optional<std::string>& folder, const Progress& progress,
                                         std::stop_token stop, const Variables& secrets) const {
     auto found = program();
-    if (!found) return platform::fail(missingTool());
+    if (!found) return platform::fail(missingTool(defaults_.get()));
 
     platform::ProcessRequest request;
     request.executable = *found;

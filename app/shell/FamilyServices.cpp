@@ -1,5 +1,6 @@
 #include "app/shell/FamilyServices.h"
 
+#include "config/AppConfig.h"
 #include "family/core/Account.h"
 #include "family/core/BarLink.h"
 #include "family/core/BarSSO.h"
@@ -29,6 +30,7 @@ void addFamily(ShellServices& services, FamilyHost host) {
     using family::OstrelAccount;
     const OstrelAccount account(host.secrets);
     OstrelAccount::openLink = host.openInBrowser;
+    if (host.defaults) OstrelAccount::server = [defaults = host.defaults] { return AppConfig::website(*defaults); };
     services.startSignOn = [account] { family::OstrelBarSSO::start("zoru", account.barHooks(), true); };
     const auto now = host.clock;
     services.isSignedIn = [account, now] { return account.isSignedIn(now()); };

@@ -35,7 +35,7 @@ std::string secondsText(platform::TimePoint when) {
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-std::string websiteOrigin() { return AppConfig::website(); }
+std::string websiteOrigin() { return std::string(AppConfig::builtInWebsite); }
 
 void openNowhere(const std::string&) {}
 

@@ -39,8 +39,8 @@ public:
     static constexpr const char* service = "com.ostrel.zoru.account";
     static constexpr int lifetimeDays = 60;
 
-    // Replaceable at start-up: the web site's origin, and how a link is
-    // opened in the browser.
+    // Replaceable at start-up: the web site's origin (the built-in one until
+    // then), and how a link is opened in the browser.
     static std::function<std::string()> server;
     static std::function<void(const std::string& url)> openLink;
 
