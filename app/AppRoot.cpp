@@ -121,7 +121,7 @@ AppRoot::~AppRoot() {
 // startSync (and again after each vault grant).
 void AppRoot::makeSync() {
     syncState_ = std::make_unique<ZoruSync::LocalAppSyncState>(*bundle_.defaults);
-    syncState_->onPreferencesApplied = [] {
+    syncState_->onPreferencesApplied = [this] {
         OT::applyChosen(*bundle_.defaults);
         platform::NotificationCenter::shared().post(Preferences::changed);
     };
