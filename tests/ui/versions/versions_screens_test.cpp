@@ -352,7 +352,7 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
         temp.write(std::string(job.folder) + "/a.txt", "a\n");
         const Project p = project(job.folder);
         if (job.started) {
-            ASSERT_TRUE(OstrelGit::start(p.url, job.folder));
+            ASSERT_TRUE(tool.start(p.url, job.folder));
         }
         job.open(p);
         main->pressDialogPrimary();
