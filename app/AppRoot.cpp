@@ -121,8 +121,8 @@ AppRoot::~AppRoot() {
 // startSync (and again after each vault grant).
 void AppRoot::makeSync() {
     syncState_ = std::make_unique<ZoruSync::LocalAppSyncState>(*bundle_.defaults);
-    syncState_->onPreferencesApplied = [] {
-        OT::applyChosen();
+    syncState_->onPreferencesApplied = [this] {
+        OT::applyChosen(*bundle_.defaults);
         platform::NotificationCenter::shared().post(Preferences::changed);
     };
     ZoruSync::AppSync::Host host;
@@ -182,7 +182,7 @@ void AppRoot::registerFonts() {
 }
 
 // "--light"/"--dark", else the stored choice, else the desktop's look.
-void AppRoot::applyAppearance() { OT::applyChosen(); }
+void AppRoot::applyAppearance() { OT::applyChosen(*bundle_.defaults); }
 
 void AppRoot::installLinkHandler() {
     // Links reach the app as arguments: the first start's own, and those a
@@ -350,5 +350,5 @@ void AppRoot::undo() {
 }
 
 void AppRoot::contact() {
-    QDesktopServices::openUrl(QUrl(qs(AppConfig::website() + "/contact")));
+    QDesktopServices::openUrl(QUrl(qs(AppConfig::website(*bundle_.defaults) + "/contact")));
 }

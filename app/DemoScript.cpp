@@ -385,7 +385,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
     };
     // The versions screens, on the design-tokens versions the sandbox keeps
     // in the vault on this computer; without one there are no versions to show.
-    if (!OstrelGit::environment().empty()) {
+    if (versions_ && !versions_->environment().empty()) {
         auto inDialog = [m](const char* name) {
             return [m, name] { return m->modal() && !m->modal()->isBusy() && m->modal()->findChild<QWidget*>(QString::fromLatin1(name)); };
         };

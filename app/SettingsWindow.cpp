@@ -263,7 +263,7 @@ QList<QWidget*> SettingsWindowController::accountViews() {
                                          "تسجيل الدخول اختياري. يعمل {app} كما هو تمامًا من دونه.",
                                          {{"app", L::name(app)}}));
         auto* view = new family::OTSignIn(qs(app), why, QApplication::windowIcon(), std::nullopt,
-                                          L::signInWords(AppConfig::websiteDomain()));
+                                          L::signInWords(AppConfig::websiteDomain(*hooks_.preferences)));
         view->setFixedHeight(470);
         view->setMinimumWidth(440);
         QPointer<family::OTSignIn> held(view);
@@ -415,7 +415,7 @@ void SettingsWindowController::waitForSignIn(const GitHub::DeviceCode& code) {
         };
     GitHub::Check check = [stop, github = hooks_.github](const GitHub::DeviceCode& c) {
         if (*stop) return GitHub::Poll{GitHub::Poll::Kind::denied, {}};
-        return github.poll(c, AppConfig::githubClientID());
+        return github.poll(c, github.clientID());
     };
     QPointer<SettingsWindowController> self(this);
     Background::run(

@@ -10,6 +10,7 @@
 #include "app/shell/FamilyServices.h"
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
+#include "git/OstrelGit.h"
 #include "language/L.h"
 #include "language/OTLanguage.h"
 #include "platform/Defaults.h"
@@ -113,7 +114,9 @@ int main(int argc, char** argv) {
         }
         sandboxGoes.base = sandbox->base();
     } else {
-        platform::installServices(platform::Services::fromProcess());
+        platform::Services bundle = platform::Services::fromProcess();
+        bundle.versionsTool = OstrelGit::testStore();
+        platform::installServices(std::move(bundle));
     }
     platform::ignoreBrokenPipes();
     L::prepareLaunch(OTLanguage::Stores::standard(), true);
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
                                 [&app](std::function<void()> work) {
                                     QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
                                 },
-                                bundle.clock, bundle.secrets});
+                                bundle.clock, bundle.secrets, bundle.defaults});
 
     std::unique_ptr<VaultDestination> vault;
     if (VaultMove::hasDestination(flags.demo, platform::vaultapp::isInstalled()))

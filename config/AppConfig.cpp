@@ -53,9 +53,7 @@ bool isProjectFolderIn(const std::string& home, const std::string& name,
 
 }  // namespace
 
-std::string website() { return website(platform::Defaults::standard()); }
-std::string githubClientID() { return githubClientID(platform::Defaults::standard()); }
-std::string websiteDomain() { return OTSignIn::domainOf(website()); }
+std::string websiteDomain(const platform::Defaults& standard) { return OTSignIn::domainOf(website(standard)); }
 
 std::string website(const platform::Defaults& standard) {
     auto stored = standard.string(std::string(websiteKey));
@@ -104,10 +102,6 @@ std::vector<std::string> homeProjects(const std::string& home) {
 }
 
 std::string derivedData(const std::string& home) { return home + "/Library/Developer/Xcode/DerivedData"; }
-
-std::optional<Appearance> chosenAppearance() {
-    return chosenAppearance(platform::places::arguments(), platform::Defaults::standard());
-}
 
 std::optional<Appearance> chosenAppearance(const std::vector<std::string>& arguments,
                                            const platform::Defaults& standard) {

@@ -30,12 +30,11 @@ inline constexpr std::string_view websiteKey = "website";
 inline constexpr std::string_view githubClientIDKey = "githubClientID";
 inline constexpr std::string_view builtInWebsite = "https://ostrel.com";
 inline constexpr std::string_view builtInGithubClientID = "Iv1.7a3c9e2f5b8d4a61";
-std::string website();  // an https origin without a trailing slash
-std::string githubClientID();
-// The web site's host name, as the sign-in view's tips name it.
-std::string websiteDomain();
-std::string website(const platform::Defaults& standard);
+// Each takes the app's general store from the caller.
+std::string website(const platform::Defaults& standard);  // an https origin without a trailing slash
 std::string githubClientID(const platform::Defaults& standard);
+// The web site's host name, as the sign-in view's tips name it.
+std::string websiteDomain(const platform::Defaults& standard);
 
 // Home folders that are never projects, compared exactly (case-sensitive).
 const std::set<std::string>& homeSkipped();
@@ -55,7 +54,6 @@ std::string derivedData(const std::string& home = platform::places::home());
 enum class Appearance { light, dark };
 // "--light" wins over "--dark", then the standard defaults' "appearance";
 // nothing: follow the desktop.
-std::optional<Appearance> chosenAppearance();
 std::optional<Appearance> chosenAppearance(const std::vector<std::string>& arguments,
                                            const platform::Defaults& standard);
 

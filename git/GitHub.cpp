@@ -49,10 +49,14 @@ using platform::github::text;
 
 }  // namespace
 
-Client::Client(std::shared_ptr<platform::SecretStore> secrets, platform::GitHubAddresses addresses)
-    : secrets_(std::move(secrets)), addresses_(std::move(addresses)) {}
+Client::Client(std::shared_ptr<platform::SecretStore> secrets, platform::GitHubAddresses addresses,
+               std::string clientID)
+    : secrets_(std::move(secrets)), addresses_(std::move(addresses)), clientID_(std::move(clientID)) {}
 
-Client::Client(const platform::Services& services) : Client(services.secrets, services.github) {}
+Client::Client(const platform::Services& services)
+    : Client(services.secrets, services.github,
+             services.defaults ? AppConfig::githubClientID(*services.defaults)
+                               : std::string(AppConfig::builtInGithubClientID)) {}
 
 std::string service() { return std::string(AppConfig::bundleID) + ".github"; }
 
@@ -171,7 +175,7 @@ Result<DeviceCode> Client::startSignIn(const std::string& clientID) const {
     return platform::fail(L::t("GitHub didn't give a sign-in code. Try again.", "لم يعطِ GitHub رمز تسجيل دخول. حاول مجددًا."));
 }
 
-Result<DeviceCode> Client::startSignIn() const { return startSignIn(AppConfig::githubClientID()); }
+Result<DeviceCode> Client::startSignIn() const { return startSignIn(clientID_); }
 
 Poll Client::poll(const DeviceCode& code, const std::string& clientID) const {
     auto answer = signInAt(web(), clientID).ask(code);
@@ -198,7 +202,7 @@ Poll waitForSignIn(const DeviceCode& code, Sleep sleep, const Check& check) {
 
 Poll Client::waitForSignIn(const DeviceCode& code, Sleep sleep) const {
     return GitHub::waitForSignIn(code, std::move(sleep),
-                                 [this](const DeviceCode& c) { return poll(c, AppConfig::githubClientID()); });
+                                 [this](const DeviceCode& c) { return poll(c, clientID_); });
 }
 
 }  // namespace GitHub

@@ -19,6 +19,7 @@
 // notification centre from whichever thread ends the operation; observers
 // hop to their own.
 
+#include "config/AppConfig.h"
 #include "git/GitHubRepo.h"
 #include "platform/DeviceSignIn.h"
 #include "platform/Result.h"
@@ -96,13 +97,18 @@ bool isCloned(const Repo& repo, const std::vector<Project>& projects);
 // --- The connected half.
 class Client {
 public:
-    // Keeps the sign-in in `secrets` and sends to `addresses`.
-    Client(std::shared_ptr<platform::SecretStore> secrets, platform::GitHubAddresses addresses);
-    // The bundle's secret store and GitHub addresses.
+    // Keeps the sign-in in `secrets`, sends to `addresses` and signs in as
+    // the app `clientID`.
+    Client(std::shared_ptr<platform::SecretStore> secrets, platform::GitHubAddresses addresses,
+           std::string clientID = std::string(AppConfig::builtInGithubClientID));
+    // The bundle's secret store and GitHub addresses, and the client id its
+    // defaults store gives.
     explicit Client(const platform::Services& services);
 
     const std::string& web() const { return addresses_.web; }
     const std::string& api() const { return addresses_.api; }
+    // The app's own client id for the device sign-in.
+    const std::string& clientID() const { return clientID_; }
 
     // The stored sign-in. Store failures are silent by design: a read gives
     // none, a write or a removal is skipped; the worst outcome is signing in
@@ -141,6 +147,7 @@ private:
 
     std::shared_ptr<platform::SecretStore> secrets_;
     platform::GitHubAddresses addresses_;
+    std::string clientID_;
 };
 
 }  // namespace GitHub

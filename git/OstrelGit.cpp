@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 namespace OstrelGit {
 namespace {
@@ -29,11 +28,9 @@ std::string removePrefix(std::string line) {
 
 bool isBlank(std::string_view line) { return platform::text::trimBlanks(line).empty(); }
 
-std::mutex environmentLock;
-std::optional<Variables> extraEnvironment;
-
-std::string missingTool() {
-    std::string domain = AppConfig::website();
+// `defaults` may be null: the built-in web site then.
+std::string missingTool(const platform::Defaults* defaults) {
+    std::string domain = defaults ? AppConfig::website(*defaults) : std::string(AppConfig::builtInWebsite);
     if (auto scheme = domain.find("://"); scheme != std::string::npos) domain.erase(0, scheme + 3);
     return L::format("Versions is missing from this copy of Ostrel Zoru. Download Ostrel Zoru again from {domain}.",
                      "«النسخ» غير موجودة في نسخة Ostrel Zoru هذه. نزّل Ostrel Zoru مجددًا من {domain}.",
@@ -81,10 +78,12 @@ std::optional<std::string> findTool(const Places& places) {
     return std::nullopt;
 }
 
-Tool::Tool(std::shared_ptr<platform::Defaults> defaults, std::shared_ptr<platform::ProcessRunner> processes)
-    : defaults_(std::move(defaults)), processes_(std::move(processes)) {}
+Tool::Tool(std::shared_ptr<platform::Defaults> defaults, std::shared_ptr<platform::ProcessRunner> processes,
+           Variables environment)
+    : defaults_(std::move(defaults)), processes_(std::move(processes)), environment_(std::move(environment)) {}
 
-Tool::Tool(const platform::Services& services) : Tool(services.defaults, services.processes) {}
+Tool::Tool(const platform::Services& services)
+    : Tool(services.defaults, services.processes, services.versionsTool) {}
 
 Places Tool::places() const {
     const char* path = std::getenv("PATH");
@@ -117,17 +116,6 @@ Variables testStore() {
     return testStore([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
 }
 
-Variables environment() {
-    std::lock_guard lock(environmentLock);
-    if (!extraEnvironment) extraEnvironment = testStore();
-    return *extraEnvironment;
-}
-
-void setEnvironment(Variables variables) {
-    std::lock_guard lock(environmentLock);
-    extraEnvironment = std::move(variables);
-}
-
 // ---- Collecting standard error -----------------------------------------------
 
 std::vector<std::string> Heard::add(std::string_view chunk) {
@@ -155,14 +143,14 @@ platform::Result<std::string> Tool::run(const std::vector<std::string>& argument
                                         const std::optional<std::string>& folder, const Progress& progress,
                                         std::stop_token stop, const Variables& secrets) const {
     auto found = program();
-    if (!found) return platform::fail(missingTool());
+    if (!found) return platform::fail(missingTool(defaults_.get()));
 
     platform::ProcessRequest request;
     request.executable = *found;
     request.arguments = arguments;
     request.workingDirectory = folder;
     request.environment["GIT_TERMINAL_PROMPT"] = "0";
-    for (const auto& [name, value] : environment()) request.environment[name] = value;
+    for (const auto& [name, value] : environment_) request.environment[name] = value;
     for (const auto& [name, value] : secrets) request.environment[name] = value;
     request.stop = std::move(stop);
     Heard heard;

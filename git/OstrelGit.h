@@ -85,10 +85,6 @@ using Variables = std::map<std::string, std::string>;
 Variables testStore(const std::function<const char*(const char*)>& variable);
 // From this process's environment.
 Variables testStore();
-// The extra variables of every run: testStore() at first use, until set.
-// Demo mode sets its own; the demo seeds versions only when it is not empty.
-Variables environment();
-void setEnvironment(Variables variables);
 
 // --- One run.
 
@@ -201,13 +197,19 @@ std::pair<std::string, std::string> read(std::string_view line);
 std::optional<double> fraction(std::string_view line);
 
 // --- Running the tool, with what the caller's bundle of services gives: the
-// defaults store holding the tool setting and the runner that starts the
-// child. Copies share both; a tool may be used from several threads at once.
+// defaults store holding the tool setting, the runner that starts the child
+// and the extra variables of every run. Copies share them; a tool may be used
+// from several threads at once.
 class Tool {
 public:
     // `defaults` may be null: no setting is read then.
-    Tool(std::shared_ptr<platform::Defaults> defaults, std::shared_ptr<platform::ProcessRunner> processes);
+    Tool(std::shared_ptr<platform::Defaults> defaults, std::shared_ptr<platform::ProcessRunner> processes,
+         Variables environment = {});
     explicit Tool(const platform::Services& services);
+
+    // The extra variables of every run (demo mode's, a harness's grant);
+    // the demo seeds versions only when they are not empty.
+    const Variables& environment() const { return environment_; }
 
     // This process's places: its program's folder, its PATH, the setting.
     Places places() const;
@@ -261,6 +263,7 @@ public:
 private:
     std::shared_ptr<platform::Defaults> defaults_;
     std::shared_ptr<platform::ProcessRunner> processes_;
+    Variables environment_;
 };
 
 }  // namespace OstrelGit

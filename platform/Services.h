@@ -22,6 +22,7 @@
 #include "platform/SecretStore.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,9 @@ struct Services {
     std::shared_ptr<Trasher> trash;            // null: the desktop's Trash
     std::function<TimePoint()> clock;          // the present moment
     GitHubAddresses github;
+    // Variables every run of the versions tool gets on top of the app's own:
+    // a harness's vault grant, or the demo's; empty: none.
+    std::map<std::string, std::string> versionsTool;
 
     // The real ones: places from this process's variables, the standard
     // defaults domain, the desktop's Secret Service, real child processes,

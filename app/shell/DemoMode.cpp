@@ -50,11 +50,11 @@ void enterDemo(const DemoProjects& sandbox) {
     // Entered at launch and again when the window's demo starts: the grant
     // is read once and taken out of the environment, and the second entry
     // keeps what the first decided instead of finding no grant.
+    platform::Services demo = demoServices(sandbox);
     if (std::getenv("OSTREL_GIT_GRANT")) {
-        OstrelGit::setEnvironment(demoVersionsEnvironment(sandbox, std::getenv));
+        demo.versionsTool = demoVersionsEnvironment(sandbox, std::getenv);
         ::unsetenv("OSTREL_GIT_GRANT");
     }
-    const platform::Services demo = demoServices(sandbox);
     platform::installServices(demo);
     // "Check for Updates…" asks the same dead port, for this run only.
     platform::Defaults::standard().setVolatile(update::feedOverrideKey, demoUpdateFeed);

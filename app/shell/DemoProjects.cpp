@@ -416,7 +416,7 @@ void DemoProjects::keepVersions(const OstrelGit::Tool& tool, const std::string& 
 platform::Status DemoProjects::make(const OstrelGit::Tool& tool) {
     auto made = make(platform::Clock::now(), platform::git::program());
     // The versions the tour shows, only when the demo has a vault for them.
-    if (made && !OstrelGit::environment().empty() && tool.isInstalled()) keepVersions(tool, designTokensFolder());
+    if (made && !tool.environment().empty() && tool.isInstalled()) keepVersions(tool, designTokensFolder());
     return made;
 }
 

@@ -1,9 +1,11 @@
 #include "app/shell/FamilyServices.h"
 
+#include "config/AppConfig.h"
 #include "family/core/Account.h"
 #include "family/core/BarLink.h"
 #include "family/core/BarSSO.h"
 
+#include <memory>
 #include <thread>
 
 namespace shell {
@@ -28,10 +30,11 @@ void addFamily(ShellServices& services, FamilyHost host) {
     using family::OstrelAccount;
     const OstrelAccount account(host.secrets);
     OstrelAccount::openLink = host.openInBrowser;
+    if (host.defaults) OstrelAccount::server = [defaults = host.defaults] { return AppConfig::website(*defaults); };
     services.startSignOn = [account] { family::OstrelBarSSO::start("zoru", account.barHooks(), true); };
     const auto now = host.clock;
     services.isSignedIn = [account, now] { return account.isSignedIn(now()); };
-    services.signIn = [now] { OstrelAccount::signIn(now()); };
+    services.signIn = [account, now] { account.signIn(now()); };
     services.signOut = [account, onMain = host.onMain, now](std::function<void()> done) {
         // The "logout" request may wait up to a minute: never on the GUI thread.
         std::thread([account, onMain, now, done = std::move(done)] {
@@ -43,11 +46,12 @@ void addFamily(ShellServices& services, FamilyHost host) {
     services.handleSignInReply = [account](std::string_view url, platform::TimePoint at) {
         return account.handle(url, at);
     };
-    services.reportToBar = [now](BarState state, std::optional<std::string> text, std::optional<double> progress) {
+    services.reportToBar = [now, throttled = std::make_shared<family::ThrottledReports>()](
+                               BarState state, std::optional<std::string> text, std::optional<double> progress) {
         // Idle (also at quit) always goes out; a run of working reports is
         // thinned to one a second.
         if (state == BarState::idle) family::OstrelBarLink::report(linkState(state), text, progress, now());
-        else family::OstrelBarLink::reportThrottled(linkState(state), text, progress, now());
+        else throttled->report(linkState(state), text, progress, now());
     };
 }
 

@@ -6,6 +6,7 @@
 // the secret store the account keeps its items in.
 
 #include "app/shell/Services.h"
+#include "platform/Defaults.h"
 #include "platform/Ids.h"
 #include "platform/SecretStore.h"
 
@@ -24,6 +25,9 @@ struct FamilyHost {
     std::function<platform::TimePoint()> clock;
     // Where the account keeps its token and values: the run's secret store.
     std::shared_ptr<platform::SecretStore> secrets;
+    // The app's general store, whose "website" the sign-in page is on; none:
+    // the built-in web site.
+    std::shared_ptr<platform::Defaults> defaults;
 };
 
 void addFamily(ShellServices& services, FamilyHost host);

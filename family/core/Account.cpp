@@ -35,7 +35,7 @@ std::string secondsText(platform::TimePoint when) {
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-std::string websiteOrigin() { return AppConfig::website(); }
+std::string websiteOrigin() { return std::string(AppConfig::builtInWebsite); }
 
 void openNowhere(const std::string&) {}
 
@@ -106,14 +106,14 @@ std::optional<std::string> OstrelAccount::signInLink(const std::string& state) {
            queryEscaped(std::string(scheme) + "://signed-in") + "&state=" + queryEscaped(state);
 }
 
-void OstrelAccount::signIn(platform::TimePoint now) {
-    if (auto link = signInLink(OstrelBarLink::newSignInState(now))) openLink(*link);
+void OstrelAccount::signIn(platform::TimePoint now) const {
+    if (auto link = signInLink(codes_->make(now))) openLink(*link);
 }
 
 bool OstrelAccount::handle(std::string_view url, platform::TimePoint now) const {
     auto link = Link::parse(url);
     if (!link || link->scheme != scheme || link->host != "signed-in") return false;
-    if (!OstrelBarLink::accepts(url, now)) return false;
+    if (!codes_->accepts(url, now)) return false;
     auto tokenItem = link->item("token");
     if (!tokenItem || !*tokenItem || !OstrelBarSSO::isTokenText(**tokenItem)) return false;
     auto emailItem = link->item("email");

@@ -7,14 +7,15 @@
 //
 // An account is a small value over the secret store it was handed (the
 // run's, from the composition root; a memory store in tests and the demo):
-// copies share that store, so one made in one place and copied into hooks
-// and closures reads and writes the same items.
+// copies share that store and the sign-in's one-use codes, so one made in one
+// place and copied into hooks and closures reads and writes the same items.
 //
 // Threads: every call is safe from any thread. Reads and writes of the store
 // go through one lock, so a sign-out finishing on a worker never interleaves
 // with a callback or a hand-over. `changed` is posted on the thread that made
 // the change.
 
+#include "family/core/BarLink.h"
 #include "family/core/BarSSO.h"
 #include "platform/Http.h"
 #include "platform/Ids.h"
@@ -38,8 +39,8 @@ public:
     static constexpr const char* service = "com.ostrel.zoru.account";
     static constexpr int lifetimeDays = 60;
 
-    // Replaceable at start-up: the web site's origin, and how a link is
-    // opened in the browser.
+    // Replaceable at start-up: the web site's origin (the built-in one until
+    // then), and how a link is opened in the browser.
     static std::function<std::string()> server;
     static std::function<void(const std::string& url)> openLink;
 
@@ -52,7 +53,8 @@ public:
     std::optional<std::string> source() const;
 
     static std::optional<std::string> signInLink(const std::string& state);
-    static void signIn(platform::TimePoint now);
+    // Opens the maker's sign-in page with a new one-use code of this account.
+    void signIn(platform::TimePoint now) const;
     // True when the link was a valid callback and its token was stored. A
     // token that is not 20 to 512 letters, digits, "-" and "_" is refused: it
     // would travel in an HTTP header.
@@ -76,6 +78,7 @@ private:
                                  const std::vector<std::string>& removed) const;
 
     std::shared_ptr<platform::SecretStore> secrets_;
+    std::shared_ptr<SignInCodes> codes_ = std::make_shared<SignInCodes>();
 };
 
 }  // namespace family

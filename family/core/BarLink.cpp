@@ -26,26 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kCodeLife = 600s;
 
-std::mutex& lock() {
-    static std::mutex m;
-    return m;
-}
-
-std::map<std::string, platform::TimePoint>& codes() {
-    static std::map<std::string, platform::TimePoint> table;
-    return table;
-}
-
-struct LastReport {
-    OstrelBarLink::State state = OstrelBarLink::State::idle;
-    platform::TimePoint at = platform::TimePoint::min();
-};
-
-LastReport& lastReport() {
-    static LastReport last;
-    return last;
-}
-
 platform::Defaults* sharedSuite() {
     try {
         return &platform::Defaults::suite(OTRoom::suiteName);
@@ -71,7 +51,7 @@ std::string OstrelBarLink::stateName(State state) {
     return "idle";
 }
 
-std::string OstrelBarLink::newSignInState(platform::TimePoint now) {
+std::string SignInCodes::make(platform::TimePoint now) {
     std::array<unsigned char, 24> bytes{};
     // Without random bytes no code can be safe; one that could be guessed
     // would let any page sign the app in.
@@ -81,19 +61,19 @@ std::string OstrelBarLink::newSignInState(platform::TimePoint now) {
     std::replace(code.begin(), code.end(), '+', '-');
     std::replace(code.begin(), code.end(), '/', '_');
     code.erase(std::remove(code.begin(), code.end(), '='), code.end());
-    std::lock_guard guard(lock());
-    codes()[code] = now;
+    std::lock_guard guard(lock_);
+    codes_[code] = now;
     return code;
 }
 
-bool OstrelBarLink::accepts(std::string_view url, platform::TimePoint now) {
-    std::lock_guard guard(lock());
-    std::erase_if(codes(), [now](const auto& pair) { return now - pair.second >= kCodeLife; });
+bool SignInCodes::accepts(std::string_view url, platform::TimePoint now) {
+    std::lock_guard guard(lock_);
+    std::erase_if(codes_, [now](const auto& pair) { return now - pair.second >= kCodeLife; });
     auto link = Link::parse(url);
     if (!link || link->query.empty()) return false;
     auto state = link->item("state");
     if (!state || !*state) return false;
-    return codes().erase(**state) == 1;
+    return codes_.erase(**state) == 1;
 }
 
 void OstrelBarLink::signedIn(const std::string& email) {
@@ -137,21 +117,15 @@ void OstrelBarLink::report(State state, const std::optional<std::string>& text, 
     if (postsNotifications) platform::distributed::post(statusChanged, appID);
 }
 
-void OstrelBarLink::reportThrottled(State state, const std::optional<std::string>& text,
-                                    std::optional<double> progress, platform::TimePoint now) {
+void ThrottledReports::report(OstrelBarLink::State state, const std::optional<std::string>& text,
+                              std::optional<double> progress, platform::TimePoint now) {
     {
-        std::lock_guard guard(lock());
-        auto& last = lastReport();
-        if (state == last.state && last.at != platform::TimePoint::min() && now - last.at < 1s) return;
-        last = {state, now};
+        std::lock_guard guard(lock_);
+        if (state == last_ && lastAt_ && now - *lastAt_ < 1s) return;
+        last_ = state;
+        lastAt_ = now;
     }
-    report(state, text, progress, now);
-}
-
-void OstrelBarLink::resetForTesting() {
-    std::lock_guard guard(lock());
-    codes().clear();
-    lastReport() = {};
+    OstrelBarLink::report(state, text, progress, now);
 }
 
 }  // namespace family

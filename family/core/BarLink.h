@@ -4,7 +4,8 @@
 // notification, the browser sign-in's one-use state codes, and the two
 // requests the menu-bar app sends through the app's link scheme.
 //
-// Safe from any thread: the codes and the throttle are behind one lock.
+// The codes and the throttle are objects of their owners (the account, the
+// app's status reporter), each safe from any thread behind its own lock.
 
 #include "platform/Defaults.h"
 #include "platform/Ids.h"
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,12 +36,6 @@ struct OstrelBarLink {
 
     static std::string stateName(State state);
 
-    // A new one-use code of 32 characters (Base64 of 24 random bytes, "-" and
-    // "_" for "+" and "/", no "="), valid for less than 600 seconds.
-    static std::string newSignInState(platform::TimePoint now);
-    // Whether the link's first "state" item is a live code; uses it up.
-    static bool accepts(std::string_view url, platform::TimePoint now);
-
     static void signedIn(const std::string& email);  // stored in lower case
     static void signedOut();
 
@@ -47,14 +44,35 @@ struct OstrelBarLink {
 
     static void report(State state, const std::optional<std::string>& text, std::optional<double> progress,
                        platform::TimePoint now);
-    // At most once a second for a repeated state; a new state passes at once.
-    static void reportThrottled(State state, const std::optional<std::string>& text,
-                                std::optional<double> progress, platform::TimePoint now);
     static nlohmann::json entry(State state, const std::optional<std::string>& text,
                                 std::optional<double> progress, platform::TimePoint now);
+};
 
-    // Tests only: forget every code and the last throttled report.
-    static void resetForTesting();
+// The browser sign-in's one-use state codes.
+class SignInCodes {
+public:
+    // A new one-use code of 32 characters (Base64 of 24 random bytes, "-" and
+    // "_" for "+" and "/", no "="), valid for less than 600 seconds.
+    std::string make(platform::TimePoint now);
+    // Whether the link's first "state" item is a live code; uses it up.
+    bool accepts(std::string_view url, platform::TimePoint now);
+
+private:
+    std::mutex lock_;
+    std::map<std::string, platform::TimePoint> codes_;
+};
+
+// Writes the status at most once a second for a repeated state; a new state
+// passes at once.
+class ThrottledReports {
+public:
+    void report(OstrelBarLink::State state, const std::optional<std::string>& text, std::optional<double> progress,
+                platform::TimePoint now);
+
+private:
+    std::mutex lock_;
+    OstrelBarLink::State last_ = OstrelBarLink::State::idle;
+    std::optional<platform::TimePoint> lastAt_;
 };
 
 }  // namespace family

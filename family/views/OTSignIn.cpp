@@ -26,7 +26,8 @@ QString filled(const std::string& text, const std::string& value) {
 
 OTSignIn::OTSignIn(const QString& appName, const QString& why, const QIcon& icon,
                    const std::optional<QString>& laterTitle, std::optional<Words> words, QWidget* parent)
-    : QWidget(parent), words_(words ? std::move(*words) : Words::english(AppConfig::websiteDomain())) {
+    : QWidget(parent),
+      words_(words ? std::move(*words) : Words::english(::OTSignIn::domainOf(AppConfig::builtInWebsite))) {
     resize(520, 560);
 
     auto* stage = new QWidget;

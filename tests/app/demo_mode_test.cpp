@@ -54,7 +54,7 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     shell::enterDemo(sandbox);
 
     EXPECT_EQ(std::getenv("OSTREL_GIT_GRANT"), nullptr);
-    EXPECT_TRUE(OstrelGit::environment().empty());  // a grant of no vault on this computer reaches no tool
+    EXPECT_TRUE(OstrelGit::Tool(platform::services()).environment().empty());  // a grant of no vault on this computer reaches no tool
     EXPECT_EQ(AppConfig::supportFolder(), sandbox.support());
     EXPECT_EQ(PathText::short_(sandbox.home() + "/Developer/x"), "~/Developer/x");
     // The bundle's general store, which the preferences and the bytes freed
@@ -217,8 +217,7 @@ TEST(DemoMode, TheVersionsVaultSurvivesEnteringTheDemoAgain) {
     shell::enterDemo(sandbox);
     EXPECT_EQ(nullptr, std::getenv("OSTREL_GIT_GRANT"));  // children of the demo never see it
     shell::enterDemo(sandbox);
-    EXPECT_EQ(grant, OstrelGit::environment()["OSTREL_GIT_GRANT"]);
-    OstrelGit::setEnvironment({});
+    EXPECT_EQ(grant, OstrelGit::Tool(platform::services()).environment().at("OSTREL_GIT_GRANT"));
 }
 
 TEST(DemoMode, TheSampleRepositoriesAreAnOldPrivateOneAndALiveOne) {

@@ -25,7 +25,6 @@ ScopedFamilyStores::ScopedFamilyStores()
     family::OstrelBarSSO::defaults = [this]() -> platform::Defaults& { return standard_; };
     family::OstrelBarLink::shared = [this] { return &shared_; };
     family::OstrelBarLink::postsNotifications = false;
-    family::OstrelBarLink::resetForTesting();
 }
 
 ScopedFamilyStores::~ScopedFamilyStores() {

@@ -36,6 +36,8 @@ protected:
         std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults");
     OstrelGit::Tool tool{defaults, runner};
     std::unique_ptr<platform::ScopedServices> scoped;
+    // Set before SetUp: more variables for every run, on top of the vault's.
+    OstrelGit::Variables moreVariables;
 
     void SetUp() override {
         nlohmann::json grant = {{"space", "git"},
@@ -48,23 +50,25 @@ protected:
         ASSERT_TRUE(platform::files::makeFolders(temp / "tmp"));
         ASSERT_TRUE(platform::files::makeFolders(temp / "work"));
 
+        OstrelGit::Variables variables = {{"OSTREL_GIT_GRANT", grantFile},
+                                          {"OSTREL_GIT_CACHE", temp / "cache"},
+                                          {"OSTREL_TRASH_FOLDER", temp / "trash"},
+                                          {"OSTREL_AUTHOR", "Ana Lima"},
+                                          {"OSTREL_EMAIL", "ana@example.com"},
+                                          {"TMPDIR", temp / "tmp"}};
+        variables.insert(moreVariables.begin(), moreVariables.end());
+        tool = OstrelGit::Tool(defaults, runner, variables);
+
+        // Windows and sandboxes made in the test make their tool from this bundle.
         platform::Services services = platform::inPlace();
         defaults->setVolatile(OstrelGit::toolSettingKey, std::string(OSTREL_GIT_BINARY));
         services.defaults = defaults;
         services.processes = runner;
+        services.versionsTool = variables;
         scoped = std::make_unique<platform::ScopedServices>(services);
-        OstrelGit::setEnvironment({{"OSTREL_GIT_GRANT", grantFile},
-                                   {"OSTREL_GIT_CACHE", temp / "cache"},
-                                   {"OSTREL_TRASH_FOLDER", temp / "trash"},
-                                   {"OSTREL_AUTHOR", "Ana Lima"},
-                                   {"OSTREL_EMAIL", "ana@example.com"},
-                                   {"TMPDIR", temp / "tmp"}});
     }
 
-    void TearDown() override {
-        OstrelGit::setEnvironment({});
-        scoped.reset();
-    }
+    void TearDown() override { scoped.reset(); }
 
     std::string folder(const std::string& name = "work") const { return temp / name; }
     void write(const std::string& path, const std::string& contents) const { temp.write("work/" + path, contents); }

@@ -4,6 +4,9 @@
 #include "GitHubFixture.h"
 
 #include "config/AppConfig.h"
+#include "platform/Defaults.h"
+#include "platform/Services.h"
+#include "testing/TempDir.h"
 
 using nlohmann::json;
 using Poll = GitHub::Poll;
@@ -68,6 +71,32 @@ TEST_F(GitHubTest, TheCodeRequestIsAFormOfTheClientIdAndAPageIsFoundWhenGitHubNa
     EXPECT_EQ(requests[0].body, "client_id=Iv1.client");
     EXPECT_EQ(requests[0].accept, "application/json");
     EXPECT_EQ(requests[0].contentType, "application/x-www-form-urlencoded");
+}
+
+// A client made from a bundle signs in as the app its defaults store names,
+// else as the built-in one.
+TEST_F(GitHubTest, AClientFromABundleSignsInAsItsDefaultsSay) {
+    testing_support::TempDir temp;
+    const struct Row {
+        const char* name;
+        std::optional<std::string> stored;
+        std::string_view sent;
+    } rows[] = {
+        {"stored", "Iv1.fromsettings", "Iv1.fromsettings"},
+        {"nothing stored", std::nullopt, AppConfig::builtInGithubClientID},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::Services bundle = platform::inPlace();
+        bundle.secrets = secrets;
+        bundle.github = {github.address(), github.address()};
+        bundle.defaults = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / std::to_string(n++));
+        if (row.stored) (void)bundle.defaults->set(std::string(AppConfig::githubClientIDKey), *row.stored);
+        github.setCodeAnswer({{"device_code", "d-1"}, {"user_code", "ABCD-1234"}});
+        ASSERT_TRUE(GitHub::Client(bundle).startSignIn());
+        EXPECT_EQ(github.requests().back().body, "client_id=" + std::string(row.sent));
+    }
 }
 
 TEST_F(GitHubTest, TheSignInPageIsOnlyEverOnTheGitHubTheAppSpeaksTo) {
@@ -198,7 +227,7 @@ TEST_F(GitHubTest, TheWholeSignInRunsOnTheWireAndKeepsTheTokenOnlyInTheStore) {
     EXPECT_EQ(client.login(), "octo");
     EXPECT_EQ(changes, 1);
     const auto requests = github.requests();
-    EXPECT_EQ(requests.front().form.at("client_id"), AppConfig::githubClientID());
+    EXPECT_EQ(requests.front().form.at("client_id"), AppConfig::builtInGithubClientID);
     ASSERT_EQ(requests.back().path, "/user");
     EXPECT_EQ(requests.back().authorization, "Bearer " + github.token());
     EXPECT_EQ(requests.back().accept, "application/vnd.github+json");

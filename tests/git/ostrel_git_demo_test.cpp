@@ -49,7 +49,7 @@ TEST_F(DemoVersions, DesignTokensHasTwoVersionsAndAnUnsavedChange) {
 }
 
 TEST_F(VersionsTool, WithoutAVaultTheDemosVersionsAreSkippedAndItsFilesStillCome) {
-    OstrelGit::setEnvironment({{"OSTREL_GIT_GRANT", temp / "no-grant.json"}, {"TMPDIR", temp / "tmp"}});
+    tool = OstrelGit::Tool(defaults, runner, {{"OSTREL_GIT_GRANT", temp / "no-grant.json"}, {"TMPDIR", temp / "tmp"}});
     write("package.json", "{}\n");
     DemoProjects::keepVersions(tool, folder());
     EXPECT_FALSE(OstrelGit::isProject(folder()));

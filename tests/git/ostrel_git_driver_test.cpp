@@ -263,9 +263,9 @@ TEST_F(Driver, LinkAndCloneReachTheSameProject) {
 TEST_F(Driver, TheGitHubTokenReachesTheToolInItsEnvironmentOnly) {
     testing_support::GitHubEmulator github;
     github.setUserRepos(nlohmann::json::array({{{"full_name", "ana/web"}, {"name", "web"}, {"private", true}}}));
-    auto extra = OstrelGit::environment();
+    auto extra = tool.environment();
     extra["OSTREL_GITHUB_API"] = github.address();
-    OstrelGit::setEnvironment(extra);
+    tool = OstrelGit::Tool(defaults, runner, extra);
 
     // No names: the tool lists what the sign-in sees, which it can only do with the token.
     auto listed = tool.importGitHub({}, folder("brought"), github.token());

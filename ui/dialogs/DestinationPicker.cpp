@@ -17,8 +17,6 @@
 
 #include <sys/stat.h>
 
-std::function<std::optional<std::string>()> DestinationPicker::chooseFolderForTesting;
-
 namespace {
 
 bool isFolder(const std::string& path) {
@@ -28,8 +26,9 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-DestinationPicker::DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra)
-    : store_(std::move(store)) {
+DestinationPicker::DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra,
+                                     ChooseFolder chooseFolder)
+    : store_(std::move(store)), chooseFolder_(std::move(chooseFolder)) {
     std::optional<DestinationChoice::Remembered> remembered;
     if (auto path = store_->string(rememberKey))
         remembered =
@@ -80,8 +79,8 @@ void DestinationPicker::picked(int index) {
         return;
     }
     std::optional<std::string> folder;
-    if (chooseFolderForTesting) {
-        folder = chooseFolderForTesting();
+    if (chooseFolder_) {
+        folder = chooseFolder_();
     } else {
         QFileDialog dialog(window(), qs(L::t("Choose where to keep it. A folder inside Google Drive, OneDrive, Dropbox or iCloud Drive is uploaded by that app.",
                                              "اختر مكان حفظه. المجلد داخل Google Drive أو OneDrive أو Dropbox أو iCloud Drive يرفعه ذلك التطبيق.")));

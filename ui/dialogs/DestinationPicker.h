@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -21,8 +22,13 @@ public:
     static constexpr const char* rememberKey = "lastDestination";
     static constexpr const char* machineKey = "lastDestinationMachine";
 
+    // Asks the user for a folder; none when nothing was chosen.
+    using ChooseFolder = std::function<std::optional<std::string>()>;
+
     // `store`: the app's general defaults store, where the choice is kept.
-    DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra);
+    // `chooseFolder` answers "Choose a Folder…"; empty: the folder dialog.
+    DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra,
+                      ChooseFolder chooseFolder);
 
     // The place selected now; none while the selection is no place.
     std::optional<Destination> chosen() const;
@@ -30,15 +36,13 @@ public:
     QComboBox* popup() const { return popup_; }
     std::function<void()> onChange;
 
-    // Tests replace the folder chooser; it returns the folder or nothing.
-    static std::function<std::optional<std::string>()> chooseFolderForTesting;
-
 private:
     void rebuildMenu();
     void picked(int index);
     void remember();
 
     std::shared_ptr<platform::Defaults> store_;
+    ChooseFolder chooseFolder_;
     QComboBox* popup_ = nullptr;
     std::vector<Destination> places_;
     int lastPicked_ = 0;

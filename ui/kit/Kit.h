@@ -7,7 +7,7 @@
 //   painting: `OT::text().in(this)` in paintEvent, or `OT::text().now()` inside
 //   an `OT::Drawing scope(this)`. The look (light/dark) comes from the widget
 //   or an ancestor (`OT::setLook`), else the app (`OT::apply`,
-//   `OT::applyChosen()` at start-up), else the desktop. When the look
+//   `OT::applyChosen(store)` at start-up), else the desktop. When the look
 //   changes every widget gets `OT::isAppearanceChange(event)` in `event()`
 //   and a repaint; refresh anything you cached (palettes, pixmaps) there.
 //   `OT::onAppearanceChange` is for non-widgets.

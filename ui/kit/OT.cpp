@@ -232,8 +232,8 @@ void apply(Look look) {
 
 Look applied() { return appLook; }
 
-void applyChosen() {
-    const auto chosen = AppConfig::chosenAppearance();
+void applyChosen(const platform::Defaults& standard) {
+    const auto chosen = AppConfig::chosenAppearance(platform::places::arguments(), standard);
     if (!chosen) {
         apply(Look::system);
         return;

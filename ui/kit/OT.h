@@ -16,6 +16,8 @@
 #include <QColor>
 #include <QString>
 
+#include "platform/Defaults.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -102,8 +104,9 @@ QString title(Look look);
 // effective look changes receives the appearance event and repaints.
 void apply(Look look);
 Look applied();
-// Applies "--light"/"--dark" or the stored "appearance" choice.
-void applyChosen();
+// Applies "--light"/"--dark" or the "appearance" choice kept in `standard`,
+// the app's general store.
+void applyChosen(const platform::Defaults& standard);
 // A look for one widget and its descendants; nothing removes it.
 void setLook(QWidget* widget, std::optional<Look> look);
 

@@ -194,7 +194,7 @@ StorageView::StorageView(QWidget* parent) : QWidget(parent) {
     column_->setSpacing(static_cast<int>(OTSpace::m));
 }
 
-std::string StorageView::vaultPage() { return AppConfig::website() + "/vault"; }
+std::string StorageView::vaultPage(const std::string& website) { return website + "/vault"; }
 
 void StorageView::setVaultConnected(std::function<bool()> connected) { vaultConnected() = std::move(connected); }
 
@@ -259,6 +259,7 @@ void StorageView::pressed(const std::string& action) {
     if (action == "openTrash" && onOpenTrash) onOpenTrash();
     if (action == "connectGitHub" && onConnectGitHub) onConnectGitHub();
     if (action == "docker" && onDocker) onDocker();
-    if (action == "openVault") QDesktopServices::openUrl(QUrl(qs(vaultPage())));
+    if (action == "openVault") 
+        QDesktopServices::openUrl(QUrl(qs(vaultPage(website ? website() : std::string(AppConfig::builtInWebsite)))));
     if (action == "openBilling") QDesktopServices::openUrl(QUrl(qs(billingPage)));
 }

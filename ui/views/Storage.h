@@ -37,8 +37,11 @@ public:
     explicit StorageView(QWidget* parent = nullptr);
     void show(const StorageFacts& facts);
     std::function<void()> onOpenTrash, onConnectGitHub, onDocker;
-    // The maker's page about the vault; a setting with this default.
-    static std::string vaultPage();
+    // The maker's page about the vault, on its web site `website`.
+    static std::string vaultPage(const std::string& website);
+    // The maker's web site, asked when its vault page is opened; empty: the
+    // built-in one.
+    std::function<std::string()> website;
     static constexpr const char* billingPage = "https://github.com/settings/billing";
     const std::vector<StorageCard*>& cards() const { return cards_; }
     // Whether the vault counts as connected; the vault client sets it.

@@ -45,7 +45,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
     auto form = std::make_shared<ArchiveForm>();
     std::vector<Destination> extra;
     if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Archives")));
-    form->picker = new DestinationPicker(sources_.defaults, extra);
+    form->picker = new DestinationPicker(sources_.defaults, extra, sources_.chooseFolder);
     form->secrets = new TickOption(qs(L::format("Include secret files such as {file}", "ضمّن الملفات السرية مثل {file}",
                                                            {{"file", L::name(".env")}})));
     form->trash = new TickOption(qs(L::t("Move the original to the Trash once the archive is checked",

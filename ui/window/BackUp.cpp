@@ -58,7 +58,7 @@ void MainWindowController::openBackUp(const std::vector<Project>& projects) {
     if (projects.empty()) return;
     std::vector<Destination> extra;
     if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Backups")));
-    auto* picker = new DestinationPicker(sources_.defaults, extra);
+    auto* picker = new DestinationPicker(sources_.defaults, extra, sources_.chooseFolder);
     // Projects without a remote first; the backup itself keeps the given order.
     std::vector<Project> shown = projects;
     std::stable_sort(shown.begin(), shown.end(), [](const Project& a, const Project& b) {

@@ -5,6 +5,7 @@
 #include "ui/window/MainWindowController.h"
 #include "ui/window/ScanPage.h"
 
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTWindow.h"
@@ -83,6 +84,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     places_->addWidget(listPage);
 
     storageView_ = new StorageView;
+    storageView_->website = [defaults = sources_.defaults] { return AppConfig::website(*defaults); };
     storageView_->onOpenTrash = [self] {
         if (self) self->showSection(Sidebar::Section::trash);
     };

@@ -33,12 +33,17 @@ protected:
 
     // Signs in the way a user does: the app opens the page, the page calls back.
     bool signInThroughTheBrowser(platform::TimePoint at, platform::TimePoint callbackAt) {
-        OstrelAccount::signIn(at);
+        account.signIn(at);
         if (opened.empty()) return false;
         auto callback = web.callbackFor(opened.back());
         return callback && account.handle(*callback, callbackAt);
     }
     std::string stateOf(const std::string& page) { return page.substr(page.rfind("state=") + 6); }
+    // A code of this account's, from the sign-in page it opens.
+    std::string newCode() {
+        account.signIn(t0);
+        return opened.empty() ? std::string() : stateOf(opened.back());
+    }
 
     family_test::ScopedFamilyStores stores;
     OstrelAccount account{stores.secrets()};
@@ -79,6 +84,20 @@ TEST_F(AccountTest, ACallbackIsTakenOnceAndOnlyWithin600Seconds) {
     EXPECT_FALSE(account.isSignedIn(t0 + 600s));
 }
 
+// The app opens the page through one copy of the account and takes the
+// callback through another; a fresh account knows none of the codes.
+TEST_F(AccountTest, ACodeCountsForCopiesOfTheAccountAndNoOther) {
+    web.setSignIn("copy-token-0123456789", "ada@example.com");
+    const OstrelAccount copy = account;
+    copy.signIn(t0);
+    ASSERT_FALSE(opened.empty());
+    const auto callback = web.callbackFor(opened.back());
+    ASSERT_TRUE(callback);
+    OstrelAccount other(platform::SecretStore::memory());
+    EXPECT_FALSE(other.handle(*callback, t0));
+    EXPECT_TRUE(account.handle(*callback, t0));
+}
+
 TEST_F(AccountTest, CallbacksThatAreRefused) {
     struct Row {
         const char* name;
@@ -95,12 +114,12 @@ TEST_F(AccountTest, CallbacksThatAreRefused) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        auto code = OstrelBarLink::newSignInState(t0);
+        auto code = newCode();
         EXPECT_FALSE(account.handle(row.prefix + "?state=" + code + row.query, t0));
         EXPECT_FALSE(account.isSignedIn(t0));
     }
     // A corrected callback with a state already spent is refused too.
-    auto code = OstrelBarLink::newSignInState(t0);
+    auto code = newCode();
     EXPECT_FALSE(account.handle("ostrel-code://signed-in?state=" + code, t0));
     EXPECT_FALSE(account.handle("ostrel-code://signed-in?state=" + code + "&token=abcdefghij0123456789", t0));
 }

@@ -18,30 +18,31 @@ namespace {
 class LinkTest : public ::testing::Test {
 protected:
     family_test::ScopedFamilyStores stores;
+    family::SignInCodes codes;
     const platform::TimePoint t0 = platform::fromSecondsSince1970(1'800'000'000);
 };
 
 TEST_F(LinkTest, AStateCodeIs32UrlSafeCharacters) {
-    auto code = OstrelBarLink::newSignInState(t0);
+    auto code = codes.make(t0);
     EXPECT_EQ(code.size(), 32u);
     EXPECT_EQ(code.find_first_of("+/="), std::string::npos);
-    EXPECT_NE(OstrelBarLink::newSignInState(t0), code);
+    EXPECT_NE(codes.make(t0), code);
 }
 
 TEST_F(LinkTest, ACodeLivesUnder600SecondsAndServesOnce) {
-    auto early = OstrelBarLink::newSignInState(t0);
-    auto late = OstrelBarLink::newSignInState(t0);
-    EXPECT_TRUE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + early, t0 + 599s));
-    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + early, t0 + 599s)) << "used up";
-    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + late, t0 + 600s)) << "too old";
+    auto early = codes.make(t0);
+    auto late = codes.make(t0);
+    EXPECT_TRUE(codes.accepts("ostrel-code://signed-in?state=" + early, t0 + 599s));
+    EXPECT_FALSE(codes.accepts("ostrel-code://signed-in?state=" + early, t0 + 599s)) << "used up";
+    EXPECT_FALSE(codes.accepts("ostrel-code://signed-in?state=" + late, t0 + 600s)) << "too old";
 }
 
 TEST_F(LinkTest, OnlyTheFirstStateItemCounts) {
-    auto code = OstrelBarLink::newSignInState(t0);
-    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state=nope&state=" + code, t0));
-    EXPECT_TRUE(OstrelBarLink::accepts("ostrel-code://signed-in?state=" + code + "&state=nope", t0));
-    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in", t0));
-    EXPECT_FALSE(OstrelBarLink::accepts("ostrel-code://signed-in?state", t0));
+    auto code = codes.make(t0);
+    EXPECT_FALSE(codes.accepts("ostrel-code://signed-in?state=nope&state=" + code, t0));
+    EXPECT_TRUE(codes.accepts("ostrel-code://signed-in?state=" + code + "&state=nope", t0));
+    EXPECT_FALSE(codes.accepts("ostrel-code://signed-in", t0));
+    EXPECT_FALSE(codes.accepts("ostrel-code://signed-in?state", t0));
 }
 
 TEST_F(LinkTest, QueryItemsArePercentDecodedAndKeepTheirPlusSigns) {
@@ -93,12 +94,13 @@ TEST_F(LinkTest, EntriesClampProgressAndLeaveOutWhatWasNotGiven) {
 }
 
 TEST_F(LinkTest, ThrottledReportsOfOneStateWriteOnceASecond) {
-    OstrelBarLink::reportThrottled(State::working, std::string("one"), 0.1, t0);
-    OstrelBarLink::reportThrottled(State::working, std::string("two"), 0.2, t0 + 500ms);
+    family::ThrottledReports throttled;
+    throttled.report(State::working, std::string("one"), 0.1, t0);
+    throttled.report(State::working, std::string("two"), 0.2, t0 + 500ms);
     EXPECT_EQ(stores.shared().object(OstrelBarLink::statusKey)->at("text"), "one");
-    OstrelBarLink::reportThrottled(State::idle, std::nullopt, std::nullopt, t0 + 600ms);
+    throttled.report(State::idle, std::nullopt, std::nullopt, t0 + 600ms);
     EXPECT_EQ(stores.shared().object(OstrelBarLink::statusKey)->at("state"), "idle");
-    OstrelBarLink::reportThrottled(State::working, std::string("three"), 0.3, t0 + 700ms);
+    throttled.report(State::working, std::string("three"), 0.3, t0 + 700ms);
     EXPECT_EQ(stores.shared().object(OstrelBarLink::statusKey)->at("text"), "three");
 }
 

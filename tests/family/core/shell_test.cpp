@@ -27,7 +27,7 @@ TEST(FamilyInTheShell, ASignInReplyLinkSignsInAndQuittingReportsIdleOnce) {
     shell::ShellServices services;
     std::vector<std::string> opened;
     shell::addFamily(services,
-                     {[&](const std::string& url) { opened.push_back(url); }, {}, platform::Clock::now, stores.secrets()});
+                     {[&](const std::string& url) { opened.push_back(url); }, {}, platform::Clock::now, stores.secrets(), {}});
     const auto now = platform::Clock::now();
 
     services.signIn();

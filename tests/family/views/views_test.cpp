@@ -112,7 +112,7 @@ TEST_F(SignInViewTest, WaitingOpensTheBrowserAgainAndAFailureColourDoesNotStay) 
 TEST_F(SignInViewTest, NewWordsRelabelTheButtonsButNotTheLaterOne) {
     family::OTSignIn view(u"Ostrel Zoru"_s, u"Why"_s, {}, u"Later"_s);
     L::ScopedLanguageForTesting arabic(true);
-    const auto words = L::signInWords(AppConfig::websiteDomain());
+    const auto words = L::signInWords(::OTSignIn::domainOf(AppConfig::builtInWebsite));
     view.setWords(words);
     EXPECT_EQ(view.button()->text().toStdString(), words.signIn);
     EXPECT_NE(view.button()->text(), u"Sign in with Ostrel"_s);

@@ -5,6 +5,8 @@
 #include "cleanup/Destination.h"
 #include "config/AppConfig.h"
 #include "language/L.h"
+#include "platform/Defaults.h"
+#include "platform/Files.h"
 #include "testing/TempDir.h"
 #include "tests/ui/window/ReadingFaults.h"
 #include "ui/detail/DetailPanel.h"
@@ -313,6 +315,45 @@ TEST(TrashReview, SafeItemsStartTickedAndTheButtonCountsThem) {
 // empty Trash shows the kit's placeholder with the Trash symbol, centred in
 // the pane and wrapped within it, in both languages; a later audit with items
 // takes both away.
+// "Choose a Folder…" asks the chooser the picker was made with: a folder
+// chosen heads the menu and is remembered; a cancelled or unusable answer goes
+// back to the place picked before.
+TEST(DestinationPickerView, ChooseAFolderAsksTheChooserItWasGiven) {
+    testing_support::TempDir temp;
+    const std::string mine = temp / "mine";
+    ASSERT_TRUE(platform::files::makeFolders(mine));
+    const std::string file = temp.write("file.txt", "x");
+    auto store = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults");
+    std::optional<std::string> answer;
+    int asked = 0;
+    DestinationPicker picker(store, {}, [&] {
+        ++asked;
+        return answer;
+    });
+    const auto before = picker.chosen();
+    ASSERT_TRUE(before);
+    const struct Row {
+        const char* name;
+        std::optional<std::string> answer;
+        std::string chosen;
+    } rows[] = {
+        {"cancelled", std::nullopt, before->folder},
+        {"a plain file", file, before->folder},
+        {"a folder", mine, mine},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        answer = row.answer;
+        const int asks = asked;
+        emit picker.popup()->activated(picker.popup()->count() - 1);
+        EXPECT_EQ(asked, asks + 1);
+        ASSERT_TRUE(picker.chosen());
+        EXPECT_EQ(picker.chosen()->folder, row.chosen);
+    }
+    EXPECT_EQ(picker.places().front().folder, mine);
+    EXPECT_EQ(store->string(DestinationPicker::rememberKey), mine);
+}
+
 TEST(TrashReview, ShowsTheOrbWhileCheckingAndThePlaceholderWhenEmpty) {
     Still still;
     auto shown = [](const QWidget& pane, auto* sample) {

@@ -486,10 +486,8 @@ protected:
         platform::Services pointed = testing_support::keepingSecretsIn(platform::inPlace(), secrets);
         pointed.github.api = github.address();
         api.emplace(pointed);
+        moreVariables["OSTREL_GITHUB_API"] = github.address();
         VersionsScreens::SetUp();
-        auto extra = OstrelGit::environment();
-        extra["OSTREL_GITHUB_API"] = github.address();
-        OstrelGit::setEnvironment(extra);
     }
     void repos(nlohmann::json list) {
         for (auto& entry : list) entry["html_url"] = "https://github.com/" + entry["full_name"].get<std::string>();

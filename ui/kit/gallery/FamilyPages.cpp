@@ -5,6 +5,7 @@
 #include "family/views/OTConnectSheet.h"
 #include "family/views/OTSignIn.h"
 #include "family/views/OTTrustedAppsList.h"
+#include "platform/Defaults.h"
 #include "ui/kit/gallery/GalleryParts.h"
 
 using namespace Qt::StringLiterals;
@@ -18,7 +19,7 @@ family::OTSignIn* signIn() {
                                       tr2("Sign in to back up your projects' settings and keep them in step "
                                           "on your other computers.",
                                           "سجّل الدخول لتنسخ إعدادات مشاريعك احتياطيًا وتبقيها متوافقة على حاسوباتك الأخرى."),
-                                      {}, std::nullopt, L::signInWords(AppConfig::websiteDomain()));
+                                      {}, std::nullopt, L::signInWords(AppConfig::websiteDomain(platform::Defaults::standard())));
     view->setFixedSize(300, 600);
     return view;
 }

@@ -4,6 +4,7 @@
 #include "Gallery.h"
 
 #include "language/OTLanguage.h"
+#include "platform/Defaults.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSymbol.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
         }
         return writeShots(args[shots + 1]);
     }
-    OT::applyChosen();
+    OT::applyChosen(platform::Defaults::standard());
     const bool arabic = OTLanguage::isArabic();
     if (arabic) QApplication::setLayoutDirection(Qt::RightToLeft);
     QTabWidget tabs;

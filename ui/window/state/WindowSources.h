@@ -68,6 +68,9 @@ struct WindowSources {
     // A folder offered as a place for archives and back-ups, besides the
     // usual ones.
     std::optional<std::string> savedFolder;
+    // Answers "Choose a Folder…" of the archive and back-up places, on the
+    // GUI thread; empty: the folder dialog.
+    std::function<std::optional<std::string>()> chooseFolder;
     // A fixed GitHub list; none: the account's, asked of GitHub.
     std::optional<std::vector<GitHub::Repo>> gitHubRepos;
     // Fixed GitHub and Docker figures of the storage page; empty: the
