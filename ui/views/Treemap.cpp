@@ -138,7 +138,9 @@ void Treemap::rebuild(bool animated) {
         if (name.widest > available) {
             const QString cut = QFontMetricsF(OTType::label()).elidedText(t.name, Qt::ElideRight, available);
             if (cut.size() >= 4) {
-                t.name = cut;
+                // A Latin name in an Arabic window keeps its "…" at its own
+                // end, not on the far side of the line.
+                t.name = t.name.isRightToLeft() ? cut : cut + QChar(0x200E);
                 name = laidOut(t.name, OTType::label(), available, rtl);
             }
         }

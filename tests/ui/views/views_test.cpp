@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <map>
@@ -355,9 +356,21 @@ TEST_F(ViewsTest, TreemapCutsAOneWordNameTooWideForItsTile) {
         ASSERT_EQ(map.tiles().size(), 1u);
         const Treemap::Tile& tile = map.tiles()[0];
         EXPECT_TRUE(tile.label);
-        EXPECT_TRUE(tile.name.endsWith(QChar(0x2026))) << tile.name.toStdString();
         EXPECT_TRUE(tile.name.startsWith(u"Der"_s)) << tile.name.toStdString();
         EXPECT_LE(QFontMetricsF(OTType::label()).horizontalAdvance(tile.name), tile.rect.width() - 20);
+        // The "…" stands after the letters as they are read: on their right,
+        // in an Arabic window too.
+        const qsizetype dots = tile.name.indexOf(QChar(0x2026));
+        ASSERT_GT(dots, 0) << tile.name.toStdString();
+        QTextLayout layout(tile.name, OTType::label());
+        QTextOption option(Qt::AlignLeading);
+        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(tile.rect.width() - 20);
+        layout.endLayout();
+        EXPECT_GT(line.cursorToX(int(dots)), line.cursorToX(0));
     }
     // Too narrow for even a few letters: no label rather than "D…".
     Treemap narrow;
