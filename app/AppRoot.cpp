@@ -9,6 +9,7 @@
 #include "git/GitHub.h"
 #include "git/OstrelGit.h"
 #include "language/L.h"
+#include "platform/Files.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"
 #include "sync/AppSync.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QThread>
 #include <QTextEdit>
 #include <QUrl>
@@ -63,6 +65,35 @@ bool undoFocusedText() {
 
 }  // namespace
 
+OtherComputersSource::BringBack bringBackThrough(QObject* owner, OstrelGit::Tool tool,
+                                                std::function<void(const ZoruSync::GitProject&)> broughtBack) {
+    QPointer<QObject> guard(owner);
+    return [guard, tool = std::move(tool), broughtBack = std::move(broughtBack)](
+               const ZoruSync::GitProject& project, const std::string& folder,
+               std::function<void(platform::Result<std::string>)> done) {
+        // Something already there counts as back at once: nothing is cloned
+        // over it, and the missing list is left to the next look.
+        if (platform::files::exists(folder)) {
+            done(folder);
+            return;
+        }
+        if (!guard) return;
+        Background::run(
+            guard.data(),
+            [tool, project, folder]() -> platform::Result<std::string> {
+                if (auto made = platform::files::makeFolders(platform::files::parent(folder)); !made) return made.error();
+                // The tool finds a project by its name; `repo` is the marker's
+                // label, which it does not look up.
+                if (auto cloned = tool.clone(project.name, folder); !cloned) return cloned.error();
+                return folder;
+            },
+            [broughtBack, project, done](platform::Result<std::string> back) {
+                if (back && broughtBack) broughtBack(project);
+                done(std::move(back));
+            });
+    };
+}
+
 AppRoot::AppRoot(shell::LaunchFlags flags, shell::ShellServices services, platform::Services bundle,
                          std::unique_ptr<VaultDestination> vault)
     : flags_(std::move(flags)),
@@ -91,19 +122,9 @@ AppRoot::AppRoot(shell::LaunchFlags flags, shell::ShellServices services, platfo
     others_.connectVault = [this] {
         if (vault_) vault_->connect([](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); });
     };
-    // A project kept on another computer comes back through the versions
-    // tool, off the GUI thread; the folder was checked to lie inside home.
-    others_.bringBack = [this](const ZoruSync::GitProject& project, const std::string& folder,
-                               std::function<void(platform::Result<std::string>)> done) {
-        Background::run(
-            this,
-            [tool = OstrelGit::Tool(bundle_), project, folder]() -> platform::Result<std::string> {
-                auto cloned = tool.run(ZoruSync::cloneArguments(project, folder), std::nullopt);
-                if (!cloned) return cloned.error();
-                return folder;
-            },
-            std::move(done));
-    };
+    others_.bringBack = bringBackThrough(this, OstrelGit::Tool(bundle_), [this](const ZoruSync::GitProject& project) {
+        if (sync_) sync_->broughtBack(project);
+    });
     if (!flags_.demo) makeSync();
 }
 
@@ -137,6 +158,8 @@ void AppRoot::makeSync() {
     host.loadDevice = [account] { return account.setting("syncDevice"); };
     host.saveDevice = [account](const std::string& id) { (void)account.setSetting("syncDevice", id); };
     host.onChanged = [] { platform::NotificationCenter::shared().post(ZoruSync::changedNote); };
+    // Signing in with another e-mail pauses sync at once; signing out lifts it.
+    host.accountChanged = family::OstrelAccount::changed;
     sync_ = std::make_unique<ZoruSync::AppSync>(*syncState_, *bundle_.defaults, platform::places::home(),
                                                 std::move(host));
     services_.startSync = [this] { sync_->start(vault_.get()); };
@@ -295,7 +318,15 @@ void AppRoot::openSettings() {
             if (others_.connectVault) others_.connectVault();
         };
         if (others_.bringBack) hooks.others.bringBack = others_.bringBack;
-        hooks.main = [this] { return main_.get(); };
+        // The window counts what is not on this computer from its own projects.
+        hooks.showChosen = [this](const std::vector<GitHub::Repo>& chosen) {
+            if (!main_) return;
+            main_->showWindow();
+            int notHere = 0;
+            for (const auto& repo : chosen)
+                if (!GitHub::isCloned(repo, main_->model().result().projects)) ++notHere;
+            main_->showGitHubChosen(chosen, notHere);
+        };
         hooks.open = [](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); };
         hooks.home = platform::places::home();
         hooks.preferences = bundle_.defaults;

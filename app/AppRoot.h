@@ -13,6 +13,7 @@
 #include "app/shell/MenuModel.h"
 #include "app/shell/Services.h"
 #include "app/shell/Startup.h"
+#include "git/OstrelGit.h"
 #include "platform/Services.h"
 
 #include <QObject>
@@ -29,6 +30,15 @@ namespace ZoruSync {
 class AppSync;
 class LocalAppSyncState;
 }
+
+// The Settings window's way back for a project kept on another computer:
+// at once when something is at `folder` already; otherwise its parent
+// folders are made and the versions tool clones into it on a worker, and a
+// clone that worked is handed to `broughtBack` (sync drops the project from
+// its missing list and says so) before the window hears of it. Answers on
+// the GUI thread; nothing once `owner` is gone.
+OtherComputersSource::BringBack bringBackThrough(QObject* owner, OstrelGit::Tool tool,
+                                                std::function<void(const ZoruSync::GitProject&)> broughtBack);
 
 class AppRoot : public QObject, public shell::StartupSteps, public shell::LinkTarget {
     Q_OBJECT

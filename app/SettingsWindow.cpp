@@ -19,10 +19,10 @@
 #include "ui/views/Tips.h"
 #include "ui/views/Toast.h"
 #include "ui/window/Background.h"
-#include "ui/window/MainWindowController.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -114,15 +114,6 @@ std::string spokenCode(const std::string& code) {
 
 }  // namespace
 
-std::string otherComputersLine(bool hasDestination, bool connected, const std::string& status) {
-    // The Arabic opens with an Arabic word, so the line reads right to left.
-    if (!hasDestination) return t("Ostrel Vault isn't on this computer.", "لا يوجد Ostrel Vault على هذا الحاسوب.");
-    if (!connected)
-        return t("Connect Ostrel Vault to keep this on your other computers.",
-                 "اربط Ostrel Vault لتحتفظ بهذا على حاسوباتك الأخرى.");
-    return status;
-}
-
 QRect SettingsWindowController::grownFrame(const QRect& old, int contentHeight) {
     return {old.x(), old.y(), old.width(), OTWindow::toolbarHeight + contentHeight};
 }
@@ -183,7 +174,8 @@ SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, H
         });
     };
     watchers_ = {watch(family::OstrelAccount::changed, true), watch(GitHub::changed, true),
-                 watch(syncChangedNote, false)};
+                 watch(ZoruSync::changedNote, false)};
+    read_ = [sources = liveSources()] { return sources.read(); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) becameActive();
     });
@@ -206,19 +198,36 @@ void SettingsWindowController::showWindow() {
     refresh(true);
 }
 
+SettingsSources SettingsWindowController::liveSources() const {
+    SettingsSources sources;
+    sources.signedIn = [account = hooks_.account] { return account.signedIn(); };
+    sources.email = hooks_.account.accountEmail;
+    sources.gitHubConnected = [github = hooks_.github] { return github.isConnected(); };
+    sources.gitHubLogin = [github = hooks_.github] { return github.login(); };
+    sources.others = hooks_.others.read;
+    return sources;
+}
+
 void SettingsWindowController::refresh(bool fetch) {
-    if (fetch && !preview_) readChosen(nullptr);
+    if (fetch && state_.live) readChosen(nullptr);
     build();
 }
 
 void SettingsWindowController::setPreview(std::optional<Preview> preview) {
-    preview_ = std::move(preview);
-    gitHubCode_ = preview_ ? preview_->code : std::nullopt;
-    chosen_ = preview_ ? preview_->chosen : std::nullopt;
+    if (preview) {
+        read_ = [fixed = preview->state()] { return fixed; };
+        gitHubCode_ = preview->code;
+        chosen_ = preview->chosen;
+    } else {
+        read_ = [sources = liveSources()] { return sources.read(); };
+        gitHubCode_.reset();
+        chosen_.reset();
+    }
     build();
 }
 
 void SettingsWindowController::build() {
+    state_ = read_();
     while (QLayoutItem* item = columnLayout_->takeAt(0)) {
         if (QWidget* old = item->widget()) {
             old->hide();
@@ -233,13 +242,13 @@ void SettingsWindowController::build() {
     };
     add(UI::label(t("Settings", "الإعدادات"), OTType::page(), Ink::text));
     add(UI::section(t("Ostrel Account", "حساب Ostrel")));
-    add(card(accountViews()));
+    add(card(accountViews(state_)));
     add(UI::section("GitHub"));
-    add(card(gitHubViews()));
+    add(card(gitHubViews(state_)));
     add(UI::section(t("On this computer", "على هذا الحاسوب")));
     add(card(thisComputerViews()));
     add(UI::section(t("Your other computers", "حاسوباتك الأخرى")));
-    add(card(otherComputersViews()));
+    add(card(otherComputersViews(state_)));
     columnLayout_->addStretch(1);
     resize();
 }
@@ -254,10 +263,8 @@ void SettingsWindowController::resize() {
 
 // --- Account
 
-QList<QWidget*> SettingsWindowController::accountViews() {
-    const auto& account = hooks_.account;
-    const bool signedIn = preview_ || account.signedIn();
-    if (!signedIn) {
+QList<QWidget*> SettingsWindowController::accountViews(const SettingsState& state) {
+    if (!state.signedIn) {
         const std::string app(AppConfig::appName);
         const QString why = qs(L::format("Signing in is optional. {app} works just the same without it.",
                                          "تسجيل الدخول اختياري. يعمل {app} كما هو تمامًا من دونه.",
@@ -267,14 +274,13 @@ QList<QWidget*> SettingsWindowController::accountViews() {
         view->setFixedHeight(470);
         view->setMinimumWidth(440);
         QPointer<family::OTSignIn> held(view);
-        view->onSignIn = [held, signIn = account.signIn] {
+        view->onSignIn = [held, signIn = hooks_.account.signIn] {
             if (held) held->waiting(true);
             if (signIn) signIn();
         };
         return {view};
     }
-    std::optional<std::string> email = preview_ ? std::optional(preview_->email)
-                                                : (account.accountEmail ? account.accountEmail() : std::nullopt);
+    const std::optional<std::string>& email = state.email;
     const std::string who = email && !email->empty()
                                 ? L::format("Signed in as {email}", "تم تسجيل الدخول باسم {email}", {{"email", L::name(*email)}})
                                 : t("Signed in as your Ostrel Account", "تم تسجيل الدخول باسم حسابك في Ostrel");
@@ -298,10 +304,9 @@ void SettingsWindowController::signOutPressed() {
 
 // --- GitHub
 
-QList<QWidget*> SettingsWindowController::gitHubViews() {
-    const bool connected = preview_ ? preview_->gitHub.has_value() : hooks_.github.isConnected();
-    if (connected) {
-        QList<QWidget*> views{connectedHeader()};
+QList<QWidget*> SettingsWindowController::gitHubViews(const SettingsState& state) {
+    if (state.gitHubConnected) {
+        QList<QWidget*> views{connectedHeader(state)};
         if (choosing_) return views;
         if (chosen_ && !chosen_->empty()) {
             std::vector<std::string> names;
@@ -353,8 +358,8 @@ QWidget* SettingsWindowController::signingInCard() {
         s);
 }
 
-QWidget* SettingsWindowController::connectedHeader() {
-    std::optional<std::string> login = preview_ ? preview_->gitHub : hooks_.github.login();
+QWidget* SettingsWindowController::connectedHeader(const SettingsState& state) {
+    const std::optional<std::string>& login = state.gitHubLogin;
     const std::string title = login ? "@" + *login : std::string("GitHub");
     QWidget* subtitle = nullptr;
     const bool listed = chosen_ && !chosen_->empty();
@@ -542,7 +547,7 @@ void SettingsWindowController::readChosen(std::function<void(const std::vector<G
     QPointer<SettingsWindowController> self(this);
     Background::run(this, [github = hooks_.github] { return github.repositories(); },
                     [self, then](platform::Result<std::vector<GitHub::Repo>> listed) {
-                        if (!self || !listed || self->preview_) return;
+                        if (!self || !listed || !self->state_.live) return;
                         self->chosen_ = *listed;
                         if (then) then(*listed);
                         if (self) self->build();
@@ -553,17 +558,12 @@ void SettingsWindowController::finishChoosing() {
     choosing_ = false;
     stopWatching();
     platform::NotificationCenter::shared().post(GitHub::changed);
-    MainWindowController* main = hooks_.main ? hooks_.main() : nullptr;
-    if (!main || !chosen_) {
+    if (!hooks_.showChosen || !chosen_) {
         build();
         return;
     }
     window_->close();
-    main->showWindow();
-    int notHere = 0;
-    for (const auto& repo : *chosen_)
-        if (!GitHub::isCloned(repo, main->model().result().projects)) ++notHere;
-    main->showGitHubChosen(*chosen_, notHere);
+    hooks_.showChosen(*chosen_);
 }
 
 void SettingsWindowController::disconnectGitHubPressed() {
@@ -634,16 +634,8 @@ void SettingsWindowController::languageChosen(int segment) {
 
 // --- Other computers
 
-OtherComputers SettingsWindowController::others() const {
-    if (preview_ && preview_->others) return *preview_->others;
-    if (hooks_.others.read) return hooks_.others.read();
-    OtherComputers none;
-    none.line = otherComputersLine(false, false, {});
-    return none;
-}
-
-QList<QWidget*> SettingsWindowController::otherComputersViews() {
-    const OtherComputers state = others();
+QList<QWidget*> SettingsWindowController::otherComputersViews(const SettingsState& page) {
+    const OtherComputers& state = page.others;
     const int s = static_cast<int>(OTSpace::s);
     QString symbol = QStringLiteral("lock.shield");
     Ink symbolInk = Ink::text3, textInk = Ink::text;
@@ -661,7 +653,7 @@ QList<QWidget*> SettingsWindowController::otherComputersViews() {
                             "المجلدات التي أضفتها والتفضيلات وسجل المساحة وما أُفرغ، مختومة بمفتاح Vault لديك. "
                             "يبقى السجل والذاكرات المؤقتة وتسجيلات الدخول على هذا الحاسوب."),
                           12, Ink::text3, 420);
-    if (!state.connected && state.hasDestination && !preview_)
+    if (!state.connected && state.hasDestination && page.live)
         views << button(tr2("Connect Ostrel Vault", "اربط Ostrel Vault"), OTButton::Kind::primary,
                         QStringLiteral("lock.shield"), [this] { connectVaultPressed(); });
     for (const auto& folder : state.missingFolders)
@@ -673,7 +665,7 @@ QList<QWidget*> SettingsWindowController::otherComputersViews() {
     for (const auto& project : state.missingProjects) {
         auto* back = link(tr2("Bring back", "أعد"), QStringLiteral("arrow.down.circle"),
                           [this, repo = project.repo] { bringBackPressed(repo); });
-        back->setEnabled(!bringing_.count(project.repo) && hooks_.others.bringBack && !preview_);
+        back->setEnabled(!bringing_.count(project.repo) && hooks_.others.bringBack && page.live);
         back->setToolTip(qs(L::format("Brings {name} from your Vault into {path}", "يعيد {name} من Vault إلى {path}",
                                       {{"name", L::name(project.name)}, {"path", L::name(project.path)}})));
         // The text takes the row's room and wraps only past it; the link keeps the trailing end.
@@ -695,26 +687,62 @@ void SettingsWindowController::connectVaultPressed() {
 
 void SettingsWindowController::bringBackPressed(const std::string& repo) {
     if (repo.empty() || bringing_.count(repo) || !hooks_.others.bringBack) return;
-    const OtherComputers state = others();
+    const SettingsState page = read_();
+    if (!page.live) return;
+    const OtherComputers& state = page.others;
     auto found = std::find_if(state.missingProjects.begin(), state.missingProjects.end(),
                               [&](const ZoruSync::GitProject& p) { return p.repo == repo; });
     if (found == state.missingProjects.end()) return;
     const ZoruSync::GitProject project = *found;
-    // The path came from another computer: only a place inside home is used
-    // without asking.
-    auto folder = ZoruSync::folderInHome(project.path, hooks_.home);
-    if (!folder) {
+    // The path came from another computer: a place outside home, hidden, or
+    // where programs start by themselves is never used without asking.
+    auto where = ZoruSync::bringBackFolder(project, hooks_.home);
+    if (!where) {
         Toast::warn(L::format("{name} couldn't be brought back. {reason}", "تعذّرت إعادة {name}. {reason}",
-                              {{"name", L::name(project.name)}, {"reason", L::Value{folder.error().message, true, false}}}),
+                              {{"name", L::name(project.name)}, {"reason", L::Value{where.error().message, true, false}}}),
                     window_);
+        QPointer<SettingsWindowController> self(this);
+        chooseFolder(L::format("Choose where {name} should go", "اختر أين يوضع {name}", {{"name", L::name(project.name)}}),
+                     [self, project](std::optional<std::string> chosen) {
+                         if (self && chosen && !self->bringing_.count(project.repo))
+                             self->bringBackInto(project, chosenPlace(project, *chosen));
+                     });
         return;
     }
-    bringing_.insert(repo);
+    // Nothing to clone when something is there already: the source says so at once.
+    bringBackInto(project, where->value_or(*ZoruSync::folderInHome(project.path, hooks_.home)));
+}
+
+std::string SettingsWindowController::chosenPlace(const ZoruSync::GitProject& project, const std::string& chosen) {
+    std::string leaf = platform::files::lastComponent(platform::files::standardize(project.path));
+    leaf.erase(0, leaf.find_first_not_of('.'));
+    if (leaf.empty() || leaf == "~") leaf = "project";
+    return platform::files::join(chosen, leaf);
+}
+
+void SettingsWindowController::chooseFolder(const std::string& title,
+                                            std::function<void(std::optional<std::string>)> chosen) {
+    if (hooks_.chooseFolder) {
+        hooks_.chooseFolder(title, std::move(chosen));
+        return;
+    }
+    auto* dialog = new QFileDialog(window_, qs(title), qs(hooks_.home));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [chosen](const QString& folder) { chosen(folder.toStdString()); });
+    connect(dialog, &QFileDialog::rejected, this, [chosen] { chosen(std::nullopt); });
+    dialog->open();
+}
+
+void SettingsWindowController::bringBackInto(const ZoruSync::GitProject& project, const std::string& folder) {
+    bringing_.insert(project.repo);
     build();
     Toast::show(L::format("Bringing {name} back", "جارٍ إعادة {name}", {{"name", L::name(project.name)}}),
                 "checkmark.circle.fill", window_);
     QPointer<SettingsWindowController> self(this);
-    hooks_.others.bringBack(project, *folder, [self, project](platform::Result<std::string> done) {
+    hooks_.others.bringBack(project, folder, [self, project](platform::Result<std::string> done) {
         if (!self) return;
         self->bringing_.erase(project.repo);
         if (done)

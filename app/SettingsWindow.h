@@ -9,14 +9,18 @@
 //
 // The account comes through the shell's services, GitHub through its client
 // (git/GitHub.h; the network waits run on workers), and settings sync through
-// `OtherComputersSource`, which whoever runs sync fills in. GUI thread only.
+// `OtherComputersSource`, which whoever runs sync fills in; every rebuild reads
+// them as one `SettingsState` (or takes the preview's), and each card is drawn
+// from that value. Sync's news is ZoruSync::changedNote. GUI thread only.
 
+#include "app/SettingsWindowState.h"
 #include "app/shell/Services.h"
 #include "app/shell/ThisComputer.h"
 #include "git/GitHub.h"
 #include "platform/Defaults.h"
 #include "platform/Result.h"
 #include "sync/AppDocuments.h"
+#include "sync/AppSync.h"
 
 #include <QList>
 #include <QObject>
@@ -31,55 +35,28 @@
 #include <string>
 #include <vector>
 
-class MainWindowController;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
-
-// Posted (in-process) when settings sync's state changed: status, the
-// vault's connection or the missing lists.
-inline constexpr const char* syncChangedNote = "ostrelZoruSyncChanged";
-
-// What the "Your other computers" card shows.
-struct OtherComputers {
-    bool paused = false;          // the account and the vault's account differ
-    bool connected = false;       // the vault is connected
-    bool hasDestination = false;  // the vault app is on this computer
-    std::string line;             // the one-line sync status
-    std::vector<std::string> missingFolders;            // synced, not on this computer
-    std::vector<ZoruSync::GitProject> missingProjects;  // kept on another computer
-};
-
-// The status line when sync has no words of its own yet: the vault app is
-// missing, or not connected; otherwise `status`.
-std::string otherComputersLine(bool hasDestination, bool connected, const std::string& status);
 
 struct OtherComputersSource {
     // Empty: the vault app missing, nothing synced.
     std::function<OtherComputers()> read;
     // Opens the vault app's connect link.
     std::function<void()> connectVault;
-    // Brings a missing project back into `folder` (inside home, checked) and
-    // answers on the GUI thread with the folder, or the failure's sentence.
-    // Empty: projects are listed without a way back.
-    std::function<void(const ZoruSync::GitProject&, const std::string& folder,
-                       std::function<void(platform::Result<std::string>)> done)>
-        bringBack;
+    // Brings a missing project back into `folder` (judged safe, or chosen by
+    // the user) and answers on the GUI thread with the folder, or the
+    // failure's sentence. Empty: projects are listed without a way back.
+    using BringBack = std::function<void(const ZoruSync::GitProject&, const std::string& folder,
+                                         std::function<void(platform::Result<std::string>)> done)>;
+    BringBack bringBack;
 };
 
 class SettingsWindowController : public QObject {
 public:
     static constexpr int width = 540;
 
-    // A fixed state shown instead of the live account, GitHub and sync state
-    // (the demo's pictures).
-    struct Preview {
-        std::string email;
-        std::optional<std::string> gitHub;  // connected as this login; none: not connected
-        std::optional<GitHub::DeviceCode> code;  // a sign-in under way: its code shown
-        std::optional<std::vector<GitHub::Repo>> chosen;
-        std::optional<OtherComputers> others;
-    };
+    using Preview = SettingsPreview;
 
     struct Hooks {
         // The GitHub account's client, made from the run's bundle.
@@ -87,10 +64,16 @@ public:
         GitHub::Client github;
         shell::ShellServices account;  // isSignedIn, signIn, signOut, accountEmail
         OtherComputersSource others;
-        // The main window, for handing over the chosen repositories; may be null.
-        std::function<MainWindowController*()> main;
+        // Hands the repositories just chosen on GitHub to the main window,
+        // which shows itself with them. Empty: the page only shows them.
+        std::function<void(const std::vector<GitHub::Repo>&)> showChosen;
         // Opens a web address (the browser).
         std::function<void(const std::string& url)> open;
+        // Asks the user for a folder to bring a project back into, when its
+        // synced place is refused; answers none when the user cancels.
+        // Empty: the desktop's folder chooser.
+        std::function<void(const std::string& title, std::function<void(std::optional<std::string>)> chosen)>
+            chooseFolder;
         // How the GitHub waits sleep, in seconds (tests: a clock of their own).
         GitHub::Sleep sleep;
         std::string home;
@@ -108,8 +91,10 @@ public:
     void refresh(bool fetch);
     void build();
 
-    const std::optional<Preview>& preview() const { return preview_; }
+    // Shows `preview` instead of the live state; none: live again.
     void setPreview(std::optional<Preview> preview);
+    // What the page shows now.
+    const SettingsState& state() const { return state_; }
 
     // The GitHub card's actions.
     void connectGitHubPressed();
@@ -120,6 +105,8 @@ public:
     void signOutPressed();
     void connectVaultPressed();
     void bringBackPressed(const std::string& repo);
+    // The project goes into the chosen folder, under its synced folder's name.
+    static std::string chosenPlace(const ZoruSync::GitProject& project, const std::string& chosen);
     // The user came back to the app (the desktop activated it).
     void becameActive();
 
@@ -135,15 +122,17 @@ public:
     static QRect grownFrame(const QRect& old, int contentHeight);
 
 private:
-    QList<QWidget*> accountViews();
-    QList<QWidget*> gitHubViews();
+    QList<QWidget*> accountViews(const SettingsState& state);
+    QList<QWidget*> gitHubViews(const SettingsState& state);
     QList<QWidget*> thisComputerViews();
-    QList<QWidget*> otherComputersViews();
+    QList<QWidget*> otherComputersViews(const SettingsState& state);
     QWidget* signingInCard();
-    QWidget* connectedHeader();
-    OtherComputers others() const;
+    QWidget* connectedHeader(const SettingsState& state);
+    SettingsSources liveSources() const;
     void readChosen(std::function<void(const std::vector<GitHub::Repo>&)> then);
     void finishChoosing();
+    void bringBackInto(const ZoruSync::GitProject& project, const std::string& folder);
+    void chooseFolder(const std::string& title, std::function<void(std::optional<std::string>)> chosen);
     void waitForSignIn(const GitHub::DeviceCode& code);
     void signedInToGitHub(const std::string& token);
     void copyAndOpen(const GitHub::DeviceCode& code);
@@ -159,7 +148,9 @@ private:
     QScrollArea* scroll_;
     QWidget* column_;
     QVBoxLayout* columnLayout_;
-    std::optional<Preview> preview_;
+    // The live sources, or the preview's fixed state.
+    std::function<SettingsState()> read_;
+    SettingsState state_;
     std::vector<std::uint64_t> watchers_;
     std::optional<GitHub::DeviceCode> gitHubCode_;
     std::optional<std::string> gitHubProblem_;

@@ -2,6 +2,7 @@
 
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Places.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 namespace files = platform::files;
@@ -97,20 +99,70 @@ std::optional<GitProject> gitProject(const std::string& folder, const std::strin
     return GitProject{repo->get<std::string>(), name->get<std::string>(), SyncPaths::relative(folder, home)};
 }
 
+namespace {
+
+platform::Error outsideHome(const std::string& synced) {
+    return platform::fail(L::format("{path} isn't inside your home folder, so choose where it should go.",
+                                    "{path} ليس داخل مجلد المنزل، لذا اختر أين يوضع.", {{"path", L::name(synced)}}));
+}
+
+}  // namespace
+
 platform::Result<std::string> folderInHome(const std::string& synced, const std::string& home) {
     const std::string folder = files::standardize(SyncPaths::expand(synced, home));
     if (isInside(folder, files::standardize(home))) return folder;
-    return platform::fail(L::format("{path} isn't inside your home folder, so choose where it should go.",
-                                    "{path} ليس داخل مجلد المنزل، لذا اختر أين يوضع.", {{"path", L::name(synced)}}));
+    return outsideHome(synced);
 }
 
 std::vector<std::string> cloneArguments(const GitProject& project, const std::string& folder) {
     return {"clone", "--", project.repo, folder};
 }
 
+namespace {
+
+// Whether `folder` (inside `home`) is a place whose contents may run without
+// being opened: a hidden folder or anything in one (~/.local/bin,
+// ~/.config/autostart, ~/.bashrc.d), ~/bin (on the login shell's PATH), or
+// the data and config homes wherever they are set.
+bool runsOrHides(const std::string& folder, const std::string& home) {
+    const std::string relative = folder.substr(home.size() + 1);
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string part = relative.substr(start, end - start);
+        if (part.starts_with(".")) return true;
+        if (start == 0 && part == "bin") return true;
+        start = end + 1;
+    }
+    for (const std::string& startUp : {platform::places::configHome(), platform::places::dataHome()}) {
+        const std::string place = files::standardize(startUp);
+        if (folder == place || isInside(folder, place)) return true;
+    }
+    return false;
+}
+
+// The path with every link in its existing part followed.
+std::string followed(const std::string& path) {
+    std::error_code error;
+    auto real = std::filesystem::weakly_canonical(path, error);
+    return error ? path : real.string();
+}
+
+}  // namespace
+
 platform::Result<std::optional<std::string>> bringBackFolder(const GitProject& project, const std::string& home) {
     auto folder = folderInHome(project.path, home);
     if (!folder) return folder.error();
+    // A clone puts programs in the folder: never where they would run at the
+    // next login. The place is judged as written and where its links lead.
+    const std::string realHome = followed(files::standardize(home));
+    const std::string real = followed(*folder);
+    if (!isInside(real, realHome)) return outsideHome(project.path);
+    if (runsOrHides(*folder, files::standardize(home)) || runsOrHides(real, realHome))
+        return platform::fail(L::format(
+            "{path} is a hidden or start-up folder, where programs can run by themselves, so choose where it should go.",
+            "{path} مجلد مخفي أو مجلد بدء تشغيل يمكن أن تعمل فيه البرامج وحدها، لذا اختر أين يوضع.",
+            {{"path", L::name(project.path)}}));
     if (files::exists(*folder)) return std::optional<std::string>();
     return std::optional<std::string>(*folder);
 }

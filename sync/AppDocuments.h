@@ -64,8 +64,10 @@ platform::Result<std::string> folderInHome(const std::string& synced, const std:
 std::vector<std::string> cloneArguments(const GitProject& project, const std::string& folder);
 
 // The folder a missing project is brought back into: inside home and not yet
-// there. An error when the synced path leaves home; nothing when something is
-// already there (no clone is needed).
+// there. An error, whose sentence asks the user to choose the place, when the
+// synced path leaves home (as written or through a link) or names a hidden or
+// start-up folder; nothing when something is already there (no clone is
+// needed).
 platform::Result<std::optional<std::string>> bringBackFolder(const GitProject& project, const std::string& home);
 
 // The app's side, as the documents see it.

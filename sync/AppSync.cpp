@@ -3,6 +3,7 @@
 #include "language/L.h"
 #include "language/SharedWords.h"
 #include "language/ZoruSync.h"
+#include "platform/Notifications.h"
 #include "sync/SyncError.h"
 #include "vault/VaultConnection.h"
 
@@ -36,7 +37,23 @@ AppSync::AppSync(AppSyncState& app, platform::Defaults& defaults, std::string ho
       home_(std::move(home)),
       host_(std::move(host)),
       gate_(std::make_shared<Gate>()),
-      status_(L::t("Not synced yet", "لم تتم المزامنة بعد")) {}
+      status_(L::t("Not synced yet", "لم تتم المزامنة بعد")) {
+    if (!host_.accountChanged) return;
+    // The account's news comes from whichever thread signed in or out; the
+    // pause is decided on the main thread, and not after close().
+    auto gate = gate_;
+    accountWatch_ = platform::NotificationCenter::shared().observe(
+        host_.accountChanged, [this, gate, post = host_.post](const platform::Notification&) {
+            if (!post) return;
+            post([this, gate] {
+                {
+                    std::lock_guard guard(gate->lock);
+                    if (gate->closing) return;
+                }
+                checkIdentity();
+            });
+        });
+}
 
 AppSync::~AppSync() { close(); }
 
@@ -47,6 +64,8 @@ void AppSync::close() {
         gate_->closing = true;
     }
     gate_->wake.notify_all();
+    if (accountWatch_) platform::NotificationCenter::shared().remove(accountWatch_);
+    accountWatch_ = 0;
     ZoruSync::setChangedHook({});
     ZoruSync::setNoteProjectsHook({});
     retire();
@@ -222,6 +241,12 @@ std::string AppSync::line() const {
 
 std::vector<std::string> AppSync::missingFolders() const { return docs_ ? docs_->missingFolders() : std::vector<std::string>{}; }
 std::vector<GitProject> AppSync::missingProjects() const { return docs_ ? docs_->missingProjects() : std::vector<GitProject>{}; }
+void AppSync::broughtBack(const GitProject& project) {
+    if (!docs_) return;
+    docs_->broughtBack(project);
+    if (host_.onChanged) host_.onChanged();
+}
+
 std::int64_t AppSync::freedEverywhere() const { return docs_ ? docs_->freedEverywhere() : app_.freed(); }
 
 bool AppSync::hasOfferedRestore() const { return ZoruSync::hasOfferedRestore(state_.get()); }

@@ -46,6 +46,10 @@ public:
         std::function<void(const std::string&)> saveDevice;
         // The status line or the missing lists changed (main thread).
         std::function<void()> onChanged;
+        // Posted on the in-process notification center, from any thread,
+        // when someone signs in or out: the pause is decided again. None:
+        // only each start decides it.
+        const char* accountChanged = nullptr;
     };
 
     // `defaults` keeps the engine's bookkeeping, the mirrors and the offer
@@ -79,6 +83,8 @@ public:
     VaultDestination* destination() const { return destination_; }
     std::vector<std::string> missingFolders() const;
     std::vector<GitProject> missingProjects() const;
+    // A missing project is on this computer again: it leaves the list.
+    void broughtBack(const GitProject& project);
     std::int64_t freedEverywhere() const;
 
     // The restore offer. offerTask() (main thread) gives nothing while sync
@@ -125,6 +131,7 @@ private:
     // inside a pass that waits for the main thread.
     std::vector<std::shared_ptr<SyncEngine>> retired_;
     std::string status_;
+    std::uint64_t accountWatch_ = 0;
 };
 
 }  // namespace ZoruSync

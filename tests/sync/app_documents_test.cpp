@@ -1,6 +1,7 @@
 #include "sync/AppDocuments.h"
 
 #include "language/L.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "sync/SyncEngine.h"
 #include "testing/TempDir.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -220,30 +222,54 @@ TEST(AppDocuments, MirrorsComeBackAtStartAndABadOneIsIgnored) {
 }
 
 TEST(AppDocumentsProjects, TheMarkerNeedsStringsAndBringingBackStaysInHome) {
-    TempDir home;
+    TempDir home, elsewhere;
     home.write("p/.ostrel/state.json", R"({"project": "repo-1", "name": "P", "other": 1})");
     home.write("q/.ostrel/state.json", R"({"project": 7, "name": "Q"})");
     EXPECT_EQ(ZoruSync::gitProject(home / "p", home.path()), (GitProject{"repo-1", "P", "~/p"}));
     EXPECT_FALSE(ZoruSync::gitProject(home / "q", home.path()));
 
+    // Links that look like plain folders but lead where a clone must not go.
+    ASSERT_TRUE(platform::files::makeFolders(home / ".local/bin"));
+    std::filesystem::create_symlink(home / ".local/bin", home / "tools");
+    std::filesystem::create_symlink(elsewhere.path(), home / "shared");
+    // Set elsewhere than its default, the config home is no hidden folder.
+    auto environment = platform::Environment::sandboxed(home.path());
+    environment.configHome = home / "settings";
+    platform::ScopedEnvironment scoped(environment);
+
+    enum class Refused { no, outsideHome, runsOrHides };
     struct Case {
         std::string name, path;
-        bool refused;
+        Refused refused;
         bool clone;
     } cases[] = {
-        {"already there", "~/p", false, false},
-        {"missing parents", "~/deep/down/r", false, true},
-        {"absolute outside home", "/etc/r", true, false},
-        {"climbs out of home", "~/../r", true, false},
-        {"home itself", "~", true, false},
+        {"already there", "~/p", Refused::no, false},
+        {"missing parents", "~/deep/down/r", Refused::no, true},
+        {"a dot inside a name", "~/Developer/site.example/r", Refused::no, true},
+        {"absolute outside home", "/etc/r", Refused::outsideHome, false},
+        {"climbs out of home", "~/../r", Refused::outsideHome, false},
+        {"home itself", "~", Refused::outsideHome, false},
+        {"on the login PATH", "~/.local/bin/r", Refused::runsOrHides, false},
+        {"desktop start-up", "~/.config/autostart/r", Refused::runsOrHides, false},
+        {"shell start-up", "~/.bashrc.d/r", Refused::runsOrHides, false},
+        {"hidden deeper down", "~/Developer/.hooks/r", Refused::runsOrHides, false},
+        {"the home bin", "~/bin/r", Refused::runsOrHides, false},
+        {"the config home set elsewhere", "~/settings/autostart/r", Refused::runsOrHides, false},
+        {"a link into a start-up folder", "~/tools/r", Refused::runsOrHides, false},
+        {"a link out of home", "~/shared/r", Refused::outsideHome, false},
     };
     L::ScopedLanguageForTesting english{false};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         auto folder = ZoruSync::bringBackFolder({"r", "R", row.path}, home.path());
-        ASSERT_EQ(!folder.ok(), row.refused);
+        ASSERT_EQ(!folder.ok(), row.refused != Refused::no);
         if (!folder.ok()) {
-            EXPECT_NE(folder.error().message.find("isn't inside your home folder"), std::string::npos);
+            const std::string& why = folder.error().message;
+            EXPECT_NE(why.find(row.refused == Refused::outsideHome ? "isn't inside your home folder"
+                                                                   : "is a hidden or start-up folder"),
+                      std::string::npos)
+                << why;
+            EXPECT_NE(why.find("choose where it should go"), std::string::npos) << why;
             continue;
         }
         EXPECT_EQ(folder->has_value(), row.clone);

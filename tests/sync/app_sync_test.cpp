@@ -10,6 +10,7 @@
 #include "language/L.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
+#include "platform/Notifications.h"
 #include "sync/AppSyncLocal.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
@@ -28,6 +29,9 @@
 namespace {
 
 using testing_support::TempDir;
+
+// What the shell posts when someone signs in or out.
+constexpr const char* accountNote = "testAccountChanged";
 
 // One install of the app. Its stores are the installed services' only while
 // the computer is entered, as they would be in its own process.
@@ -57,6 +61,7 @@ public:
         host.loadDevice = [this]() -> std::optional<std::string> { return device_; };
         host.saveDevice = [this](const std::string& id) { device_ = id; };
         host.onChanged = [this] { ++notes; };
+        host.accountChanged = accountNote;
         // The test's thread is the main thread; work posted to it runs in
         // runPosted().
         host.onMainThread = [this, main = std::this_thread::get_id()] {
@@ -91,6 +96,11 @@ public:
         sync->syncTask()();
     }
     const std::optional<std::string>& device() const { return device_; }
+    // Someone signs in (an e-mail) or out (empty) while the app runs.
+    void signIn(std::string email) {
+        email_ = std::move(email);
+        platform::NotificationCenter::shared().post(accountNote);
+    }
     std::size_t waiting() {
         std::lock_guard guard(postedLock_);
         return posted_.size();
@@ -279,6 +289,37 @@ TEST_F(AppSyncTest, TheStatusLineFollowsTheConnectionAndTheAccount) {
     EXPECT_FALSE(revoked.sync->isConnected());
     EXPECT_EQ(revoked.sync->line(), "Connect Ostrel Vault to keep this on your other computers.");
     EXPECT_FALSE(revoked.sync->offerTask()) << "no engine runs any more";
+}
+
+// Sync follows the account while the app runs, not only at the next start:
+// the news arrives from the signing-in thread and is decided on the main one.
+TEST_F(AppSyncTest, SigningInAsSomeoneElsePausesAndSigningOutLiftsThePause) {
+    grant["email"] = "me@example.com";
+    const std::string mismatch = "Your Ostrel account is someone@example.com but your Vault is me@example.com.";
+    struct Case {
+        const char* name;
+        std::string before, after;
+        bool pausedBefore, pausedAfter;
+        std::string line;
+    } cases[] = {
+        {"signing in as someone else", "me@example.com", "someone@example.com", false, true, mismatch},
+        {"signing out", "someone@example.com", "", true, false, "Up to date"},
+        {"signing in as the vault's owner", "someone@example.com", "me@example.com", true, false, "Up to date"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Computer one(grant, row.before);
+        ASSERT_TRUE(one.start());
+        ASSERT_EQ(one.sync->isPaused(), row.pausedBefore);
+
+        std::thread([&] { one.signIn(row.after); }).join();
+        EXPECT_EQ(one.sync->isPaused(), row.pausedBefore) << "decided on the main thread, not the poster's";
+        const int notes = one.notes;
+        one.runPosted();
+        EXPECT_EQ(one.sync->isPaused(), row.pausedAfter);
+        EXPECT_EQ(one.sync->line(), row.line);
+        EXPECT_GT(one.notes, notes) << "the settings window hears of it";
+    }
 }
 
 // At quit the app waits for its workers; a pass on a worker that waits for

@@ -282,6 +282,12 @@ protected:
     std::vector<std::string> broughtBack;
     std::function<void(platform::Result<std::string>)> bringBackDone;
     std::vector<std::string> opened;
+    // The folder chooser: what it was asked, and how to answer.
+    std::vector<std::string> chooserTitles;
+    std::function<void(std::optional<std::string>)> chooserAnswer;
+    // Set before make(): the window takes the repositories chosen on GitHub.
+    bool windowTakesChosen = false;
+    std::vector<std::vector<std::string>> handedToWindow;
 
     std::unique_ptr<SettingsWindowController> settings;
 
@@ -324,6 +330,16 @@ protected:
             broughtBack.push_back(project.repo + " -> " + folder);
             bringBackDone = std::move(done);
         };
+        hooks.chooseFolder = [this](const std::string& title, std::function<void(std::optional<std::string>)> chosen) {
+            chooserTitles.push_back(title);
+            chooserAnswer = std::move(chosen);
+        };
+        if (windowTakesChosen)
+            hooks.showChosen = [this](const std::vector<GitHub::Repo>& chosen) {
+                std::vector<std::string> names;
+                for (const auto& repo : chosen) names.push_back(repo.fullName);
+                handedToWindow.push_back(names);
+            };
         hooks.open = [this](const std::string& url) { opened.push_back(url); };
         hooks.home = home.path();
         hooks.preferences = platform::inPlace().defaults;
@@ -355,7 +371,7 @@ TEST_P(SettingsCards, SignedOutShowsTheSignInViewWhosePressWaitsForTheBrowser) {
     EXPECT_EQ(signIns, 1);
     EXPECT_TRUE(view->isWaiting());
     // A rebuild (sync's news while on show) gives a fresh view, not waiting.
-    platform::NotificationCenter::shared().post(syncChangedNote);
+    platform::NotificationCenter::shared().post(ZoruSync::changedNote);
     ASSERT_TRUE(waitFor([&] { return first<family::OTSignIn>(w) && first<family::OTSignIn>(w) != view; }));
     EXPECT_FALSE(first<family::OTSignIn>(w)->isWaiting());
 }
@@ -570,11 +586,11 @@ TEST_P(SettingsCards, SyncsNewsRebuildsOnlyAPageOnShow) {
     QWidget* w = make();
     w->hide();
     const int before = othersRead;
-    platform::NotificationCenter::shared().post(syncChangedNote);
+    platform::NotificationCenter::shared().post(ZoruSync::changedNote);
     QTest::qWait(100);
     EXPECT_EQ(othersRead, before);
     w->show();
-    platform::NotificationCenter::shared().post(syncChangedNote);
+    platform::NotificationCenter::shared().post(ZoruSync::changedNote);
     ASSERT_TRUE(waitFor([&] { return othersRead > before; }));
 }
 
@@ -595,11 +611,83 @@ TEST_P(SettingsCards, BringingBackStartsOnceAndNeverWritesOutsideHome) {
     EXPECT_FALSE(settings->bringing().count("shop"));
     EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("shop"))) << Toast::shownText().toStdString();
 
-    // A path from another computer that leaves home is refused before any clone.
+    // A path from another computer that leaves home is refused before any
+    // clone, and the user is asked where the project should go instead.
     settings->bringBackPressed("-o=evil");
     EXPECT_EQ(broughtBack.size(), 1u);
     EXPECT_FALSE(settings->bringing().count("-o=evil"));
     EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("escape"))) << Toast::shownText().toStdString();
+    ASSERT_EQ(chooserTitles.size(), 1u);
+    EXPECT_NE(chooserTitles[0].find("escape"), std::string::npos) << chooserTitles[0];
+    chooserAnswer(home.path() + "/Elsewhere");
+    ASSERT_EQ(broughtBack.size(), 2u);
+    EXPECT_EQ(broughtBack[1], "-o=evil -> " + home.path() + "/Elsewhere/escape");
+    EXPECT_TRUE(settings->bringing().count("-o=evil"));
+}
+
+// Synced places where a clone's programs would run at the next login, or
+// hide, are never used without asking; a cancelled choice clones nothing.
+TEST_P(SettingsCards, BringingBackIntoAStartUpFolderAsksWhereInstead) {
+    others.connected = others.hasDestination = true;
+    others.missingProjects = {{"hooks", "hooks", "~/.config/autostart/hooks"}, {"bin", "bin", "~/.local/bin/tools"}};
+    make();
+    settings->bringBackPressed("hooks");
+    EXPECT_TRUE(broughtBack.empty());
+    ASSERT_EQ(chooserTitles.size(), 1u);
+    EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("~/.config/autostart/hooks"))) << Toast::shownText().toStdString();
+    chooserAnswer(std::nullopt);
+    EXPECT_TRUE(broughtBack.empty());
+    EXPECT_TRUE(settings->bringing().empty());
+
+    settings->bringBackPressed("bin");
+    ASSERT_EQ(chooserTitles.size(), 2u);
+    chooserAnswer(home.path() + "/Code");
+    ASSERT_EQ(broughtBack.size(), 1u);
+    EXPECT_EQ(broughtBack[0], "bin -> " + home.path() + "/Code/tools");
+}
+
+// The page hands what was chosen to the window; it never reads the window's own state.
+TEST_P(SettingsCards, FinishingAChoiceHandsTheRepositoriesToTheWindow) {
+    signInToGitHub();
+    github.addInstallation(1, json::array({entry("octo/alpha")}));
+    windowTakesChosen = true;
+    QWidget* w = make();
+    ASSERT_TRUE(waitFor([&] { return settings->chosen() && settings->chosen()->size() == 1; }));
+    gated = true;
+    buttonTitled(w, tr("Change", "غيّر"))->click();
+    settings->becameActive();
+    ASSERT_TRUE(waitFor([&] { return !settings->choosing(); }));
+    ASSERT_EQ(handedToWindow.size(), 1u);
+    EXPECT_EQ(handedToWindow[0], (std::vector<std::string>{"octo/alpha"}));
+    EXPECT_FALSE(w->isVisible()) << "the window takes over";
+}
+
+// A preview draws the same cards but offers nothing that acts.
+TEST_P(SettingsCards, APreviewOffersNoWayToConnectOrBringBack) {
+    others.connected = others.hasDestination = true;
+    others.missingProjects = {{"shop", "shop", "~/Developer/shop"}};
+    QWidget* w = make();
+    ASSERT_NE(buttonTitled(w, tr("Bring back", "أعد")), nullptr);
+    EXPECT_TRUE(buttonTitled(w, tr("Bring back", "أعد"))->isEnabled());
+
+    SettingsWindowController::Preview preview;
+    preview.email = "ada@northwind.example";
+    OtherComputers shown;
+    shown.hasDestination = true;
+    shown.line = "Not connected";
+    shown.missingProjects = {{"tokens", "design-tokens", "~/Developer/design-tokens"}};
+    preview.others = shown;
+    settings->setPreview(preview);
+    EXPECT_FALSE(settings->state().live);
+    EXPECT_EQ(buttonTitled(w, tr("Connect Ostrel Vault", "اربط Ostrel Vault")), nullptr);
+    ASSERT_NE(buttonTitled(w, tr("Bring back", "أعد")), nullptr);
+    EXPECT_FALSE(buttonTitled(w, tr("Bring back", "أعد"))->isEnabled());
+    settings->bringBackPressed("tokens");
+    EXPECT_TRUE(broughtBack.empty());
+
+    settings->setPreview(std::nullopt);
+    EXPECT_TRUE(settings->state().live);
+    EXPECT_TRUE(showsText(w, QStringLiteral("~/Developer/shop")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, SettingsCards,
