@@ -126,7 +126,7 @@ TEST_F(Updates, WhereTheAppCannotReplaceItselfTheOfferSaysHowToInstallAndDownloa
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0],
               "Ostrel Zoru 2.0 is available | You have 1.0. This copy can't update itself: you can't change its "
-              "folder (Read-only file system). Download the new version from https://ostrel.com and install it "
+              "folder (the disk is read-only). Download the new version from https://ostrel.com and install it "
               "the way you installed this one.");
     EXPECT_EQ(site.requested(), std::vector<std::string>{"/updates/zoru.json"});
     EXPECT_EQ(controller->progressWindow(), nullptr);
