@@ -92,8 +92,13 @@ QDialog* UpdateController::makeProgressWindow() {
 UpdateController::UpdateController(platform::Defaults& standard, update::AppVersion app, update::Installation where,
                                    QObject* parent)
     : QObject(parent),
+      standard_(standard),
+      app_(app),
       checks_(standard, std::move(app), [] { return platform::Clock::now(); }),
       where_(std::move(where)) {
+    // What the update's own version file must exceed.
+    where_.version = app_.version;
+    where_.build = app_.build;
     showAlert = alertBox;
     relaunch = [](const std::string& executable, const std::vector<std::string>& arguments) {
         (void)update::relaunch(executable, arguments);
@@ -109,6 +114,15 @@ UpdateController::~UpdateController() {
 }
 
 void UpdateController::start() {
+    // Copies an update cut short by a crash left beside the install.
+    Background::run(
+        this,
+        [where = where_] {
+            bool own = !update::cannotReplace(where);
+            if (own) update::sweepLeftovers(where.installFolder);
+            return own;
+        },
+        [](bool) {});
     check(false);
     if (timer_) return;
     timer_ = new QTimer(this);
@@ -153,6 +167,12 @@ void UpdateController::offer(const update::Alert& offered, const update::Feed& f
                                   waitingForActive_ = false;
                                   offer(offered, feed, false);
                               });
+        return;
+    }
+    // Where this copy cannot replace itself, the offer says how to get the
+    // new version instead of downloading one that would fail to install.
+    if (auto reason = update::cannotReplace(where_)) {
+        alert(update::manualUpdate(feed, app_, *reason, AppConfig::website(standard_)));
         return;
     }
     if (alert(offered) != 0) return;

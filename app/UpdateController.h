@@ -63,6 +63,8 @@ private:
     void install(const update::Feed& feed);
     int alert(const update::Alert& alert);
 
+    platform::Defaults& standard_;
+    update::AppVersion app_;
     update::UpdateChecks checks_;
     update::Installation where_;
     QTimer* timer_ = nullptr;

@@ -1,12 +1,18 @@
 #include "testing/UpdateSite.h"
 
 #include "platform/Digest.h"
+#include "platform/Files.h"
+
+#include <sys/stat.h>
 
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -66,6 +72,61 @@ std::string makeZip(const std::vector<ZipEntry>& entries) {
     put32(zip, static_cast<std::uint32_t>(directory.size())); put32(zip, static_cast<std::uint32_t>(body.size()));
     put16(zip, 0);
     return zip;
+}
+
+namespace {
+
+std::string versionFile(const std::string& version, const std::string& build) {
+    return nlohmann::json{{"version", version}, {"build", build}}.dump() + "\n";
+}
+
+std::string manifestText(const std::set<std::string>& entries) {
+    std::string text = "# Everything the install put in this folder.\n";
+    for (const auto& entry : entries) text += entry + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::vector<ZipEntry> buildEntries(const std::string& top, const std::string& version, const std::string& build,
+                                   const std::string& program, std::vector<ZipEntry> extra) {
+    std::string root = top;
+    if (root.empty() || root.back() != '/') root += '/';
+    std::vector<ZipEntry> entries = {
+        {"bin/", "", 040755},
+        {"bin/ostrel-zoru", program, 0100755},
+        {"version.json", versionFile(version, build), 0100644},
+    };
+    for (auto& entry : extra) entries.push_back(std::move(entry));
+    std::set<std::string> listed;
+    for (const auto& entry : entries) {
+        std::string name = entry.name;
+        if (!name.empty() && name.back() == '/') name.pop_back();
+        listed.insert(name);
+    }
+    entries.push_back({"manifest", manifestText(listed), 0100644});
+    std::vector<ZipEntry> out = {{root, "", 040755}};
+    for (auto& entry : entries) out.push_back({root + entry.name, std::move(entry.data), entry.mode});
+    return out;
+}
+
+std::string manifestOf(const std::string& folder) {
+    std::set<std::string> listed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string relative = entry.path().lexically_relative(folder).string();
+        if (relative != "manifest") listed.insert(relative);
+    }
+    return manifestText(listed);
+}
+
+void writeInstall(const std::string& folder, const std::string& version, const std::string& build,
+                  const std::string& program) {
+    std::filesystem::create_directories(folder + "/bin");
+    auto written = platform::files::writeAtomically(folder + "/bin/ostrel-zoru", program, 0755);
+    written = written ? platform::files::writeAtomically(folder + "/version.json", versionFile(version, build), 0644)
+                      : written;
+    written = written ? platform::files::writeAtomically(folder + "/manifest", manifestOf(folder), 0644) : written;
+    if (!written) throw std::runtime_error("could not write the install in " + folder);
 }
 
 struct SigningKey::State {

@@ -27,6 +27,19 @@ struct ZipEntry {
 // A zip archive of stored (uncompressed) entries, made on "Unix".
 std::string makeZip(const std::vector<ZipEntry>& entries);
 
+// A build as the maker packs it: the install folder's tree under `top`
+// ("zoru-2.0/"), with bin/ostrel-zoru (`program`), the version file naming
+// `version` and `build`, `extra` entries (names relative to top), and the
+// manifest listing them all.
+std::vector<ZipEntry> buildEntries(const std::string& top, const std::string& version, const std::string& build,
+                                   const std::string& program = "#!/bin/sh\n", std::vector<ZipEntry> extra = {});
+// An install folder as the install step leaves it: the same files, written
+// into `folder`, and a manifest naming everything in it.
+void writeInstall(const std::string& folder, const std::string& version, const std::string& build,
+                  const std::string& program = "#!/bin/sh\n");
+// The manifest the install step writes for what is now in `folder`.
+std::string manifestOf(const std::string& folder);
+
 class SigningKey {
 public:
     SigningKey();  // a fresh Ed25519 key pair

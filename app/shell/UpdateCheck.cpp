@@ -52,6 +52,20 @@ Alert offer(const Feed& feed, const AppVersion& app) {
     return alert;
 }
 
+Alert manualUpdate(const Feed& feed, const AppVersion& app, const std::string& reason, const std::string& website) {
+    Alert alert;
+    alert.title = L::format("{app} {version} is available", "الإصدار {version} من {app} متاح",
+                            {{"app", L::name(app.name)}, {"version", L::name(feed.version)}});
+    alert.text = L::format(
+        "You have {current}. This copy can't update itself: {reason}. Download the new version from {website} and "
+        "install it the way you installed this one.",
+        "لديك {current}. لا يمكن لهذه النسخة أن تحدّث نفسها: {reason}. نزّل النسخة الجديدة من {website} "
+        "وثبّتها بالطريقة التي ثبّتّ بها هذه النسخة.",
+        {{"current", L::name(app.version)}, {"reason", L::word(reason)}, {"website", L::name(website)}});
+    alert.buttons = {okTitle()};
+    return alert;
+}
+
 std::string installingTitle() { return L::t("Updating…", "جارٍ التحديث…"); }
 std::string installingText() {
     return L::t("This takes a moment. The app reopens by itself.", "يستغرق هذا لحظة. يُعاد فتح التطبيق تلقائيًا.");

@@ -46,6 +46,10 @@ Alert upToDate(const AppVersion& app);
 // The offer: "Update Now" then "Later". When the versions are the same, the
 // builds are named beside them ("2.0 (58)"), since the offer rests on them.
 Alert offer(const Feed& feed, const AppVersion& app);
+// The offer where this copy cannot replace itself (`reason`, the end of
+// "This copy can't update itself: ..."): that the version exists and how to
+// install it, with one button; nothing is downloaded.
+Alert manualUpdate(const Feed& feed, const AppVersion& app, const std::string& reason, const std::string& website);
 // The progress window's two lines while an update installs.
 std::string installingTitle();
 std::string installingText();

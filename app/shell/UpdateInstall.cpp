@@ -3,6 +3,9 @@
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
+#include "platform/Trash.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,11 +122,54 @@ std::optional<Failure> unpack(const std::string& archivePath, const std::string&
     return std::nullopt;
 }
 
+// Writes everything below `folder` (and the folder) through to the disk, so
+// that after the exchange a crash cannot leave the install half-written.
+platform::Status syncTree(const std::string& folder) {
+    int failed = 0;
+    auto syncOne = [&failed](const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 || ::fsync(fd) != 0) failed = failed ? failed : errno;
+        if (fd >= 0) ::close(fd);
+    };
+    platform::files::walk(folder, [&](const platform::files::WalkEntry& entry) {
+        syncOne(entry.path);
+        return platform::files::WalkAction::proceed;
+    });
+    syncOne(folder);
+    if (failed) return platform::fail(L::systemError(failed));
+    return {};
+}
+
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+constexpr std::string_view kLeftoverMark = ".update-";
+
+// Keeps the install that was just replaced: beside the folder as
+// <folder>.previous, the one kept there before going to the Trash. When that
+// one cannot go, the copy stays under its staging name, renamed so that no
+// sweep takes it.
+void keepPrevious(const std::string& folder, Staging& beside, const std::string& old,
+                  const std::string& dataHome) {
+    std::string previous = previousFolderOf(folder);
+    if (platform::files::exists(previous)) (void)platform::trash::moveToTrash(previous, dataHome);
+    if (::rename(old.c_str(), previous.c_str()) == 0) return;
+    std::string suffix = beside.path.substr(beside.path.size() - 6);
+    std::string kept = previous + "-" + suffix;
+    (void)::rename(beside.path.c_str(), kept.c_str());
+    beside.path.clear();
+}
+
 // Puts `replacement` in place of `folder` in one step: it is copied beside
-// the folder first (the staging folder may be on another disk), then the
-// two are exchanged, so the folder is never missing or half-written.
-std::optional<Failure> replaceFolder(const std::string& folder, const std::string& replacement) {
-    std::string besideTemplate = folder + ".update-XXXXXX";
+// the folder first (the staging folder may be on another disk) and synced,
+// then the two are exchanged, so the folder is never missing or half-written.
+std::optional<Failure> replaceFolder(const std::string& folder, const std::string& replacement,
+                                     const std::string& dataHome) {
+    std::string besideTemplate = folder + std::string(kLeftoverMark) + "XXXXXX";
     std::vector<char> buffer(besideTemplate.begin(), besideTemplate.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) return replaceFailure(L::systemError(errno));
@@ -132,10 +178,56 @@ std::optional<Failure> replaceFolder(const std::string& folder, const std::strin
     std::error_code error;
     std::filesystem::copy(replacement, incoming, std::filesystem::copy_options::recursive, error);
     if (error) return replaceFailure(L::systemError(error.value()));
+    if (auto synced = syncTree(incoming); !synced) return replaceFailure(synced.error().message);
     if (::renameat2(AT_FDCWD, incoming.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
         return replaceFailure(L::systemError(errno));
     }
+    syncFolder(platform::files::parent(folder));
+    keepPrevious(folder, beside, incoming, dataHome);
     return std::nullopt;
+}
+
+std::string sharedFolderReason() {
+    return words("its folder is shared with other programs", "مجلده مشترك مع برامج أخرى");
+}
+
+// The places no install folder may be or hold: the user's own and the
+// system's shared prefixes and their standard folders.
+std::vector<std::string> keptOutPlaces(const platform::Environment& places) {
+    std::vector<std::string> kept = {
+        "/",         "/bin",     "/boot",      "/dev",          "/etc",          "/home",
+        "/lib",      "/lib64",   "/media",     "/mnt",          "/opt",          "/proc",
+        "/root",     "/run",     "/sbin",      "/srv",          "/sys",          "/tmp",
+        "/usr",      "/var",     "/usr/bin",   "/usr/lib",      "/usr/lib64",    "/usr/libexec",
+        "/usr/sbin", "/usr/share", "/usr/local", "/usr/local/bin", "/usr/local/lib", "/usr/local/share",
+    };
+    for (const auto* place : {&places.home, &places.dataHome, &places.configHome, &places.cacheHome,
+                              &places.runtimeDir, &places.tempDir}) {
+        if (!place->empty()) kept.push_back(*place);
+    }
+    // The state home has no entry of its own in the environment; its
+    // default place is inside home's .local, which holds the data home too.
+    if (!places.home.empty()) kept.push_back(places.home + "/.local/state");
+    for (const auto& shared : places.dataDirs) kept.push_back(shared);
+    return kept;
+}
+
+bool isOrHolds(const std::string& folder, const std::string& place) {
+    return folder == "/" || place == folder || place.rfind(folder + "/", 0) == 0;
+}
+
+std::set<std::string> manifestEntries(std::string_view text) {
+    std::set<std::string> entries;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() != '#') entries.emplace(line);
+        start = end + 1;
+    }
+    return entries;
 }
 
 }  // namespace
@@ -155,6 +247,9 @@ std::string failureText(const Failure& failure) {
     case FailureKind::notSigned:
         return words("The update isn't signed by Ostrel, so it wasn't installed.",
                      "التحديث غير موقَّع من Ostrel، لذلك لم يُثبَّت.");
+    case FailureKind::notNewer:
+        return words("The update isn't newer than the version you have, so it wasn't installed.",
+                     "التحديث ليس أحدث من النسخة التي لديك، لذلك لم يُثبَّت.");
     }
     return {};
 }
@@ -194,17 +289,80 @@ std::string installFolderOf(const std::string& executable) {
     return platform::files::parent(platform::files::parent(executable));
 }
 
-bool isOwnInstallFolder(const std::string& folder, const std::string& program) {
-    if (!platform::files::isRegularFile(folder + "/bin/" + program)) return false;
-    static const std::set<std::string> topLevel = {"bin", "lib", "libexec", "share"};
-    for (const auto& name : platform::files::names(folder)) {
-        if (!topLevel.count(name)) return false;
+std::optional<std::string> notOwnFolder(const std::string& folder, const std::string& program,
+                                        const platform::Environment& places) {
+    // A link would be exchanged, not the folder it names.
+    if (!platform::files::isDirectory(folder)) return sharedFolderReason();
+    std::string real = platform::files::resolved(folder);
+    for (const auto& place : keptOutPlaces(places)) {
+        if (isOrHolds(real, platform::files::resolved(place))) return sharedFolderReason();
     }
-    for (const auto& name : platform::files::names(folder + "/bin")) {
-        bool family = name.rfind("ostrel-", 0) == 0 || name.rfind("git-remote-ostrel", 0) == 0;
-        if (!family) return false;
+    if (!platform::files::isRegularFile(folder + "/bin/" + program)) return sharedFolderReason();
+    auto manifest = platform::files::readFile(platform::files::join(folder, manifestName));
+    if (!manifest) {
+        return words("its folder has no list of what the install put there", "لا يحوي مجلده قائمة بما ثبّته التثبيت");
     }
-    return true;
+    auto listed = manifestEntries(*manifest);
+    bool onlyListed = true;
+    std::size_t prefix = folder.size() + 1;
+    platform::files::walk(folder, [&](const platform::files::WalkEntry& entry) {
+        std::string relative = entry.path.substr(prefix);
+        bool plain = S_ISREG(entry.info.st_mode) || S_ISDIR(entry.info.st_mode);
+        if (relative != manifestName && (!plain || !listed.count(relative))) {
+            onlyListed = false;
+            return platform::files::WalkAction::stop;
+        }
+        return platform::files::WalkAction::proceed;
+    });
+    if (!onlyListed) return sharedFolderReason();
+    return std::nullopt;
+}
+
+std::optional<std::string> cannotReplace(const Installation& where) {
+    if (auto reason = notOwnFolder(where.installFolder, where.program, where.places)) return reason;
+    // The exchange writes the folder's parent and, moving it to another
+    // parent, the folder itself.
+    for (const auto& path : {platform::files::parent(where.installFolder), where.installFolder}) {
+        if (::access(path.c_str(), W_OK) != 0) {
+            return L::format("you can't change its folder ({reason})", "لا يمكنك تغيير مجلده ({reason})",
+                             {{"reason", L::word(L::systemError(errno))}});
+        }
+    }
+    return std::nullopt;
+}
+
+std::string previousFolderOf(const std::string& folder) { return folder + ".previous"; }
+
+void sweepLeftovers(const std::string& folder) {
+    std::string parent = platform::files::parent(folder);
+    std::string start = platform::files::lastComponent(folder) + std::string(kLeftoverMark);
+    for (const auto& name : platform::files::names(parent)) {
+        // Exactly mkdtemp's names: six characters after the mark.
+        if (name.size() != start.size() + 6 || name.rfind(start, 0) != 0) continue;
+        std::string path = platform::files::join(parent, name);
+        if (platform::files::isDirectory(path)) (void)platform::files::removeTree(path);
+    }
+}
+
+std::optional<BuildVersion> decodeVersionFile(std::string_view text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    auto version = json.find("version");
+    auto build = json.find("build");
+    if (version == json.end() || !version->is_string() || version->get_ref<const std::string&>().empty()) {
+        return std::nullopt;
+    }
+    BuildVersion out{version->get<std::string>(), "0"};
+    if (build != json.end()) {
+        if (build->is_number_unsigned()) {
+            out.build = build->dump();
+        } else if (build->is_string()) {
+            out.build = build->get<std::string>();
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
 }
 
 platform::Result<std::string> download(const Feed& feed, std::stop_token stop, std::uint64_t limit) {
@@ -232,9 +390,8 @@ std::optional<Failure> install(const Feed& feed, std::string_view archive, const
         return Failure{FailureKind::notSigned, {}};
     }
     if (auto unsafe = unsafeEntry(archive)) return unsafe;
-    if (!isOwnInstallFolder(where.installFolder, where.program)) {
-        return replaceFailure(words("its folder is shared with other programs", "مجلده مشترك مع برامج أخرى"));
-    }
+    if (auto reason = cannotReplace(where)) return replaceFailure(*reason);
+    sweepLeftovers(where.installFolder);
     auto folder = platform::files::makeTempFolder("ostrel-update-");
     if (!folder) return replaceFailure(folder.error().message);
     Staging staging{*folder};
@@ -250,7 +407,17 @@ std::optional<Failure> install(const Feed& feed, std::string_view archive, const
     }
     auto replacement = newInstallFolder(unpacked, where.program);
     if (!replacement) return Failure{FailureKind::notSigned, {}};
-    return replaceFolder(where.installFolder, *replacement);
+    // The feed's version is not signed; the archive's own version file is,
+    // so an old build offered under a new number is refused here.
+    auto built = platform::files::readFile(platform::files::join(*replacement, versionFileName));
+    auto version = built ? decodeVersionFile(*built) : std::nullopt;
+    if (!version || !isNewer(version->version, version->build, where.version, where.build)) {
+        return Failure{FailureKind::notNewer, {}};
+    }
+    if (!platform::files::isRegularFile(platform::files::join(*replacement, manifestName))) {
+        return replaceFailure(words("the update has no list of its files", "لا يحوي التحديث قائمة بملفاته"));
+    }
+    return replaceFolder(where.installFolder, *replacement, where.places.dataHome);
 }
 
 std::optional<Failure> downloadAndInstall(const Feed& feed, const Installation& where, std::stop_token stop) {

@@ -8,15 +8,21 @@
 // running version as it was and removes the staging folder, and so does a
 // successful install.
 //
-// An install folder is the folder holding bin/<program> (the install prefix
-// of a self-contained install, such as /opt/ostrel-zoru). A prefix shared
-// with other programs (/usr, /usr/local) is never replaced: its top level
-// holds more than bin, lib, libexec and share, or its bin holds programs
-// that are not the family's.
+// An install folder is the folder holding bin/<program> that the install
+// step made for the app alone (<prefix>/lib/ostrel-zoru; <prefix>/bin holds
+// links into it). The install step writes `manifest` into it, the list of
+// everything it put there, and `version.json`, the build's version and
+// build number. Only such a folder is ever replaced: one without its list,
+// one holding anything the list does not name, and one that is or holds a
+// place of the user's (home, the XDG data, config, state and cache homes)
+// or of the system (/, /usr, /usr/local, ...) is refused. The folder it
+// replaces is kept beside it as <folder>.previous (an earlier one goes to
+// the Trash), never deleted.
 //
 // Everything here blocks; the app runs it off the GUI thread.
 
 #include "app/shell/UpdateFeed.h"
+#include "platform/Environment.h"
 #include "platform/Process.h"
 #include "platform/Result.h"
 
@@ -30,7 +36,7 @@
 namespace update {
 
 // What went wrong, one kind per failure sentence of the dialog.
-enum class FailureKind { download, mismatch, replace, notSigned };
+enum class FailureKind { download, mismatch, replace, notSigned, notNewer };
 
 struct Failure {
     FailureKind kind = FailureKind::download;
@@ -46,7 +52,26 @@ struct Installation {
     std::string program = "ostrel-zoru";   // bin/<program> marks the install folder
     std::string makerKey;                  // 32 raw bytes
     platform::ProcessRunner* runner = &platform::systemRunner();  // runs unzip
+    // The running build: an archive whose own version file names a build
+    // that is not greater is refused, whatever the feed says.
+    std::string version;
+    std::string build = "0";
+    // The user's places, which an install folder may never be or hold; its
+    // data home also finds the Trash.
+    platform::Environment places = platform::environment();
 };
+
+// The two files the install step writes into the install folder.
+inline constexpr std::string_view manifestName = "manifest";
+inline constexpr std::string_view versionFileName = "version.json";
+
+// A version file: {"version": "1.4", "build": "57"} (the build a text or a
+// whole number). Nothing when it is not one.
+struct BuildVersion {
+    std::string version;
+    std::string build;
+};
+std::optional<BuildVersion> decodeVersionFile(std::string_view text);
 
 // The archive's bytes. Only https addresses, or local ones (isLocal), are
 // fetched; an answer other than 200, no answer, or more than `limit` bytes
@@ -66,10 +91,19 @@ std::optional<Failure> downloadAndInstall(const Feed& feed, const Installation& 
 // its name (replace). Read from the central directory, which unzip follows.
 std::optional<Failure> unsafeEntry(std::string_view zip);
 
-// The install folder of a program at `executable` (<folder>/bin/<program>),
-// and whether it is the app's own to replace (see above).
+// The install folder of a program at `executable` (<folder>/bin/<program>).
 std::string installFolderOf(const std::string& executable);
-bool isOwnInstallFolder(const std::string& folder, const std::string& program);
+// Why `folder` is not the app's own to replace (see above), as the end of
+// "Couldn't replace the app: ..."; nothing when it is.
+std::optional<std::string> notOwnFolder(const std::string& folder, const std::string& program,
+                                        const platform::Environment& places);
+// Why this user cannot replace the install folder (not its own, or a folder
+// it may not change); nothing when an update can be installed.
+std::optional<std::string> cannotReplace(const Installation& where);
+// Removes the half-made copies beside an own install folder that an update
+// cut short left (<folder>.update-XXXXXX). The kept previous install stays.
+void sweepLeftovers(const std::string& folder);
+std::string previousFolderOf(const std::string& folder);
 
 // Starts the program at `executable` in this process with the arguments
 // (argv[0] is the executable itself). Returns only when exec failed, with

@@ -2,6 +2,7 @@
 
 #include "language/L.h"
 #include "platform/Digest.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "testing/ProcessFakes.h"
 #include "testing/TempDir.h"
@@ -13,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +34,13 @@ using update::FailureKind;
 const char* kNewProgram = "#!/bin/sh\necho \"2.0 $*\" > \"$OZ_RELAUNCH_OUT\"\n";
 
 std::vector<ZipEntry> newVersion(const std::string& top = "zoru-2.0") {
-    return {
-        {top + "/", "", 040755},
-        {top + "/bin/", "", 040755},
-        {top + "/bin/ostrel-zoru", kNewProgram, 0100755},
-        {top + "/share/ostrel-zoru/version", "2.0", 0100644},
-    };
+    return testing_support::buildEntries(top, "2.0", "20", kNewProgram);
+}
+
+std::string versionIn(const std::string& folder) {
+    auto text = platform::files::readFile(folder + "/version.json");
+    auto version = text ? update::decodeVersionFile(*text) : std::nullopt;
+    return version ? version->version : "missing";
 }
 
 class UpdateInstall : public ::testing::Test {
@@ -59,17 +63,16 @@ protected:
         }};
     L::ScopedLanguageForTesting english{false};
 
-    void SetUp() override {
-        sandbox.write("zoru/bin/ostrel-zoru", "#!/bin/sh\necho 1.0\n");
-        ASSERT_EQ(::chmod((installFolder + "/bin/ostrel-zoru").c_str(), 0755), 0);
-        sandbox.write("zoru/share/ostrel-zoru/version", "1.0");
-    }
+    void SetUp() override { testing_support::writeInstall(installFolder, "1.0", "10", "#!/bin/sh\necho 1.0\n"); }
 
     update::Installation where() {
         update::Installation installation;
         installation.installFolder = installFolder;
         installation.makerKey = maker.publicKey();
         installation.runner = &runner;
+        installation.version = "1.0";
+        installation.build = "10";
+        installation.places = platform::Environment::sandboxed(sandbox / "home");
         return installation;
     }
 
@@ -82,14 +85,14 @@ protected:
         return feed;
     }
 
-    std::string installedVersion() {
-        return platform::files::readFile(installFolder + "/share/ostrel-zoru/version").valueOr("missing");
-    }
-    // Nothing left behind: no staging folder, no copy beside the install.
-    void expectNoLeftovers() {
+    std::string installedVersion() { return versionIn(installFolder); }
+    // Nothing left behind: no staging folder, no copy beside the install
+    // but the replaced one, kept.
+    void expectNoLeftovers(bool replaced = false) {
         EXPECT_TRUE(platform::files::names(tmp).empty());
         for (const auto& name : platform::files::names(sandbox.path())) {
-            EXPECT_TRUE(name == "zoru" || name == "tmp") << name;
+            EXPECT_TRUE(name == "zoru" || name == "tmp" || name == "home" || (replaced && name == "zoru.previous"))
+                << name;
         }
     }
 };
@@ -99,7 +102,7 @@ TEST_F(UpdateInstall, ASignedUpdateReplacesTheFolderAndRelaunchesTheNewProgram) 
     auto failure = update::downloadAndInstall(feedFor(archive, maker.sign(archive)), where());
     ASSERT_FALSE(failure) << update::failureText(*failure);
     EXPECT_EQ(installedVersion(), "2.0");
-    expectNoLeftovers();
+    expectNoLeftovers(true);
     ASSERT_EQ(stagingModes.size(), 1u);
     EXPECT_EQ(stagingModes[0], 0700u);
 
@@ -130,7 +133,7 @@ TEST_F(UpdateInstall, ARefusedUpdateChangesNothingAndSaysWhy) {
     withOutside.push_back({"zoru-2.0/../../escaped", "x", 0100644});
     auto withLink = newVersion();
     withLink.push_back({"zoru-2.0/share/home", "/home", 0120777});
-    std::string noProgram = testing_support::makeZip({{"zoru-2.0/share/ostrel-zoru/version", "2.0", 0100644}});
+    std::string noProgram = testing_support::makeZip({{"zoru-2.0/version.json", R"({"version":"2.0"})", 0100644}});
     std::string outside = testing_support::makeZip(withOutside);
     std::string link = testing_support::makeZip(withLink);
 
@@ -196,7 +199,8 @@ TEST_F(UpdateInstall, TheDigestMayBeWrittenInCapitals) {
     std::string archive = testing_support::makeZip(newVersion());
     update::Feed feed = feedFor(archive, maker.sign(archive));
     for (auto& c : feed.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_FALSE(update::downloadAndInstall(feed, where()));
+    auto failure = update::downloadAndInstall(feed, where());
+    EXPECT_FALSE(failure) << update::failureText(*failure);
     EXPECT_EQ(installedVersion(), "2.0");
 }
 
@@ -211,18 +215,227 @@ TEST_F(UpdateInstall, AFolderSharedWithOtherProgramsIsNeverReplaced) {
     expectNoLeftovers();
 }
 
-TEST(UpdateInstallFolder, IsTheFolderAboveBinAndOnlyTheFamilysOwnCounts) {
+TEST_F(UpdateInstall, TheReplacedInstallIsKeptBesideAndTheOneBeforeGoesToTheTrash) {
+    std::string second = testing_support::makeZip(newVersion());
+    ASSERT_FALSE(update::downloadAndInstall(feedFor(second, maker.sign(second)), where()));
+    EXPECT_EQ(versionIn(update::previousFolderOf(installFolder)), "1.0");
+
+    auto installation = where();
+    installation.version = "2.0";
+    installation.build = "20";
+    std::string third = testing_support::makeZip(testing_support::buildEntries("zoru-3.0", "3.0", "30"));
+    auto feed = feedFor(third, maker.sign(third));
+    feed.version = "3.0";
+    auto failure = update::downloadAndInstall(feed, installation);
+    ASSERT_FALSE(failure) << update::failureText(*failure);
+    EXPECT_EQ(installedVersion(), "3.0");
+    EXPECT_EQ(versionIn(update::previousFolderOf(installFolder)), "2.0");
+    auto trashed = platform::files::names(installation.places.dataHome + "/Trash/files");
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_EQ(versionIn(installation.places.dataHome + "/Trash/files/" + trashed[0]), "1.0");
+    expectNoLeftovers(true);
+}
+
+TEST_F(UpdateInstall, OnlyASignedBuildNewerThanTheRunningOneInstallsWhateverTheFeedSays) {
+    // The feed offers each as "99.0"; what counts is the archive's own file.
+    struct Row {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        bool installs;
+    };
+    auto noVersionFile = newVersion();
+    noVersionFile.erase(std::remove_if(noVersionFile.begin(), noVersionFile.end(),
+                                       [](const ZipEntry& e) { return e.name.ends_with("version.json"); }),
+                        noVersionFile.end());
+    auto unreadable = testing_support::buildEntries("zoru", "2.0", "20");
+    for (auto& entry : unreadable) {
+        if (entry.name.ends_with("version.json")) entry.data = "2.0";
+    }
+    const Row rows[] = {
+        {"an old build", testing_support::buildEntries("zoru-0.9", "0.9", "5"), false},
+        {"the running build itself", testing_support::buildEntries("zoru", "1.0", "10"), false},
+        {"an older build of the same version", testing_support::buildEntries("zoru", "1.0", "9"), false},
+        {"no version file", noVersionFile, false},
+        {"a version file that is not one", unreadable, false},
+        {"a later build of the same version", testing_support::buildEntries("zoru", "1.0", "11"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string archive = testing_support::makeZip(row.entries);
+        update::Feed feed = feedFor(archive, maker.sign(archive));
+        feed.version = "99.0";
+        feed.build = "1";
+        auto failure = update::downloadAndInstall(feed, where());
+        if (row.installs) {
+            EXPECT_FALSE(failure) << update::failureText(*failure);
+            continue;
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, FailureKind::notNewer);
+        EXPECT_EQ(update::failureText(*failure),
+                  "The update isn't newer than the version you have, so it wasn't installed.");
+        EXPECT_EQ(installedVersion(), "1.0");
+        expectNoLeftovers();
+    }
+}
+
+TEST_F(UpdateInstall, CopiesACrashLeftBesideTheInstallAreSweptAndNothingElse) {
+    sandbox.write("zoru.update-Ab12Cd/new/bin/ostrel-zoru", "half");
+    sandbox.write("zoru.update-notes", "mine");
+    sandbox.write("zoru.update-Xy98Zw", "a file of the user's");
+    sandbox.mkdir("zoru.update-longer-name");
+    sandbox.write("zoru.previous/version.json", R"({"version":"0.9"})");
+    std::string archive = testing_support::makeZip(newVersion());
+    auto failure = update::downloadAndInstall(feedFor(archive, maker.sign(archive)), where());
+    ASSERT_FALSE(failure) << update::failureText(*failure);
+    EXPECT_FALSE(platform::files::exists(sandbox / "zoru.update-Ab12Cd"));
+    EXPECT_TRUE(platform::files::isRegularFile(sandbox / "zoru.update-notes"));
+    EXPECT_TRUE(platform::files::isDirectory(sandbox / "zoru.update-longer-name"));
+    EXPECT_TRUE(platform::files::isRegularFile(sandbox / "zoru.update-Xy98Zw"));
+    // The install kept before is in the Trash, not deleted.
+    EXPECT_EQ(versionIn(update::previousFolderOf(installFolder)), "1.0");
+    auto trashed = platform::files::names(where().places.dataHome + "/Trash/files");
+    ASSERT_EQ(trashed.size(), 1u);
+}
+
+// Installed with --prefix ~/.local: the prefix is full of other programs'
+// data, and only the app's own folder in it may change.
+TEST_F(UpdateInstall, AnUpdateUnderAHomePrefixLeavesEveryOtherProgramsDataAlone) {
+    std::string home = sandbox / "home";
+    std::string local = home + "/.local";
+    sandbox.write("home/.local/share/Trash/files/holiday.jpg", "photo");
+    sandbox.write("home/.local/share/keyrings/login.keyring", "secrets");
+    sandbox.write("home/.local/share/other-app/notes.txt", "notes");
+    sandbox.write("home/.local/lib/python3.11/site-packages/x.py", "x");
+    auto share = testing_support::tree(local + "/share");
+    auto lib = testing_support::tree(local + "/lib");
+    std::string archive = testing_support::makeZip(newVersion());
+
+    // An install that put its programs straight into ~/.local/bin.
+    sandbox.write("home/.local/bin/ostrel-zoru", "#!/bin/sh\necho 1.0\n");
+    sandbox.write("home/.local/bin/ostrel-git", "");
+    auto flat = where();
+    flat.installFolder = update::installFolderOf(local + "/bin/ostrel-zoru");
+    auto failure = update::downloadAndInstall(feedFor(archive, maker.sign(archive)), flat);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(update::failureText(*failure), "Couldn't replace the app: its folder is shared with other programs");
+    EXPECT_EQ(testing_support::tree(local + "/share"), share);
+    EXPECT_EQ(testing_support::tree(local + "/lib"), lib);
+    EXPECT_EQ(platform::files::readFile(local + "/bin/ostrel-zoru").valueOr(""), "#!/bin/sh\necho 1.0\n");
+
+    // The install step's own layout: a folder of its own, linked from bin.
+    ASSERT_TRUE(platform::files::removeTree(local + "/bin"));
+    testing_support::writeInstall(local + "/lib/ostrel-zoru", "1.0", "10");
+    sandbox.symlink("../lib/ostrel-zoru/bin/ostrel-zoru", "home/.local/bin/ostrel-zoru");
+    auto own = where();
+    own.installFolder = update::installFolderOf(platform::files::resolved(local + "/bin/ostrel-zoru"));
+    EXPECT_EQ(own.installFolder, platform::files::resolved(local + "/lib/ostrel-zoru"));
+    failure = update::downloadAndInstall(feedFor(archive, maker.sign(archive)), own);
+    ASSERT_FALSE(failure) << update::failureText(*failure);
+    EXPECT_EQ(platform::files::readFile(local + "/bin/ostrel-zoru").valueOr(""), kNewProgram);
+    EXPECT_EQ(testing_support::tree(local + "/share"), share);
+    auto libNow = testing_support::tree(local + "/lib");
+    for (const auto& [path, bytes] : lib) EXPECT_EQ(libNow[path], bytes) << path;
+    EXPECT_EQ(versionIn(local + "/lib/ostrel-zoru.previous"), "1.0");
+}
+
+TEST(UpdateInstallFolder, IsTheFolderAboveBin) {
     EXPECT_EQ(update::installFolderOf("/opt/ostrel-zoru/bin/ostrel-zoru"), "/opt/ostrel-zoru");
+}
+
+// Each folder gets a whole install of the app (program, version file, a list
+// naming everything in it) where it can, so only the rule of the row refuses it.
+TEST(UpdateInstallFolder, OnlyAFolderTheAppOwnsAloneAndHoldingNoPlaceOfTheUsersCounts) {
+    struct Row {
+        const char* name;
+        std::function<std::string(const TempDir&, platform::Environment&)> folder;
+        bool install;
+        bool own;
+    };
+    auto at = [](const char* relative) {
+        return [relative](const TempDir& dir, platform::Environment&) { return dir / relative; };
+    };
+    auto systemPlace = [](const char* path) {
+        return [path](const TempDir&, platform::Environment&) { return std::string(path); };
+    };
+    const Row rows[] = {
+        {"the app's own folder", at("home/.local/lib/ostrel-zoru"), true, true},
+        {"an own folder inside the data home", at("home/.local/share/ostrel-zoru"), true, true},
+        {"home", at("home"), true, false},
+        {"the prefix ~/.local", at("home/.local"), true, false},
+        {"the data home", at("home/.local/share"), true, false},
+        {"the state home", at("home/.local/state"), true, false},
+        {"the config home", at("home/.config"), true, false},
+        {"the cache home", at("home/.cache"), true, false},
+        {"a folder holding a data home set elsewhere",
+         [](const TempDir& dir, platform::Environment& places) {
+             places.dataHome = dir / "apps/data";
+             return dir / "apps";
+         },
+         true, false},
+        {"a folder holding the config home set elsewhere",
+         [](const TempDir& dir, platform::Environment& places) {
+             places.configHome = dir / "settings/config";
+             return dir / "settings";
+         },
+         true, false},
+        {"the root", systemPlace("/"), false, false},
+        {"/usr", systemPlace("/usr"), false, false},
+        {"/usr/local", systemPlace("/usr/local"), false, false},
+        {"/opt", systemPlace("/opt"), false, false},
+        {"a folder without its list", at("plain"), false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        auto places = platform::Environment::sandboxed(dir / "home");
+        for (const char* place : {".local/share", ".local/state", ".config", ".cache"}) dir.mkdir(std::string("home/") + place);
+        std::string folder = row.folder(dir, places);
+        dir.mkdir("apps/data");
+        dir.mkdir("settings/config");
+        if (row.install) {
+            testing_support::writeInstall(folder, "1.0", "10");
+        } else if (folder.rfind(dir.path(), 0) == 0) {
+            dir.write("plain/bin/ostrel-zoru", "#!/bin/sh\n");
+        }
+        EXPECT_EQ(!update::notOwnFolder(folder, "ostrel-zoru", places), row.own);
+    }
+}
+
+TEST(UpdateInstallFolder, AnythingTheListDoesNotNameMakesTheFolderShared) {
+    struct Row {
+        const char* name;
+        std::function<void(const TempDir&)> add;
+        bool own;
+    };
+    const Row rows[] = {
+        {"nothing added", [](const TempDir&) {}, true},
+        {"another program in bin", [](const TempDir& dir) { dir.write("zoru/bin/python3", ""); }, false},
+        {"another folder", [](const TempDir& dir) { dir.write("zoru/include/stdio.h", ""); }, false},
+        {"a link", [](const TempDir& dir) { dir.symlink("/", "zoru/share"); }, false},
+        {"a listed name made a link",
+         [](const TempDir& dir) {
+             ASSERT_EQ(::unlink((dir / "zoru/version.json").c_str()), 0);
+             dir.symlink("/etc/passwd", "zoru/version.json");
+         },
+         false},
+        {"the list gone", [](const TempDir& dir) { ASSERT_EQ(::unlink((dir / "zoru/manifest").c_str()), 0); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        testing_support::writeInstall(dir / "zoru", "1.0", "10");
+        row.add(dir);
+        auto places = platform::Environment::sandboxed(dir / "home");
+        EXPECT_EQ(!update::notOwnFolder(dir / "zoru", "ostrel-zoru", places), row.own);
+        EXPECT_EQ(!update::notOwnFolder(dir / "zoru", "ostrel-other", places), false);
+    }
+    // A link to an own folder is not the folder.
     TempDir dir;
-    dir.write("own/bin/ostrel-zoru");
-    dir.write("own/bin/ostrel-git");
-    dir.write("own/bin/git-remote-ostrel");
-    dir.write("own/share/ostrel-zoru/x");
-    dir.write("usr/bin/ostrel-zoru");
-    dir.write("usr/include/stdio.h");
-    EXPECT_TRUE(update::isOwnInstallFolder(dir / "own", "ostrel-zoru"));
-    EXPECT_FALSE(update::isOwnInstallFolder(dir / "usr", "ostrel-zoru"));
-    EXPECT_FALSE(update::isOwnInstallFolder(dir / "own", "ostrel-other"));
+    testing_support::writeInstall(dir / "zoru", "1.0", "10");
+    dir.symlink(dir / "zoru", "link");
+    EXPECT_FALSE(update::notOwnFolder(dir / "zoru", "ostrel-zoru", platform::Environment::sandboxed(dir / "home")));
+    EXPECT_TRUE(update::notOwnFolder(dir / "link", "ostrel-zoru", platform::Environment::sandboxed(dir / "home")));
 }
 
 TEST(UpdateArchive, RefusesNamesThatLeaveTheirFolder) {

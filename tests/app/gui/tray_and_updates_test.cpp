@@ -61,7 +61,8 @@ protected:
         ASSERT_TRUE(defaults.set(update::feedOverrideKey, site.feedAddress()));
         site.setFeed({{"version", "1.0"}, {"sha256", "ab"}});
         update::Installation where;
-        where.installFolder = sandbox.mkdir("zoru");
+        where.installFolder = sandbox / "zoru";
+        testing_support::writeInstall(where.installFolder, "1.0", "10");
         // Notices go to a bus name nobody owns: none are expected here.
         wiring = std::make_unique<TrayAndUpdates>(
             defaults, bundle.defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"}, where,

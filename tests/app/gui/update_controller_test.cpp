@@ -2,7 +2,9 @@
 #include "language/L.h"
 #include "platform/Defaults.h"
 #include "platform/Digest.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
+#include "testing/ScratchMount.h"
 #include "testing/TempDir.h"
 #include "testing/UpdateSite.h"
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -29,14 +32,19 @@ protected:
     std::vector<std::string> relaunched;
     std::unique_ptr<UpdateController> controller;
 
+    std::string installFolder = sandbox / "zoru";
+
     void SetUp() override {
-        sandbox.write("zoru/bin/ostrel-zoru", "#!/bin/sh\n");
-        ASSERT_EQ(::chmod((sandbox / "zoru/bin/ostrel-zoru").c_str(), 0755), 0);
-        sandbox.write("zoru/share/ostrel-zoru/version", "1.0");
+        testing_support::writeInstall(installFolder, "1.0", "10");
         ASSERT_TRUE(defaults.set(update::feedOverrideKey, site.feedAddress()));
+        makeController();
+    }
+
+    void makeController() {
         update::Installation where;
-        where.installFolder = sandbox / "zoru";
+        where.installFolder = installFolder;
         where.makerKey = maker.publicKey();
+        where.places = platform::Environment::sandboxed(sandbox / "home");
         controller = std::make_unique<UpdateController>(defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"},
                                                         where);
         // The user answers "Update Now" to every offer.
@@ -57,14 +65,13 @@ protected:
     }
 
     std::string installedVersion() {
-        return platform::files::readFile(sandbox / "zoru/share/ostrel-zoru/version").valueOr("missing");
+        auto text = platform::files::readFile(installFolder + "/version.json");
+        auto version = text ? update::decodeVersionFile(*text) : std::nullopt;
+        return version ? version->version : "missing";
     }
 };
 
-std::string newVersion() {
-    return testing_support::makeZip({{"zoru-2.0/bin/ostrel-zoru", "#!/bin/sh\n", 0100755},
-                                     {"zoru-2.0/share/ostrel-zoru/version", "2.0", 0100644}});
-}
+std::string newVersion() { return testing_support::makeZip(testing_support::buildEntries("zoru-2.0", "2.0", "20")); }
 
 TEST_F(Updates, AnAcceptedSignedUpdateIsInstalledAndTheNewProgramStarted) {
     std::string archive = newVersion();
@@ -81,7 +88,7 @@ TEST_F(Updates, AnAcceptedSignedUpdateIsInstalledAndTheNewProgramStarted) {
 TEST_F(Updates, ATamperedUpdateIsRefusedAndTheRunningVersionStays) {
     std::string archive = newVersion();
     std::string signature = maker.sign(archive);
-    archive[archive.find("2.0", archive.find("version") + 7)] = '9';
+    archive[archive.find("2.0", archive.find("version.json") + 12)] = '9';
     offer(archive, signature);
     QSignalSpy failed(controller.get(), &UpdateController::installFailed);
     controller->check(true);
@@ -98,6 +105,33 @@ TEST_F(Updates, ATamperedUpdateIsRefusedAndTheRunningVersionStays) {
     controller->check(true);
     QTRY_COMPARE(ended.size(), 1);
     EXPECT_EQ(alerts.back(), "You're up to date | Ostrel Zoru 1.0 is the latest version.");
+}
+
+// Installed where this user cannot change the app's folder (here a read-only
+// file system, which even root cannot write): the offer says how to get the
+// new version, and nothing is downloaded.
+TEST_F(Updates, WhereTheAppCannotReplaceItselfTheOfferSaysHowToInstallAndDownloadsNothing) {
+    std::string shared = sandbox.mkdir("shared");
+    testing_support::ScratchMount mount(shared, "4m");
+    if (!mount.mounted()) GTEST_SKIP() << mount.refused();
+    installFolder = shared + "/zoru";
+    testing_support::writeInstall(installFolder, "1.0", "10");
+    ASSERT_EQ(::mount(nullptr, shared.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << errno;
+    makeController();
+    std::string archive = newVersion();
+    offer(archive, maker.sign(archive));
+    QSignalSpy ended(controller.get(), &UpdateController::checkEnded);
+    controller->check(true);
+    QTRY_COMPARE(ended.size(), 1);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0],
+              "Ostrel Zoru 2.0 is available | You have 1.0. This copy can't update itself: you can't change its "
+              "folder (the disk is read-only). Download the new version from https://ostrel.com and install it "
+              "the way you installed this one.");
+    EXPECT_EQ(site.requested(), std::vector<std::string>{"/updates/zoru.json"});
+    EXPECT_EQ(controller->progressWindow(), nullptr);
+    EXPECT_TRUE(relaunched.empty());
+    EXPECT_EQ(installedVersion(), "1.0");
 }
 
 }  // namespace
