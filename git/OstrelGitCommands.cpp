@@ -6,6 +6,9 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <filesystem>
 
 namespace OstrelGit {
@@ -31,6 +34,26 @@ std::int64_t whole(const Json& object, const char* key) {
     const Json* value = member(object, key);
     if (!value || !value->is_number_integer()) return 0;
     return value->get<std::int64_t>();
+}
+
+// A count of bytes: a whole number from 0 to the largest 64-bit one, which a
+// float with no fraction may stand for too. Anything else is refused, not
+// cast: a float past the range has no integer value at all.
+std::optional<std::int64_t> byteCount(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return std::int64_t(n);
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        return n < 0 ? std::nullopt : std::optional<std::int64_t>(n);
+    }
+    if (!value.is_number_float()) return std::nullopt;
+    const double n = value.get<double>();
+    // 2^63 is the first double past the range; every one below it converts.
+    if (!(n >= 0.0) || n >= 9223372036854775808.0 || std::trunc(n) != n) return std::nullopt;
+    return std::int64_t(n);
 }
 
 bool flag(const Json& object, const char* key) {
@@ -138,9 +161,7 @@ std::vector<Change> changes(const Json& value) {
         auto path = text(item, "path");
         if (!path) continue;
         Change change{*path, 0, text(item, "before")};
-        if (const Json* size = member(item, "size"); size && size->is_number())
-            change.size = size->is_number_float() ? static_cast<std::int64_t>(size->get<double>())
-                                                   : size->get<std::int64_t>();
+        if (const Json* size = member(item, "size")) change.size = byteCount(*size).value_or(0);
         out.push_back(std::move(change));
     }
     return out;

@@ -193,6 +193,38 @@ TEST(Answers, ChangesKeepOrderSkipEntriesWithoutAPathAndTellNewFiles) {
     EXPECT_THAT(OstrelGit::changes(Json::object()), IsEmpty());
 }
 
+// A size is a count of bytes: what no 64-bit count can be is refused (the
+// size stays unknown) instead of being cast, which for a float past the range
+// is undefined.
+TEST(Answers, ASizeOutsideTheRangeOfACountIsRefused) {
+    struct Row {
+        const char* size;
+        std::int64_t read;
+    };
+    const Row rows[] = {
+        {"0", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", 0},
+        {"18446744073709551615", 0},
+        {"-1", 0},
+        {"1e300", 0},
+        {"-1e300", 0},
+        {"9.3e18", 0},
+        {"9223372036854775808.0", 0},
+        {"9.2e18", 9200000000000000000},
+        {"2.5", 0},
+        {"-0.0", 0},
+        {"1024.0", 1024},
+        {"\"12\"", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.size);
+        const auto read = OstrelGit::changes(Json::parse(std::string(R"([{"path": "a", "size": )") + row.size + "}]"));
+        ASSERT_EQ(1u, read.size());
+        EXPECT_EQ(row.read, read[0].size);
+    }
+}
+
 TEST(Answers, ObjectsAndEntriesRefuseWhatIsNotTheirShape) {
     EXPECT_TRUE(OstrelGit::object(R"({"a": 1})"));
     const std::string unreadable = "Versions answered in a way Zoru couldn't read. Nothing was changed.";

@@ -76,6 +76,16 @@ TEST(OstrelGitUsage, EveryCommandsHelpNamesThatCommand) {
     }
 }
 
+TEST(OstrelGitUsage, ItSaysItsVersion) {
+    platform::ProcessRequest request;
+    request.executable = OSTREL_GIT_BINARY;
+    request.arguments = {"--version"};
+    auto output = platform::runProcess(request);
+    EXPECT_EQ(output.status, 0);
+    EXPECT_THAT(output.output, MatchesRegex("ostrel-git [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_EQ(output.error, "");
+}
+
 TEST_F(OstrelGitTest, SaveWithoutAMessageFailsBeforeTheFolderIsOpened) {
     // The folder is no project: the message sentence still comes first.
     for (const auto& arguments : std::vector<std::vector<std::string>>{

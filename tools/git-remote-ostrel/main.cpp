@@ -236,9 +236,14 @@ struct Command {
     // program's secret store among them (handed down from main).
     int (*run)(Args&, const Grant::Sources& sources);
     // Its lines of the usage text, as printed after the indent, and lines
-    // that follow them there; a command without lines is on another's.
+    // that follow them there; a command without lines is on the lines of the
+    // one named in `describedBy`.
     std::vector<const char*> help = {};
     std::vector<const char*> notes = {};
+    const char* describedBy = nullptr;
+    // The options it takes: those followed by a value, and those alone.
+    std::vector<std::string> valued = {};
+    std::vector<std::string> flags = {};
 };
 
 // Matched by name; the usage text lists them in this order.
@@ -248,15 +253,18 @@ const Command kCommands[] = {
     {"--help", help},
     {"connect", connect,
      {"git-remote-ostrel connect           connect this computer to your Vault (open and unlock Ostrel Vault first)"}},
-    {"disconnect", disconnect},
+    {"disconnect", disconnect, {}, {}, "connect"},
     {"list", list, {"git-remote-ostrel list              the repositories in your Vault"}},
     {"import", import,
      {"git-remote-ostrel import <folder> [--name <name>] [--no-remote]",
       "git-remote-ostrel import github [owner/repo \u2026] [--all] [--into <folder>] [--token-file <file>] [--sign-in]"},
      {"    the GitHub token: GITHUB_TOKEN, or the first line of --token-file (- for standard input); --token <token>",
-      "    is hidden from the process list at start, but another user can catch it there before: prefer those two"}},
+      "    is hidden from the process list at start, but another user can catch it there before: prefer those two"},
+     nullptr,
+     {"--name", "--into", "--token", "--token-file"},
+     {"--no-remote", "--all", "--sign-in"}},
     {"trash", trash, {"git-remote-ostrel trash <name>      to the Trash for 30 days;  restore <name> brings it back"}},
-    {"restore", restore},
+    {"restore", restore, {}, {}, "trash"},
 };
 
 void usage() {
@@ -273,6 +281,44 @@ int help(Args&, const Grant::Sources&) {
     return 0;
 }
 
+const Command* named(std::string_view word) {
+    for (const auto& command : kCommands)
+        if (word == command.name) return &command;
+    return nullptr;
+}
+
+// The lines that show the command, its notes after them.
+std::vector<std::string> usageOf(const Command& command) {
+    const Command& lines = command.describedBy ? *named(command.describedBy) : command;
+    std::vector<std::string> out(lines.help.begin(), lines.help.end());
+    out.insert(out.end(), lines.notes.begin(), lines.notes.end());
+    return out;
+}
+
+// What goes to standard error when a run is refused before it starts: the
+// lines to look at, then the sentence, last, so that it is what a script sees.
+int refuse(const std::vector<std::string>& lines, const std::string& sentence) {
+    for (const auto& line : lines) say("ostrel:   " + line);
+    say("ostrel: " + sentence);
+    return 1;
+}
+
+// The first item after the command's word that looks like an option and is
+// none of its own; the value after one of its valued options is skipped.
+std::optional<std::string> unknownOption(const Command& command, const Args& args) {
+    const auto has = [](const std::vector<std::string>& list, const std::string& word) {
+        return std::find(list.begin(), list.end(), word) != list.end();
+    };
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (has(command.valued, args[i])) {
+            ++i;
+            continue;
+        }
+        if (args[i].size() > 1 && args[i].front() == '-' && !has(command.flags, args[i])) return args[i];
+    }
+    return std::nullopt;
+}
+
 bool lowerStarts(const std::string& text) { return platform::text::lowerASCII(text).starts_with("ostrel"); }
 
 int run(Args& args, const Grant::Sources& sources) {
@@ -282,12 +328,35 @@ int run(Args& args, const Grant::Sources& sources) {
     if (args.size() == 2 && std::getenv("GIT_DIR")) return serveProtocol(args[0], args[1], sources);
 
     const std::string word = args.empty() ? "help" : args[0];
-    for (const auto& command : kCommands)
-        if (word == command.name) return command.run(args, sources);
-    if (args.size() >= 2 || lowerStarts(args[0]))
-        return serveProtocol(args[0], args.size() >= 2 ? args[1] : args[0], sources);
-    usage();
-    return 1;
+    if (word == "--version" && args.size() == 1) {
+        print(std::string("git-remote-ostrel ") + OZ_VERSION);
+        return 0;
+    }
+    if (const Command* command = named(word)) {
+        if (command->run != help) {
+            // Asked anywhere after the word, help is all a run does: never
+            // a folder called "--help", nor a repository.
+            if (std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+                for (const auto& line : usageOf(*command)) print(line);
+                return 0;
+            }
+            if (auto unknown = unknownOption(*command, args))
+                return refuse(usageOf(*command),
+                              std::string(command->name) + " has no option " + Words::shownLine(*unknown) +
+                                  ". Nothing was done.");
+        }
+        return command->run(args, sources);
+    }
+    // git run by hand with an address: the protocol on this terminal.
+    if ((args.size() == 2 && lowerStarts(args[1])) || (args.size() == 1 && lowerStarts(args[0])))
+        return serveProtocol(args[0], args.back(), sources);
+    std::vector<std::string> all;
+    for (const auto& command : kCommands) {
+        all.insert(all.end(), command.help.begin(), command.help.end());
+        all.insert(all.end(), command.notes.begin(), command.notes.end());
+    }
+    return refuse(all, "There's no command " + Words::shownLine(word) +
+                           ". See the commands above, or run: git-remote-ostrel help");
 }
 
 }  // namespace

@@ -337,6 +337,10 @@ int run(int argc, char** argv, platform::SecretStore& secrets) {
     std::string word = items.empty() ? "help" : items.front();
     if (!items.empty()) items.erase(items.begin());
 
+    if (word == "--version" && items.empty()) {
+        std::cout << "ostrel-git " << OZ_VERSION << std::endl;
+        return 0;
+    }
     const Command* command = named(word);
     if (!command) refuse(allUsage(), "There's no command " + word + ". See the commands above, or run: ostrel-git help");
 

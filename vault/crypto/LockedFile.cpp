@@ -39,6 +39,13 @@ platform::Error refused(platform::FileStep step, const fs::path& path, int error
 
 platform::Error damaged() { return VaultError::damaged().error(); }
 
+// A full disk is the folder's trouble, not the file's: the file is a name the
+// user never chose, the folder is the one they can clear.
+platform::Error refusedWriting(platform::FileStep step, const fs::path& path, int error) {
+    if (error == ENOSPC || error == EDQUOT) return platform::fileError(step, path.parent_path().string(), error);
+    return refused(step, path, error);
+}
+
 using platform::Fd;
 
 // Reads until `size` bytes or the end of the file: a short read from the
@@ -112,7 +119,7 @@ platform::Status lockPieces(const LockState& s, std::uint64_t size, const Progre
         ByteView plain(buffer.body(), std::size_t(n));
         Primitive::aesGcmSealInto(s.key, nonceAt(buffer.nonce()), label, plain, buffer.body());
         if (int error = writeFull(s.target, buffer.data.get(), std::size_t(n) + pieceOverhead); error != 0) {
-            return refused(platform::FileStep::write, s.targetPath, error);
+            return refusedWriting(platform::FileStep::write, s.targetPath, error);
         }
         report(progress, count, size);
         if (last) return {};
@@ -124,25 +131,28 @@ struct UnlockState {
     int target;
     std::string_view fileId;
     const SymmetricKey& key;
+    const fs::path& targetPath;
 };
 
-// Opens and writes every piece after the magic; any failure is damage.
-bool unlockPieces(const UnlockState& s, std::uint64_t total, const Progress& progress) {
+// Opens and writes every piece after the magic. What cannot be read or opened
+// is damage; a refused write is the target's disk speaking, not the file.
+platform::Status unlockPieces(const UnlockState& s, std::uint64_t total, const Progress& progress) {
     PieceBuffer buffer;
     std::uint64_t count = fileMagic.size();
     for (std::uint64_t index = 0;; ++index) {
         ssize_t n = readFull(s.source, buffer.data.get(), fullPiece);
-        if (n < ssize_t(pieceOverhead)) return false;
+        if (n < ssize_t(pieceOverhead)) return damaged();
         count += std::uint64_t(n);
         const bool last = count >= total;
         Bytes label = pieceLabel(s.fileId, index, last);
         ByteView sealed(buffer.body(), std::size_t(n) - nonceSize);
         if (!Primitive::aesGcmOpenInto(s.key, nonceAt(buffer.nonce()), label, sealed, buffer.body())) {
-            return false;
+            return damaged();
         }
-        if (writeFull(s.target, buffer.body(), std::size_t(n) - pieceOverhead) != 0) return false;
+        if (int error = writeFull(s.target, buffer.body(), std::size_t(n) - pieceOverhead); error != 0)
+            return refusedWriting(platform::FileStep::write, s.targetPath, error);
         report(progress, count, total);
-        if (last) return true;
+        if (last) return {};
     }
 }
 
@@ -290,7 +300,7 @@ platform::Status lockAtOffsets(const LockState& s, std::uint64_t size, const Pro
         Primitive::aesGcmSealInto(s.key, nonceAt(buffer.nonce()), label, plain, buffer.body());
         const std::uint64_t at = fileMagic.size() + index * fullPiece;
         if (int error = writeAt(s.target, buffer.data.get(), want + pieceOverhead, at); error != 0)
-            return refused(platform::FileStep::write, s.targetPath, error);
+            return refusedWriting(platform::FileStep::write, s.targetPath, error);
         pieces.done(index, want);
         return {};
     });
@@ -298,12 +308,12 @@ platform::Status lockAtOffsets(const LockState& s, std::uint64_t size, const Pro
 
 // The same division of a locked file as the reading loop makes: full pieces,
 // then one of at least the overhead; anything else is damage.
-bool unlockAtOffsets(const UnlockState& s, std::uint64_t total, const Progress& progress) {
+platform::Status unlockAtOffsets(const UnlockState& s, std::uint64_t total, const Progress& progress) {
     const std::uint64_t body = total - fileMagic.size();
     const std::uint64_t count = (body + fullPiece - 1) / fullPiece;
-    if (body - (count - 1) * fullPiece < pieceOverhead) return false;
+    if (body - (count - 1) * fullPiece < pieceOverhead) return damaged();
     Pieces pieces(count, total, fileMagic.size(), progress);
-    platform::Status status = pieces.run([&](std::uint64_t index, PieceBuffer& buffer) -> platform::Status {
+    return pieces.run([&](std::uint64_t index, PieceBuffer& buffer) -> platform::Status {
         const std::uint64_t at = fileMagic.size() + index * fullPiece;
         const std::size_t length = std::size_t(std::min<std::uint64_t>(fullPiece, total - at));
         if (readAt(s.source, buffer.data.get(), length, at) != ssize_t(length)) return damaged();
@@ -311,11 +321,11 @@ bool unlockAtOffsets(const UnlockState& s, std::uint64_t total, const Progress& 
         ByteView sealed(buffer.body(), length - nonceSize);
         if (!Primitive::aesGcmOpenInto(s.key, nonceAt(buffer.nonce()), label, sealed, buffer.body()))
             return damaged();
-        if (writeAt(s.target, buffer.body(), length - pieceOverhead, index * chunkSize) != 0) return damaged();
+        if (int error = writeAt(s.target, buffer.body(), length - pieceOverhead, index * chunkSize); error != 0)
+            return refusedWriting(platform::FileStep::write, s.targetPath, error);
         pieces.done(index, length);
         return {};
     });
-    return bool(status);
 }
 
 platform::Result<std::uint64_t> sizeOf(int fd, const fs::path& path) {
@@ -342,15 +352,17 @@ namespace detail {
 platform::Status lockStream(int source, std::uint64_t size, const fs::path& sourcePath, const fs::path& target,
                             std::string_view fileId, const SymmetricKey& key, const Progress& progress) {
     auto out = platform::files::AtomicFile::createLikeNewFile(target.string());
-    if (!out) return refused(platform::FileStep::create, target, out.error().code);
+    if (!out) return refusedWriting(platform::FileStep::create, target, out.error().code);
     const auto* magic = reinterpret_cast<const std::uint8_t*>(fileMagic.data());
-    if (int error = writeFull(out->fd(), magic, fileMagic.size()); error != 0) return refused(platform::FileStep::write, target, error);
+    if (int error = writeFull(out->fd(), magic, fileMagic.size()); error != 0)
+        return refusedWriting(platform::FileStep::write, target, error);
     LockState state{source, out->fd(), fileId, key, sourcePath, target};
     // A regular file can be read at any offset; a pipe only in order.
     platform::Status status = isRegularFile(source) ? lockAtOffsets(state, size, progress)
                                                     : lockPieces(state, size, progress);
     if (!status) return status;
-    if (auto committed = out->commit(); !committed) return refused(platform::FileStep::write, target, committed.error().code);
+    if (auto committed = out->commit(); !committed)
+        return refusedWriting(platform::FileStep::write, target, committed.error().code);
     return {};
 }
 
@@ -363,13 +375,14 @@ platform::Status unlockStream(int source, std::uint64_t total, const fs::path& s
 
     // Plain bytes are this user's alone (0600); a caller that knows the original's mode widens it.
     auto out = platform::files::AtomicFile::create(target.string(), 0600);
-    if (!out) return refused(platform::FileStep::create, target, out.error().code);
+    if (!out) return refusedWriting(platform::FileStep::create, target, out.error().code);
     if (total <= fileMagic.size()) return damaged();
-    UnlockState state{source, out->fd(), fileId, key};
-    const bool whole = isRegularFile(source) ? unlockAtOffsets(state, total, progress)
-                                             : unlockPieces(state, total, progress);
-    if (!whole) return damaged();
-    if (!out->commit()) return damaged();
+    UnlockState state{source, out->fd(), fileId, key, target};
+    platform::Status whole = isRegularFile(source) ? unlockAtOffsets(state, total, progress)
+                                                   : unlockPieces(state, total, progress);
+    if (!whole) return whole;
+    if (auto committed = out->commit(); !committed)
+        return refusedWriting(platform::FileStep::write, target, committed.error().code);
     return {};
 }
 

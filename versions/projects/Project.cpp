@@ -1,9 +1,11 @@
 #include "versions/projects/Project.h"
 
+#include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Places.h"
 #include "platform/Text.h"
+#include "vault/crypto/VaultError.h"
 #include "versions/store/DecodedChanges.h"
 #include "versions/store/Failure.h"
 #include "versions/store/GitAPI.h"
@@ -14,7 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace versions {
@@ -164,7 +168,15 @@ platform::Status Project::saveState() const {
 platform::Result<Project> Project::open(const std::string& folder, std::shared_ptr<const VaultGit> vault,
                                         const ProgressText& progress) {
     auto state = readState(absolute(folder));
-    if (!state) return notAProject(absolute(folder));
+    if (!state) {
+        // Run from a folder inside a project, the command is not run on the
+        // project for it: a save, restore or fetch there would touch files
+        // outside the folder the user is in.
+        if (auto outer = enclosingProject(absolute(folder)))
+            return failure(platform::files::lastComponent(absolute(folder)) + " is inside the Ostrel project at " +
+                           *outer + ". Run the command there: cd \"" + *outer + "\"");
+        return notAProject(absolute(folder));
+    }
     auto listed = vault->listing(true);
     if (!listed) return listed.error();
     const auto& all = listed->repositories;
@@ -199,17 +211,47 @@ platform::Status Project::loadChange(const Change& change, std::optional<ChangeM
     for (auto& [id, version] : decoded) versions[id] = std::move(version);
     names = std::move(meta->names);
     packs_[change.id] = meta->pack;
-    if (haveChanges.count(change.id)) return {};
-    if (change.size > 0 && !holdsEvery(store, meta->pack)) {
-        const std::string pack = platform::files::join(Work::folder(), upperASCII(change.id) + ".pack");
-        auto unlocked = vault->unlock(change, repo, pack, progress);
-        if (!unlocked) return unlocked;
-        auto read = Pack::read(pack, meta->pack, store);
-        ::unlink(pack.c_str());
-        if (!read) return read;
+    if (change.size > 0) {
+        Change where = change;
+        where.meta.clear();
+        changes_[change.id] = std::move(where);
     }
+    if (haveChanges.count(change.id)) return {};
+    if (change.size > 0 && !holdsEvery(store, meta->pack))
+        if (auto fetched = fetchPack(change, meta->pack, progress); !fetched) return fetched;
     haveChanges.insert(change.id);
     return {};
+}
+
+platform::Status Project::fetchPack(const Change& change, const std::vector<PackEntry>& rows,
+                                    const ProgressText& progress) const {
+    const std::string pack = platform::files::join(Work::folder(), upperASCII(change.id) + ".pack");
+    auto unlocked = vault->unlock(change, repo, pack, progress);
+    if (!unlocked) {
+        if (isDamaged(unlocked.error()))
+            return failure("A change of " + repo.name + " in your Vault is damaged (" + change.id.substr(0, 10) +
+                           "). Try again; if this stays, its files can't be brought back from your Vault: copy "
+                           "them from another computer that has them.");
+        return unlocked;
+    }
+    auto read = Pack::read(pack, rows, store);
+    ::unlink(pack.c_str());
+    return read;
+}
+
+platform::Result<VaultCrypto::Bytes> Project::piece(const std::string& id) const {
+    auto got = store.get(id);
+    if (got || got.error().code == ENOSPC || got.error().code == EDQUOT) return got;
+    // The store is this computer's copy only: a piece missing or damaged here
+    // (get() removed it) comes again from the vault's pack that holds it.
+    for (const auto& [changeId, rows] : packs_) {
+        const bool holds = std::any_of(rows.begin(), rows.end(), [&](const PackEntry& row) { return row.id == id; });
+        auto change = changes_.find(changeId);
+        if (!holds || change == changes_.end()) continue;
+        if (auto fetched = fetchPack(change->second, rows, {}); !fetched) return fetched.error();
+        return store.get(id);
+    }
+    return got;
 }
 
 platform::Status Project::load(const ProgressText& progress) { return load(true, progress); }
@@ -274,17 +316,57 @@ platform::Result<Project> Project::clone(const std::string& name, const std::str
         bool empty = platform::files::isDirectory(target) && platform::files::names(target).empty();
         if (!empty) return failure(platform::files::lastComponent(target) + " already exists and isn't empty.");
     }
-    if (auto made = platform::files::makeFolders(target); !made) return made.error();
-    Project project(target, std::move(vault), *found);
-    if (auto loaded = project.load(progress); !loaded) return loaded.error();
-    const std::string branch = project.mainBranch();
-    auto version = project.names.branches.find(branch);
-    project.head = Head{branch, version == project.names.branches.end() ? std::nullopt
-                                                                        : std::optional<std::string>(version->second)};
-    if (auto saved = project.saveState(); !saved) return saved.error();
-    if (project.head.version)
-        if (auto written = project.writeOut(*project.head.version); !written) return written.error();
-    return project;
+    // Built in a hidden folder beside the target and moved into place whole:
+    // a clone cut short (a full disk, a vault that stops answering) must not
+    // leave a folder that opens as the project with files missing, whose
+    // status would show them removed and whose next save would record that.
+    const std::string above = platform::files::parent(target);
+    if (auto made = platform::files::makeFolders(above); !made) return made.error();
+    const std::string building =
+        platform::files::join(above, "." + platform::files::lastComponent(target) + ".cloning-" +
+                                         platform::newUUID().substr(0, 8));
+    if (::mkdir(building.c_str(), 0777) != 0)
+        return platform::fileError(platform::FileStep::makeFolder, building, errno);
+    auto built = [&]() -> platform::Result<Project> {
+        Project project(building, vault, *found);
+        if (auto loaded = project.load(progress); !loaded) return loaded.error();
+        const std::string branch = project.mainBranch();
+        auto version = project.names.branches.find(branch);
+        project.head = Head{branch, version == project.names.branches.end()
+                                        ? std::nullopt
+                                        : std::optional<std::string>(version->second)};
+        if (project.head.version)
+            if (auto written = project.writeOut(*project.head.version); !written) return written.error();
+        // The state last: only a folder whose files are all written is a project.
+        if (auto saved = project.saveState(); !saved) return saved.error();
+        return project;
+    }();
+    // An empty folder at the target is replaced by the rename; anything that
+    // appeared there meanwhile makes it fail and is left alone.
+    if (built && ::rename(building.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        (void)platform::files::removeTree(building);
+        if (error == ENOTEMPTY || error == EEXIST)
+            return failure(platform::files::lastComponent(target) + " already exists and isn't empty.");
+        return platform::fileError(platform::FileStep::move, target, error);
+    }
+    if (!built) {
+        (void)platform::files::removeTree(building);
+        return built.error();
+    }
+    return std::move(*built).movedTo(target);
+}
+
+Project Project::movedTo(const std::string& place) && {
+    Project moved(place, std::move(vault), std::move(repo));
+    moved.versions = std::move(versions);
+    moved.names = std::move(names);
+    moved.tip = std::move(tip);
+    moved.haveChanges = std::move(haveChanges);
+    moved.head = std::move(head);
+    moved.packs_ = std::move(packs_);
+    moved.changes_ = std::move(changes_);
+    return moved;
 }
 
 platform::Result<Project::Linked> Project::link(const std::string& folder, const std::string& name,

@@ -248,6 +248,14 @@ private:
     Project(std::string folder, std::shared_ptr<const VaultGit> vault, Repository repo);
 
     platform::Status load(bool writeState, const ProgressText& progress);
+    // Downloads a change's pack and puts its pieces into the store.
+    platform::Status fetchPack(const Change& change, const std::vector<PackEntry>& rows,
+                               const ProgressText& progress) const;
+    // A piece's bytes from the store, fetched again from the vault when the
+    // store's copy is missing or damaged.
+    platform::Result<VaultCrypto::Bytes> piece(const std::string& id) const;
+    // The same project, loaded as it is, for the folder it was moved to.
+    Project movedTo(const std::string& place) &&;
     // The rows, and in `written` when the index itself was last written (by
     // the file system's clock; none: 0).
     std::map<std::string, IndexEntry> loadIndex(Model::Time& written) const;
@@ -258,6 +266,7 @@ private:
                                 std::map<std::string, Version> decoded, const ProgressText& progress);
 
     std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
+    std::map<std::string, Change> changes_;                // by change id, without their records: where to fetch them
 };
 
 struct Project::Linked {

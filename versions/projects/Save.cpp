@@ -2,6 +2,7 @@
 
 #include "versions/projects/Project.h"
 
+#include "platform/Fd.h"
 #include "platform/Ids.h"
 #include "platform/Files.h"
 #include "versions/store/Failure.h"
@@ -9,7 +10,10 @@
 #include "versions/store/Json.h"
 #include "versions/store/Pack.h"
 
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace versions {
@@ -27,6 +31,12 @@ Model::Time nowTime() {
 
 platform::Result<Version> Project::save(const std::string& message, const Author& author,
                                         std::optional<Model::Time> time, const ProgressText& progress) {
+    // One save at a time per folder: the second would only find the branch
+    // moved on under it and be told to fetch, which is not what happened.
+    // The lock goes with the descriptor, however the run ends.
+    const platform::Fd saving(::open((folder + "/.ostrel/saving.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (saving.get() >= 0 && ::flock(saving.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return failure("Another save is running in this folder. Wait for it to end, then save again.");
     if (progress) progress("Reading the folder");
     Manifest base;
     if (head.version) {

@@ -9,6 +9,7 @@
 #include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Ignore.h"
+#include "versions/store/Interrupt.h"
 #include "versions/store/Model.h"
 
 #include <nlohmann/json.hpp>
@@ -357,6 +358,7 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
     auto splits = platform::parallelMap<std::optional<platform::Result<Chunks::Split>>>(
         files.size(),
         [&](std::size_t i) -> std::optional<platform::Result<Chunks::Split>> {
+            if (Interrupt::stopToken().stop_requested()) return platform::Result<Chunks::Split>(platform::stoppedError());
             FileItem& file = files[i];
             if (file.candidate && std::all_of(file.candidate->chunks.begin(), file.candidate->chunks.end(),
                                               [&](const std::string& id) { return store.has(id); })) {

@@ -90,7 +90,7 @@ platform::Status Project::writeOut(const std::string& version, const ProgressTex
             if (auto made = disk.makeFolders(above); !made) return made;
         const std::string name = platform::files::lastComponent(entry.path);
         if (entry.mode == Entry::Mode::link) {
-            auto target = store.get(entry.id);
+            auto target = piece(entry.id);
             if (!target) return target.error();
             const std::string text(target->begin(), target->end());
             if (auto linked = disk.link(entry.path, platform::text::repairUTF8(text)); !linked) return linked;
@@ -100,12 +100,12 @@ platform::Status Project::writeOut(const std::string& version, const ProgressTex
         if (!created) return created.error();
         const int fd = *created;
         for (const std::string& id : entry.chunks) {
-            auto piece = store.get(id);
-            if (!piece) {
+            auto bytes = piece(id);
+            if (!bytes) {
                 ::close(fd);
-                return piece.error();
+                return bytes.error();
             }
-            if (auto wrote = writeAll(fd, *piece, name); !wrote) {
+            if (auto wrote = writeAll(fd, *bytes, name); !wrote) {
                 ::close(fd);
                 return wrote;
             }

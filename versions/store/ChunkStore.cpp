@@ -7,6 +7,7 @@
 #include "platform/Ids.h"
 #include "versions/store/Words.h"
 #include "versions/store/Failure.h"
+#include "versions/store/Interrupt.h"
 #include "versions/store/Model.h"
 
 #include <cerrno>
@@ -57,22 +58,33 @@ platform::Status ChunkStore::put(const std::string& id, VaultCrypto::ByteView by
     // thousands of times. A piece a crash left short fails its check in get(),
     // which removes it so that it is made again.
     const std::string temp = path + ".tmp-" + platform::newUUID().substr(0, 8);
+    const auto noRoom = [&](int error) {
+        if (error != ENOSPC && error != EDQUOT) return false;
+        full_->store(error);
+        return true;
+    };
     // The piece's folder is made only when missing: making every folder
     // above it for every piece cost more than writing a small piece.
     const auto create = [&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); };
     int created = create();
     if (created < 0 && errno == ENOENT) {
-        if (auto made = platform::files::makeFolders(platform::files::parent(path)); !made) return made;
+        if (auto made = platform::files::makeFolders(platform::files::parent(path)); !made)
+            return noRoom(made.error().code) ? platform::Status() : made;
         created = create();
     }
     const platform::Fd out(created);
-    if (out.get() < 0) return platform::fileError(platform::FileStep::create, temp, errno);
+    if (out.get() < 0) {
+        const int error = errno;
+        if (noRoom(error)) return {};
+        return platform::fileError(platform::FileStep::create, temp, error);
+    }
     for (std::size_t done = 0; done < bytes.size();) {
         ssize_t n = ::write(out.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int error = errno;
             ::unlink(temp.c_str());
+            if (noRoom(error)) return {};
             return platform::fileError(platform::FileStep::write, temp, error);
         }
         done += static_cast<std::size_t>(n);
@@ -93,6 +105,7 @@ bool ChunkStore::has(const std::string& id) const {
 platform::Result<VaultCrypto::Bytes> ChunkStore::get(const std::string& id) const {
     std::string path = pathOf(id);
     auto read = path.empty() ? platform::Result<std::string>(platform::fail("")) : platform::files::readFile(path);
+    if (!read && full_->load() != 0) return platform::fileError(platform::FileStep::write, folder_, full_->load());
     if (!read)
         return Failure("A piece of a file is missing on this computer (" + id10(id) + "). Fetch the project again.")
             .error();
@@ -115,6 +128,8 @@ platform::Result<Split> split(const std::string& file, const ChunkStore& store) 
     // costs more than reading a small file.
     thread_local VaultCrypto::Bytes piece(static_cast<std::size_t>(Model::chunkSize));
     for (;;) {
+        // A big file is many pieces: a stop asked for is seen between them.
+        if (Interrupt::stopToken().stop_requested()) return platform::stoppedError();
         ssize_t n = readFully(input.get(), piece.data(), piece.size());
         if (n < 0) return platform::fileError(platform::FileStep::read, file, errno);
         if (n == 0) break;

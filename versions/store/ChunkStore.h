@@ -7,7 +7,9 @@
 #include "platform/Result.h"
 #include "vault/crypto/Keys.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,10 @@ public:
 
     // Stores the bytes under `id` unless a file for it is already there (that
     // file is neither compared nor replaced). The bytes are not hashed: the
-    // caller passes the identifier of the bytes it passes.
+    // caller passes the identifier of the bytes it passes. On a full disk the
+    // piece is left out and the call succeeds, so that what only reads a
+    // folder (a status) works without room; a later get() of a piece left out
+    // so fails with the disk being full.
     platform::Status put(const std::string& id, VaultCrypto::ByteView bytes) const;
     // Whether a file for `id` exists; reads nothing.
     bool has(const std::string& id) const;
@@ -35,6 +40,8 @@ public:
 
 private:
     std::string folder_;
+    // The error number of the last piece left out for want of room; 0 while none.
+    std::shared_ptr<std::atomic<int>> full_ = std::make_shared<std::atomic<int>>(0);
 };
 
 namespace Chunks {

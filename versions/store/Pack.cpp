@@ -6,6 +6,7 @@
 #include "platform/ThreadPool.h"
 #include "versions/store/Deflate.h"
 #include "versions/store/Failure.h"
+#include "versions/store/Interrupt.h"
 #include "versions/store/Model.h"
 
 #include <algorithm>
@@ -22,7 +23,10 @@ namespace {
 
 
 platform::Error damaged(const std::string& id) {
-    return Failure("A piece of a file from your Vault is damaged (" + id.substr(0, 10) + ").").error();
+    return Failure("A piece of a file from your Vault is damaged (" + id.substr(0, 10) +
+                   "). Try again; if this stays, that file can't be brought back from your Vault: copy it from "
+                   "another computer that has it.")
+        .error();
 }
 
 
@@ -107,6 +111,7 @@ platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const
     std::int64_t offset = 0;
     out.kept_.resize(ids.size());
     for (std::size_t first = 0; first < ids.size(); first += batch) {
+        if (Interrupt::stopToken().stop_requested()) return platform::stoppedError();
         const std::size_t count = std::min(batch, ids.size() - first);
         auto made = platform::parallelMap<Made>(
             count,

@@ -38,6 +38,7 @@ std::string shown(std::string_view text) { return escaped(text, false); }
 std::string shownLine(std::string_view text) { return escaped(text, true); }
 
 std::string bytes(std::int64_t count) {
+    if (count == 1) return "1 byte";
     if (count < 1000) return std::to_string(count) + " bytes";
     static constexpr const char* units[] = {"KB", "MB", "GB"};
     double value = static_cast<double>(count) / 1000.0;

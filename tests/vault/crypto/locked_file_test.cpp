@@ -5,6 +5,8 @@
 #include "vault/crypto/detail/LockedStream.h"
 
 #include "platform/FileErrors.h"
+#include "testing/Needs.h"
+#include "testing/ScratchMount.h"
 #include "testing/TempDir.h"
 #include "tests/vault/crypto/FileBytes.h"
 #include "tests/vault/crypto/Hex.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <functional>
@@ -257,6 +260,57 @@ TEST_F(LockedFileTest, ARefusedStepIsWordedByTheInstalledWordsNamingTheFileAlone
         ASSERT_FALSE(worded);
         EXPECT_EQ(worded.error().message, "in the user's words");
         EXPECT_EQ(asked, std::make_tuple(row.step, row.file, row.code));
+    }
+}
+
+// A full disk is not damage: the sentence says the disk is full and names the
+// folder to clear (the file itself is a temporary name), and nothing is left.
+TEST_F(LockedFileTest, AFullDiskIsSaidAsSuchWithTheFolderNamed) {
+    const std::string disk = folder.mkdir("disk");
+    Bytes plain = pattern(300 * 1024);
+    Bytes locked = lock(plain);
+    testing_support::ScratchMount mount(disk, "64k");
+    OZ_NEEDS(mount.mounted(), "a second mount: " + mount.refused());
+    const auto fromPipe = [&] {
+        int fds[2];
+        if (::pipe(fds) != 0) return platform::Status(platform::fail("no pipe"));
+        std::thread writer([&] {
+            for (std::size_t at = 0; at < locked.size();) {
+                ssize_t n = ::write(fds[1], locked.data() + at, locked.size() - at);
+                if (n <= 0) break;
+                at += std::size_t(n);
+            }
+            ::close(fds[1]);
+        });
+        platform::Status status =
+            detail::unlockStream(fds[0], locked.size(), folder / "pipe", disk + "/back", fileId, key, {});
+        // The writer may still be blocked on a pipe nobody reads any more:
+        // closing it ends the writer with EPIPE, not the test with a signal.
+        struct sigaction ignore {}, before {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &before);
+        ::close(fds[0]);
+        writer.join();
+        ::sigaction(SIGPIPE, &before, nullptr);
+        return status;
+    };
+    struct Row {
+        const char* name;
+        std::function<platform::Status()> run;
+    };
+    const Row rows[] = {
+        {"unlock a file", [&] { return unlockFile(folder / "locked", disk + "/back", fileId, key); }},
+        {"unlock a stream", fromPipe},
+        {"lock", [&] { return lockFile(folder / "plain", disk + "/locked", fileId, key); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const platform::Status status = row.run();
+        ASSERT_FALSE(status);
+        EXPECT_FALSE(isDamaged(status.error())) << status.error().message;
+        EXPECT_EQ(status.error().code, ENOSPC);
+        EXPECT_EQ(status.error().message, "Couldn't write " + disk + ": the disk is full");
+        EXPECT_TRUE(crypto_test::sortedNames(disk).empty());
     }
 }
 

@@ -156,13 +156,65 @@ TEST_F(RemoteHelper, AFailingBundleStepFailsThePushAndChangesNothing) {
     EXPECT_EQ(before, service.git().changes(vault().find("solo")->value().id));
 }
 
+// Help asked after a command shows that command's lines and does nothing
+// else: never a listing, a folder called "--help" or a repository by that
+// name. A word the command doesn't take is refused on standard error.
+TEST_F(RemoteHelper, EachCommandHasItsHelpAndRefusesWordsItDoesntTake) {
+    ASSERT_TRUE(vault().create("my app"));
+    struct Row {
+        std::string arguments;
+        int status;
+        std::string out;   // what standard output holds
+        std::string err;   // how standard error ends
+    };
+    const Row rows[] = {
+        {"list --help", 0, "git-remote-ostrel list              the repositories in your Vault\n", ""},
+        {"import --help", 0, "git-remote-ostrel import <folder> [--name <name>] [--no-remote]\n", ""},
+        {"import github -h", 0, "git-remote-ostrel import <folder> [--name <name>] [--no-remote]\n", ""},
+        {"trash --help", 0, "git-remote-ostrel trash <name>      to the Trash for 30 days;  restore <name> brings it back\n", ""},
+        {"restore my-app --help", 0, "git-remote-ostrel trash <name>      to the Trash for 30 days;  restore <name> brings it back\n", ""},
+        {"disconnect --help", 0, "git-remote-ostrel connect           connect this computer to your Vault (open and unlock Ostrel Vault first)\n", ""},
+        {"list --all", 1, "", "ostrel: list has no option --all. Nothing was done.\n"},
+        {"trash --force my-app", 1, "", "ostrel: trash has no option --force. Nothing was done.\n"},
+        {"import some --nope", 1, "", "ostrel: import has no option --nope. Nothing was done.\n"},
+        {"lst", 1, "", "ostrel: There's no command lst. See the commands above, or run: git-remote-ostrel help\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        auto ran = sh("git-remote-ostrel " + row.arguments);
+        EXPECT_EQ(row.status, ran.status);
+        if (row.status == 0) {
+            EXPECT_THAT(ran.out, ::testing::StartsWith(row.out));
+            EXPECT_EQ("", ran.err);
+        } else {
+            EXPECT_EQ("", ran.out);
+            EXPECT_THAT(ran.err, ::testing::EndsWith(row.err));
+        }
+    }
+    // Nothing was done: the repository is still there, out of the Trash,
+    // and this computer still connected.
+    auto listed = sh("git-remote-ostrel list");
+    EXPECT_EQ(0, listed.status) << listed.err;
+    EXPECT_EQ("my app\n", listed.out);
+}
+
+TEST_F(RemoteHelper, ItSaysItsVersion) {
+    auto ran = sh("git-remote-ostrel --version");
+    EXPECT_EQ(0, ran.status);
+    EXPECT_THAT(ran.out, ::testing::MatchesRegex("git-remote-ostrel [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_EQ("", ran.err);
+}
+
 TEST_F(RemoteHelper, RunByHandItAnswersItsOwnCommands) {
     auto none = sh("git-remote-ostrel");
     EXPECT_EQ(0, none.status);
     EXPECT_THAT(none.out, ::testing::StartsWith("git-remote-ostrel: Git hosting in your Ostrel Vault\n\n"));
     auto odd = sh("git-remote-ostrel help-me");
     EXPECT_EQ(1, odd.status);
-    EXPECT_EQ(none.out, odd.out);
+    EXPECT_EQ("", odd.out);
+    EXPECT_THAT(odd.err, HasSubstr("ostrel:   git-remote-ostrel list "));
+    EXPECT_THAT(odd.err, ::testing::EndsWith(
+                             "ostrel: There's no command help-me. See the commands above, or run: git-remote-ostrel help\n"));
 
     auto nameless = sh("git-remote-ostrel trash");
     EXPECT_EQ(1, nameless.status);

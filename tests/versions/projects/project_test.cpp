@@ -4,6 +4,8 @@
 #include "ProjectFixture.h"
 
 #include "platform/Environment.h"
+#include "testing/Needs.h"
+#include "testing/ScratchMount.h"
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/VaultCrypto.h"
 
@@ -200,6 +202,59 @@ TEST_F(ProjectLifeTest, CloningAProjectWithoutVersionsLeavesOnlyItsState) {
     EXPECT_EQ(platform::files::names(temp / "copy"), std::vector<std::string>{".ostrel"});
 }
 
+// A clone cut short leaves nothing but what was there before: never a folder
+// that opens as the project with files missing (its status would call them
+// removed, and a save there would record that).
+TEST_F(ProjectLifeTest, ACloneThatFailsLeavesNothingBehind) {
+    const std::string disk = temp.mkdir("disk");
+    testing_support::ScratchMount mount(disk, "64k");
+    OZ_NEEDS(mount.mounted(), "a second mount: " + mount.refused());
+    Project project = started("big", {{"small.txt", "s"}, {"large.bin", std::string(300 * 1024, 'z')}});
+    saved(project, "v1");
+    struct Row {
+        const char* name;
+        std::string target;
+        bool targetWasThere;
+        std::function<void()> fault;
+    };
+    const Row rows[] = {
+        {"the disk fills while writing", disk + "/copy", false, [] {}},
+        {"into an empty folder on a full disk", disk + "/made", true, [&] { ASSERT_EQ(::mkdir((disk + "/made").c_str(), 0755), 0); }},
+        {"the vault stops giving the pack", temp / "elsewhere/copy", false,
+         [&] {
+             temp.mkdir("elsewhere");
+             ASSERT_TRUE(platform::files::removeTree(project.store.folder()));
+             git().failNextDownload(503);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.fault();
+        const std::string above = platform::files::parent(row.target);
+        const auto before = platform::files::names(above);
+        auto clone = Project::clone("big", row.target, shared);
+        ASSERT_FALSE(clone);
+        EXPECT_EQ(platform::files::names(above), before);
+        EXPECT_EQ(platform::files::exists(row.target), row.targetWasThere);
+        if (row.targetWasThere) EXPECT_TRUE(platform::files::names(row.target).empty());
+        EXPECT_FALSE(Project::open(row.target, shared));
+    }
+}
+
+// Inside a project's folder the commands don't take the folder for a new
+// one: they say where the project is, and to run there.
+TEST_F(ProjectLifeTest, OpeningASubfolderSaysWhereItsProjectIs) {
+    started("shop", {{"tools/run.sh", "echo"}});
+    auto inside = Project::open(temp / "shop/tools", shared);
+    ASSERT_FALSE(inside);
+    EXPECT_EQ(inside.error().message, "tools is inside the Ostrel project at " + temp / "shop" +
+                                          ". Run the command there: cd \"" + temp / "shop" + "\"");
+    temp.mkdir("loose");
+    auto loose = Project::open(temp / "loose", shared);
+    ASSERT_FALSE(loose);
+    EXPECT_EQ(loose.error().message, "loose isn't an Ostrel project yet. Start one with: ostrel-git init");
+}
+
 TEST_F(ProjectLifeTest, LinkingFindsTheVersionTheFilesMatch) {
     Project project = started("proj", {{"a.txt", "one"}});
     const Version v1 = saved(project, "v1", 1000);
@@ -297,24 +352,34 @@ TEST_F(ProjectLifeTest, LoadingDownloadsOnlyChangesNotHeldAndCachesRecords) {
     for (const auto& name : tool_tests::workFiles()) EXPECT_EQ(name.find(".pack"), std::string::npos) << name;
 }
 
-TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacks) {
+// A piece missing or damaged in this computer's cache is the cache's loss,
+// not the project's: the clone fetches it again from the vault.
+TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacksOrHoldsDamaged) {
     const std::string big(6000, 'a');
+    enum class Cache { whole, pieceGone, pieceCutShort, pieceRewritten };
     struct Row {
         const char* name;
-        bool removePiece;
+        Cache cache;
         std::size_t downloads;
     };
-    for (const Row& row : {Row{"every piece held", false, 0}, Row{"one piece gone from the cache", true, 1}}) {
+    const Row rows[] = {{"held", Cache::whole, 0},
+                        {"gone", Cache::pieceGone, 1},
+                        {"cut", Cache::pieceCutShort, 1},
+                        {"other", Cache::pieceRewritten, 1}};
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string name = row.removePiece ? "gone" : "held";
+        const std::string name = row.name;
         Project project = started(name, {{"a.txt", big + name}});
         const Version version = saved(project, "v1");
-        if (row.removePiece) {
+        if (row.cache != Cache::whole) {
             auto entry = project.scan();
             ASSERT_TRUE(entry);
             const auto& chunks = entry->entries.at("a.txt").chunks;
             ASSERT_FALSE(chunks.empty());
-            ASSERT_EQ(0, ::unlink(project.store.pathOf(chunks.front()).c_str()));
+            const std::string piece = project.store.pathOf(chunks.front());
+            if (row.cache == Cache::pieceGone) ASSERT_EQ(0, ::unlink(piece.c_str()));
+            if (row.cache == Cache::pieceCutShort) ASSERT_EQ(0, ::truncate(piece.c_str(), 100));
+            if (row.cache == Cache::pieceRewritten) temp.write(piece.substr(temp.path().size() + 1), big + "x" + name);
         }
 
         auto clone = Project::clone(name, temp / (name + "-copy"), shared);
@@ -323,6 +388,9 @@ TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacks) {
         EXPECT_EQ(clone->head, (Project::Head{"main", version.id}));
         EXPECT_EQ(treeOf(temp / (name + "-copy")), treeOf(temp / name));
         EXPECT_EQ(clone->haveChanges, project.haveChanges);
+        auto status = clone->status();
+        ASSERT_TRUE(status) << status.error().message;
+        EXPECT_TRUE(status->delta.isEmpty());
     }
 }
 

@@ -154,6 +154,33 @@ TEST_F(SaveTest, AnotherComputersSaveIsNeverOverwritten) {
     EXPECT_EQ(vault.chain(mine.repo)->changes.size(), 3u);
 }
 
+// Two saves at once in one folder: the second is told that the first is
+// running, not that someone changed the repository, and sends nothing; the
+// first ends as usual, and a save after it runs.
+TEST_F(SaveTest, TheLoserOfTwoSavesAtOnceIsToldAnotherSaveIsRunning) {
+    Project first = started("shop", {{"a", "a"}});
+    saved(first, "v1", 1);
+    temp.write("shop/a", "edited");
+    auto second = Project::open(temp / "shop", shared);
+    ASSERT_TRUE(second);
+    std::optional<platform::Result<Version>> loser;
+    std::size_t pushesBefore = 0;
+    const ProgressText meanwhile = [&](const std::string& step) {
+        if (step != "Reading the folder" || loser) return;
+        pushesBefore = seen("/api/git/push").size();
+        loser.emplace(second->save("the same edit", kAna, 3));
+    };
+    auto winner = first.save("edited", kAna, 2, meanwhile);
+    ASSERT_TRUE(winner) << winner.error().message;
+    ASSERT_TRUE(loser);
+    ASSERT_FALSE(*loser);
+    EXPECT_EQ(loser->error().message, "Another save is running in this folder. Wait for it to end, then save again.");
+    EXPECT_EQ(seen("/api/git/push").size(), pushesBefore + 1);
+
+    temp.write("shop/a", "again");
+    EXPECT_TRUE(first.save("after", kAna, 4));
+}
+
 TEST_F(SaveTest, NamesResolveInTheirOrder) {
     Project project = started("p");
     auto version = [](const std::string& id, double time, std::vector<std::string> parents = {}) {

@@ -233,7 +233,8 @@ protected:
         ASSERT_EQ(rows[1].size, rows[1].plain);
     }
     std::string sentence(const std::string& id) {
-        return "A piece of a file from your Vault is damaged (" + id.substr(0, 10) + ").";
+        return "A piece of a file from your Vault is damaged (" + id.substr(0, 10) +
+               "). Try again; if this stays, that file can't be brought back from your Vault: copy it from another computer that has it.";
     }
     void expectDamaged(const std::vector<PackEntry>& entries, const std::string& id, const char* what) {
         auto read = Pack::read(packFile, entries, fresh);
@@ -328,7 +329,8 @@ TEST_F(PackTest, ARowLargerThanAPieceIsRefusedBeforeItIsInflated) {
         auto read = Pack::read(file, {entry}, fresh);
 
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error().message, "A piece of a file from your Vault is damaged (" + id.substr(0, 10) + ").");
+        EXPECT_EQ(read.error().message, "A piece of a file from your Vault is damaged (" + id.substr(0, 10) +
+                                            "). Try again; if this stays, that file can't be brought back from your Vault: copy it from another computer that has it.");
         EXPECT_FALSE(fresh.has(id));
     }
 }
