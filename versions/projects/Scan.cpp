@@ -442,7 +442,7 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
             file.changing = true;
             return std::nullopt;
         },
-        std::min(4u, platform::hardwareThreads()));
+        std::min(8u, platform::hardwareThreads()));
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!splits[i]) continue;
         auto& split = *splits[i];
