@@ -148,7 +148,9 @@ platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const
             auto size = static_cast<std::int64_t>(stored->size());
             out.rows_.push_back(PackEntry{ids[first + i], offset, size, made[i].plain});
             offset += size;
-            if (kept + stored->size() <= keep) {
+            // Deflated forms are what is dear to make again; plain ones cost
+            // a read, so they never take the room.
+            if (size < made[i].plain && kept + stored->size() <= keep) {
                 kept += stored->size();
                 out.kept_[first + i] = std::move(*stored);
             }
