@@ -3,9 +3,13 @@
 // run: the first save, then a save after changing 1 % of the files, with the
 // bytes uploaded and the peak memory; then a clone into a new folder beside
 // `git clone --no-local`, an export beside `git bundle create --all`, and the
-// most the temporary folder held during the first save.
+// most the temporary folder held during the first save. Then the big tree:
+// the same tree plus --big files of 5 MiB of random bytes (what a build
+// folder or media add), saved first into a new project beside a new git
+// repository. restic and borg, when installed, back up both trees into new
+// repositories of their own in the same run (their default compression).
 //
-//   bench_versions_save [--mib N] [--files N] [--runs N]   (defaults 1024, 10000, 1)
+//   bench_versions_save [--mib N] [--files N] [--big N] [--runs N]   (defaults 1024, 10000, 100, 1)
 //
 // The tree is half incompressible bytes and half text-like lines, so DEFLATE
 // has real work on one half and nothing to gain on the other. Each run starts
@@ -34,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -101,6 +106,51 @@ void fillText(std::string& out, std::size_t size, std::mt19937_64& random) {
         out += ";\n";
     }
     out.resize(size);
+}
+
+// Adds `count` files of 5 MiB of random bytes below big/.
+void addBigFiles(const std::string& root, std::size_t count) {
+    std::mt19937_64 random(11);
+    std::string content;
+    (void)platform::files::makeFolders(root + "/big");
+    for (std::size_t i = 0; i < count; ++i) {
+        fillRandom(content, std::size_t(5) << 20, random);
+        std::ofstream(root + "/big/r" + std::to_string(i) + ".bin", std::ios::binary)
+            .write(content.data(), std::streamsize(content.size()));
+    }
+}
+
+bool installed(const char* program) {
+    return runShell(std::string("command -v ") + program + " >/dev/null 2>&1", "/").status == 0;
+}
+
+// A peer's first backup of `root` into a new repository below `work`; the
+// repository is made before the clock starts. Nothing when the peer is not
+// installed or fails.
+std::optional<Child> peerBackup(const std::string& peer, const std::string& root, const std::string& work,
+                                const std::string& tag) {
+    const std::string repo = work + "/" + peer + "-repo" + tag;
+    std::string init, backup;
+    if (peer == "restic") {
+        const std::string base = "RESTIC_PASSWORD=bench restic -q --cache-dir '" + work + "/restic-cache" + tag +
+                                 "' -r '" + repo + "' ";
+        init = base + "init";
+        backup = base + "backup --exclude .ostrel --exclude .git .";
+    } else {
+        const std::string base = "BORG_PASSPHRASE=bench BORG_BASE_DIR='" + work + "/borg-base" + tag + "' borg ";
+        init = base + "init -e repokey '" + repo + "'";
+        backup = base + "create --exclude .ostrel --exclude .git '" + repo + "::first' .";
+    }
+    if (runShell(init + " >/dev/null 2>&1", root).status != 0) return std::nullopt;
+    Child ran = runShell(backup + " >/dev/null 2>&1", root);
+    (void)platform::files::removeTree(repo);
+    (void)platform::files::removeTree(work + "/restic-cache" + tag);
+    (void)platform::files::removeTree(work + "/borg-base" + tag);
+    if (ran.status != 0) {
+        std::fprintf(stderr, "%s failed (%d)\n", peer.c_str(), ran.status);
+        return std::nullopt;
+    }
+    return ran;
 }
 
 struct Tree {
@@ -188,6 +238,8 @@ int main(int argc, char** argv) {
     const std::size_t mib = bench::argument(argc, argv, "--mib", 1024);
     const std::size_t fileCount = bench::argument(argc, argv, "--files", 10000);
     const std::size_t runs = std::max<std::size_t>(1, bench::argument(argc, argv, "--runs", 1));
+    const std::size_t bigFiles = bench::argument(argc, argv, "--big", 100);
+    const bool haveRestic = installed("restic"), haveBorg = installed("borg");
 
     testing_support::TempDir work("oz-bench-save-");
     // The emulated vault keeps what it receives in a folder of its own, made
@@ -211,6 +263,8 @@ int main(int argc, char** argv) {
     std::vector<double> first, second, tarTimes, gitTimes, gitChangeTimes, clones, gitClones, exports, bundles;
     std::uint64_t firstUpload = 0, changeUpload = 0, changedBytes = 0, tmpPeak = 0;
     long firstPeak = 0, changePeak = 0, tarPeak = 0, gitPeak = 0;
+    std::vector<double> restics, borgs, bigFirst, bigGits, bigRestics, bigBorgs;
+    long bigPeak = 0, resticPeak = 0, borgPeak = 0;
     for (std::size_t run = 0; run < runs; ++run) {
         const std::string tag = std::to_string(run);
         (void)platform::files::removeTree(root + "/.ostrel");
@@ -232,6 +286,10 @@ int main(int argc, char** argv) {
         if (git.status != 0) std::fprintf(stderr, "git failed (%d)\n", git.status);
         gitTimes.push_back(git.seconds);
         gitPeak = std::max(gitPeak, git.peakKiB);
+        if (haveRestic)
+            if (auto restic = peerBackup("restic", root, work.path(), tag)) restics.push_back(restic->seconds);
+        if (haveBorg)
+            if (auto borg = peerBackup("borg", root, work.path(), tag)) borgs.push_back(borg->seconds);
 
         // The same change for both: ours sees it, then git does.
         changedBytes = changeOnePercent(root, tree, unsigned(100 + run));
@@ -269,6 +327,38 @@ int main(int argc, char** argv) {
         for (const auto& name : {"clone" + tag, "git-clone" + tag, "export" + tag + ".bundle", "git" + tag + ".bundle",
                                  "clone-cache" + tag})
             (void)platform::files::removeTree(work / name);
+
+        // The big tree, from nothing: a new project and piece store, a new
+        // git repository, new peer repositories.
+        if (bigFiles > 0) {
+            addBigFiles(root, bigFiles);
+            (void)platform::files::removeTree(root + "/.ostrel");
+            (void)platform::files::removeTree(root + "/.git");
+            ::setenv("OSTREL_GIT_CACHE", (work / ("big-cache" + tag)).c_str(), 1);
+            start = Clock::now();
+            auto big = versions::Project::start(root, "big " + tag, vault);
+            if (!big) return std::fprintf(stderr, "start: %s\n", big.error().message.c_str()), 1;
+            auto bigSaved = big->save("first", author);
+            if (!bigSaved) return std::fprintf(stderr, "save: %s\n", bigSaved.error().message.c_str()), 1;
+            bigFirst.push_back(secondsSince(start));
+            bigPeak = peakKiB();
+            Work::clean();
+            auto bigGit = runShell("git init -q && git add -A && " + gitUser + "commit -qm first", root);
+            bigGits.push_back(bigGit.seconds);
+            if (haveRestic)
+                if (auto restic = peerBackup("restic", root, work.path(), tag)) {
+                    bigRestics.push_back(restic->seconds);
+                    resticPeak = std::max(resticPeak, restic->peakKiB);
+                }
+            if (haveBorg)
+                if (auto borg = peerBackup("borg", root, work.path(), tag)) {
+                    bigBorgs.push_back(borg->seconds);
+                    borgPeak = std::max(borgPeak, borg->peakKiB);
+                }
+            (void)platform::files::removeTree(root + "/.git");
+            (void)platform::files::removeTree(root + "/big");
+            (void)platform::files::removeTree(work / ("big-cache" + tag));
+        }
     }
     (void)platform::files::removeTree(root + "/.git");
 
@@ -289,15 +379,40 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.2f\n", "git clone --no-local", gitClone);
     std::printf("%-34s %10.2f\n", "export (2 versions)", exportTime);
     std::printf("%-34s %10.2f\n", "git bundle create --all", bundle);
+    if (!restics.empty()) std::printf("%-34s %10.2f\n", "restic backup (first)", median(restics));
+    if (!borgs.empty()) std::printf("%-34s %10.2f\n", "borg create (first)", median(borgs));
+    if (bigFiles > 0) {
+        std::printf("big tree: the tree plus %zu files of 5 MiB of random bytes\n", bigFiles);
+        std::printf("%-34s %10.2f %16s %14.1f\n", "first save (big)", median(bigFirst), "-", bigPeak / 1024.0);
+        std::printf("%-34s %10.2f\n", "git add -A && git commit (big)", median(bigGits));
+        if (!bigRestics.empty())
+            std::printf("%-34s %10.2f %16s %14.1f\n", "restic backup (big)", median(bigRestics), "-", resticPeak / 1024.0);
+        if (!bigBorgs.empty())
+            std::printf("%-34s %10.2f %16s %14.1f\n", "borg create (big)", median(bigBorgs), "-", borgPeak / 1024.0);
+    }
     std::printf("peak of the temporary folder during the first save: %llu bytes\n", (unsigned long long)tmpPeak);
     std::printf("peak memory of this process before saving: %.1f MiB (the emulated vault runs inside it)\n",
                 basePeak / 1024.0);
     std::printf("changed bytes: %llu (%zu files); runs: %zu (medians)\n", (unsigned long long)changedBytes,
                 (tree.paths.size() + 99) / 100, runs);
     std::printf("summary: first_save_over_git=%.2f change_over_git=%.2f clone_over_git=%.2f export_over_bundle=%.2f "
-                "tmp_peak_over_pack=%.3f change_upload_bytes=%llu changed_bytes=%llu\n",
+                "tmp_peak_over_pack=%.3f change_upload_bytes=%llu changed_bytes=%llu",
                 ratio(ours, git), ratio(change, gitChange), ratio(clone, gitClone), ratio(exportTime, bundle),
                 firstUpload > 0 ? double(tmpPeak) / double(firstUpload) : 0.0, (unsigned long long)changeUpload,
                 (unsigned long long)changedBytes);
+    // A ratio whose peer did not run prints as "-".
+    auto key = [](const char* name, double a, const std::vector<double>& peer) {
+        if (peer.empty()) std::printf(" %s=-", name);
+        else std::printf(" %s=%.2f", name, a / median(peer));
+    };
+    key("big_save_over_git", median(bigFirst), bigGits);
+    key("big_save_over_restic", median(bigFirst), bigRestics);
+    key("big_save_over_borg", median(bigFirst), bigBorgs);
+    key("save_over_restic", ours, restics);
+    key("save_over_borg", ours, borgs);
+    // Our peak includes the emulated vault, which runs in this process.
+    if (resticPeak > 0) std::printf(" peak_over_restic=%.2f", double(std::max(bigPeak, firstPeak)) / double(resticPeak));
+    else std::printf(" peak_over_restic=-");
+    std::printf("\n");
     return 0;
 }

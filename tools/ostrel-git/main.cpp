@@ -107,6 +107,10 @@ int save(Run& run) {
              std::to_string(version.delta.changed.size()) + " changed, " +
              std::to_string(version.delta.removed.size()) + " removed.");
     }
+    // Saved, but not whole: said last, and the run fails, so a script notices.
+    const auto& kept = project.keptAsBefore;
+    for (std::size_t i = 0; i + 1 < kept.size(); ++i) tell(kept[i] + " changed while it was saved; kept its last version");
+    if (!kept.empty()) fail(kept.back() + " changed while it was saved; kept its last version");
     return 0;
 }
 

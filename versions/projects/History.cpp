@@ -26,10 +26,13 @@ platform::Result<Project::Status> Project::status() {
         if (!rebuilt) return rebuilt.error();
         base = std::move(*rebuilt);
     }
-    auto now = scan();
+    std::vector<std::string> changing;
+    auto now = scan({}, &changing);
     if (!now) return now.error();
+    for (const std::string& path : changing)
+        if (auto kept = base.entries.find(path); kept != base.entries.end()) now->entries[path] = kept->second;
     Delta delta = now->delta(base);
-    return Status{std::move(base), std::move(*now), std::move(delta)};
+    return Status{std::move(base), std::move(*now), std::move(delta), std::move(changing)};
 }
 
 platform::Result<std::vector<Version>> Project::history(const std::optional<std::string>& from, bool all) const {

@@ -52,9 +52,15 @@ public:
     };
 
     // One row of the scan index: a regular file as it was when last hashed.
+    // Tools that put a file's dates back (cp -p, rsync -t, tar, touch -r)
+    // cannot put back its status change time or its inode, so those are
+    // compared too.
     struct IndexEntry {
         std::int64_t size = 0;
         Model::Time modified = 0;  // content modification time
+        std::int64_t changed = 0;  // status change time, nanoseconds since 1970
+        std::uint64_t inode = 0;
+        std::uint64_t device = 0;
         std::string id;
         std::vector<std::string> chunks;
 
@@ -73,6 +79,12 @@ public:
     const std::string cache;                 // <cacheRoot>/<repository id>
     const ChunkStore store;                  // <cache>/chunks
     Head head;
+    // Files the last save() kept as they were in the version before, because
+    // each time they were read they had changed meanwhile.
+    std::vector<std::string> keptAsBefore;
+    // Called after each read of a file by a scan, before the file is looked
+    // at again to see whether it changed meanwhile; tests change it there.
+    std::function<void(const std::string& path)> afterRead;
 
     // OSTREL_GIT_CACHE when set and not empty (a relative path is taken from
     // the current folder), else "Ostrel Git" in the user's cache folder.
@@ -136,7 +148,12 @@ public:
     // names differ only by how their letters are composed ("<folder> holds
     // two names that differ only in how their letters are composed: ...").
     // `progress` gets the count of regular files every 200.
-    platform::Result<Manifest> scan(const std::function<void(std::int64_t)>& progress = {});
+    // A file that changes while it is read is read again, a few times; one
+    // that changed every time is left out and named in `changing`, or, without
+    // that list, fails the scan ("<path> kept changing while it was read. Try
+    // again when it's still.").
+    platform::Result<Manifest> scan(const std::function<void(std::int64_t)>& progress = {},
+                                    std::vector<std::string>* changing = nullptr);
 
     // A version's files, rebuilt from the deltas of its first-parent chain.
     // Fails with "Version <first 10> isn't in this project." naming the first
@@ -144,7 +161,9 @@ public:
     platform::Result<Manifest> manifest(const std::string& version) const;
 
     // How the folder differs from its head version (the empty manifest when
-    // it has none): base, now and the delta from base to now.
+    // it has none): base, now and the delta from base to now. A file that
+    // kept changing while it was read is in `now` as in base (left out when
+    // base has none) and named in `changing`.
     struct Status;
     platform::Result<Status> status();
 
@@ -181,7 +200,9 @@ public:
     // Fails with "Nothing changed since <title or 'the start'>. Nothing to
     // save.", "You're on a version, not a branch. Make a branch first:
     // ostrel-git branch <name>" and "<branch> moved on in your Vault since
-    // this folder last saw it. Run: ostrel-git fetch".
+    // this folder last saw it. Run: ostrel-git fetch". A file that kept
+    // changing while it was read is saved as it was in the version before
+    // (left out when that has none) and named in keptAsBefore.
     platform::Result<Version> save(const std::string& message, const Author& author,
                                    std::optional<Model::Time> time = std::nullopt,
                                    const ProgressText& progress = {});
@@ -257,8 +278,8 @@ private:
     // The same project, loaded as it is, for the folder it was moved to.
     Project movedTo(const std::string& place) &&;
     // The rows, and in `written` when the index itself was last written (by
-    // the file system's clock; none: 0).
-    std::map<std::string, IndexEntry> loadIndex(Model::Time& written) const;
+    // the file system's clock, nanoseconds since 1970; none: 0).
+    std::map<std::string, IndexEntry> loadIndex(std::int64_t& written) const;
     void saveIndex(const std::map<std::string, IndexEntry>& index) const;
     // One change of the chain, its description (none: not a versions project's)
     // and the versions the description holds, by id.
@@ -284,6 +305,7 @@ struct Project::Status {
     Manifest base;
     Manifest now;
     Delta delta;
+    std::vector<std::string> changing;
 };
 
 }  // namespace versions

@@ -38,19 +38,17 @@ platform::Result<Version> Project::save(const std::string& message, const Author
     if (saving.get() >= 0 && ::flock(saving.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         return failure("Another save is running in this folder. Wait for it to end, then save again.");
     if (progress) progress("Reading the folder");
-    Manifest base;
-    if (head.version) {
-        auto rebuilt = manifest(*head.version);
-        if (!rebuilt) return rebuilt.error();
-        base = std::move(*rebuilt);
-    }
-    auto now = scan();
-    if (!now) return now.error();
-    Delta delta = now->delta(base);
-    if (delta.isEmpty()) {
+    keptAsBefore.clear();
+    auto state = status();
+    if (!state) return state.error();
+    if (state->delta.isEmpty()) {
+        keptAsBefore = std::move(state->changing);
         std::string since = "the start";
         if (head.version)
             if (auto found = versions.find(*head.version); found != versions.end()) since = found->second.title();
+        if (!keptAsBefore.empty())
+            return failure(keptAsBefore.front() + " changed each time it was read, and nothing else changed since " +
+                           since + ". Nothing was saved.");
         return failure("Nothing changed since " + since + ". Nothing to save.");
     }
     if (!head.branch)
@@ -61,13 +59,15 @@ platform::Result<Version> Project::save(const std::string& message, const Author
 
     std::vector<std::string> parents;
     if (head.version) parents.push_back(*head.version);
-    Version version(now->treeID(), parents, author, time.value_or(nowTime()), message, std::move(delta));
+    Version version(state->now.treeID(), parents, author, time.value_or(nowTime()), message,
+                    std::move(state->delta));
     Names next = names;
     next.branches[branch] = version.id;
     if (!next.head) next.head = branch;
     if (auto sent = send({version}, next, progress); !sent) return sent.error();
     head.version = version.id;
     if (auto saved = saveState(); !saved) return saved.error();
+    keptAsBefore = std::move(state->changing);
     return version;
 }
 

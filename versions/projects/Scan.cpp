@@ -38,6 +38,17 @@ Model::Time timeOf(const timespec& at) {
 
 Model::Time modifiedOf(const struct stat& info) { return timeOf(info.st_mtim); }
 
+std::int64_t nanos(const timespec& at) { return std::int64_t(at.tv_sec) * 1'000'000'000 + at.tv_nsec; }
+
+// Whether two looks at a path saw the same file, unchanged.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) &&
+           a.st_size == b.st_size && nanos(a.st_mtim) == nanos(b.st_mtim) && nanos(a.st_ctim) == nanos(b.st_ctim);
+}
+
+// How many times a file that changes while it is read is read before it is
+// given up on.
+constexpr int kReads = 4;
 
 // The folder part of a relative path as a sentence names it.
 std::string folderNamed(const std::string& projectFolder, const std::string& relative) {
@@ -74,12 +85,17 @@ std::string escaped(std::string_view raw) {
 struct FileItem {
     std::string key;   // NFC relative path
     std::string path;  // absolute, as found
-    std::int64_t size = 0;
-    Model::Time modified = 0;
+    struct stat info;  // as the walk found it; once read, as it was read
     Entry::Mode mode = Entry::Mode::file;
-    const Project::IndexEntry* candidate = nullptr;  // the old index's row, if its size and date match
+    const Project::IndexEntry* candidate = nullptr;  // the old index's row, if it still vouches for the file
     std::optional<Project::IndexEntry> reused;
+    bool changing = false;  // changed each time it was read
 };
+
+Project::IndexEntry rowOf(const struct stat& info, std::string id, std::vector<std::string> chunks) {
+    return {std::int64_t(info.st_size), modifiedOf(info), nanos(info.st_ctim), std::uint64_t(info.st_ino),
+            std::uint64_t(info.st_dev), std::move(id), std::move(chunks)};
+}
 
 // The index is read and written row by row, never as a tree of JSON values:
 // with thousands of files, building that tree and taking it apart again took
@@ -104,8 +120,9 @@ void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// {"<path>":{"size":…,"modified":…,"id":"…","chunks":["…",…]},…}; a date
-// keeps all 17 digits, so it reads back as the very same number.
+// {"<path>":{"size":…,"modified":…,"changed":…,"inode":…,"device":…,"id":"…",
+// "chunks":["…",…]},…}; a date keeps all 17 digits, so it reads back as the
+// very same number.
 std::string indexText(const std::map<std::string, Project::IndexEntry>& index) {
     std::string out = "{";
     for (const auto& [path, entry] : index) {
@@ -113,7 +130,9 @@ std::string indexText(const std::map<std::string, Project::IndexEntry>& index) {
         appendQuoted(out, path);
         char modified[40];
         std::snprintf(modified, sizeof modified, "%.17g", entry.modified);
-        out += ":{\"size\":" + std::to_string(entry.size) + ",\"modified\":" + modified + ",\"id\":";
+        out += ":{\"size\":" + std::to_string(entry.size) + ",\"modified\":" + modified +
+               ",\"changed\":" + std::to_string(entry.changed) + ",\"inode\":" + std::to_string(entry.inode) +
+               ",\"device\":" + std::to_string(entry.device) + ",\"id\":";
         appendQuoted(out, entry.id);
         out += ",\"chunks\":[";
         for (std::size_t i = 0; i < entry.chunks.size(); ++i) {
@@ -126,8 +145,9 @@ std::string indexText(const std::map<std::string, Project::IndexEntry>& index) {
 }
 
 // Rows straight from the parser's events. Anything but an object of rows
-// that each have the four fields of their types makes the whole index count
-// as none (every file is read again); other fields are passed over.
+// that each have the seven fields of their types makes the whole index count
+// as none (every file is read again; so does an index of an older shape);
+// other fields are passed over.
 class IndexReader final : public json::json_sax_t {
 public:
     explicit IndexReader(std::map<std::string, Project::IndexEntry>& rows) : rows_(rows) {}
@@ -137,10 +157,14 @@ public:
 
     bool null() override { return passedOver(); }
     bool boolean(bool) override { return passedOver(); }
-    bool number_integer(number_integer_t value) override { return number(value, static_cast<double>(value)); }
+    bool number_integer(number_integer_t value) override {
+        if (value < 0 && (inField("inode") || inField("device"))) return false;
+        return number(value, static_cast<std::uint64_t>(value), static_cast<double>(value));
+    }
     bool number_unsigned(number_unsigned_t value) override {
+        if (inField("inode") || inField("device")) return number(0, value, 0);
         if (value > static_cast<number_unsigned_t>(INT64_MAX)) return passedOver();
-        return number(static_cast<std::int64_t>(value), static_cast<double>(value));
+        return number(static_cast<std::int64_t>(value), value, static_cast<double>(value));
     }
     bool number_float(number_float_t value, const string_t&) override {
         if (!inField("modified")) return passedOver();
@@ -201,18 +225,35 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    static constexpr unsigned kSize = 1, kModified = 2, kID = 4, kChunks = 8, kAll = 15;
+    static constexpr unsigned kSize = 1, kModified = 2, kID = 4, kChunks = 8, kChanged = 16, kInode = 32,
+                              kDevice = 64, kAll = 127;
 
     bool inField(std::string_view name) const { return skipping_ == 0 && depth_ == 2 && field_ == name; }
     bool inOtherField() const {
-        return depth_ == 2 && field_ != "size" && field_ != "modified" && field_ != "id" && field_ != "chunks";
+        return depth_ == 2 && field_ != "size" && field_ != "modified" && field_ != "id" && field_ != "chunks" &&
+               field_ != "changed" && field_ != "inode" && field_ != "device";
     }
     // A value no field takes: fine inside a field passed over, else damage.
     bool passedOver() const { return skipping_ > 0 || inOtherField(); }
-    bool number(std::int64_t whole, double asDate) {
+    bool number(std::int64_t whole, std::uint64_t asUnsigned, double asDate) {
         if (inField("size")) {
             row_.size = whole;
             seen_ |= kSize;
+            return true;
+        }
+        if (inField("changed")) {
+            row_.changed = whole;
+            seen_ |= kChanged;
+            return true;
+        }
+        if (inField("inode")) {
+            row_.inode = asUnsigned;
+            seen_ |= kInode;
+            return true;
+        }
+        if (inField("device")) {
+            row_.device = asUnsigned;
+            seen_ |= kDevice;
             return true;
         }
         if (inField("modified")) {
@@ -238,14 +279,14 @@ private:
 
 }  // namespace
 
-std::map<std::string, Project::IndexEntry> Project::loadIndex(Model::Time& written) const {
+std::map<std::string, Project::IndexEntry> Project::loadIndex(std::int64_t& written) const {
     const std::string path = folder + "/.ostrel/index.json";
     written = 0;
     // Its date is taken before its rows: an index replaced meanwhile can only
     // make the rows look newer than they are, never older.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return {};
-    written = modifiedOf(info);
+    written = nanos(info.st_mtim);
     auto text = platform::files::readFile(path);
     if (!text) return {};
     std::map<std::string, IndexEntry> out;
@@ -275,17 +316,20 @@ void Project::saveIndex(const std::map<std::string, IndexEntry>& index) const {
     if (!whole || ::rename(temporary.c_str(), (dir + "/index.json").c_str()) != 0) ::unlink(temporary.c_str());
 }
 
-platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>& progress) {
+platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>& progress,
+                                         std::vector<std::string>* changing) {
     // A row is trusted only for a file last changed before the index was
     // written and before this scan began: a change made in the same step of
-    // the file system's clock keeps the size and the date it was indexed
-    // with, so such files are read again.
+    // the file system's clock keeps the times it was indexed with, so such
+    // ("racy") files are read again, and the index is written again so that
+    // the next scan can trust them.
     timespec started{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
-    const Model::Time scanStart = timeOf(started);
+    const std::int64_t scanStart = nanos(started);
     const Ignore ignore(folder);
-    Model::Time indexWritten = 0;
+    std::int64_t indexWritten = 0;
     const auto oldIndex = loadIndex(indexWritten);
+    bool racy = false;
     const std::string root = folder + "/";
     Manifest result;
     std::vector<FileItem> files;
@@ -333,16 +377,22 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
             result.entries[key] = Entry(key, Entry::Mode::link, std::int64_t(text.size()), id, {id});
             return WalkAction::proceed;
         }
-        FileItem file{key, item.path, std::int64_t(item.info.st_size), modifiedOf(item.info), Entry::Mode::file,
-                      nullptr, {}};
+        FileItem file{key, item.path, item.info, Entry::Mode::file, nullptr, {}, false};
         // Without any execute bit no one may run it (access lists included),
         // so only files with one are asked about.
         if ((item.info.st_mode & 0111) != 0 && ::faccessat(AT_FDCWD, item.path.c_str(), X_OK, AT_EACCESS) == 0)
             file.mode = Entry::Mode::exec;
-        auto row = oldIndex.find(key);
-        if (row != oldIndex.end() && row->second.size == file.size && row->second.modified == file.modified &&
-            file.modified < indexWritten)
-            file.candidate = &row->second;
+        if (auto row = oldIndex.find(key); row != oldIndex.end()) {
+            const IndexEntry& old = row->second;
+            const IndexEntry now = rowOf(item.info, old.id, {});
+            if (old.size == now.size && old.modified == now.modified && old.changed == now.changed &&
+                old.inode == now.inode && old.device == now.device) {
+                if (now.changed < indexWritten && nanos(item.info.st_mtim) < indexWritten)
+                    file.candidate = &old;
+                else
+                    racy = true;
+            }
+        }
         files.push_back(std::move(file));
         return WalkAction::proceed;
     };
@@ -355,6 +405,12 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
     // row is believed only while the store holds every piece it names; those
     // checks, one file system lookup each, run side by side too. The result
     // is assembled in walk order, so nothing about it shows.
+    //
+    // A file is looked at again after each read: if it is not the same file
+    // with the same size and times, the read may hold old bytes and new, so it
+    // is read again. One changed within the clock's last step may change
+    // again without its times showing it, so it counts as read only when two
+    // reads agree.
     auto splits = platform::parallelMap<std::optional<platform::Result<Chunks::Split>>>(
         files.size(),
         [&](std::size_t i) -> std::optional<platform::Result<Chunks::Split>> {
@@ -365,31 +421,56 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
                 file.reused = *file.candidate;
                 return std::nullopt;
             }
-            return Chunks::split(file.path, store);
+            struct stat before = file.info;
+            std::optional<Chunks::Split> earlier;  // the last read of a file seen unchanged, but just changed
+            for (int read = 0; read < kReads; ++read) {
+                timespec began{};
+                ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+                auto split = Chunks::split(file.path, store);
+                if (!split) return split;
+                if (afterRead) afterRead(file.path);
+                struct stat after {};
+                if (::lstat(file.path.c_str(), &after) != 0) after = {};
+                const bool same = sameFile(before, after) && split->size == std::int64_t(after.st_size);
+                if (same && (nanos(after.st_ctim) < nanos(began) ||
+                             (earlier && earlier->id == split->id && earlier->chunks == split->chunks))) {
+                    file.info = after;
+                    return split;
+                }
+                earlier.reset();
+                if (same) earlier = std::move(*split);
+                before = after;
+            }
+            file.changing = true;
+            return std::nullopt;
         },
-        std::min(4u, platform::hardwareThreads()));
+        std::min(8u, platform::hardwareThreads()));
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!splits[i]) continue;
         auto& split = *splits[i];
         if (!split) return split.error();
-        files[i].reused = IndexEntry{files[i].size, files[i].modified, split->id, split->chunks};
+        files[i].reused = rowOf(files[i].info, split->id, split->chunks);
+    }
+    for (const FileItem& file : files) {
+        if (!file.changing) continue;
+        if (!changing)
+            return failure(escaped(file.key) + " kept changing while it was read. Try again when it's still.");
+        changing->push_back(file.key);
     }
 
     std::map<std::string, IndexEntry> newIndex;
     std::int64_t count = 0;
     for (const FileItem& file : files) {
-        // The split's own count is what was read; the index keeps the size
-        // the file system gave, so the next scan compares like with like.
-        result.entries[file.key] = Entry(file.key, file.mode, file.size, file.reused->id, file.reused->chunks);
+        if (file.changing) continue;
+        result.entries[file.key] =
+            Entry(file.key, file.mode, std::int64_t(file.info.st_size), file.reused->id, file.reused->chunks);
         IndexEntry& row = newIndex[file.key] = *file.reused;
         // Changed since this scan began, maybe after it was read: the row
         // keeps its pieces but can never match, so the next scan reads it.
-        if (file.modified >= scanStart) row.size = -1;
+        if (row.changed >= scanStart || nanos(file.info.st_mtim) >= scanStart) row.size = -1;
         if (++count % 200 == 0 && progress) progress(count);
     }
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (splits[i]) result.entries[files[i].key].size = (*splits[i])->size;
-    if (newIndex != oldIndex) saveIndex(newIndex);
+    if (racy || newIndex != oldIndex) saveIndex(newIndex);
     return result;
 }
 

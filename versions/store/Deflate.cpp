@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace Deflate {
 
@@ -16,6 +17,29 @@ constexpr std::size_t step = 1u << 20;
 }  // namespace
 
 std::optional<VaultCrypto::Bytes> compress(VaultCrypto::ByteView plain) {
+    // A piece at a time (the usual call, up to one chunk): one pass into a
+    // buffer of DEFLATE's bound kept by the thread, with the thread's stream
+    // reset rather than made anew, and only the result copied out.
+    if (plain.size() <= step) {
+        thread_local struct Kept {
+            z_stream stream{};
+            bool ready = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, rawWindowBits, 8,
+                                      Z_DEFAULT_STRATEGY) == Z_OK;
+            std::vector<Bytef> out;
+            ~Kept() {
+                if (ready) deflateEnd(&stream);
+            }
+        } kept;
+        if (kept.ready && deflateReset(&kept.stream) == Z_OK) {
+            kept.out.resize(deflateBound(&kept.stream, static_cast<uLong>(plain.size())));
+            kept.stream.next_in = const_cast<Bytef*>(plain.data());
+            kept.stream.avail_in = static_cast<uInt>(plain.size());
+            kept.stream.next_out = kept.out.data();
+            kept.stream.avail_out = static_cast<uInt>(kept.out.size());
+            if (deflate(&kept.stream, Z_FINISH) == Z_STREAM_END)
+                return VaultCrypto::Bytes(kept.out.begin(), kept.out.begin() + kept.stream.total_out);
+        }
+    }
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, rawWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;

@@ -79,12 +79,36 @@ platform::Status readRow(int fd, const std::string& file, std::int64_t fileSize,
 
 namespace {
 
+// Whether deflating the piece could pay: bytes that are already packed,
+// encrypted or random do not shrink, and deflating them in full costs the
+// most time of all. A sample from the middle is deflated at the fastest level
+// first; a piece whose sample saves less than 1/32 is kept plain. Only the
+// bytes decide, so the same piece always gets the same stored form.
+bool worthDeflating(VaultCrypto::ByteView plain) {
+    constexpr std::size_t sample = 32 * 1024;
+    if (plain.size() < 4 * sample) return true;
+    thread_local z_stream stream = [] {
+        z_stream made{};
+        (void)deflateInit2(&made, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        return made;
+    }();
+    thread_local std::vector<Bytef> out(compressBound(sample));
+    if (deflateReset(&stream) != Z_OK) return true;
+    stream.next_in = const_cast<Bytef*>(plain.data() + (plain.size() - sample) / 2);
+    stream.avail_in = static_cast<uInt>(sample);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return true;
+    return stream.total_out < sample - sample / 32;
+}
+
 // The stored form of a piece: raw DEFLATE when strictly shorter, else the plain bytes.
 platform::Result<VaultCrypto::Bytes> storedForm(const std::string& id, const ChunkStore& store,
                                                 std::int64_t& plainSize) {
     auto plain = store.get(id);
     if (!plain) return plain.error();
     plainSize = static_cast<std::int64_t>(plain->size());
+    if (!worthDeflating(*plain)) return std::move(*plain);
     auto compressed = Deflate::compress(*plain);
     if (compressed && compressed->size() < plain->size()) {
         // DEFLATE's output grew by steps: kept whole, the spare room would cost more than the bytes.
@@ -93,6 +117,8 @@ platform::Result<VaultCrypto::Bytes> storedForm(const std::string& id, const Chu
     }
     return std::move(*plain);
 }
+
+unsigned packWorkers() { return std::min(8u, platform::hardwareThreads()); }
 
 }  // namespace
 
@@ -105,7 +131,7 @@ platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const
     };
     // Compression is most of a save's packing time, and pieces are
     // independent; a batch at a time keeps memory at a batch beyond `keep`.
-    const unsigned workers = std::min(8u, platform::hardwareThreads());
+    const unsigned workers = packWorkers();
     const std::size_t batch = std::size_t(workers) * 2;
     std::size_t kept = 0;
     std::int64_t offset = 0;
@@ -127,7 +153,9 @@ platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const
             auto size = static_cast<std::int64_t>(stored->size());
             out.rows_.push_back(PackEntry{ids[first + i], offset, size, made[i].plain});
             offset += size;
-            if (kept + stored->size() <= keep) {
+            // Deflated forms are what is dear to make again; plain ones cost
+            // a read, so they never take the room.
+            if (size < made[i].plain && kept + stored->size() <= keep) {
                 kept += stored->size();
                 out.kept_[first + i] = std::move(*stored);
             }
@@ -145,16 +173,8 @@ platform::Result<std::size_t> Stream::read(std::uint8_t* out, std::size_t capaci
             if (!kept_[row_].empty() || row.size == 0) {
                 current_ = std::move(kept_[row_]);
             } else {
-                std::int64_t plain = 0;
-                auto again = storedForm(row.id, *store_, plain);
-                if (!again) return again.error();
-                // The rows are already promised: different bytes now would
-                // break every offset after this one.
-                if (static_cast<std::int64_t>(again->size()) != row.size || plain != row.plain)
-                    return Failure("A piece of a file on this computer changed while it was being sent (" +
-                                   row.id.substr(0, 10) + "). Try again.")
-                        .error();
-                current_ = std::move(*again);
+                if (auto made = makeAhead(); !made) return made.error();
+                current_ = std::move(kept_[row_]);
             }
         }
         std::size_t take = std::min(capacity - filled, current_.size() - at_);
@@ -168,6 +188,41 @@ platform::Result<std::size_t> Stream::read(std::uint8_t* out, std::size_t capaci
         }
     }
     return filled;
+}
+
+// The stored forms of the rows from the current one on that were not kept,
+// a batch at a time on several threads: sending would otherwise wait on one
+// core deflating them one by one. A batch is all that is held beyond `keep`.
+platform::Status Stream::makeAhead() {
+    const unsigned workers = packWorkers();
+    std::vector<std::size_t> rows;
+    for (std::size_t at = row_; at < rows_.size() && rows.size() < std::size_t(workers) * 2; ++at)
+        if (kept_[at].empty() && rows_[at].size != 0) rows.push_back(at);
+    struct Made {
+        std::optional<platform::Result<VaultCrypto::Bytes>> stored;
+        std::int64_t plain = 0;
+    };
+    auto made = platform::parallelMap<Made>(
+        rows.size(),
+        [&](std::size_t i) {
+            Made one;
+            one.stored = storedForm(rows_[rows[i]].id, *store_, one.plain);
+            return one;
+        },
+        workers);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PackEntry& row = rows_[rows[i]];
+        auto& again = *made[i].stored;
+        if (!again) return again.error();
+        // The rows are already promised: different bytes now would break
+        // every offset after this one.
+        if (static_cast<std::int64_t>(again->size()) != row.size || made[i].plain != row.plain)
+            return Failure("A piece of a file on this computer changed while it was being sent (" +
+                           row.id.substr(0, 10) + "). Try again.")
+                .error();
+        kept_[rows[i]] = std::move(*again);
+    }
+    return {};
 }
 
 platform::Result<std::vector<PackEntry>> write(const std::vector<std::string>& ids, const ChunkStore& store,

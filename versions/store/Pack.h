@@ -15,9 +15,10 @@ namespace Pack {
 
 // A pack made as it is read, so that it can be locked and sent without ever
 // lying on disk. Making it learns every row: each piece is read (checked by
-// ChunkStore::get) and compressed once, on several threads. Stored forms up
-// to `keep` bytes in all stay in memory from then on; the others are read
-// and compressed again when their turn comes, and must come out the same.
+// ChunkStore::get) and compressed once, on several threads. Deflated stored
+// forms up to `keep` bytes in all stay in memory from then on; the others are read
+// and compressed again, a few ahead of their turn on several threads, and
+// must come out the same.
 class Stream {
 public:
     static constexpr std::size_t defaultKeep = std::size_t(16) << 20;
@@ -33,6 +34,7 @@ public:
 
 private:
     Stream(const ChunkStore& store) : store_(&store) {}
+    platform::Status makeAhead();
 
     const ChunkStore* store_;
     std::vector<PackEntry> rows_;

@@ -8,6 +8,10 @@
 #include "../store/ToolTestSupport.h"
 
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <memory>
@@ -67,6 +71,25 @@ protected:
     }
 
     std::vector<std::string> trashed() { return platform::files::names(temp / "trash"); }
+
+    // Waits until the file system's clock has moved past the last change of
+    // every file below temp/<relative>: a scan from then on is not racing any
+    // of them, so the index it writes vouches for them. Waits for the clock,
+    // never for a fixed time.
+    void settle(const std::string& relative) {
+        std::int64_t newest = 0;
+        platform::files::walk(temp / relative, [&](const platform::files::WalkEntry& item) {
+            newest = std::max<std::int64_t>(newest, std::int64_t(item.info.st_ctim.tv_sec) * 1'000'000'000 +
+                                                        item.info.st_ctim.tv_nsec);
+            return platform::files::WalkAction::proceed;
+        });
+        for (;;) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec > newest) return;
+            ::usleep(1000);
+        }
+    }
 };
 
 }  // namespace project_tests

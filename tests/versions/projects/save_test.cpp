@@ -123,6 +123,105 @@ TEST_F(SaveTest, SavingRefusesWhatCannotBeSaved) {
     EXPECT_EQ(bare.error().message, "You're on a version, not a branch. Make a branch first: ostrel-git branch <name>");
 }
 
+// Tools that copy or restore files put their dates back (cp -p, rsync -t,
+// tar, touch -r); an edit of the same size must still be seen.
+TEST_F(SaveTest, AnEditWhoseDatesArePutBackIsSeenAndSaved) {
+    struct Case {
+        const char* name;
+        bool replaced;  // by a file renamed over it, so another inode
+    };
+    const Case cases[] = {{"rewritten in place", false}, {"replaced by a copy", true}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& one = cases[i];
+        SCOPED_TRACE(one.name);
+        const std::string name = "p" + std::to_string(i);
+        const std::string file = temp / (name + "/a.txt");
+        Project project = started(name, {{"a.txt", "before"}});
+        struct timespec back[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), back, 0), 0);
+        settle(name);
+        saved(project, "First", 1);
+        ASSERT_TRUE(project.status()->delta.isEmpty());
+
+        if (one.replaced) {
+            temp.write(name + "/copy", "after!");
+            ASSERT_EQ(::rename((temp / (name + "/copy")).c_str(), file.c_str()), 0);
+        } else {
+            temp.write(name + "/a.txt", "after!");
+        }
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), back, 0), 0);
+        const std::string edited = Model::sha256(std::string_view("after!"));
+        auto status = project.status();
+        ASSERT_TRUE(status);
+        ASSERT_EQ(status->delta.changed.size(), 1u);
+        EXPECT_EQ(status->delta.changed[0].id, edited);
+        const Version second = saved(project, "Second", 2);
+        EXPECT_EQ(project.manifest(second.id)->entries.at("a.txt").id, edited);
+    }
+}
+
+// A file written while a save reads it would be stored torn (old bytes and
+// new); it is read again, and one that changes every time is kept as it was.
+TEST_F(SaveTest, AFileChangedWhileItIsReadIsReadAgainOrKeptAsItWas) {
+    struct Case {
+        const char* name;
+        bool inFirstVersion;
+        int rewrites;  // how many reads of big.bin see it change
+        bool kept;
+    };
+    const Case cases[] = {
+        {"changed during the first read only", true, 1, false},
+        {"changed during every read", true, 1000, true},
+        {"a new file changed during every read", false, 1000, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& one = cases[i];
+        SCOPED_TRACE(one.name);
+        const std::string name = "p" + std::to_string(i);
+        std::map<std::string, std::string> files{{"other.txt", "one"}};
+        if (one.inFirstVersion) files["big.bin"] = "first-0";
+        Project project = started(name, files);
+        const Version first = saved(project, "one", 1);
+
+        temp.write(name + "/other.txt", "two");
+        temp.write(name + "/big.bin", "reads-0");
+        int rewrites = 0;
+        project.afterRead = [&](const std::string& path) {
+            if (path != temp / (name + "/big.bin") || rewrites == one.rewrites) return;
+            // The same size and the dates put back: only the change time and
+            // the bytes differ.
+            ++rewrites;
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            temp.write(name + "/big.bin", "reads-" + std::to_string(rewrites % 10));
+            struct timespec back[2] = {info.st_atim, info.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), back, 0), 0);
+        };
+        auto second = project.save("two", kAna, 2);
+        ASSERT_TRUE(second) << second.error().message;
+        auto manifest = project.manifest(second->id);
+        ASSERT_TRUE(manifest);
+        EXPECT_EQ(manifest->entries.at("other.txt").id, Model::sha256(std::string_view("two")));
+        if (!one.kept) {
+            EXPECT_TRUE(project.keptAsBefore.empty());
+            EXPECT_EQ(manifest->entries.at("big.bin").id, Model::sha256(std::string_view("reads-1")));
+            continue;
+        }
+        EXPECT_EQ(project.keptAsBefore, std::vector<std::string>{"big.bin"});
+        if (one.inFirstVersion)
+            EXPECT_EQ(manifest->entries.at("big.bin"), project.manifest(first.id)->entries.at("big.bin"));
+        else
+            EXPECT_EQ(manifest->entries.count("big.bin"), 0u);
+
+        // With nothing else to save, nothing is saved, and the sentence says why.
+        auto again = project.save("three", kAna, 3);
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().message,
+                  "big.bin changed each time it was read, and nothing else changed since two. Nothing was saved.");
+        EXPECT_EQ(project.keptAsBefore, std::vector<std::string>{"big.bin"});
+    }
+}
+
 TEST_F(SaveTest, AnotherComputersSaveIsNeverOverwritten) {
     Project mine = started("mine", {{"a", "a"}});
     saved(mine, "v1", 1);

@@ -77,9 +77,10 @@ TEST_F(WriteOutTest, ScansPassOverSpecialFilesAndRefuseNamesThatCannotTravel) {
 
 TEST_F(WriteOutTest, TheIndexSparesUnchangedFilesAndNeverTrustsMissingPieces) {
     Project project = started("p", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
-    // Dated well before the index, so its rows are trusted at all.
+    // Last changed well before the index, so its rows are trusted at all.
     dated("p/a.txt", 1'600'000'000);
     dated("p/b.txt", 1'600'000'000);
+    settle("p");
     auto first = project.scan();
     ASSERT_TRUE(first);
     auto index = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
@@ -87,7 +88,7 @@ TEST_F(WriteOutTest, TheIndexSparesUnchangedFilesAndNeverTrustsMissingPieces) {
     EXPECT_EQ(index["a.txt"]["id"], first->entries.at("a.txt").id);
     EXPECT_TRUE(index["a.txt"]["modified"].is_number());
 
-    // A row that lies is believed while size and date match...
+    // A row that lies is believed while the file's size and times match...
     index["a.txt"]["id"] = std::string(64, '0');
     temp.write("p/.ostrel/index.json", index.dump());
     EXPECT_EQ(project.scan()->entries.at("a.txt").id, std::string(64, '0'));
@@ -111,6 +112,7 @@ TEST_F(WriteOutTest, TheIndexReadsBackOddNamesAndExactDates) {
         struct timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000 + long(i), 123'456'789 + long(i)}};
         ASSERT_EQ(::utimensat(AT_FDCWD, (temp / ("p/" + names[i])).c_str(), times, 0), 0);
     }
+    settle("p");
     auto first = project.scan();
     ASSERT_TRUE(first) << first.error().message;
     const auto written = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
@@ -120,8 +122,21 @@ TEST_F(WriteOutTest, TheIndexReadsBackOddNamesAndExactDates) {
         EXPECT_EQ(written[name]["id"], first->entries.at(name).id);
     }
 
-    // Same size and date, other bytes: only a row read back whole is trusted,
-    // so the ids stay those of "before".
+    // Every row read back exactly (names, dates to the nanosecond, inode and
+    // device) is believed: rows that lie about the id are taken as they are.
+    const std::string real = "\"id\":\"" + Model::sha256(std::string_view("before")) + "\"";
+    const std::string lie = "\"id\":\"" + std::string(64, '0') + "\"";
+    std::string text = contentsOf(temp / "p/.ostrel/index.json");
+    for (auto at = text.find(real); at != std::string::npos; at = text.find(real, at)) text.replace(at, real.size(), lie);
+    temp.write("p/.ostrel/index.json", text);
+    auto believed = project.scan();
+    ASSERT_TRUE(believed);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(believed->entries.at(name).id, std::string(64, '0'));
+    }
+
+    // Same size and date, other bytes: the rows no longer vouch for them.
     for (std::size_t i = 0; i < names.size(); ++i) {
         temp.write("p/" + names[i], "after!");
         struct timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000 + long(i), 123'456'789 + long(i)}};
@@ -131,24 +146,29 @@ TEST_F(WriteOutTest, TheIndexReadsBackOddNamesAndExactDates) {
     ASSERT_TRUE(again);
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(again->entries.at(name).id, first->entries.at(name).id);
+        EXPECT_EQ(again->entries.at(name).id, Model::sha256(std::string_view("after!")));
     }
 }
 
-// A file changed within one step of the file system's clock keeps the size
-// and date its row was written with; the row must not vouch for it then.
+// A row vouches for a file only while the file is as it was then (its size,
+// both times, inode and device) and was last changed before the index was
+// written and before the scan that wrote it began; times put back do not
+// hide an edit, and a file as new as its index is read again ("racy").
 TEST_F(WriteOutTest, ARowIsTrustedOnlyForAFileChangedBeforeTheIndexAndTheScan) {
     const std::time_t now = std::time(nullptr);
+    const std::string lie = std::string(64, '0');
     struct Case {
         const char* name;
-        std::time_t fileDate;                  // before the first scan and after the change
+        std::time_t fileDate;                  // set before the first scan, and put back after an edit
+        bool edited;                           // same size, other bytes
         std::optional<std::time_t> indexDate;  // the index's date set after the first scan
-        bool changeSeen;
+        bool trusted;
     };
     const std::vector<Case> cases{
-        {"older than the index and the scan: trusted", now - 1000, std::nullopt, false},
-        {"as new as the index", now - 1000, now - 1000, true},
-        {"changed after the scan began, index newer", now + 1000, now + 2000, true},
+        {"unchanged, older than the index and the scan", now - 2000, false, std::nullopt, true},
+        {"edited, its dates put back", now - 2000, true, std::nullopt, false},
+        {"unchanged, as new as the index", now - 2000, false, now - 1000, false},
+        {"dated after the scan began, index newer", now + 1000, false, now + 2000, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& one = cases[i];
@@ -156,17 +176,25 @@ TEST_F(WriteOutTest, ARowIsTrustedOnlyForAFileChangedBeforeTheIndexAndTheScan) {
         const std::string name = "p" + std::to_string(i);
         Project project = started(name, {{"a.txt", "before"}});
         dated(name + "/a.txt", one.fileDate, 5);
+        settle(name);
         auto first = project.scan();
         ASSERT_TRUE(first) << first.error().message;
+        auto index = json::parse(contentsOf(temp / (name + "/.ostrel/index.json")));
+        index["a.txt"]["id"] = lie;
+        temp.write(name + "/.ostrel/index.json", index.dump());
         if (one.indexDate) dated(name + "/.ostrel/index.json", *one.indexDate, 5);
 
-        temp.write(name + "/a.txt", "after!");
-        dated(name + "/a.txt", one.fileDate, 5);
+        if (one.edited) {
+            temp.write(name + "/a.txt", "after!");
+            dated(name + "/a.txt", one.fileDate, 5);
+        }
         auto again = project.scan();
         ASSERT_TRUE(again);
-        EXPECT_EQ(again->entries.at("a.txt").id != first->entries.at("a.txt").id, one.changeSeen);
-        if (one.changeSeen) {
-            EXPECT_EQ(again->entries.at("a.txt").id, Model::sha256(std::string_view("after!")));
+        const std::string real = Model::sha256(std::string_view(one.edited ? "after!" : "before"));
+        EXPECT_EQ(again->entries.at("a.txt").id, one.trusted ? lie : real);
+        // A row read again is written again, so the lie is gone from the index.
+        if (!one.trusted) {
+            EXPECT_EQ(json::parse(contentsOf(temp / (name + "/.ostrel/index.json")))["a.txt"]["id"], real);
         }
     }
 }
@@ -174,13 +202,20 @@ TEST_F(WriteOutTest, ARowIsTrustedOnlyForAFileChangedBeforeTheIndexAndTheScan) {
 TEST_F(WriteOutTest, AnIndexOfAnotherShapeCountsAsNone) {
     Project project = started("p", {{"a.txt", "alpha"}});
     dated("p/a.txt", 1'600'000'000);
+    settle("p");
     auto first = project.scan();
     ASSERT_TRUE(first);
-    const std::string real = contentsOf(temp / "p/.ostrel/index.json");
+    const json real = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
     const std::string lie = std::string(64, '0');
-    const std::string row = R"({"size":5,"modified":)" +
-                            json::parse(real)["a.txt"]["modified"].dump() + R"(,"id":")" + lie + R"(","chunks":[)" +
-                            json::parse(real)["a.txt"]["chunks"][0].dump() + "]";
+    json lying = real["a.txt"];
+    lying["id"] = lie;
+    std::string row = lying.dump();
+    row.pop_back();  // open, as the cases below close it
+    // The shape the index had before it kept change times, inodes and devices.
+    json older = lying;
+    for (const char* gone : {"changed", "inode", "device"}) older.erase(gone);
+    json numbered = lying;
+    numbered["chunks"] = json::array({7});
     struct Case {
         const char* name;
         std::string text;
@@ -189,9 +224,11 @@ TEST_F(WriteOutTest, AnIndexOfAnotherShapeCountsAsNone) {
     const std::vector<Case> cases{
         {"a row as written", "{\"a.txt\":" + row + "}}", true},
         {"spaces and another field, nested", "{ \"a.txt\" : " + row + R"( , "note": {"x": [1, {"y": null}]} } })", true},
+        {"the older shape", json{{"a.txt", older}}.dump(), false},
+        {"an inode that is negative", "{\"a.txt\":" + row + ",\"inode\":-1}}", false},
         {"a field missing", R"({"a.txt":{"size":5,"id":")" + lie + R"(","chunks":[]}})", false},
         {"a size that is text", R"({"a.txt":{"size":"5","modified":1,"id":")" + lie + R"(","chunks":[]}})", false},
-        {"a piece that is a number", "{\"a.txt\":" + row.substr(0, row.rfind('[')) + "[7]}}", false},
+        {"a piece that is a number", json{{"a.txt", numbered}}.dump(), false},
         {"a row that is an array", R"({"a.txt":[5]})", false},
         {"an array", "[" + row + "}]", false},
         {"cut short", "{\"a.txt\":" + row, false},
@@ -208,11 +245,18 @@ TEST_F(WriteOutTest, AnIndexOfAnotherShapeCountsAsNone) {
 
 TEST_F(WriteOutTest, TheModeComesFromTheFileEvenWhenItsRowIsReused) {
     Project project = started("p", {{"run.sh", "echo"}});
+    settle("p");
     ASSERT_TRUE(project.scan());
-    auto index = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
-    index["run.sh"]["id"] = std::string(64, '0');  // only a reused row can give this id
-    temp.write("p/.ostrel/index.json", index.dump());
+    // The row is made to match the file after its mode changed (a change of
+    // mode is a change of status) and to lie about its id.
     ASSERT_EQ(::chmod((temp / "p/run.sh").c_str(), 0755), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((temp / "p/run.sh").c_str(), &info), 0);
+    auto index = json::parse(contentsOf(temp / "p/.ostrel/index.json"));
+    index["run.sh"]["changed"] = std::int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    index["run.sh"]["id"] = std::string(64, '0');  // only a reused row can give this id
+    settle("p");
+    temp.write("p/.ostrel/index.json", index.dump());
     auto scanned = project.scan();
     ASSERT_TRUE(scanned);
     EXPECT_EQ(scanned->entries.at("run.sh").id, std::string(64, '0'));

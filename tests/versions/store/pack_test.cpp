@@ -159,6 +159,40 @@ TEST_F(PackTest, RandomPiecesStayRawTextPiecesAreDeflated) {
     }
 }
 
+// A stream sends what its rows promise whether a stored form was kept from
+// the making or made again ahead of its turn: many pieces, random and text
+// and a repeat, read out in uneven steps, unpack to every piece.
+TEST_F(PackTest, AStreamSendsWhatItsRowsSayWhateverItKept) {
+    std::vector<std::string> ids;
+    for (unsigned i = 0; i < 40; ++i) {
+        if (i % 3 == 0) ids.push_back(put(randomBytes(200'000 + i, i)));
+        else ids.push_back(put(bytesOf(std::string(150'000 + i * 7, char('a' + i % 26)) + std::to_string(i))));
+    }
+    ids.push_back(ids[4]);
+    ids.push_back(put({}));
+    for (const std::size_t keep : {std::size_t(0), std::size_t(1'000'000), Pack::Stream::defaultKeep}) {
+        SCOPED_TRACE(keep);
+        auto stream = Pack::Stream::make(ids, store, keep);
+        ASSERT_TRUE(stream) << stream.error().message;
+        std::string bytes;
+        Bytes buffer(77'777);
+        for (;;) {
+            auto got = stream->read(buffer.data(), buffer.size());
+            ASSERT_TRUE(got) << got.error().message;
+            if (*got == 0) break;
+            bytes.append(reinterpret_cast<const char*>(buffer.data()), *got);
+        }
+        EXPECT_EQ(bytes.size(), stream->size());
+        const std::string file = dir / ("stream" + std::to_string(keep));
+        ASSERT_TRUE(platform::files::writeAtomically(file, bytes));
+        ChunkStore back{dir / ("back" + std::to_string(keep))};
+        ASSERT_TRUE(Pack::read(file, stream->rows(), back));
+        for (const std::string& id : ids) EXPECT_EQ(*back.get(id), *store.get(id));
+        EXPECT_EQ(stream->rows()[0].size, stream->rows()[0].plain);  // random: kept plain
+        EXPECT_LT(stream->rows()[1].size, stream->rows()[1].plain);
+    }
+}
+
 TEST_F(PackTest, RepeatedIdentifiersGetRowsOfTheirOwnAndRowOrderIsFree) {
     std::string a = put(bytesOf(std::string(5000, 'a'))), b = put(randomBytes(3000, 2)), c = put(bytesOf("c c c c c c c c"));
     auto rows = Pack::write({a, b, a, c}, store, dir / "p");
