@@ -20,7 +20,7 @@
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
 #include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 
 #include <QAbstractButton>

@@ -14,8 +14,8 @@
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
 #include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
-#include "ui/window/state/ActionWords.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/rules/ActionWords.h"
 
 #include <QLabel>
 #include <QThreadPool>

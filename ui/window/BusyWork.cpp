@@ -3,8 +3,8 @@
 #include "language/L.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
-#include "ui/window/state/DialogRules.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/rules/DialogRules.h"
 #include "ui/kit/OTOrbLoader.h"
 
 #include <QHBoxLayout>

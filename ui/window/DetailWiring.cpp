@@ -7,7 +7,7 @@
 
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Dialog.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include "git/OstrelGit.h"
 #include "language/L.h"

@@ -2,8 +2,8 @@
 
 #include "language/L.h"
 #include "ui/dialogs/Modal.h"
-#include "ui/window/DialogBody.h"
-#include "ui/window/state/DialogRules.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/rules/DialogRules.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -18,8 +18,8 @@
 #include "ui/views/CountingLabel.h"
 #include "ui/views/Labels.h"
 #include "ui/views/Theme.h"
-#include "ui/window/DialogBody.h"
-#include "ui/window/state/FreeUpModel.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/rules/FreeUpModel.h"
 #include "ui/window/state/Trashed.h"
 
 #include <QHBoxLayout>

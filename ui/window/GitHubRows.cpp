@@ -11,7 +11,7 @@
 #include "ui/views/TagFlow.h"
 #include "ui/views/Theme.h"
 #include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include <QHBoxLayout>
 

@@ -17,7 +17,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/TopBar.h"
 #include "ui/window/NaturalOrder.h"
-#include "ui/window/state/FreeUpModel.h"
+#include "ui/dialogs/rules/FreeUpModel.h"
 
 #include <QLineEdit>
 #include <QScrollArea>

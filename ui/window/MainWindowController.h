@@ -30,7 +30,7 @@
 #include "ui/window/state/WindowSources.h"
 #include "ui/window/state/Summary.h"
 #include "ui/dialogs/Modal.h"
-#include "ui/window/state/DialogFlow.h"
+#include "ui/dialogs/rules/DialogFlow.h"
 #include "git/OstrelGit.h"
 #include "sync/AppRestore.h"
 #include "vault/VaultMove.h"

@@ -15,7 +15,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include <QHBoxLayout>
 

@@ -13,8 +13,8 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
-#include "ui/window/DialogBody.h"
-#include "ui/window/state/ActionWords.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/rules/ActionWords.h"
 
 #include <variant>
 

@@ -15,7 +15,7 @@
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTType.h"
 #include "ui/views/Theme.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 #include "vault/VaultConnection.h"
 
 #include <QHBoxLayout>

@@ -15,8 +15,8 @@
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
-#include "ui/window/state/ActionWords.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/rules/ActionWords.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "ui/views/Toast.h"
 #include "ui/views/TopBar.h"
 #include "ui/window/Background.h"
-#include "ui/window/state/ActionWords.h"
+#include "ui/dialogs/rules/ActionWords.h"
 
 #include <QToolButton>
 

@@ -3,7 +3,7 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTOrbLoader.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/TempDir.h"
 

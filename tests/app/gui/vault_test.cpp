@@ -23,7 +23,7 @@
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Toast.h"
 #include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 

@@ -8,7 +8,7 @@
 #include "projects/Bytes.h"
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
-#include "ui/window/state/FreeUpModel.h"
+#include "ui/dialogs/rules/FreeUpModel.h"
 
 #include <QAbstractButton>
 

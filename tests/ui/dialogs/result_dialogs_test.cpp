@@ -8,7 +8,7 @@
 #include "tests/ui/window/ReadingFaults.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTToast.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include <QTest>
 

@@ -22,7 +22,7 @@
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTWindow.h"
 #include "ui/window/MainWindowController.h"
-#include "ui/window/state/DestinationChoice.h"
+#include "ui/dialogs/rules/DestinationChoice.h"
 
 #include <gtest/gtest.h>
 

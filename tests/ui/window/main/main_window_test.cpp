@@ -37,7 +37,7 @@
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include <gtest/gtest.h>
 

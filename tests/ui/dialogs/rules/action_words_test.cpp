@@ -1,8 +1,8 @@
 // The free-up dialog's decisions and the actions' sentences, in English and
 // Arabic, with counts, plurals and sizes.
 
-#include "ui/window/state/ActionWords.h"
-#include "ui/window/state/FreeUpModel.h"
+#include "ui/dialogs/rules/ActionWords.h"
+#include "ui/dialogs/rules/FreeUpModel.h"
 #include "ui/window/state/Trashed.h"
 
 #include "language/L.h"
