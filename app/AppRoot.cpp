@@ -16,7 +16,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 

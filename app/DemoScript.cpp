@@ -19,7 +19,7 @@
 #include "ui/views/DashboardView.h"
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 
@@ -189,20 +189,20 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         return [this, name] { shot(name); };
     };
     auto closeDialog = [m] {
-        if (m->modal()) m->modal()->closeModal();
+        if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
     };
-    auto pressPrimary = [m] { m->pressDialogPrimary(); };
+    auto pressPrimary = [m] { m->dialogs().pressPrimary(); };
     auto report = [m] { m->scrollToReport(); };
     // A dialog is up and no work is running in it.
-    auto settled = [m] { return m->modal() && !m->modal()->isBusy(); };
-    auto noDialog = [m] { return !m->modal(); };
+    auto settled = [m] { return m->dialogs().modal() && !m->dialogs().modal()->isBusy(); };
+    auto noDialog = [m] { return !m->dialogs().modal(); };
     // The selected project's impact report has been read (on a worker).
     auto reportIn = [m] {
         const auto& key = m->model().selected();
         return key && m->model().reports().count(*key) > 0;
     };
     // The vault move's busy form while it is pictured.
-    auto moving = std::make_shared<MainWindowController::Busy>();
+    auto moving = std::make_shared<DialogHost::Busy>();
     auto withProject = [this](const std::string& name, std::function<void(const Project&)> act) {
         return [this, name, act] {
             if (const Project* p = named(name)) act(*p);
@@ -305,13 +305,13 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         // so each screen is filled with the sample projects' folders.
         {0.4, [m] {
              auto* body = new DialogBody;
-             m->showVaultWaiting(body, m->present(body));
+             m->showVaultWaiting(body, m->dialogs().present(body));
          }},
         {1.0, shoot("vault-approve")},
         {0.2, closeDialog, noDialog},
         {0.4, [m, moving] {
              auto* body = new DialogBody;
-             *moving = m->startBusy(m->present(body), body, m->vaultMovingForm());
+             *moving = m->dialogs().startBusy(m->dialogs().present(body), body, m->vaultMovingForm());
              moving->say(std::nullopt, 0.45);
          }},
         {1.0, shoot("vault-moving")},
@@ -325,13 +325,13 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              VaultMove::Outcome outcome;
              outcome.saved = {"node_modules", ".next"};
              outcome.bytes = 734'003'200;
-             m->showVaultMoved(outcome, body, m->present(body));
+             m->showVaultMoved(outcome, body, m->dialogs().present(body));
          }},
         {1.2, shoot("vault-moved")},
         {0.2, closeDialog, noDialog},
         {0.4, [m] {
              auto* body = new DialogBody;
-             m->showVaultFailed(VaultMove::didNotMatch("node_modules").message, body, m->present(body));
+             m->showVaultFailed(VaultMove::didNotMatch("node_modules").message, body, m->dialogs().present(body));
          }},
         {1.0, shoot("vault-failed")},
         {0.2, closeDialog, noDialog},
@@ -387,11 +387,11 @@ std::vector<DemoScript::Step> DemoScript::tour() {
     // in the vault on this computer; without one there are no versions to show.
     if (versions_ && !versions_->environment().empty()) {
         auto inDialog = [m](const char* name) {
-            return [m, name] { return m->modal() && !m->modal()->isBusy() && m->modal()->findChild<QWidget*>(QString::fromLatin1(name)); };
+            return [m, name] { return m->dialogs().modal() && !m->dialogs().modal()->isBusy() && m->dialogs().modal()->findChild<QWidget*>(QString::fromLatin1(name)); };
         };
         auto jobDone = [m] {
-            if (!m->modal() || m->modal()->isBusy()) return false;
-            auto* working = m->modal()->findChild<WorkingView*>();
+            if (!m->dialogs().modal() || m->dialogs().modal()->isBusy()) return false;
+            auto* working = m->dialogs().modal()->findChild<WorkingView*>();
             return !working || working->tileShown();
         };
         auto cardRead = [m] {
@@ -400,7 +400,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         };
         const std::vector<Step> versions{
             {0.2, [m, this] {
-                 if (m->modal()) m->modal()->closeModal();
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  main_->selectNamed("design-tokens");
              },
              cardRead},
@@ -413,13 +413,13 @@ std::vector<DemoScript::Step> DemoScript::tour() {
             {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.here")},
             {2.0, shoot("history")},
             {0.2, withProject("design-tokens", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  m->saveVersion(p);
              })},
             {0.8, pressPrimary, jobDone, 120},
             {3.5, shoot("saved-version")},
             {0.2, withProject("design-tokens", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  (void)platform::files::writeAtomically(p.url + "/radius.js", "export const radius = { s: 6, m: 12 }\n");
                  (void)platform::files::writeAtomically(p.url + "/motion.js", "/* motion */\n");
                  m->showCompare(p);
@@ -429,7 +429,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
             {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.goBack")},
             {0.4, [m] {
                  // The oldest version listed.
-                 const auto backs = m->modal()->findChildren<QAbstractButton*>(QStringLiteral("versions.goBack"));
+                 const auto backs = m->dialogs().modal()->findChildren<QAbstractButton*>(QStringLiteral("versions.goBack"));
                  if (!backs.isEmpty()) backs.back()->click();
              },
              inDialog("dialog.primary")},
@@ -437,19 +437,19 @@ std::vector<DemoScript::Step> DemoScript::tour() {
             {0.2, pressPrimary, jobDone, 120},
             {1.0, shoot("went-back")},
             {0.2, withProject("pathfinder-rs", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  m->startVersions(p);
              })},
             {1.0, shoot("start-versions")},
             {0.2, pressPrimary, jobDone, 120},
             {1.0, shoot("started")},
             {0.2, withProject("TidyNotes", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  m->linkVersions(p);
              })},
             {1.0, shoot("link-versions")},
             {0.2, withProject("storefront-web", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  m->migrateFromGitHub(p);
              }),
              inDialog("versions.repository")},

@@ -3,6 +3,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "cleanup/Archiver.h"
 #include "language/L.h"
 #include "platform/Files.h"
@@ -13,7 +14,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/dialogs/rules/ActionWords.h"
 
@@ -69,7 +70,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
                                u"archivebox"_s),
                Dialog::column(controls, 8),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), form->archive})});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
 
     // A change of either box asks again before secrets end up in the Trash.
     auto reset = [form] {
@@ -113,9 +114,9 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
         }
         self->runArchive(project, *place, options, weakBody, weakModal);
     };
-    setDialogPrimary(modal, run);
+    host_->setPrimary(modal, run);
     connect(form->archive, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
 }
 
@@ -133,7 +134,7 @@ void MainWindowController::runArchive(const Project& project, const Destination&
     QPointer<DialogBody> weakBody(body);
     Archiver::Options stoppable = options;
     stoppable.stop = stopToken();
-    runBusy<platform::Result<Archiver::Outcome>>(
+    host_->runBusy<platform::Result<Archiver::Outcome>>(
         modal, body, form,
         [project, place, stoppable, runner = sources_.processes](const Say& say) {
             return Archiver::archive(project, place, *runner, stoppable,
@@ -160,7 +161,7 @@ void MainWindowController::runArchive(const Project& project, const Destination&
                 weakBody->set({Dialog::heading(L::t("Not archived", "لم يُؤرشف"), archived.error().message, 560,
                                                u"exclamationmark.triangle"_s),
                                Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
-                self->setDialogPrimary(weakModal, closeIt);
+                self->host_->setPrimary(weakModal, closeIt);
                 return;
             }
             const auto& r = *archived;
@@ -177,10 +178,10 @@ void MainWindowController::showSaved(const std::string& title, const std::string
     connect(show, &OTButton::clicked, this, [self] {
         if (self) self->revealLastArchive();
     });
-    body->set({successMark(), Dialog::heading(title, detail, 560, QString()),
+    body->set({DialogHost::successMark(), Dialog::heading(title, detail, 560, QString()),
                Dialog::buttons({show, Dialog::closeButton(L::t("Done", "تم"), true)})});
     QPointer<Modal> m(modal);
-    setDialogPrimary(modal, [m] {
+    host_->setPrimary(modal, [m] {
         if (m) m->closeModal();
     });
 }

@@ -3,6 +3,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "git/GitBackup.h"
 #include "language/L.h"
 #include "platform/Files.h"
@@ -79,19 +80,19 @@ void MainWindowController::openBackUp(const std::vector<Project>& projects) {
                                560, u"clock.arrow.circlepath"_s),
                picker, Dialog::itemList(items, 5),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     QPointer<DestinationPicker> weakPicker(picker);
-    setDialogPrimary(modal, [self, weakModal, weakBody, weakPicker, projects] {
+    host_->setPrimary(modal, [self, weakModal, weakBody, weakPicker, projects] {
         if (!self || !weakModal || !weakBody || !weakPicker) return;
         const auto place = weakPicker->chosen();
         if (!place) return;
         self->runBackUp(projects, *place, weakBody, weakModal);
     });
     connect(run, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
 }
 
@@ -107,7 +108,7 @@ void MainWindowController::runBackUp(std::vector<Project> projects, const Destin
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     const std::stop_token stop = stopToken();
-    runBusy<platform::Result<GitBackup::Outcome>>(
+    host_->runBusy<platform::Result<GitBackup::Outcome>>(
         modal, body, form,
         [projects, place, stop](const Say& say) {
             return GitBackup::backUp(
@@ -128,7 +129,7 @@ void MainWindowController::runBackUp(std::vector<Project> projects, const Destin
                                                u"exclamationmark.triangle"_s),
                                Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
                 QPointer<Modal> m(weakModal);
-                self->setDialogPrimary(weakModal, [m] {
+                self->host_->setPrimary(weakModal, [m] {
                     if (m) m->closeModal();
                 });
                 return;

@@ -5,6 +5,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/DialogBody.h"
@@ -90,9 +91,9 @@ void MainWindowController::whySafePressed() {
                                     "لا يفعل Ostrel Zoru إلا ما لا يُضيّع عملك، وبترتيب يُبقيه كذلك."),
                                560, QStringLiteral("checkmark.shield")),
                Dialog::itemList(rows, 4), Dialog::buttons({Dialog::closeButton(L::t("Got it", "فهمت"), true)})});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [weakModal] {
+    host_->setPrimary(modal, [weakModal] {
         if (weakModal) weakModal->closeModal();
     });
 }

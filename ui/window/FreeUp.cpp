@@ -4,6 +4,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "cleanup/Cleaner.h"
 #include "config/AppConfig.h"
 #include "language/L.h"
@@ -79,7 +80,7 @@ void MainWindowController::freeUpFolders(const std::string& projectPath, const s
 void MainWindowController::confirmFreeUp(const std::vector<Clutter>& clutter, const std::string& title) {
     if (clutter.empty()) return;
     auto* body = new DialogBody;
-    Modal* modal = present(body, 620);
+    Modal* modal = host_->present(body, 620);
     BusyForm form;
     form.heading = Dialog::heading(L::t("Checking what's in use", "جارٍ فحص ما هو قيد الاستخدام"),
                                    L::t("Anything a program is using right now stays where it is.",
@@ -91,7 +92,7 @@ void MainWindowController::confirmFreeUp(const std::vector<Clutter>& clutter, co
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     QPointer<MainWindowController> self(this);
-    runBusy<std::shared_ptr<Checked>>(
+    host_->runBusy<std::shared_ptr<Checked>>(
         modal, body, form,
         [clutter, openFiles, reason](const Say&) {
             auto checked = std::make_shared<Checked>();
@@ -122,7 +123,7 @@ void MainWindowController::showFreeUp(std::vector<Clutter> clutter, std::string 
                                    u"lock"_s),
                    warning, Dialog::buttons({close})});
         QPointer<Modal> weak(modal);
-        setDialogPrimary(modal, [weak] {
+        host_->setPrimary(modal, [weak] {
             if (weak) weak->closeModal();
         });
         return;
@@ -200,9 +201,9 @@ void MainWindowController::showFreeUp(std::vector<Clutter> clutter, std::string 
         if (chosen.empty()) return;
         self->moveToTrash(chosen, title, busyPaths, weakBody, weakModal);
     };
-    setDialogPrimary(modal, move);
+    host_->setPrimary(modal, move);
     connect(trash, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     vaultChoice_ = [self, weakModal, weakBody, tickedRows, title, busyPaths] {
         if (!self || !weakModal || !weakBody) return;
@@ -228,7 +229,7 @@ void MainWindowController::moveToTrash(std::vector<Clutter> chosen, std::string 
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     const std::size_t count = chosen.size();
-    runBusy<Journal::Partial>(
+    host_->runBusy<Journal::Partial>(
         modal, body, form,
         [chosen, title, busyPaths, trash = sources_.trash](const Say&) {
             return Cleaner::freeUpSome(*trash, chosen, title, busyPaths);
@@ -254,7 +255,7 @@ void MainWindowController::showFreed(const Journal::Partial& moved, std::size_t 
         const std::string why = moved.error ? moved.error->message : std::string();
         body->set({Dialog::heading(L::t("Nothing was moved", "لم يُنقل شيء"), why, 560, u"exclamationmark.triangle"_s),
                    Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
-        setDialogPrimary(modal, closeIt);
+        host_->setPrimary(modal, closeIt);
         return;
     }
     const std::int64_t size = moved.batch.size();
@@ -278,8 +279,8 @@ void MainWindowController::showFreed(const Journal::Partial& moved, std::size_t 
         if (self) self->undoPressed();
     });
     auto* done = Dialog::closeButton(L::t("Done", "تم"), true);
-    body->set({successMark(), centred(counter), centred(heading, 520), Dialog::buttons({undo, done})});
-    setDialogPrimary(modal, closeIt);
+    body->set({DialogHost::successMark(), DialogHost::centred(counter), DialogHost::centred(heading, 520), Dialog::buttons({undo, done})});
+    host_->setPrimary(modal, closeIt);
 }
 
 void MainWindowController::applyTrashed(const TrashBatch& batch) {

@@ -1,5 +1,6 @@
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "config/AppConfig.h"
 #include "git/GitHub.h"
 #include "language/L.h"
@@ -9,7 +10,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/NaturalOrder.h"
 
 #include <QByteArray>
@@ -127,11 +128,15 @@ void MainWindowController::stopWork() {
 
 void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuBar(menuBar); }
 
-bool MainWindowController::isBusy() const { return isScanning_ || modal_ != nullptr; }
+bool MainWindowController::isBusy() const { return isScanning_ || host_->modal() != nullptr; }
 
 void MainWindowController::build() {
     OTWindow::style(window_);
     root_ = new QWidget(window_);
+    QPointer<MainWindowController> self(this);
+    host_ = std::make_unique<DialogHost>(root_, [self](std::optional<std::string> busyWith) {
+        if (self && self->reportToBar_) self->reportToBar_(std::move(busyWith));
+    });
     auto* outer = new QVBoxLayout(window_);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(root_);

@@ -29,8 +29,8 @@
 #include "ui/window/state/WindowModel.h"
 #include "ui/window/state/WindowSources.h"
 #include "ui/window/state/Summary.h"
+#include "ui/dialogs/DialogHost.h"
 #include "ui/dialogs/Modal.h"
-#include "ui/dialogs/rules/DialogFlow.h"
 #include "git/OstrelGit.h"
 #include "sync/AppRestore.h"
 #include "vault/VaultMove.h"
@@ -123,45 +123,10 @@ public:
     // Asks the running work to stop; work started later gets a fresh token.
     void stopWork();
 
-    // --- Dialogs: one at a time ---
-    Modal* modal() const { return modal_; }
-    // The default button's action of `modal` (kept with that dialog, so a
-    // dialog waiting behind a busy one keeps its own). Cleared when it closes.
-    void setDialogPrimary(Modal* modal, std::function<void()> action);
-    // Shows `body` in a new modal over the window, replacing a shown dialog at
-    // once, unless that one is busy: then the new one is shown when the busy
-    // one closes. The card is `width` + 60, between 600 and 720.
-    Modal* present(DialogBody* body, double width = 620);
-    void pressDialogPrimary();
-    // Actions waiting for the shown dialog to close; one runs per close.
-    void queueAfterDialog(std::function<void()> action);
-    // The animated check mark of a success dialog.
-    QWidget* successMark();
-    // A wrapper that centres `view` horizontally: at its own width, or
-    // filling the room up to `width`.
-    QWidget* centred(QWidget* view, std::optional<int> width = std::nullopt);
-
-    // --- Busy work in a dialog ---
-    // A status text, a progress fraction, or both. Safe from any thread.
-    using Say = std::function<void(std::optional<std::string>, std::optional<double>)>;
-    struct Busy {
-        Say say;
-        std::function<void()> finish;
-    };
-    struct BusyForm {
-        QWidget* heading = nullptr;
-        bool known = false;      // the work reports a fraction
-        double start = 0;        // first and lowest value of the orb
-        std::optional<std::string> status;  // first status line; none: no line
-        std::optional<std::string> bar;     // told to the menu-bar app while working
-    };
-    Busy startBusy(Modal* modal, DialogBody* body, const BusyForm& form);
-    // Runs `work` on the thread pool with the busy form shown, then `finish`
-    // and `done` on the GUI thread. `done` runs even when the dialog was
-    // closed meanwhile, so the window always learns what the work did.
-    template <class Outcome>
-    void runBusy(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Outcome(const Say&)> work,
-                 std::function<void(Outcome)> done);
+    // The one dialog at a time and the busy work shown in it.
+    DialogHost& dialogs() const { return *host_; }
+    using Say = DialogHost::Say;
+    using BusyForm = DialogHost::BusyForm;
 
     // --- Actions (by area) ---
     void startScan();
@@ -366,23 +331,15 @@ private:
     void showSaved(const std::string& title, const std::string& detail, DialogBody* body, Modal* modal);
     void runBackUp(std::vector<Project> projects, const Destination& place, DialogBody* body, Modal* modal);
     void openBackUp(const std::vector<Project>& projects);
-    void runBusyWork(std::function<std::function<void()>(const Say&)> work, const Busy& busy);
-    void showDialog(DialogFlow::Id id);
-    void dialogClosed(DialogFlow::Id id);
-    std::optional<DialogFlow::Id> idOf(const Modal* modal) const;
 
     WindowSources sources_;
     QWidget* window_ = nullptr;
+    std::unique_ptr<DialogHost> host_;  // made with the window's root
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;
     TopBar* topBar_ = nullptr;
     QWidget* content_ = nullptr;
 
-    QPointer<Modal> modal_;
-    DialogFlow dialogs_;
-    std::map<DialogFlow::Id, QPointer<Modal>> modals_;
-    std::map<DialogFlow::Id, std::function<void()>> primaries_;
-    DialogFlow::Id nextDialog_ = 1;
     ScanCycle::AfterScan afterScan_;
     std::stop_source stopSource_;
     // A scan was stopped by the window closing: showing it again scans anew.
@@ -468,15 +425,3 @@ private:
     std::shared_ptr<GitHubList::Loads> gitHubLoads_ = std::make_shared<GitHubList::Loads>();
     std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
 };
-
-template <class Outcome>
-void MainWindowController::runBusy(Modal* modal, DialogBody* body, const BusyForm& form,
-                                   std::function<Outcome(const Say&)> work, std::function<void(Outcome)> done) {
-    Busy busy = startBusy(modal, body, form);
-    runBusyWork(
-        [work = std::move(work), done = std::move(done)](const Say& say) -> std::function<void()> {
-            auto result = std::make_shared<Outcome>(work(say));
-            return [done, result] { done(std::move(*result)); };
-        },
-        busy);
-}

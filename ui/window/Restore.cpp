@@ -7,6 +7,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "language/L.h"
 #include "sync/AppSync.h"
 #include "ui/dialogs/Dialog.h"
@@ -14,7 +15,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ void MainWindowController::offerRestoreIfNew() {
                 self->offering_ = false;
                 self->showRestore(offer->all, offer->summary);
             };
-            if (self->modal()) self->queueAfterDialog(show);
+            if (self->host_->modal()) self->host_->queueAfterDialog(show);
             else show();
         });
 }
@@ -90,7 +91,7 @@ void MainWindowController::showRestore(std::map<std::string, SyncBody> all, Zoru
     restore->setObjectName(u"restore.restore"_s);
     views.push_back(Dialog::buttons({later, restore}));
     body->set(views);
-    Modal* modal = present(body, 620);
+    Modal* modal = host_->present(body, 620);
 
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
@@ -98,7 +99,7 @@ void MainWindowController::showRestore(std::map<std::string, SyncBody> all, Zoru
         if (self) self->restoreLaterPressed();
     });
     connect(restore, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     ZoruSync::AppSync* sync = sync_;
     restoreLater_ = [self, weakModal, sync] {
@@ -106,7 +107,7 @@ void MainWindowController::showRestore(std::map<std::string, SyncBody> all, Zoru
         if (weakModal) weakModal->closeModal();
     };
     QPointer<DialogBody> weakBody(body);
-    setDialogPrimary(modal, [self, weakModal, weakBody, all = std::move(all)] {
+    host_->setPrimary(modal, [self, weakModal, weakBody, all = std::move(all)] {
         if (self && weakModal && weakBody) self->restorePressed(all, weakBody, weakModal);
     });
 }
@@ -139,7 +140,7 @@ void MainWindowController::restorePressed(const std::map<std::string, SyncBody>&
             if (self) self->restoreLaterPressed();
         });
         connect(again, &OTButton::clicked, this, [self] {
-            if (self) self->pressDialogPrimary();
+            if (self) self->host_->pressPrimary();
         });
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "config/AppConfig.h"
 #include "language/L.h"
 #include "projects/Bytes.h"
@@ -73,7 +74,7 @@ void MainWindowController::runVaultMove(std::vector<Clutter> chosen, std::string
 
     VaultDestination* vault = vault_;
     const auto stop = stopToken();
-    runBusy<platform::Result<VaultMove::Outcome>>(
+    host_->runBusy<platform::Result<VaultMove::Outcome>>(
         modal, body, vaultMovingForm(),
         [vault, chosen, title, busyPaths, stop, trash = sources_.trash, runner = sources_.processes](const Say& say) {
             return VaultMove::move(vault, chosen, title, busyPaths, *trash, *runner,
@@ -115,14 +116,14 @@ void MainWindowController::showVaultWaiting(DialogBody* body, Modal* modal) {
     row->addStretch(1);
     auto* cancel = Dialog::closeButton(L::t("Cancel", "إلغاء"), false);
     cancel->setObjectName(u"vault.cancel"_s);
-    body->set({heading, waiting, centred(cancel)});
+    body->set({heading, waiting, DialogHost::centred(cancel)});
     QPointer<Modal> weak(modal);
-    setDialogPrimary(modal, [weak] {
+    host_->setPrimary(modal, [weak] {
         if (weak) weak->closeModal();
     });
 }
 
-MainWindowController::BusyForm MainWindowController::vaultMovingForm() const {
+DialogHost::BusyForm MainWindowController::vaultMovingForm() const {
     BusyForm form;
     form.heading = Dialog::heading(
         L::t("Moving to Ostrel Vault", "جارٍ النقل إلى Ostrel Vault"),
@@ -145,9 +146,9 @@ void MainWindowController::showVaultMoved(const VaultMove::Outcome& outcome, Dia
     auto* heading = Dialog::heading(
         L::format("Moved {size} to Vault", "نُقل {size} إلى Vault", {{"size", L::word(Bytes::text(outcome.bytes))}}),
         movedDetail(outcome.saved), 520, QString());
-    body->set({successMark(), centred(heading, 520), Dialog::buttons({undo, Dialog::closeButton(L::t("Done", "تم"), true)})});
+    body->set({DialogHost::successMark(), DialogHost::centred(heading, 520), Dialog::buttons({undo, Dialog::closeButton(L::t("Done", "تم"), true)})});
     QPointer<Modal> weak(modal);
-    setDialogPrimary(modal, [weak] {
+    host_->setPrimary(modal, [weak] {
         if (weak) weak->closeModal();
     });
 }
@@ -156,7 +157,7 @@ void MainWindowController::showVaultFailed(const std::string& why, DialogBody* b
     body->set({Dialog::heading(L::t("Nothing was removed", "لم يُزل شيء"), why, 560, u"exclamationmark.triangle"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
     QPointer<Modal> weak(modal);
-    setDialogPrimary(modal, [weak] {
+    host_->setPrimary(modal, [weak] {
         if (weak) weak->closeModal();
     });
 }

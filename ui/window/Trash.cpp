@@ -3,6 +3,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "cleanup/Journal.h"
 #include "cleanup/TrashReview.h"
 #include "config/AppConfig.h"
@@ -14,7 +15,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/dialogs/rules/ActionWords.h"
 
@@ -65,11 +66,11 @@ void MainWindowController::confirmDeleteForGood(const std::vector<TrashItem>& it
                Dialog::warning(L::t("This can't be undone. Undo won't bring these back.", "لا يمكن التراجع عن هذا. لن يعيدها التراجع."),
                                OT::danger(), u"exclamationmark.triangle.fill"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Keep in the Trash", "أبقِ في سلة المهملات"), false), remove})});
-    Modal* modal = present(body, 620);
+    Modal* modal = host_->present(body, 620);
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
-    setDialogPrimary(modal, [self, weakModal, weakBody, items] {
+    host_->setPrimary(modal, [self, weakModal, weakBody, items] {
         if (!self || !weakModal || !weakBody) return;
         std::vector<TrashBatch::Entry> entries;
         for (const auto& item : items) entries.push_back(item.entry);
@@ -84,7 +85,7 @@ void MainWindowController::confirmDeleteForGood(const std::vector<TrashItem>& it
             std::size_t count = 0;
         };
         const double of = static_cast<double>(entries.size());
-        self->runBusy<Deleted>(
+        self->host_->runBusy<Deleted>(
             weakModal, weakBody, form,
             [entries, of, trash = self->sources_.trash](const Say& say) {
                 Deleted out;
@@ -106,7 +107,7 @@ void MainWindowController::confirmDeleteForGood(const std::vector<TrashItem>& it
             });
     });
     connect(remove, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
 }
 
@@ -122,11 +123,11 @@ void MainWindowController::dockerPressed() {
                                     "يمسح Docker هذه بنفسه، فلا تمر بسلة المهملات ولا يمكن التراجع عنها. حاوياتك ومجلدات بياناتها التي يحفظ فيها Docker البيانات لا تُمس."),
                                OT::accent(), u"info.circle.fill"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), clear})});
-    Modal* modal = present(body, 620);
+    Modal* modal = host_->present(body, 620);
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
-    setDialogPrimary(modal, [self, weakModal, weakBody, before] {
+    host_->setPrimary(modal, [self, weakModal, weakBody, before] {
         if (!self || !weakModal || !weakBody) return;
         BusyForm form;
         form.heading = Dialog::heading(L::t("Clearing Docker's leftovers", "جارٍ مسح بقايا Docker"),
@@ -137,7 +138,7 @@ void MainWindowController::dockerPressed() {
             bool cleared = false;
             std::optional<Docker::Leftovers> after;
         };
-        self->runBusy<Cleared>(
+        self->host_->runBusy<Cleared>(
             weakModal, weakBody, form,
             [clear = self->sources_.clearDocker, leftovers = self->sources_.docker](const Say&) {
                 Cleared out;
@@ -161,6 +162,6 @@ void MainWindowController::dockerPressed() {
             });
     });
     connect(clear, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
 }

@@ -9,6 +9,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "git/GitHub.h"
 #include "git/GitHubNames.h"
 #include "git/OstrelGit.h"
@@ -26,7 +27,7 @@
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 
 #include <QDateTime>
@@ -136,7 +137,7 @@ void MainWindowController::runVersions(const Project& project, DialogBody* body,
                 weakBody->set({weakPanel.data(), Dialog::buttons({Dialog::closeButton(L::t("Done", "تم"), true)})});
             }
             if (weakModal) {
-                setDialogPrimary(weakModal, [weakModal] {
+                host_->setPrimary(weakModal, [weakModal] {
                     if (weakModal) weakModal->closeModal();
                 });
             }
@@ -145,7 +146,7 @@ void MainWindowController::runVersions(const Project& project, DialogBody* body,
             QPointer<MainWindowController> self(this);
             OTMotion::after(historyReturn, this, [self, weakModal, project] {
                 // Only while the finished panel is still the dialog on screen.
-                if (!self || !weakModal || self->modal() != weakModal.data()) return;
+                if (!self || !weakModal || self->host_->modal() != weakModal.data()) return;
                 self->showHistory(project);
             });
         });
@@ -182,13 +183,13 @@ void MainWindowController::explainVersions(const platform::Error& error, DialogB
     }
     body->set({Dialog::heading(title, message, 560, u"clock.arrow.circlepath"_s), Dialog::buttons(buttons)});
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [weakModal] {
+    host_->setPrimary(modal, [weakModal] {
         if (weakModal) weakModal->closeModal();
     });
 }
 
 void MainWindowController::connectGitPressed() {
-    if (modal_) modal_->closeModal();
+    host_->closeShown();
     QPointer<MainWindowController> self(this);
     Background::run(
         this, [tool = sources_.versions, stop = stopToken()] { return tool.connect(stop); },
@@ -273,15 +274,15 @@ void MainWindowController::saveVersion(const Project& project) {
                                     "يُرسل ما تغيّر فقط، مقفلًا على هذا الحاسوب أولًا. لن يُمسّ شيء في المجلد."),
                                560, u"square.and.arrow.down"_s),
                field, Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), save})});
-    Modal* modal = present(body);
+    Modal* modal = host_->present(body);
     QPointer<MainWindowController> self(this);
     connect(save, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     connect(field, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
-    setDialogPrimary(modal, saveAction(project, field, body, modal, false));
+    host_->setPrimary(modal, saveAction(project, field, body, modal, false));
     field->setFocus();
 }
 
@@ -331,12 +332,12 @@ QWidget* MainWindowController::saveBox(const Project& project, const OstrelGit::
                                11, QFont::Normal, Ink::text3));
     QPointer<MainWindowController> self(this);
     connect(save, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     connect(field, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
-    setDialogPrimary(modal, saveAction(project, field, body, modal, true));
+    host_->setPrimary(modal, saveAction(project, field, body, modal, true));
     return card;
 }
 
@@ -347,7 +348,7 @@ void MainWindowController::showHistory(const Project& project) {
     const std::string detail = L::t("Every version kept in your Vault, newest first.", "كل نسخة محفوظة في Vault، الأحدث أولًا.");
     auto* body = new DialogBody;
     body->set({Dialog::heading(title, detail, 560, u"clock.arrow.circlepath"_s), readingRow(13)});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
     QPointer<MainWindowController> self(this);
     QPointer<DialogBody> weakBody(body);
     QPointer<Modal> weakModal(modal);
@@ -470,7 +471,7 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
     compare->setObjectName(u"versions.compare"_s);
     connect(compare, &OTButton::clicked, this, [self, project] {
         if (!self) return;
-        if (self->modal_) self->modal_->closeModal();
+        self->host_->closeShown();
         self->showCompare(project);
     });
     views.push_back(Dialog::buttons({Dialog::closeButton(L::t("Done", "تم"), false)}, compare));
@@ -478,7 +479,7 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
 }
 
 void MainWindowController::confirmGoBack(const Project& project, const std::string& version) {
-    if (version.empty() || !modal_) return;
+    if (version.empty() || !host_->modal()) return;
     const std::string v = tenOf(version);
     auto* body = new DialogBody;
     auto* goBack = primaryButton(L::t("Go back", "ارجع"));
@@ -487,13 +488,13 @@ void MainWindowController::confirmGoBack(const Project& project, const std::stri
                                     "يصبح المجلد تلك النسخة. يُحفظ أولًا كل ما لم يُحفظ هنا كنسخة مستقلة، وتُنقل الملفات التي تذهب إلى سلة المهملات، فالتراجع مجرد «ارجع» أخرى."),
                                560, u"arrow.uturn.backward"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), goBack})});
-    Modal* modal = present(body);  // the History dialog goes at once
+    Modal* modal = host_->present(body);  // the History dialog goes at once
     QPointer<MainWindowController> self(this);
     connect(goBack, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [self, weakModal, project, version, body] {
+    host_->setPrimary(modal, [self, weakModal, project, version, body] {
         if (!self || !weakModal) return;
         QPointer<MainWindowController> owner(self);
         self->runVersions(
@@ -539,7 +540,7 @@ void MainWindowController::showCompare(const Project& project) {
     body->set({Dialog::heading(title, L::t("Since the version the folder is on.", "منذ النسخة التي عليها المجلد."), 560,
                                u"arrow.left.arrow.right"_s),
                readingRow(12.5)});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
     QPointer<MainWindowController> self(this);
     QPointer<DialogBody> weakBody(body);
     QPointer<Modal> weakModal(modal);
@@ -571,12 +572,12 @@ void MainWindowController::showCompare(const Project& project) {
             if (!status->clean) {
                 auto* save = primaryButton(L::t("Save a version…", "احفظ نسخة…"));
                 connect(save, &OTButton::clicked, self, [self] {
-                    if (self) self->pressDialogPrimary();
+                    if (self) self->host_->pressPrimary();
                 });
                 buttons.push_back(save);
-                self->setDialogPrimary(weakModal, [self, project] {
+                self->host_->setPrimary(weakModal, [self, project] {
                     if (!self) return;
-                    if (self->modal_) self->modal_->closeModal();
+                    self->host_->closeShown();
                     self->saveVersion(project);
                 });
             }
@@ -598,13 +599,13 @@ void MainWindowController::startVersions(const Project& project) {
                                              "كل نسخة تحفظها تبقى في Vault مختومة. لن يُمسّ شيء في المجلد."),
                                560, u"lock.shield"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), keep})});
-    Modal* modal = present(body);
+    Modal* modal = host_->present(body);
     QPointer<MainWindowController> self(this);
     connect(keep, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [self, weakModal, project, body, hasGit] {
+    host_->setPrimary(modal, [self, weakModal, project, body, hasGit] {
         if (!self || !weakModal) return;
         const std::string name = project.name();
         // The first version's note, in the language of the moment it starts.
@@ -661,13 +662,13 @@ void MainWindowController::linkVersions(const Project& project) {
                                     "ينضم المجلد إلى المشروع الموجود في Vault. لن يُمسّ شيء في المجلد: إن اختلفت ملفاته عن أحدث نسخة، فستُظهر «قارن» الفرق، جاهزًا للحفظ."),
                                560, u"link"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), linkButton})});
-    Modal* modal = present(body);
+    Modal* modal = host_->present(body);
     QPointer<MainWindowController> self(this);
     connect(linkButton, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [self, weakModal, project, body] {
+    host_->setPrimary(modal, [self, weakModal, project, body] {
         if (!self || !weakModal) return;
         const std::string name = project.name();
         self->runVersions(
@@ -709,7 +710,7 @@ void MainWindowController::migrateFromGitHub(const Project& project) {
     auto* body = new DialogBody;
     body->set({Dialog::heading(title, L::t("Reading your repositories…", "جارٍ قراءة مستودعاتك…"), 560, u"arrow.down.circle"_s),
                readingRow(12.5)});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
     // Only a strict owner/name on GitHub's own host counts as the folder's
     // repository: it becomes a tool argument.
     std::optional<std::string> current;
@@ -776,10 +777,10 @@ void MainWindowController::fillMigrate(const Project& project, const std::vector
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), move})});
     QPointer<MainWindowController> self(this);
     connect(move, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [self, weakModal, boxes, project, body, parent] {
+    host_->setPrimary(modal, [self, weakModal, boxes, project, body, parent] {
         if (!self || !weakModal) return;
         std::vector<std::string> ticked;
         for (const auto& [box, name] : *boxes)

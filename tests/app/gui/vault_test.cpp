@@ -22,7 +22,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
@@ -109,11 +109,11 @@ public:
         button(main, u"freeup.vault"_s)->click();
     }
     static OTButton* button(MainWindowController& main, const QString& id) {
-        return main.modal() ? main.modal()->findChild<OTButton*>(id) : nullptr;
+        return main.dialogs().modal() ? main.dialogs().modal()->findChild<OTButton*>(id) : nullptr;
     }
     static std::string labelOf(MainWindowController& main, const QString& id) {
-        if (!main.modal()) return {};
-        const auto labels = main.modal()->findChildren<QLabel*>(id);
+        if (!main.dialogs().modal()) return {};
+        const auto labels = main.dialogs().modal()->findChildren<QLabel*>(id);
         return labels.isEmpty() ? std::string() : labels.back()->text().toStdString();
     }
     static bool waitForTitle(MainWindowController& main, const std::string& title) {
@@ -200,7 +200,7 @@ TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
     moveToVault(main, folder);
     ASSERT_TRUE(waitForTitle(main, "Approve Ostrel Zoru in Vault"));
     button(main, u"vault.cancel"_s)->click();
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
 
     // The approval arrives in the same turn as the cancel: the closed
     // dialog's widget still exists, and only the dialog being closed may
@@ -209,7 +209,7 @@ TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
     main.vaultConnected();
     Background::finishAll();
     QApplication::processEvents();
-    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_EQ(main.dialogs().modal(), nullptr);
     EXPECT_TRUE(files::exists(folder.url));
     EXPECT_TRUE(Journal::load().empty());
 }
@@ -271,7 +271,7 @@ TEST_F(RestoreOffer, OnAFreshHomeItAsksWhatTheVaultHoldsAndWhatIsMissing) {
     EXPECT_EQ(labelOf(main, Dialog::detailID),
               "From your Ostrel account, through your Vault. What's already on this computer stays, merged with the rest.");
     bool missingLine = false;
-    for (auto* label : main.modal()->findChildren<QLabel*>())
+    for (auto* label : main.dialogs().modal()->findChildren<QLabel*>())
         missingLine = missingLine || L::plain(label->text().toStdString()) ==
                                          "Not on this computer: ~/work. They stay listed and are never made for you.";
     EXPECT_TRUE(missingLine);
@@ -291,7 +291,7 @@ TEST_P(RestoreAnswer, IsKeptOrLeftForTheNextStart) {
     const Answer& answer = GetParam();
     offered();
     answer.give(main);
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
     EXPECT_EQ(sync->hasOfferedRestore(), answer.answered);
     EXPECT_EQ(static_cast<bool>(sync->offerTask()), !answer.answered);
     EXPECT_EQ(Preferences::checksWeekly(store), !answer.applied);
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"Esc",
                [](MainWindowController& m) {
                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                   QApplication::sendEvent(m.modal(), &press);
+                   QApplication::sendEvent(m.dialogs().modal(), &press);
                },
                false, false},
         Answer{"Restore", [](MainWindowController& m) { RestoreOffer::button(m, u"restore.restore"_s)->click(); }, true,
@@ -328,12 +328,12 @@ TEST_F(RestoreOffer, ARestoreThatFailsSaysSoAndOffersAgain) {
 TEST_F(RestoreOffer, WaitsForAShownDialogToClose) {
     auto* body = new DialogBody;
     body->set({Dialog::heading("Another dialog", "", 560, QString())});
-    Modal* first = main.present(body);
+    Modal* first = main.dialogs().present(body);
     main.offerRestoreIfNew();
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(main.modal(), first);
+    EXPECT_EQ(main.dialogs().modal(), first);
     first->closeModal();
     ASSERT_TRUE(waitFor([&] { return button(main, u"restore.restore"_s) != nullptr; }));
 }

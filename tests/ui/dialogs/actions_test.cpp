@@ -28,7 +28,7 @@ namespace {
 using Actions = OnTheDemo;
 
 OTButton* buttonNamed(MainWindowController& main, const QString& id) {
-    return main.modal() ? main.modal()->findChild<OTButton*>(id) : nullptr;
+    return main.dialogs().modal() ? main.dialogs().modal()->findChild<OTButton*>(id) : nullptr;
 }
 
 platform::ProcessOutput runTool(const std::string& tool, const std::vector<std::string>& args,
@@ -49,7 +49,7 @@ TEST_F(Actions, ArchivesAProjectIntoTheDestinationAndTheZipHoldsItsFiles) {
     ASSERT_NE(notes, nullptr);
     main.archiveProject(notes->url);
     ASSERT_TRUE(waitForTitle(main, "Archive ml-notebooks")) << titleOf(main);
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Archived and checked")) << titleOf(main);
     ASSERT_TRUE(main.lastSaved().has_value());
     const std::string zip = *main.lastSaved();
@@ -77,15 +77,15 @@ TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
     const std::string path = chosen->url;
     ASSERT_EQ(Archiver::contents(path, false).secrets, std::vector<std::string>{".env.local"});
     main.archiveProject(path);
-    auto boxes = main.modal()->findChildren<TickOption*>();
+    auto boxes = main.dialogs().modal()->findChildren<TickOption*>();
     ASSERT_EQ(boxes.size(), 2);
     ASSERT_TRUE(waitFor([&] { return boxes[0]->text().startsWith(u"Include secret files: "_s); }));
     boxes[1]->setChecked(true);  // the original to the Trash, secrets left out
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     // Not run yet: the warning says the Trash would hold the secrets' only copy.
     EXPECT_EQ(buttonNamed(main, u"archive.run"_s)->text(), u"Archive anyway"_s);
     EXPECT_TRUE(platform::files::exists(path));
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Archived and checked")) << titleOf(main);
     EXPECT_NE(detailOf(main).find("The original is in the Trash."), std::string::npos);
     EXPECT_FALSE(platform::files::exists(path));
@@ -101,7 +101,7 @@ TEST_F(Actions, BacksUpOneProjectsHistoryAsABundleGitAccepts) {
     ASSERT_NE(shop, nullptr);
     main.backUpProjects({shop->url});
     ASSERT_TRUE(waitForTitle(main, "Back up Git history"));
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "History backed up")) << titleOf(main) << detailOf(main);
     EXPECT_EQ(detailOf(main).rfind("1 bundle saved to Backups in Git history ", 0), 0u) << detailOf(main);
     ASSERT_TRUE(main.lastSaved().has_value());
@@ -132,7 +132,7 @@ TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
     main.confirmDoAll(project.url, steps);  // notes and waiting steps are dropped
     ASSERT_TRUE(waitForTitle(main, "Tidy storefront-web safely?"));
     EXPECT_EQ(buttonNamed(main, u"tidy.run"_s)->text().toStdString(), "Do all " + std::to_string(runnable) + " steps");
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "storefront-web is tidy")) << titleOf(main);
     const std::string words = detailOf(main);
     if (freeUps > 0) {
@@ -151,10 +151,10 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     scan(main);
     const Project& first = main.model().result().projects.front();
     main.freeUpProject(first.url);
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-    main.pressDialogPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
-    main.modal()->closeModal();
+    main.dialogs().modal()->closeModal();
     const auto batch = *Journal::lastUndoable();
 
     main.showSection(Sidebar::Section::trash);
@@ -166,8 +166,8 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     view->deletePressed();
     ASSERT_TRUE(titleOf(main).rfind("Delete ", 0) == 0 && titleOf(main).ends_with(" for good?")) << titleOf(main);
     Toast::setOffScreen(false);
-    main.pressDialogPrimary();
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
+    main.dialogs().pressPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_TRUE(Toast::shownText().startsWith(u"Deleted "_s)) << Toast::shownText().toStdString();
     EXPECT_FALSE(Toast::shownText().startsWith(u"Deleted Zero KB"_s));
     for (const auto& item : chosen) EXPECT_FALSE(platform::files::exists(item.entry.inTrash)) << item.entry.inTrash;
@@ -181,10 +181,10 @@ TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
                                    [](const Project& p) { return p.clutter.size() >= 2; });
     ASSERT_NE(many, main.model().result().projects.end());
     main.freeUpProject(many->url);
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-    main.pressDialogPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
-    main.modal()->closeModal();
+    main.dialogs().modal()->closeModal();
     main.showSection(Sidebar::Section::trash);
     ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));
     ASSERT_GE(main.trashItems()->size(), 2u);
@@ -221,8 +221,8 @@ TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {
     outside.safe = true;
     main.confirmDeleteForGood({outside});
     Toast::setOffScreen(false);
-    main.pressDialogPrimary();
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
+    main.dialogs().pressPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_TRUE(Toast::shownText().startsWith(u"Nothing was deleted. 1 left alone"_s)) << Toast::shownText().toStdString();
     EXPECT_TRUE(platform::files::exists(outside.entry.inTrash));
 }
@@ -238,8 +238,8 @@ TEST_F(Actions, ClearsDockersLeftoversInTheDemoWithoutRunningDocker) {
     EXPECT_EQ(buttonNamed(main, u"docker.run"_s)->text(), u"Clear 2.47 GB"_s);
     Toast::setOffScreen(false);
     const auto freedBefore = freed();
-    main.pressDialogPrimary();
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
+    main.dialogs().pressPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_EQ(Toast::shownText(), u"Docker freed 2.47 GB."_s);
     EXPECT_EQ(freed() - freedBefore, 2'470'000'000);
     ASSERT_TRUE(main.model().docker().has_value());
@@ -272,9 +272,9 @@ TEST_F(Actions, AMoveThatStopsPartWaySaysWhatMovedAndTheWindowFollows) {
     ASSERT_NE(withClutter, nullptr);
     const std::string path = withClutter->url;
     main.freeUpProject(path);
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-    const auto rows = main.modal()->findChild<FreeUpList*>()->model().items();
-    main.pressDialogPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+    const auto rows = main.dialogs().modal()->findChild<FreeUpList*>()->model().items();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Some folders didn't move")) << titleOf(main);
     EXPECT_EQ(detailOf(main), "In the Trash now: 1 folder. Still where they were: " + std::to_string(rows.size() - 1) +
                                   (rows.size() - 1 == 1 ? " folder" : " folders") + ". The Trash refused it.");

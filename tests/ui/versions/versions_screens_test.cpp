@@ -3,7 +3,7 @@
 // screen's main road and its failure, what the card offers, and that every
 // answer and action stays with the project it was asked for.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "tests/git/VersionsToolFixture.h"
 
@@ -98,7 +98,7 @@ protected:
     // The texts of the dialog on screen, joined by " | ".
     std::string dialogText() const {
         QApplication::processEvents();
-        Modal* modal = main->modal();
+        Modal* modal = main->dialogs().modal();
         if (!modal) return "(no dialog)";
         QStringList texts;
         for (auto* label : modal->findChildren<QLabel*>())
@@ -108,7 +108,7 @@ protected:
     bool dialogSays(const std::string& text) const { return dialogText().find(text) != std::string::npos; }
     template <class T = QAbstractButton>
     T* dialogButton(const QString& name) const {
-        Modal* modal = main->modal();
+        Modal* modal = main->dialogs().modal();
         if (!modal) return nullptr;
         for (auto* b : modal->findChildren<T*>(name))
             if (b->isVisibleTo(modal)) return b;
@@ -117,7 +117,7 @@ protected:
     WorkingView* working() const { return dialogButton<WorkingView>(u"versions.working"_s); }
     bool finished() const {
         auto* w = working();
-        return w && w->tileShown() && !main->modal()->isBusy();
+        return w && w->tileShown() && !main->dialogs().modal()->isBusy();
     }
     std::unique_ptr<MainWindowController> main;
     L::ScopedLanguageForTesting en{false};
@@ -131,7 +131,7 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     auto* note = dialogButton<OTField>(u"versions.note"_s);
     ASSERT_NE(note, nullptr);
     note->setText(u"  Second   try \t"_s);
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("Saved version ")) << dialogText();
     EXPECT_TRUE(dialogSays("Second   try · 1 changed, 0 removed. It's in your Vault, sealed.")) << dialogText();
@@ -153,7 +153,7 @@ TEST_F(VersionsScreens, TheArabicSavedVersionKeepsItsCountsApart) {
     main->saveVersion(p);
     ASSERT_NE(dialogButton<OTField>(u"versions.note"_s), nullptr) << dialogText();
     dialogButton<OTField>(u"versions.note"_s)->setText(u"note"_s);
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     const std::string text = L::plain(dialogText());
     EXPECT_NE(text.find("note • ١ متغيّر"), std::string::npos) << text;
@@ -165,7 +165,7 @@ TEST_F(VersionsScreens, ANoteOfOnlySpacesSavesWithTheDate) {
     temp.write("site/a.txt", "two\n");
     main->saveVersion(p);
     dialogButton<OTField>(u"versions.note"_s)->setText(u"   "_s);
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     auto history = tool.history(p.url);
     ASSERT_TRUE(history);
@@ -178,10 +178,10 @@ TEST_F(VersionsScreens, AFailedSaveSaysNothingChangedWithTheToolsSentence) {
     // The tool cannot read its own state: it refuses before anything moves.
     temp.write("site/.ostrel/state.json", "{ not json");
     main->saveVersion(p);
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_NE(dialogText().find("Nothing was changed | "), std::string::npos) << dialogText();
-    EXPECT_FALSE(main->modal()->isBusy());
+    EXPECT_FALSE(main->dialogs().modal()->isBusy());
     EXPECT_EQ(dialogButton(u"versions.connect"_s), nullptr);
 }
 
@@ -204,12 +204,12 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
 
     const std::string first = history->back().id;
     QAbstractButton* back = nullptr;
-    for (auto* b : main->modal()->findChildren<QAbstractButton*>(u"versions.goBack"_s))
+    for (auto* b : main->dialogs().modal()->findChildren<QAbstractButton*>(u"versions.goBack"_s))
         if (b->property("version").toString().toStdString() == first) back = b;
     ASSERT_NE(back, nullptr);
     back->click();
     ASSERT_TRUE(dialogSays("Go back to version " + first.substr(0, 10) + "?")) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("Back at version " + first.substr(0, 10))) << dialogText();
     EXPECT_EQ("one\n", platform::files::readFile(p.url + "/a.txt").valueOr(""));
@@ -233,7 +233,7 @@ TEST_F(VersionsScreens, TheArabicHistoryStartsEachNoteAtTheRight) {
     for (const QString& note : {u"put one"_s, u"put two"_s}) {
         SCOPED_TRACE(note.toStdString());
         QLabel* label = nullptr;
-        for (QLabel* l : main->modal()->findChildren<QLabel*>())
+        for (QLabel* l : main->dialogs().modal()->findChildren<QLabel*>())
             if (l->text().trimmed() == note) label = l;
         ASSERT_NE(label, nullptr) << dialogText();
         EXPECT_LE(testing_support::gapBeforeText(label, true), 3);
@@ -278,7 +278,7 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     EXPECT_EQ(bHistory->back().id, back->property("version").toString().toStdString());
     back->click();
     ASSERT_TRUE(dialogSays("Go back to version " + bHistory->back().id.substr(0, 10) + "?")) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished() || dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_TRUE(dialogSays("Back at version ")) << dialogText();
     EXPECT_EQ("b1\n", platform::files::readFile(b.url + "/b.txt").valueOr(""));
@@ -306,7 +306,7 @@ TEST_F(VersionsScreens, CompareListsChangedAddedAndRemovedFiles) {
     for (const char* expected : {"a.txt", "new.txt", "gone.txt", "added", "changed", "removed"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
     // Save a version… replaces it with the Save dialog of the same project.
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Save a version of site"); }, 5000)) << dialogText();
 }
 
@@ -323,7 +323,7 @@ TEST_F(VersionsScreens, StartingAPlainFolderSavesItsFirstVersion) {
     const Project p = project("plain");
     main->startVersions(p);
     ASSERT_TRUE(dialogSays("Keep versions of plain?")) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("plain is in your Vault")) << dialogText();
     EXPECT_TRUE(dialogSays(": 2 files, sealed.")) << dialogText();
@@ -355,11 +355,11 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
             ASSERT_TRUE(tool.start(p.url, job.folder));
         }
         job.open(p);
-        main->pressDialogPrimary();
+        main->dialogs().pressPrimary();
         ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
         ASSERT_TRUE(dialogSays(job.verdict)) << dialogText();
         settle(100);
-        Modal* modal = main->modal();
+        Modal* modal = main->dialogs().modal();
         QAbstractButton* done = nullptr;
         for (auto* b : modal->findChildren<QAbstractButton*>())
             if (b->isVisibleTo(modal) && b->text() == u"Done"_s) done = b;
@@ -380,7 +380,7 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
         // And the card ends at the buttons' row.
         const QRect card = modal->card()->geometry();
         EXPECT_LE(card.bottom() - done->mapTo(modal, QPoint(0, done->height())).y(), 40) << dialogText();
-        main->modal()->closeModal();
+        main->dialogs().modal()->closeModal();
         settle(100);
     }
 }
@@ -394,7 +394,7 @@ TEST_F(VersionsScreens, AStartWhoseFirstSaveFailsSaysVersionsAreStarted) {
     // The vault refuses the first version's record; the start went through.
     service.git().answerNext("push", 500, R"({"error":"The vault is down for a moment."})");
     service.git().answerNext("commit", 500, R"({"error":"The vault is down for a moment."})");
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Not everything was done"); })) << dialogText();
     EXPECT_TRUE(dialogSays("Versions are started for this folder, but its first version wasn't saved")) << dialogText();
     EXPECT_FALSE(dialogSays("Nothing was changed")) << dialogText();
@@ -408,7 +408,7 @@ TEST_F(VersionsScreens, LinkingJoinsTheVaultCopyOfTheSameName) {
     Project p = project("copy/elsewhere");
     main->linkVersions(p);
     ASSERT_TRUE(dialogSays("Link elsewhere to your Vault copy?")) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("Linked to elsewhere")) << dialogText();
     EXPECT_TRUE(dialogSays("The folder matches the newest version on main, ")) << dialogText();
@@ -418,7 +418,7 @@ TEST_F(VersionsScreens, LinkingJoinsTheVaultCopyOfTheSameName) {
 TEST_F(VersionsScreens, ALinkToANameTheVaultLacksIsExplained) {
     temp.write("nowhere/a.txt", "a\n");
     main->linkVersions(project("nowhere"));
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_FALSE(OstrelGit::isProject(temp / "nowhere"));
 }
@@ -521,8 +521,8 @@ protected:
     }
     std::vector<std::string> listedNames() const {
         std::vector<std::string> names;
-        if (main->modal())
-            for (auto* box : main->modal()->findChildren<TickBox*>(u"versions.repository"_s))
+        if (main->dialogs().modal())
+            for (auto* box : main->dialogs().modal()->findChildren<TickBox*>(u"versions.repository"_s))
                 names.push_back(box->text().toStdString() + (box->isChecked() ? " [x]" : ""));
         return names;
     }
@@ -560,7 +560,7 @@ TEST_F(MoveFromGitHub, NothingTickedWarnsAndStartsNothing) {
     repos(nlohmann::json::array({{{"full_name", "ana/web"}, {"name", "web"}}}));
     main->migrateFromGitHub(fromRemote("gitlab.example/ana/web"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     EXPECT_EQ("Tick at least one repository.", Toast::shownText().toStdString());
     EXPECT_EQ(working(), nullptr);
 }
@@ -570,7 +570,7 @@ TEST_F(MoveFromGitHub, AMovedRepositoryComesInAndItsArchivePageIsOffered) {
         {{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", served("shop")}, {"default_branch", "main"}}}));
     main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); }, 120'000)) << dialogText();
     EXPECT_TRUE(dialogSays("ana/shop in your Vault")) << dialogText();
     EXPECT_TRUE(dialogSays("1 version, 1 branch, 0 tags and ")) << dialogText();
@@ -588,7 +588,7 @@ TEST_F(MoveFromGitHub, NothingBroughtInIsAFailureWithTheToolsSentence) {
     repos(nlohmann::json::array({{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", server->address() + "/none.git"}}}));
     main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); }, 120'000)) << dialogText();
     EXPECT_TRUE(dialogSays("ana/shop wasn't brought in")) << dialogText();
     settle(1200);
@@ -602,7 +602,7 @@ TEST_F(MoveFromGitHub, AFailedMoveIsExplainedAndChangesNothing) {
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
     // GitHub no longer takes the sign-in the tool is handed.
     (void)secrets->save(GitHub::service(), "token", "wrong-token");
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); }, 120'000)) << dialogText();
     EXPECT_FALSE(main->migrated());
     EXPECT_FALSE(OstrelGit::isProject(temp / "here/shop"));
