@@ -15,6 +15,7 @@
 #include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTAlert.h"
+#include "ui/versions/VersionsFlow.h"
 #include "ui/versions/Working.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/TopBar.h"
@@ -410,11 +411,11 @@ std::vector<DemoScript::Step> DemoScript::tour() {
                  if (QWidget* box = m->detail()->versionsBox()) m->detail()->scroll()->ensureWidgetVisible(box, 0, 160);
              }},
             {3.5, shoot("versions")},
-            {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.here")},
+            {0.2, withProject("design-tokens", [m](const Project& p) { m->versions().showHistory(p); }), inDialog("versions.here")},
             {2.0, shoot("history")},
             {0.2, withProject("design-tokens", [m](const Project& p) {
                  if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
-                 m->saveVersion(p);
+                 m->versions().saveVersion(p);
              })},
             {0.8, pressPrimary, jobDone, 120},
             {3.5, shoot("saved-version")},
@@ -422,11 +423,11 @@ std::vector<DemoScript::Step> DemoScript::tour() {
                  if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  (void)platform::files::writeAtomically(p.url + "/radius.js", "export const radius = { s: 6, m: 12 }\n");
                  (void)platform::files::writeAtomically(p.url + "/motion.js", "/* motion */\n");
-                 m->showCompare(p);
+                 m->versions().showCompare(p);
              }),
              inDialog("dialog.primary")},
             {2.0, shoot("compare")},
-            {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.goBack")},
+            {0.2, withProject("design-tokens", [m](const Project& p) { m->versions().showHistory(p); }), inDialog("versions.goBack")},
             {0.4, [m] {
                  // The oldest version listed.
                  const auto backs = m->dialogs().modal()->findChildren<QAbstractButton*>(QStringLiteral("versions.goBack"));
@@ -438,19 +439,19 @@ std::vector<DemoScript::Step> DemoScript::tour() {
             {1.0, shoot("went-back")},
             {0.2, withProject("pathfinder-rs", [m](const Project& p) {
                  if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
-                 m->startVersions(p);
+                 m->versions().startVersions(p);
              })},
             {1.0, shoot("start-versions")},
             {0.2, pressPrimary, jobDone, 120},
             {1.0, shoot("started")},
             {0.2, withProject("TidyNotes", [m](const Project& p) {
                  if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
-                 m->linkVersions(p);
+                 m->versions().linkVersions(p);
              })},
             {1.0, shoot("link-versions")},
             {0.2, withProject("storefront-web", [m](const Project& p) {
                  if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
-                 m->migrateFromGitHub(p);
+                 m->versions().migrateFromGitHub(p);
              }),
              inDialog("versions.repository")},
             {2.0, shoot("move-from-github")},

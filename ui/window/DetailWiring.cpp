@@ -5,6 +5,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/versions/VersionsFlow.h"
 #include "ui/dialogs/DialogHost.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Dialog.h"
@@ -48,25 +49,25 @@ DetailPanel* MainWindowController::buildDetail() {
     };
     detail_->versionsInstalled = [tool = sources_.versions] { return tool.isInstalled(); };
     detail_->onHistory = [self](const Project& project) {
-        if (self) self->showHistory(project);
+        if (self) self->versions_->showHistory(project);
     };
     detail_->onSaveVersion = [self](const Project& project) {
-        if (self) self->saveVersion(project);
+        if (self) self->versions_->saveVersion(project);
     };
     detail_->onCompare = [self](const Project& project) {
-        if (self) self->showCompare(project);
+        if (self) self->versions_->showCompare(project);
     };
     detail_->onStartVersions = [self](const Project& project) {
-        if (self) self->startVersions(project);
+        if (self) self->versions_->startVersions(project);
     };
     detail_->onLinkVersions = [self](const Project& project) {
-        if (self) self->linkVersions(project);
+        if (self) self->versions_->linkVersions(project);
     };
     detail_->onMigrate = [self](const Project& project) {
-        if (self) self->migrateFromGitHub(project);
+        if (self) self->versions_->migrateFromGitHub(project);
     };
     detail_->onConnectGit = [self] {
-        if (self) self->connectGitPressed();
+        if (self) self->versions_->connectGitPressed();
     };
     detail_->onWhySafe = [self] {
         if (self) self->whySafePressed();

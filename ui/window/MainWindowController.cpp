@@ -7,7 +7,9 @@
 #include "platform/Notifications.h"
 #include "platform/Places.h"
 #include "ui/dialogs/Modal.h"
+#include "ui/detail/DetailPanel.h"
 #include "ui/kit/Kit.h"
+#include "ui/versions/VersionsFlow.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/kit/Background.h"
@@ -92,6 +94,10 @@ MainWindowController::MainWindowController(WindowSources sources)
         if (auto* screen = QGuiApplication::primaryScreen()) window_->setGeometry(firstFrame(screen->availableGeometry()));
     }
     build();
+    versions_ = std::make_unique<VersionsFlow>(
+        model_, *host_, sources_, flowWindow(), [self = QPointer<MainWindowController>(this)](auto status, const Project& project, bool linkable) {
+            if (self && self->detail_) self->detail_->showVersions(std::move(status), project, linkable);
+        });
     readDiskFigures();
     // The icon buttons, icons and dots say their names as tooltips, also in
     // rows, pages and dialogs made later.
@@ -124,6 +130,23 @@ void MainWindowController::showWindow() {
 void MainWindowController::stopWork() {
     stopSource_.request_stop();
     stopSource_ = std::stop_source();
+}
+
+FlowWindow MainWindowController::flowWindow() {
+    QPointer<MainWindowController> self(this);
+    FlowWindow reach;
+    reach.widget = window_;
+    reach.stop = [self] { return self ? self->stopToken() : std::stop_token(); };
+    reach.reread = [self](const std::vector<std::string>& folders, bool gitChanged) {
+        if (self) self->reread(folders, gitChanged);
+    };
+    reach.rescan = [self] {
+        if (self) self->startScan();
+    };
+    reach.openSettings = [self] {
+        if (self && self->openSettings_) self->openSettings_();
+    };
+    return reach;
 }
 
 void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuBar(menuBar); }

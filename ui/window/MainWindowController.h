@@ -30,6 +30,7 @@
 #include "ui/window/state/WindowSources.h"
 #include "ui/window/state/Summary.h"
 #include "ui/dialogs/DialogHost.h"
+#include "ui/dialogs/FlowWindow.h"
 #include "ui/dialogs/Modal.h"
 #include "git/OstrelGit.h"
 #include "sync/AppRestore.h"
@@ -63,8 +64,7 @@ class SidebarView;
 class StorageView;
 class TopBar;
 class TrashReviewView;
-class OTField;
-class WorkingView;
+class VersionsFlow;
 class VaultDestination;
 namespace ZoruSync {
 class AppSync;
@@ -199,23 +199,8 @@ public:
     void showVaultMoved(const VaultMove::Outcome& outcome, DialogBody* body, Modal* modal);
     void showVaultFailed(const std::string& why, DialogBody* body, Modal* modal);
 
-    // --- Versions screens: each opens its dialog for the project; the work
-    // runs in that dialog through the versions tool. ---
-    void saveVersion(const Project& project);
-    void showHistory(const Project& project);
-    void showCompare(const Project& project);
-    void startVersions(const Project& project);
-    void linkVersions(const Project& project);
-    void migrateFromGitHub(const Project& project);
-    // Asks the vault app for this computer's versions connection.
-    void connectGitPressed();
-    // The full names moved in by the last successful move from GitHub.
-    const std::optional<std::vector<std::string>>& migrated() const { return migrated_; }
-    // Rows of the History dialog and of the move from GitHub.
-    static constexpr std::size_t historyShown = 12;
-    static constexpr std::size_t migrateShown = 30;
-    // After a job started from History, History comes back this much later.
-    static constexpr double historyReturn = 1.6;
+    // The versions screens and the detail pane's versions row.
+    VersionsFlow& versions() const { return *versions_; }
 
     // --- Scan cycle, dashboard, list and facts ---
     using Filter = ProjectList::Filter;
@@ -302,6 +287,8 @@ private:
     // The window's state after folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     void build();
+    // What the action flows ask of this window.
+    FlowWindow flowWindow();
     void buildNotice(QVBoxLayout* column);
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
@@ -335,6 +322,7 @@ private:
     WindowSources sources_;
     QWidget* window_ = nullptr;
     std::unique_ptr<DialogHost> host_;  // made with the window's root
+    std::unique_ptr<VersionsFlow> versions_;
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;
     TopBar* topBar_ = nullptr;
@@ -351,45 +339,6 @@ private:
     void scanApplied();  // the last part of applying a result
     bool holdDetail_ = false;  // the pane waits while a result goes in
     void readReport(const Project& project);
-    // Fills the detail pane's versions row for `project` from the versions
-    // tool, off the GUI thread; nothing when the tool is not installed.
-    void refreshVersions(const Project& project);
-    void showNotKept(const Project& project);
-    // How one versions job ended. Worked: the finished panel's title and
-    // detail. Failed: the failure and, when the job changed something before
-    // it failed, a sentence saying what. `then` runs on the GUI thread first.
-    struct VersionsEnd {
-        std::optional<platform::Error> failure;
-        std::string title;
-        std::string detail;
-        std::optional<std::string> changed;
-        std::function<void()> then;
-    };
-    // Runs on a worker with the tool's progress hand-off and the window's stop.
-    using VersionsJob = std::function<VersionsEnd(const OstrelGit::Progress&, std::stop_token)>;
-    // The frame of every versions job: the dialog busy with the working
-    // panel, then the finished panel or the error; the card refreshed after.
-    void runVersions(const Project& project, DialogBody* body, Modal* modal, const std::string& heading,
-                     bool backToHistory, VersionsJob job);
-    OstrelGit::Progress follow(WorkingView* panel);
-    void explainVersions(const platform::Error& error, DialogBody* body, Modal* modal,
-                         const std::optional<std::string>& changed = std::nullopt);
-    std::function<void()> saveAction(const Project& project, OTField* field, DialogBody* body, Modal* modal,
-                                     bool backToHistory);
-    QWidget* saveBox(const Project& project, const OstrelGit::Status& status, DialogBody* body, Modal* modal);
-    void fillHistory(const Project& project, const std::vector<OstrelGit::Version>& versions,
-                     const std::optional<OstrelGit::Status>& status, const std::string& title, const std::string& detail,
-                     DialogBody* body, Modal* modal);
-    void confirmGoBack(const Project& project, const std::string& version);
-    void fillMigrate(const Project& project, const std::vector<GitHub::Repo>& repos,
-                     const std::optional<std::string>& current, const std::string& title, DialogBody* body, Modal* modal);
-    void offerArchive(DialogBody* body, Modal* modal);
-    std::optional<std::vector<std::string>> migrated_;
-    // The names of the vault's versions projects outside its trash; none
-    // until listed, and again after each applied scan.
-    std::optional<std::vector<std::string>> vaultProjects_;
-    // Projects told "not kept" while the vault's list is being read.
-    std::vector<Project> waitingForVault_;
     void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
     void finishMeasuring();
     DetailPanel* buildDetail();

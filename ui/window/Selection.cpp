@@ -3,6 +3,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/versions/VersionsFlow.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
@@ -23,7 +24,7 @@ void MainWindowController::select(const std::optional<std::string>& key) {
         const auto found = std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id() == *key; });
         if (found != projects.end() && !found->isXcodeCache) {
             readReport(*found);
-            refreshVersions(*found);
+            versions_->refreshCard(*found);
         }
     }
     // At once, rather than on the window's next refill: the pane was just rebuilt.

@@ -5,6 +5,7 @@
 
 #include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/versions/VersionsFlow.h"
 #include "tests/git/VersionsToolFixture.h"
 
 #include "git/GitHub.h"
@@ -126,7 +127,7 @@ protected:
 TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/a.txt", "two\n");
-    main->saveVersion(p);
+    main->versions().saveVersion(p);
     ASSERT_TRUE(dialogSays("Save a version of site")) << dialogText();
     auto* note = dialogButton<OTField>(u"versions.note"_s);
     ASSERT_NE(note, nullptr);
@@ -140,7 +141,7 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     ASSERT_TRUE(history);
     EXPECT_EQ("Second   try", history->front().message);
     // Saved from the Save dialog: History does not come back.
-    settle(static_cast<int>(MainWindowController::historyReturn * 1000) + 400);
+    settle(static_cast<int>(VersionsFlow::historyReturn * 1000) + 400);
     EXPECT_FALSE(dialogSays("History of site")) << dialogText();
 }
 
@@ -150,7 +151,7 @@ TEST_F(VersionsScreens, TheArabicSavedVersionKeepsItsCountsApart) {
     L::ScopedLanguageForTesting ar{true};
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/a.txt", "two\n");
-    main->saveVersion(p);
+    main->versions().saveVersion(p);
     ASSERT_NE(dialogButton<OTField>(u"versions.note"_s), nullptr) << dialogText();
     dialogButton<OTField>(u"versions.note"_s)->setText(u"note"_s);
     main->dialogs().pressPrimary();
@@ -163,7 +164,7 @@ TEST_F(VersionsScreens, TheArabicSavedVersionKeepsItsCountsApart) {
 TEST_F(VersionsScreens, ANoteOfOnlySpacesSavesWithTheDate) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/a.txt", "two\n");
-    main->saveVersion(p);
+    main->versions().saveVersion(p);
     dialogButton<OTField>(u"versions.note"_s)->setText(u"   "_s);
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
@@ -177,7 +178,7 @@ TEST_F(VersionsScreens, AFailedSaveSaysNothingChangedWithTheToolsSentence) {
     const Project p = kept("site", "a.txt", {"one\n"});
     // The tool cannot read its own state: it refuses before anything moves.
     temp.write("site/.ostrel/state.json", "{ not json");
-    main->saveVersion(p);
+    main->versions().saveVersion(p);
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_NE(dialogText().find("Nothing was changed | "), std::string::npos) << dialogText();
@@ -188,7 +189,7 @@ TEST_F(VersionsScreens, AFailedSaveSaysNothingChangedWithTheToolsSentence) {
 TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     const Project p = kept("site", "a.txt", {"one\n", "two\n", "three\n"});
     temp.write("site/a.txt", "unsaved\n");
-    main->showHistory(p);
+    main->versions().showHistory(p);
     ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.goBack"_s) != nullptr; })) << dialogText();
     const std::string text = dialogText();
     EXPECT_NE(text.find("put three"), std::string::npos) << text;
@@ -227,7 +228,7 @@ TEST_F(VersionsScreens, TheArabicHistoryStartsEachNoteAtTheRight) {
     L::ScopedLanguageForTesting ar{true};
     QApplication::setLayoutDirection(Qt::RightToLeft);
     const Project p = kept("site", "a.txt", {"one\n", "two\n"});
-    main->showHistory(p);
+    main->versions().showHistory(p);
     ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.goBack"_s) != nullptr; })) << dialogText();
     QApplication::processEvents();
     for (const QString& note : {u"put one"_s, u"put two"_s}) {
@@ -263,9 +264,9 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     makeWindow();
 
     // alpha's History is asked first and answers last.
-    main->showHistory(a);
+    main->versions().showHistory(a);
     ASSERT_TRUE(held->waitUntilHeld());
-    main->showHistory(b);
+    main->versions().showHistory(b);
     ASSERT_TRUE(waitFor([&] { return dialogSays("History of beta") && dialogButton(u"versions.goBack"_s); }, 30'000))
         << dialogText();
     held->release();
@@ -288,7 +289,7 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
 TEST_F(VersionsScreens, AHistoryThatCannotBeReadIsExplained) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/.ostrel/state.json", "{ not json");
-    main->showHistory(p);
+    main->versions().showHistory(p);
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); })) << dialogText();
 }
 
@@ -299,7 +300,7 @@ TEST_F(VersionsScreens, CompareListsChangedAddedAndRemovedFiles) {
     temp.write("site/a.txt", "edited\n");
     temp.write("site/new.txt", "new\n");
     ASSERT_TRUE(platform::files::removeTree(p.url + "/gone.txt"));
-    main->showCompare(p);
+    main->versions().showCompare(p);
     ASSERT_TRUE(waitFor([&] { return dialogSays("removed since version"); })) << dialogText();
     const std::string text = dialogText();
     EXPECT_NE(text.find("2 changed, 1 removed since version "), std::string::npos) << text;
@@ -312,7 +313,7 @@ TEST_F(VersionsScreens, CompareListsChangedAddedAndRemovedFiles) {
 
 TEST_F(VersionsScreens, ACleanFolderComparesToNothingWithDoneOnly) {
     const Project p = kept("site", "a.txt", {"one\n"});
-    main->showCompare(p);
+    main->versions().showCompare(p);
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing. The folder matches version "); })) << dialogText();
     EXPECT_EQ(dialogButton(u"dialog.primary"_s), nullptr);
 }
@@ -321,7 +322,7 @@ TEST_F(VersionsScreens, StartingAPlainFolderSavesItsFirstVersion) {
     temp.write("plain/a.txt", "a\n");
     temp.write("plain/b.txt", "b\n");
     const Project p = project("plain");
-    main->startVersions(p);
+    main->versions().startVersions(p);
     ASSERT_TRUE(dialogSays("Keep versions of plain?")) << dialogText();
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
@@ -344,8 +345,8 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
         bool started;
         const char* verdict;
     } jobs[] = {
-        {"saving a version", [&](const Project& p) { main->saveVersion(p); }, "kept", true, "Saved version "},
-        {"starting versions", [&](const Project& p) { main->startVersions(p); }, "plain", false, "plain is in your Vault"},
+        {"saving a version", [&](const Project& p) { main->versions().saveVersion(p); }, "kept", true, "Saved version "},
+        {"starting versions", [&](const Project& p) { main->versions().startVersions(p); }, "plain", false, "plain is in your Vault"},
     };
     for (const auto& job : jobs) {
         SCOPED_TRACE(job.name);
@@ -390,7 +391,7 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
 TEST_F(VersionsScreens, AStartWhoseFirstSaveFailsSaysVersionsAreStarted) {
     temp.write("plain/a.txt", "a\n");
     const Project p = project("plain");
-    main->startVersions(p);
+    main->versions().startVersions(p);
     // The vault refuses the first version's record; the start went through.
     service.git().answerNext("push", 500, R"({"error":"The vault is down for a moment."})");
     service.git().answerNext("commit", 500, R"({"error":"The vault is down for a moment."})");
@@ -406,7 +407,7 @@ TEST_F(VersionsScreens, LinkingJoinsTheVaultCopyOfTheSameName) {
     // The vault project is named "elsewhere"; a folder of that name links to it.
     temp.write("copy/elsewhere/a.txt", "same\n");
     Project p = project("copy/elsewhere");
-    main->linkVersions(p);
+    main->versions().linkVersions(p);
     ASSERT_TRUE(dialogSays("Link elsewhere to your Vault copy?")) << dialogText();
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
@@ -417,7 +418,7 @@ TEST_F(VersionsScreens, LinkingJoinsTheVaultCopyOfTheSameName) {
 
 TEST_F(VersionsScreens, ALinkToANameTheVaultLacksIsExplained) {
     temp.write("nowhere/a.txt", "a\n");
-    main->linkVersions(project("nowhere"));
+    main->versions().linkVersions(project("nowhere"));
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_FALSE(OstrelGit::isProject(temp / "nowhere"));
@@ -549,7 +550,7 @@ TEST_F(MoveFromGitHub, TheFoldersRepositoryIsListedFirstAndTickedOnlyWhenItsName
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        main->migrateFromGitHub(fromRemote(c.remote));
+        main->versions().migrateFromGitHub(fromRemote(c.remote));
         ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
         EXPECT_EQ(c.expected, listedNames());
         EXPECT_TRUE(dialogSays("Into ")) << dialogText();
@@ -558,7 +559,7 @@ TEST_F(MoveFromGitHub, TheFoldersRepositoryIsListedFirstAndTickedOnlyWhenItsName
 
 TEST_F(MoveFromGitHub, NothingTickedWarnsAndStartsNothing) {
     repos(nlohmann::json::array({{{"full_name", "ana/web"}, {"name", "web"}}}));
-    main->migrateFromGitHub(fromRemote("gitlab.example/ana/web"));
+    main->versions().migrateFromGitHub(fromRemote("gitlab.example/ana/web"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
     main->dialogs().pressPrimary();
     EXPECT_EQ("Tick at least one repository.", Toast::shownText().toStdString());
@@ -568,13 +569,13 @@ TEST_F(MoveFromGitHub, NothingTickedWarnsAndStartsNothing) {
 TEST_F(MoveFromGitHub, AMovedRepositoryComesInAndItsArchivePageIsOffered) {
     repos(nlohmann::json::array(
         {{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", served("shop")}, {"default_branch", "main"}}}));
-    main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
+    main->versions().migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); }, 120'000)) << dialogText();
     EXPECT_TRUE(dialogSays("ana/shop in your Vault")) << dialogText();
     EXPECT_TRUE(dialogSays("1 version, 1 branch, 0 tags and ")) << dialogText();
-    EXPECT_EQ(main->migrated(), std::optional<std::vector<std::string>>({"ana/shop"}));
+    EXPECT_EQ(main->versions().migrated(), std::optional<std::vector<std::string>>({"ana/shop"}));
     // Beside the project's folder.
     EXPECT_TRUE(OstrelGit::isProject(temp / "here/shop"));
     ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.archive"_s) != nullptr; }, 5000)) << dialogText();
@@ -586,25 +587,25 @@ TEST_F(MoveFromGitHub, AMovedRepositoryComesInAndItsArchivePageIsOffered) {
 TEST_F(MoveFromGitHub, NothingBroughtInIsAFailureWithTheToolsSentence) {
     (void)served("other");
     repos(nlohmann::json::array({{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", server->address() + "/none.git"}}}));
-    main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
+    main->versions().migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); }, 120'000)) << dialogText();
     EXPECT_TRUE(dialogSays("ana/shop wasn't brought in")) << dialogText();
     settle(1200);
     EXPECT_EQ(dialogButton(u"versions.archive"_s), nullptr);
-    EXPECT_FALSE(main->migrated());
+    EXPECT_FALSE(main->versions().migrated());
 }
 
 TEST_F(MoveFromGitHub, AFailedMoveIsExplainedAndChangesNothing) {
     repos(nlohmann::json::array({{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", served("shop")}}}));
-    main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
+    main->versions().migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
     // GitHub no longer takes the sign-in the tool is handed.
     (void)secrets->save(GitHub::service(), "token", "wrong-token");
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); }, 120'000)) << dialogText();
-    EXPECT_FALSE(main->migrated());
+    EXPECT_FALSE(main->versions().migrated());
     EXPECT_FALSE(OstrelGit::isProject(temp / "here/shop"));
     settle(1200);
     EXPECT_EQ(dialogButton(u"versions.archive"_s), nullptr);
