@@ -23,6 +23,7 @@
 #include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/window/FreeUpFlow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -297,7 +298,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.4, [m] {
              m->setFilter(Filter::all);
              m->selectNamed("storefront-web");
-             m->dockerPressed();
+             m->freeUp().dockerPressed();
          },
          settled},
         {1.0, shoot("docker")},
@@ -306,13 +307,13 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         // so each screen is filled with the sample projects' folders.
         {0.4, [m] {
              auto* body = new DialogBody;
-             m->showVaultWaiting(body, m->dialogs().present(body));
+             m->freeUp().showVaultWaiting(body, m->dialogs().present(body));
          }},
         {1.0, shoot("vault-approve")},
         {0.2, closeDialog, noDialog},
         {0.4, [m, moving] {
              auto* body = new DialogBody;
-             *moving = m->dialogs().startBusy(m->dialogs().present(body), body, m->vaultMovingForm());
+             *moving = m->dialogs().startBusy(m->dialogs().present(body), body, m->freeUp().vaultMovingForm());
              moving->say(std::nullopt, 0.45);
          }},
         {1.0, shoot("vault-moving")},
@@ -326,13 +327,13 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              VaultMove::Outcome outcome;
              outcome.saved = {"node_modules", ".next"};
              outcome.bytes = 734'003'200;
-             m->showVaultMoved(outcome, body, m->dialogs().present(body));
+             m->freeUp().showVaultMoved(outcome, body, m->dialogs().present(body));
          }},
         {1.2, shoot("vault-moved")},
         {0.2, closeDialog, noDialog},
         {0.4, [m] {
              auto* body = new DialogBody;
-             m->showVaultFailed(VaultMove::didNotMatch("node_modules").message, body, m->dialogs().present(body));
+             m->freeUp().showVaultFailed(VaultMove::didNotMatch("node_modules").message, body, m->dialogs().present(body));
          }},
         {1.0, shoot("vault-failed")},
         {0.2, closeDialog, noDialog},

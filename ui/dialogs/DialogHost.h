@@ -45,6 +45,9 @@ public:
     void pressPrimary();
     // Actions waiting for the shown dialog to close; one runs per close.
     void queueAfterDialog(std::function<void()> action);
+    // `modal` is shown or waits to be (a closed dialog's widget lives on
+    // until its deferred delete, so this is asked here, not of the widget).
+    bool isOpen(const Modal* modal) const { return idOf(modal).has_value(); }
     // Closes the shown dialog, if any.
     void closeShown();
 

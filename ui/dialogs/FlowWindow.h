@@ -10,6 +10,7 @@
 #include <vector>
 
 class QWidget;
+struct TrashBatch;
 
 struct FlowWindow {
     // The main window: toasts show over it.
@@ -23,4 +24,13 @@ struct FlowWindow {
     std::function<void()> rescan;
     // Opens the Settings window.
     std::function<void()> openSettings;
+    // Folders went to the Trash as one batch: the window's state follows.
+    std::function<void(const TrashBatch&)> trashed;
+    // The top bar's Undo: the journal's newest batch back; and the top bar's
+    // Undo button again after the journal changed.
+    std::function<void()> undo;
+    std::function<void()> refreshUndo;
+    // Items left the Trash for good: Undo, the Trash place and the space
+    // figures catch up.
+    std::function<void()> trashEmptied;
 };

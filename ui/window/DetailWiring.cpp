@@ -4,6 +4,7 @@
 // Its buttons reach the controller's actions through the pane's closures.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/FreeUpFlow.h"
 
 #include "ui/versions/VersionsFlow.h"
 #include "ui/dialogs/DialogHost.h"
@@ -36,7 +37,7 @@ DetailPanel* MainWindowController::buildDetail() {
         if (!self) return;
         std::vector<std::string> folders;
         for (const auto& c : chosen) folders.push_back(c.url);
-        self->freeUpFolders(project.url, folders);
+        self->freeUp_->freeUpFolders(project.url, folders);
     };
     detail_->onArchive = [self](const Project& project) {
         if (self) self->archiveProject(project.url);

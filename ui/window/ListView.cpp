@@ -3,6 +3,7 @@
 // the empty state; and the switches between sidebar places.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/FreeUpFlow.h"
 
 #include "language/L.h"
 #include "platform/Places.h"
@@ -144,7 +145,7 @@ void MainWindowController::showFolder(const std::string& path) {
 void MainWindowController::setFilter(std::optional<Filter> f) { showSection(ProjectList::sectionOf(f.value_or(Filter::all))); }
 
 void MainWindowController::rowAction(const std::string& key, const Project& project) {
-    if (key == "free") confirmFreeUp(project.clutter, FreeUp::projectTitle(project.name()));
+    if (key == "free") freeUp_->confirmFreeUp(project.clutter, FreeUp::projectTitle(project.name()));
     else if (key == "archive") archiveProject(project.url);
     else if (key == "backUp") backUpProjects({project.url});
 }

@@ -10,6 +10,8 @@
 #include "ui/detail/DetailPanel.h"
 #include "ui/kit/Kit.h"
 #include "ui/versions/VersionsFlow.h"
+#include "ui/window/FreeUpFlow.h"
+#include "sync/AppSync.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/kit/Background.h"
@@ -94,6 +96,7 @@ MainWindowController::MainWindowController(WindowSources sources)
         if (auto* screen = QGuiApplication::primaryScreen()) window_->setGeometry(firstFrame(screen->availableGeometry()));
     }
     build();
+    freeUp_ = std::make_unique<FreeUpFlow>(model_, *host_, sources_, flowWindow());
     versions_ = std::make_unique<VersionsFlow>(
         model_, *host_, sources_, flowWindow(), [self = QPointer<MainWindowController>(this)](auto status, const Project& project, bool linkable) {
             if (self && self->detail_) self->detail_->showVersions(std::move(status), project, linkable);
@@ -146,7 +149,39 @@ FlowWindow MainWindowController::flowWindow() {
     reach.openSettings = [self] {
         if (self && self->openSettings_) self->openSettings_();
     };
+    reach.trashed = [self](const TrashBatch& batch) {
+        if (self) self->applyTrashed(batch);
+    };
+    reach.undo = [self] {
+        if (self) self->undoPressed();
+    };
+    reach.refreshUndo = [self] {
+        if (self) self->refreshUndo();
+    };
+    reach.trashEmptied = [self] {
+        if (!self) return;
+        self->refreshUndo();
+        self->loadTrash();
+        self->readDiskFigures();
+    };
     return reach;
+}
+
+void MainWindowController::freeAllPressed() { freeUp_->freeAll(); }
+
+void MainWindowController::vaultConnected() {
+    showWindow();
+    window_->raise();
+    window_->activateWindow();
+    freeUp_->vaultConnected();
+    if (sources_.sync) sources_.sync->start(sources_.vault);
+    offerRestoreIfNew();
+}
+
+void MainWindowController::applyTrashed(const TrashBatch& batch) {
+    model_.applyTrashed(batch);
+    readDiskFigures();
+    refreshUndo();
 }
 
 void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuBar(menuBar); }

@@ -64,6 +64,7 @@ class SidebarView;
 class StorageView;
 class TopBar;
 class TrashReviewView;
+class FreeUpFlow;
 class VersionsFlow;
 class VaultDestination;
 namespace ZoruSync {
@@ -143,16 +144,8 @@ public:
     // while an earlier Undo is still moving items back.
     void undoPressed();
 
-    // --- Actions on projects, named by their folder path: the entries of the
-    // detail pane's buttons, the list rows' actions, the menus and the demo.
-    // A path that names no project of the current result does nothing. ---
-    // Every clutter folder of the project, titled "Free up <name>".
-    void freeUpProject(const std::string& projectPath);
-    // Only the given clutter folders of the project (paths of its clutter;
-    // unknown ones are left out), titled "Free up <name>".
-    void freeUpFolders(const std::string& projectPath, const std::vector<std::string>& folders);
-    // The one entry of every free-up request: an empty list opens nothing.
-    void confirmFreeUp(const std::vector<Clutter>& clutter, const std::string& title);
+    // Actions on projects, named by their folder path: a path that names no
+    // project of the current result does nothing.
     void archiveProject(const std::string& projectPath);
     // The git-history back-up dialog for these projects (those without git
     // are left out; none left: nothing opens).
@@ -163,10 +156,6 @@ public:
     void confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& steps);
     // The dialog that says why the detail pane's plan cannot lose work.
     void whySafePressed();
-    // Clears Docker's unused images and build cache; nothing while unknown.
-    void dockerPressed();
-    // Deleting the given items of the Trash review for good, after asking.
-    void confirmDeleteForGood(const std::vector<TrashItem>& items);
     // Shows the newest archive or backup folder in the file manager.
     void revealLastArchive();
     // The Trash place: audits the journal's items off the GUI thread.
@@ -174,14 +163,6 @@ public:
     // Puts one item of the Trash place back where it came from.
     void putBack(const TrashItem& item);
 
-    // --- The vault and settings sync, handed in by app/ (none in demo mode
-    // or without the vault app); both outlive the window. `openLink` opens
-    // the vault app's connect link. ---
-    void setVault(VaultDestination* vault, std::function<void(const std::string&)> openLink);
-    void setSync(ZoruSync::AppSync* sync);
-    // The free-up list's Move to Vault button: its ticked rows go into the
-    // vault, after the vault app's approval the first time.
-    void moveToVaultPressed();
     // The vault app granted access: a waiting move goes on, sync starts and
     // the restore offer follows.
     void vaultConnected();
@@ -192,13 +173,9 @@ public:
     void restoreLaterPressed();
     // The offer's dialog; the demo tour pictures it with its sample offer.
     void showRestore(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary);
-    // The vault move's screens, each filling a shown dialog; the demo tour
-    // pictures them too.
-    void showVaultWaiting(DialogBody* body, Modal* modal);
-    BusyForm vaultMovingForm() const;
-    void showVaultMoved(const VaultMove::Outcome& outcome, DialogBody* body, Modal* modal);
-    void showVaultFailed(const std::string& why, DialogBody* body, Modal* modal);
 
+    // Freeing space: the free-up list, the vault move, the Trash and Docker.
+    FreeUpFlow& freeUp() const { return *freeUp_; }
     // The versions screens and the detail pane's versions row.
     VersionsFlow& versions() const { return *versions_; }
 
@@ -294,21 +271,6 @@ private:
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void undoLastBatch();  // the journal's last batch back (after the busy check)
     const Project* projectAt(const std::string& path) const;
-    struct Checked;
-    void showFreeUp(std::vector<Clutter> clutter, std::string title, std::shared_ptr<Checked> checked,
-                    DialogBody* body, Modal* modal);
-    void moveToTrash(std::vector<Clutter> chosen, std::string title, std::vector<std::string> busyPaths,
-                     DialogBody* body, Modal* modal);
-    void showFreed(const Journal::Partial& moved, std::size_t chosen, DialogBody* body, Modal* modal);
-    void runVaultMove(std::vector<Clutter> chosen, std::string title, std::vector<std::string> busyPaths,
-                      DialogBody* body, Modal* modal);
-    VaultDestination* vault_ = nullptr;
-    std::function<void(const std::string&)> openVaultLink_;
-    ZoruSync::AppSync* sync_ = nullptr;
-    // The free-up list's Move to Vault action, kept with its dialog.
-    std::function<void()> vaultChoice_;
-    // The move that waits for the vault app's approval (at most one).
-    std::function<void()> afterVaultConnects_;
     std::function<void()> restoreLater_;
     bool offering_ = false;  // an offer is being fetched or waits for a dialog
     void restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal);
@@ -322,6 +284,7 @@ private:
     WindowSources sources_;
     QWidget* window_ = nullptr;
     std::unique_ptr<DialogHost> host_;  // made with the window's root
+    std::unique_ptr<FreeUpFlow> freeUp_;
     std::unique_ptr<VersionsFlow> versions_;
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;

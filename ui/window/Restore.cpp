@@ -44,8 +44,8 @@ QWidget* restoreNote(const std::string& text) {
 }  // namespace
 
 void MainWindowController::offerRestoreIfNew() {
-    if (!sync_ || offering_) return;
-    auto task = sync_->offerTask();
+    if (!sources_.sync || offering_) return;
+    auto task = sources_.sync->offerTask();
     if (!task) return;
     offering_ = true;
     QPointer<MainWindowController> self(this);
@@ -101,9 +101,9 @@ void MainWindowController::showRestore(std::map<std::string, SyncBody> all, Zoru
     connect(restore, &OTButton::clicked, this, [self] {
         if (self) self->host_->pressPrimary();
     });
-    ZoruSync::AppSync* sync = sync_;
+    ZoruSync::AppSync* sync = sources_.sync;
     restoreLater_ = [self, weakModal, sync] {
-        if (self && self->sync_ == sync && sync) sync->setOfferedRestore();
+        if (self && self->sources_.sync == sync && sync) sync->setOfferedRestore();
         if (weakModal) weakModal->closeModal();
     };
     QPointer<DialogBody> weakBody(body);
@@ -119,8 +119,8 @@ void MainWindowController::restoreLaterPressed() {
 }
 
 void MainWindowController::restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal) {
-    if (!sync_) return;
-    auto restored = sync_->restore(all);
+    if (!sources_.sync) return;
+    auto restored = sources_.sync->restore(all);
     QPointer<Modal> weakModal(modal);
     if (!restored) {
         // The offer stays unanswered: it is made again here, and at the next
@@ -144,13 +144,13 @@ void MainWindowController::restorePressed(const std::map<std::string, SyncBody>&
         });
         return;
     }
-    sync_->setOfferedRestore();
+    sources_.sync->setOfferedRestore();
     restoreLater_ = nullptr;
     if (weakModal) weakModal->closeModal();
     // Not over a particular window: the panel shows even with none visible.
     Toast::show(*restored > 0 ? L::t("Restored from your Ostrel account.", "استُعيد من حسابك في Ostrel.")
                               : L::t("Everything was already here.", "كان كل شيء هنا مسبقًا."));
     // The merged result goes to the vault at once.
-    auto push = sync_->syncTask();
+    auto push = sources_.sync->syncTask();
     Background::run(this, [push] { push(); return true; }, [](bool) {});
 }

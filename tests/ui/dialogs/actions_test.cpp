@@ -150,7 +150,7 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     MainWindowController main(sources(true));
     scan(main);
     const Project& first = main.model().result().projects.front();
-    main.freeUpProject(first.url);
+    main.freeUp().freeUpProject(first.url);
     ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
@@ -180,7 +180,7 @@ TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
     const auto many = std::find_if(main.model().result().projects.begin(), main.model().result().projects.end(),
                                    [](const Project& p) { return p.clutter.size() >= 2; });
     ASSERT_NE(many, main.model().result().projects.end());
-    main.freeUpProject(many->url);
+    main.freeUp().freeUpProject(many->url);
     ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
@@ -219,7 +219,7 @@ TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {
     TrashItem outside;
     outside.entry = {home.path() + "/gone", home.dir().mkdir("Documents/kept"), 5000};
     outside.safe = true;
-    main.confirmDeleteForGood({outside});
+    main.freeUp().confirmDeleteForGood({outside});
     Toast::setOffScreen(false);
     main.dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
@@ -233,7 +233,7 @@ TEST_F(Actions, ClearsDockersLeftoversInTheDemoWithoutRunningDocker) {
     MainWindowController main(std::move(s));
     scan(main);
     ASSERT_TRUE(waitFor([&] { return main.model().docker().has_value(); }));
-    main.dockerPressed();
+    main.freeUp().dockerPressed();
     ASSERT_TRUE(waitForTitle(main, "Clear Docker's leftovers?"));
     EXPECT_EQ(buttonNamed(main, u"docker.run"_s)->text(), u"Clear 2.47 GB"_s);
     Toast::setOffScreen(false);
@@ -271,7 +271,7 @@ TEST_F(Actions, AMoveThatStopsPartWaySaysWhatMovedAndTheWindowFollows) {
         if (p.clutter.size() >= 2) withClutter = &p;
     ASSERT_NE(withClutter, nullptr);
     const std::string path = withClutter->url;
-    main.freeUpProject(path);
+    main.freeUp().freeUpProject(path);
     ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     const auto rows = main.dialogs().modal()->findChild<FreeUpList*>()->model().items();
     main.dialogs().pressPrimary();

@@ -103,7 +103,7 @@ TEST_F(FreeUpRoad, FoldersAllInUseAreKeptAndNothingMoves) {
     holdOpen(folders, "node");
     const std::string name = withClutter->name();
 
-    main.freeUpProject(withClutter->url);
+    main.freeUp().freeUpProject(withClutter->url);
     ASSERT_TRUE(waitForTitle(main, "Nothing to move right now")) << titleOf(main);
     EXPECT_EQ(detailOf(main), "Everything here is in use by a program.");
     EXPECT_EQ(main.dialogs().modal()->findChild<FreeUpList*>(), nullptr);
@@ -124,7 +124,7 @@ TEST_F(FreeUpRoad, DemoModeRunsNoLsofAndAProjectsRequestIsTitledByIt) {
     scan(main);
     const Project& first = main.model().result().projects.front();
     ASSERT_FALSE(first.clutter.empty());
-    main.freeUpProject(first.url);
+    main.freeUp().freeUpProject(first.url);
     ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     EXPECT_EQ(lsofRuns, 0);
     main.dialogs().pressPrimary();  // Move to Trash
