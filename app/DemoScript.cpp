@@ -23,6 +23,7 @@
 #include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/window/SafekeepingFlow.h"
 #include "ui/window/FreeUpFlow.h"
 
 #include <QAbstractButton>
@@ -211,7 +212,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         };
     };
     auto archive = [m, withProject](const std::string& name) {
-        return withProject(name, [m](const Project& p) { m->archiveProject(p.url); });
+        return withProject(name, [m](const Project& p) { m->safekeeping().archiveProject(p.url); });
     };
     std::vector<Step> steps{
         // A project's suggestions, and the road of tidying it with "Do all".

@@ -4,6 +4,7 @@
 // Its buttons reach the controller's actions through the pane's closures.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/SafekeepingFlow.h"
 #include "ui/window/FreeUpFlow.h"
 
 #include "ui/versions/VersionsFlow.h"
@@ -40,10 +41,10 @@ DetailPanel* MainWindowController::buildDetail() {
         self->freeUp_->freeUpFolders(project.url, folders);
     };
     detail_->onArchive = [self](const Project& project) {
-        if (self) self->archiveProject(project.url);
+        if (self) self->safekeeping_->archiveProject(project.url);
     };
     detail_->onBackUp = [self](const Project& project) {
-        if (self) self->backUpProjects({project.url});
+        if (self) self->safekeeping_->backUpProjects({project.url});
     };
     detail_->onDoAll = [self](const std::vector<PlanStep>& steps, const Project& project) {
         if (self) self->confirmDoAll(project.url, steps);

@@ -3,6 +3,7 @@
 // the empty state; and the switches between sidebar places.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/SafekeepingFlow.h"
 #include "ui/window/FreeUpFlow.h"
 
 #include "language/L.h"
@@ -146,6 +147,6 @@ void MainWindowController::setFilter(std::optional<Filter> f) { showSection(Proj
 
 void MainWindowController::rowAction(const std::string& key, const Project& project) {
     if (key == "free") freeUp_->confirmFreeUp(project.clutter, FreeUp::projectTitle(project.name()));
-    else if (key == "archive") archiveProject(project.url);
-    else if (key == "backUp") backUpProjects({project.url});
+    else if (key == "archive") safekeeping_->archiveProject(project.url);
+    else if (key == "backUp") safekeeping_->backUpProjects({project.url});
 }

@@ -11,6 +11,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/versions/VersionsFlow.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/SafekeepingFlow.h"
 #include "sync/AppSync.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
@@ -97,6 +98,7 @@ MainWindowController::MainWindowController(WindowSources sources)
     }
     build();
     freeUp_ = std::make_unique<FreeUpFlow>(model_, *host_, sources_, flowWindow());
+    safekeeping_ = std::make_unique<SafekeepingFlow>(model_, *host_, sources_, flowWindow());
     versions_ = std::make_unique<VersionsFlow>(
         model_, *host_, sources_, flowWindow(), [self = QPointer<MainWindowController>(this)](auto status, const Project& project, bool linkable) {
             if (self && self->detail_) self->detail_->showVersions(std::move(status), project, linkable);
@@ -168,6 +170,20 @@ FlowWindow MainWindowController::flowWindow() {
 }
 
 void MainWindowController::freeAllPressed() { freeUp_->freeAll(); }
+
+void MainWindowController::backUpAllPressed() { safekeeping_->backUpAll(); }
+
+void MainWindowController::backUpUnpushed() {
+    // Asked from outside (the menu-bar app) perhaps before any scan: the
+    // projects with work only here are known once one was applied.
+    const bool applied = !model_.result().projects.empty() || !model_.result().roots.empty();
+    if (isScanning_ || !applied) {
+        afterScan_.add([this] { backUpUnpushed(); });
+        if (!isScanning_) startScan();
+        return;
+    }
+    safekeeping_->backUpUnpushed();
+}
 
 void MainWindowController::vaultConnected() {
     showWindow();

@@ -65,6 +65,7 @@ class StorageView;
 class TopBar;
 class TrashReviewView;
 class FreeUpFlow;
+class SafekeepingFlow;
 class VersionsFlow;
 class VaultDestination;
 namespace ZoruSync {
@@ -95,8 +96,6 @@ public:
     const WindowModel& model() const { return model_; }
     // A scan runs (or the sources are still being made).
     bool isScanning() const { return isScanning_; }
-    // The newest archive or git-history backup folder saved.
-    const std::optional<std::string>& lastSaved() const { return lastSaved_; }
     // The Trash place's items, as last audited (none: not audited yet).
     const std::optional<std::vector<TrashItem>>& trashItems() const { return trashItems_; }
 
@@ -146,18 +145,12 @@ public:
 
     // Actions on projects, named by their folder path: a path that names no
     // project of the current result does nothing.
-    void archiveProject(const std::string& projectPath);
-    // The git-history back-up dialog for these projects (those without git
-    // are left out; none left: nothing opens).
-    void backUpProjects(const std::vector<std::string>& projectPaths);
     // "Do all": the ticked steps of the project's plan, in plan order. Notes
     // and steps still waiting for something are never run and are dropped
     // here; nothing left: nothing opens.
     void confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& steps);
     // The dialog that says why the detail pane's plan cannot lose work.
     void whySafePressed();
-    // Shows the newest archive or backup folder in the file manager.
-    void revealLastArchive();
     // The Trash place: audits the journal's items off the GUI thread.
     void loadTrash();
     // Puts one item of the Trash place back where it came from.
@@ -174,6 +167,8 @@ public:
     // The offer's dialog; the demo tour pictures it with its sample offer.
     void showRestore(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary);
 
+    // Archives and git-history back-ups.
+    SafekeepingFlow& safekeeping() const { return *safekeeping_; }
     // Freeing space: the free-up list, the vault move, the Trash and Docker.
     FreeUpFlow& freeUp() const { return *freeUp_; }
     // The versions screens and the detail pane's versions row.
@@ -270,21 +265,16 @@ private:
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void undoLastBatch();  // the journal's last batch back (after the busy check)
-    const Project* projectAt(const std::string& path) const;
     std::function<void()> restoreLater_;
     bool offering_ = false;  // an offer is being fetched or waits for a dialog
     void restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal);
     bool undoing_ = false;
-    void runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
-                    DialogBody* body, Modal* modal);
-    void showSaved(const std::string& title, const std::string& detail, DialogBody* body, Modal* modal);
-    void runBackUp(std::vector<Project> projects, const Destination& place, DialogBody* body, Modal* modal);
-    void openBackUp(const std::vector<Project>& projects);
 
     WindowSources sources_;
     QWidget* window_ = nullptr;
     std::unique_ptr<DialogHost> host_;  // made with the window's root
     std::unique_ptr<FreeUpFlow> freeUp_;
+    std::unique_ptr<SafekeepingFlow> safekeeping_;
     std::unique_ptr<VersionsFlow> versions_;
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;
@@ -325,7 +315,6 @@ private:
     TrashReviewView* trashView_ = nullptr;
     WindowModel model_;
     bool isScanning_ = false;
-    std::optional<std::string> lastSaved_;
     std::optional<std::vector<TrashItem>> trashItems_;
     std::function<void()> onScanned_;
     std::function<void(std::int64_t, int)> onSummary_;

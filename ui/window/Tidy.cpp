@@ -64,7 +64,7 @@ std::string runStep(const PlanStep& step, const Project& project,
 }  // namespace
 
 void MainWindowController::confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& given) {
-    const Project* found = projectAt(projectPath);
+    const Project* found = model_.projectAt(projectPath);
     if (!found) return;
     const Project project = *found;
     std::vector<PlanStep> steps;

@@ -47,12 +47,12 @@ TEST_F(Actions, ArchivesAProjectIntoTheDestinationAndTheZipHoldsItsFiles) {
     scan(main);
     const Project* notes = named(main, "ml-notebooks");
     ASSERT_NE(notes, nullptr);
-    main.archiveProject(notes->url);
+    main.safekeeping().archiveProject(notes->url);
     ASSERT_TRUE(waitForTitle(main, "Archive ml-notebooks")) << titleOf(main);
     main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Archived and checked")) << titleOf(main);
-    ASSERT_TRUE(main.lastSaved().has_value());
-    const std::string zip = *main.lastSaved();
+    ASSERT_TRUE(main.safekeeping().lastSaved().has_value());
+    const std::string zip = *main.safekeeping().lastSaved();
     EXPECT_EQ(platform::files::parent(zip), sandbox->saved());
     EXPECT_NE(detailOf(main).find(" files match the original. Saved to Archives as "), std::string::npos) << detailOf(main);
     const auto listing = runTool("unzip", {"-Z1", zip});
@@ -76,7 +76,7 @@ TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
     ASSERT_FALSE(chosen->hasLocalOnlyWork());
     const std::string path = chosen->url;
     ASSERT_EQ(Archiver::contents(path, false).secrets, std::vector<std::string>{".env.local"});
-    main.archiveProject(path);
+    main.safekeeping().archiveProject(path);
     auto boxes = main.dialogs().modal()->findChildren<TickOption*>();
     ASSERT_EQ(boxes.size(), 2);
     ASSERT_TRUE(waitFor([&] { return boxes[0]->text().startsWith(u"Include secret files: "_s); }));
@@ -99,19 +99,19 @@ TEST_F(Actions, BacksUpOneProjectsHistoryAsABundleGitAccepts) {
     scan(main);
     const Project* shop = named(main, "storefront-web");
     ASSERT_NE(shop, nullptr);
-    main.backUpProjects({shop->url});
+    main.safekeeping().backUpProjects({shop->url});
     ASSERT_TRUE(waitForTitle(main, "Back up Git history"));
     main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "History backed up")) << titleOf(main) << detailOf(main);
     EXPECT_EQ(detailOf(main).rfind("1 bundle saved to Backups in Git history ", 0), 0u) << detailOf(main);
-    ASSERT_TRUE(main.lastSaved().has_value());
-    const std::string bundle = *main.lastSaved() + "/storefront-web.bundle";
+    ASSERT_TRUE(main.safekeeping().lastSaved().has_value());
+    const std::string bundle = *main.safekeeping().lastSaved() + "/storefront-web.bundle";
     ASSERT_TRUE(platform::files::exists(bundle)) << bundle;
     // git checks a bundle only from inside a repository; an empty one holds nothing it could lean on.
-    const std::string empty = *main.lastSaved() + "/verify";
-    ASSERT_EQ(runTool("git", {"init", "-q", empty}, *main.lastSaved()).status, 0);
+    const std::string empty = *main.safekeeping().lastSaved() + "/verify";
+    ASSERT_EQ(runTool("git", {"init", "-q", empty}, *main.safekeeping().lastSaved()).status, 0);
     EXPECT_EQ(runTool("git", {"bundle", "verify", bundle}, empty).status, 0);
-    EXPECT_TRUE(platform::files::exists(*main.lastSaved() + "/How to restore.txt"));
+    EXPECT_TRUE(platform::files::exists(*main.safekeeping().lastSaved() + "/How to restore.txt"));
 }
 
 TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {

@@ -57,7 +57,7 @@ TEST_F(ResultDialogs, AtTheSmallestSizeEveryResultAndTheUndoToastReadWhole) {
 
         const Project* notes = named(main, "ml-notebooks");
         ASSERT_NE(notes, nullptr);
-        main.archiveProject(notes->url);
+        main.safekeeping().archiveProject(notes->url);
         ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<OTButton*>(u"archive.run"_s); }));
         main.dialogs().pressPrimary();
         ASSERT_TRUE(waitForTitle(main, words("Archived and checked", "أُرشف وفُحص"))) << titleOf(main);
@@ -70,7 +70,7 @@ TEST_F(ResultDialogs, AtTheSmallestSizeEveryResultAndTheUndoToastReadWhole) {
 
         const Project* shop = named(main, "storefront-web");
         ASSERT_NE(shop, nullptr);
-        main.backUpProjects({shop->url});
+        main.safekeeping().backUpProjects({shop->url});
         ASSERT_TRUE(waitForTitle(main, words("Back up Git history", "انسخ سجل Git احتياطيًا"))) << titleOf(main);
         main.dialogs().pressPrimary();
         ASSERT_TRUE(waitForTitle(main, words("History backed up", "نُسخ السجل احتياطيًا"))) << titleOf(main);

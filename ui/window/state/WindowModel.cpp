@@ -1,5 +1,6 @@
 #include "ui/window/state/WindowModel.h"
 
+#include "platform/Files.h"
 #include "ui/window/state/Trashed.h"
 
 WindowModel::WindowModel(std::string cachesFolder, ProjectList::NameLess nameLess)
@@ -131,4 +132,11 @@ void WindowModel::setDisk(DiskFigures figures) {
     if (disk_ == figures) return;
     disk_ = std::move(figures);
     moved(Touched::figures);
+}
+
+const Project* WindowModel::projectAt(const std::string& path) const {
+    const std::string key = platform::files::standardize(path);
+    for (const auto& p : result_.projects)
+        if (p.url == path || platform::files::standardize(p.url) == key) return &p;
+    return nullptr;
 }

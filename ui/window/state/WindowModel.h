@@ -64,6 +64,9 @@ public:
     // Folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     const std::optional<platform::TimePoint>& lastLooked() const { return lastLooked_; }
+    // The result's project at a folder path (as given or standardized); null
+    // when none is.
+    const Project* projectAt(const std::string& path) const;
 
     // --- What the list shows ---
     ProjectList::Query query() const { return {filter_, section_, folderFilter_, searchKey_}; }
