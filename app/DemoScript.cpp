@@ -23,6 +23,7 @@
 #include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/window/RestoreFlow.h"
 #include "ui/window/SafekeepingFlow.h"
 #include "ui/window/FreeUpFlow.h"
 
@@ -346,7 +347,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              offer.projects = 1;
              offer.missingProjects = {{"brand-site", "brand-site", "~/Projects/brand-site"}};
              offer.historyDays = 14;
-             m->showRestore({}, offer);
+             m->restore().show({}, offer);
          }},
         {1.2, shoot("restore-offer")},
         {0.2, closeDialog, noDialog},

@@ -11,6 +11,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/versions/VersionsFlow.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/RestoreFlow.h"
 #include "ui/window/SafekeepingFlow.h"
 #include "sync/AppSync.h"
 #include "ui/views/Tips.h"
@@ -99,6 +100,7 @@ MainWindowController::MainWindowController(WindowSources sources)
     build();
     freeUp_ = std::make_unique<FreeUpFlow>(model_, *host_, sources_, flowWindow());
     safekeeping_ = std::make_unique<SafekeepingFlow>(model_, *host_, sources_, flowWindow());
+    restore_ = std::make_unique<RestoreFlow>(*host_, sources_);
     versions_ = std::make_unique<VersionsFlow>(
         model_, *host_, sources_, flowWindow(), [self = QPointer<MainWindowController>(this)](auto status, const Project& project, bool linkable) {
             if (self && self->detail_) self->detail_->showVersions(std::move(status), project, linkable);
@@ -193,6 +195,8 @@ void MainWindowController::vaultConnected() {
     if (sources_.sync) sources_.sync->start(sources_.vault);
     offerRestoreIfNew();
 }
+
+void MainWindowController::offerRestoreIfNew() { restore_->offerIfNew(); }
 
 void MainWindowController::applyTrashed(const TrashBatch& batch) {
     model_.applyTrashed(batch);

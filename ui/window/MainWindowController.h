@@ -65,6 +65,7 @@ class StorageView;
 class TopBar;
 class TrashReviewView;
 class FreeUpFlow;
+class RestoreFlow;
 class SafekeepingFlow;
 class VersionsFlow;
 class VaultDestination;
@@ -159,14 +160,11 @@ public:
     // The vault app granted access: a waiting move goes on, sync starts and
     // the restore offer follows.
     void vaultConnected();
-    // Asks the vault once (off the GUI thread) whether this computer should
-    // take the user's synced settings and lists; the offer waits for a shown
-    // dialog to close.
+    // The restore offer of a computer new to the vault (RestoreFlow).
     void offerRestoreIfNew();
-    void restoreLaterPressed();
-    // The offer's dialog; the demo tour pictures it with its sample offer.
-    void showRestore(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary);
 
+    // The restore offer's dialog.
+    RestoreFlow& restore() const { return *restore_; }
     // Archives and git-history back-ups.
     SafekeepingFlow& safekeeping() const { return *safekeeping_; }
     // Freeing space: the free-up list, the vault move, the Trash and Docker.
@@ -265,9 +263,6 @@ private:
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void undoLastBatch();  // the journal's last batch back (after the busy check)
-    std::function<void()> restoreLater_;
-    bool offering_ = false;  // an offer is being fetched or waits for a dialog
-    void restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal);
     bool undoing_ = false;
 
     WindowSources sources_;
@@ -275,6 +270,7 @@ private:
     std::unique_ptr<DialogHost> host_;  // made with the window's root
     std::unique_ptr<FreeUpFlow> freeUp_;
     std::unique_ptr<SafekeepingFlow> safekeeping_;
+    std::unique_ptr<RestoreFlow> restore_;
     std::unique_ptr<VersionsFlow> versions_;
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;

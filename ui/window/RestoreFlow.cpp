@@ -1,13 +1,7 @@
-// The one-time offer, on a computer newly connected to the vault, to take the
-// settings and lists the user's other computers keep in sync. Fetching runs
-// on a worker and applies nothing; the offer never interrupts a shown dialog.
-// Only a restore that went through, or "Not now", answers the offer: one that
-// failed says so and offers again, and closing the dialog leaves the offer
-// for the next start.
-
-#include "ui/window/MainWindowController.h"
+#include "ui/window/RestoreFlow.h"
 
 #include "ui/dialogs/DialogHost.h"
+#include "ui/window/state/WindowSources.h"
 #include "language/L.h"
 #include "sync/AppSync.h"
 #include "ui/dialogs/Dialog.h"
@@ -43,12 +37,14 @@ QWidget* restoreNote(const std::string& text) {
 
 }  // namespace
 
-void MainWindowController::offerRestoreIfNew() {
+RestoreFlow::RestoreFlow(DialogHost& host, const WindowSources& sources) : host_(&host), sources_(sources) {}
+
+void RestoreFlow::offerIfNew() {
     if (!sources_.sync || offering_) return;
     auto task = sources_.sync->offerTask();
     if (!task) return;
     offering_ = true;
-    QPointer<MainWindowController> self(this);
+    QPointer<RestoreFlow> self(this);
     Background::run(
         this, [task] { return task(); },
         [self](std::optional<ZoruSync::AppSync::Offer> offer) {
@@ -60,14 +56,14 @@ void MainWindowController::offerRestoreIfNew() {
             auto show = [self, offer] {
                 if (!self) return;
                 self->offering_ = false;
-                self->showRestore(offer->all, offer->summary);
+                self->show(offer->all, offer->summary);
             };
             if (self->host_->modal()) self->host_->queueAfterDialog(show);
             else show();
         });
 }
 
-void MainWindowController::showRestore(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary) {
+void RestoreFlow::show(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary) {
     auto* body = new DialogBody;
     std::vector<QWidget*> views{Dialog::heading(
         summary.question(),
@@ -93,16 +89,16 @@ void MainWindowController::showRestore(std::map<std::string, SyncBody> all, Zoru
     body->set(views);
     Modal* modal = host_->present(body, 620);
 
-    QPointer<MainWindowController> self(this);
+    QPointer<RestoreFlow> self(this);
     QPointer<Modal> weakModal(modal);
     connect(later, &OTButton::clicked, this, [self] {
-        if (self) self->restoreLaterPressed();
+        if (self) self->laterPressed();
     });
     connect(restore, &OTButton::clicked, this, [self] {
         if (self) self->host_->pressPrimary();
     });
     ZoruSync::AppSync* sync = sources_.sync;
-    restoreLater_ = [self, weakModal, sync] {
+    later_ = [self, weakModal, sync] {
         if (self && self->sources_.sync == sync && sync) sync->setOfferedRestore();
         if (weakModal) weakModal->closeModal();
     };
@@ -112,13 +108,13 @@ void MainWindowController::showRestore(std::map<std::string, SyncBody> all, Zoru
     });
 }
 
-void MainWindowController::restoreLaterPressed() {
-    auto later = std::move(restoreLater_);
-    restoreLater_ = nullptr;
+void RestoreFlow::laterPressed() {
+    auto later = std::move(later_);
+    later_ = nullptr;
     if (later) later();
 }
 
-void MainWindowController::restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal) {
+void RestoreFlow::restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal) {
     if (!sources_.sync) return;
     auto restored = sources_.sync->restore(all);
     QPointer<Modal> weakModal(modal);
@@ -135,9 +131,9 @@ void MainWindowController::restorePressed(const std::map<std::string, SyncBody>&
                                              {{"reason", L::word(restored.error().message)}}),
                                    560, u"exclamationmark.triangle"_s),
                    Dialog::buttons({later, again})});
-        QPointer<MainWindowController> self(this);
+        QPointer<RestoreFlow> self(this);
         connect(later, &OTButton::clicked, this, [self] {
-            if (self) self->restoreLaterPressed();
+            if (self) self->laterPressed();
         });
         connect(again, &OTButton::clicked, this, [self] {
             if (self) self->host_->pressPrimary();
@@ -145,7 +141,7 @@ void MainWindowController::restorePressed(const std::map<std::string, SyncBody>&
         return;
     }
     sources_.sync->setOfferedRestore();
-    restoreLater_ = nullptr;
+    later_ = nullptr;
     if (weakModal) weakModal->closeModal();
     // Not over a particular window: the panel shows even with none visible.
     Toast::show(*restored > 0 ? L::t("Restored from your Ostrel account.", "استُعيد من حسابك في Ostrel.")
