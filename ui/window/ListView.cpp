@@ -36,10 +36,6 @@ std::string MainWindowController::cachesFolder() const {
 
 std::vector<Project> MainWindowController::everything() const { return model_.catalog()->entries; }
 
-std::string MainWindowController::projectName(const Clutter& clutter) const {
-    return ProjectList::projectName(clutter, model_.result().projects);
-}
-
 std::vector<Project> MainWindowController::listedProjects() const { return model_.listedProjects(); }
 
 void MainWindowController::refreshList(bool animated) {

@@ -1,40 +1,37 @@
 #pragma once
 // The app's one main window: it wires the model (WindowModel, what the window
 // shows), the views that own their widgets (TopBar, DashboardView, the
-// sidebar, the list, the detail pane), the one dialog at a time and the hooks
+// sidebar, the list, the detail pane), the dialog host and the action flows
+// (freeing up, safekeeping, restoring, the versions screens), and the hooks
 // the app shell listens through, with the sources app/ hands in (this
-// computer's or demo mode's). Every user action, from any menu, link or
-// button, ends in one of its methods. Confined to the GUI thread; slow work
-// runs on the thread pool and comes back through Background::run
-// (Background.h). Long work takes the window's stop token: closing the window
-// asks it to stop, and a stopped result is dropped rather than shown.
+// computer's or demo mode's). It keeps navigation: the scan cycle, the list,
+// the selection and the places. Confined to the GUI thread; slow work runs on
+// the thread pool and comes back through Background::run (ui/kit/Background.h).
+// Long work takes the window's stop token: closing the window asks it to
+// stop, and a stopped result is dropped rather than shown.
 //
-// The class is spread over files by topic: this frame (window, top bar,
-// dialogs, busy work) and one file per area of the window (scan cycle,
-// dashboard, list, actions).
+// The class is spread over files by topic: this frame (window, top bar, the
+// flows' wiring) and one file per area of the window (scan cycle, dashboard,
+// list, detail pane, Trash place).
 
-#include "cleanup/Archiver.h"
 #include "cleanup/Docker.h"
 #include "cleanup/Journal.h"
 #include "cleanup/TrashReview.h"
-#include "projects/Advice.h"
 #include "git/GitHubRepo.h"
+#include "projects/Advice.h"
 #include "projects/ImpactReport.h"
 #include "projects/Scan.h"
+#include "ui/dialogs/DialogHost.h"
+#include "ui/dialogs/FlowWindow.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/views/rules/SidebarRules.h"
 #include "ui/views/rules/StorageFacts.h"
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
 #include "ui/window/state/ScanCycle.h"
+#include "ui/window/state/Summary.h"
 #include "ui/window/state/WindowModel.h"
 #include "ui/window/state/WindowSources.h"
-#include "ui/window/state/Summary.h"
-#include "ui/dialogs/DialogHost.h"
-#include "ui/dialogs/FlowWindow.h"
-#include "ui/dialogs/Modal.h"
-#include "git/OstrelGit.h"
-#include "sync/AppRestore.h"
-#include "vault/VaultMove.h"
 
 #include <QObject>
 #include <QPointer>
@@ -68,10 +65,6 @@ class FreeUpFlow;
 class RestoreFlow;
 class SafekeepingFlow;
 class VersionsFlow;
-class VaultDestination;
-namespace ZoruSync {
-class AppSync;
-}
 class QMenuBar;
 class QScrollArea;
 class QSize;
@@ -144,9 +137,7 @@ public:
     // while an earlier Undo is still moving items back.
     void undoPressed();
 
-    // Actions on projects, named by their folder path: a path that names no
-    // project of the current result does nothing.
-    // "Do all": the ticked steps of the project's plan, in plan order. Notes
+    // "Do all" of the project at a folder path (none there: nothing opens): the ticked steps of the project's plan, in plan order. Notes
     // and steps still waiting for something are never run and are dropped
     // here; nothing left: nothing opens.
     void confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& steps);
@@ -253,7 +244,6 @@ private:
     // is shown again when they changed.
     void readDiskFigures();
     void searchChanged();
-    std::string projectName(const Clutter& clutter) const;
     // The window's state after folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     void build();
@@ -267,11 +257,6 @@ private:
 
     WindowSources sources_;
     QWidget* window_ = nullptr;
-    std::unique_ptr<DialogHost> host_;  // made with the window's root
-    std::unique_ptr<FreeUpFlow> freeUp_;
-    std::unique_ptr<SafekeepingFlow> safekeeping_;
-    std::unique_ptr<RestoreFlow> restore_;
-    std::unique_ptr<VersionsFlow> versions_;
     QWidget* root_ = nullptr;
     QVBoxLayout* rootColumn_ = nullptr;
     TopBar* topBar_ = nullptr;
@@ -321,4 +306,10 @@ private:
     // Shared with the loads' workers, which may outlive the window.
     std::shared_ptr<GitHubList::Loads> gitHubLoads_ = std::make_shared<GitHubList::Loads>();
     std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
+    // Last, so they go first: the flows hold the model and the sources.
+    std::unique_ptr<DialogHost> host_;  // made with the window's root
+    std::unique_ptr<FreeUpFlow> freeUp_;
+    std::unique_ptr<SafekeepingFlow> safekeeping_;
+    std::unique_ptr<RestoreFlow> restore_;
+    std::unique_ptr<VersionsFlow> versions_;
 };
