@@ -110,14 +110,13 @@ void MainWindowController::showDetail() {
     if (place) return;
     if (showRepoDetail()) return;
     std::optional<Project> shown;
-    const auto& selected = model_.selected();
-    if (selected && selected->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
+    if (const auto selected = model_.selection(); selected && !selected->isRepository()) {
         for (const auto& p : model_.result().projects)
-            if (p.id() == *selected) shown = p;
+            if (p.id() == selected->name) shown = p;
         // The two shared-folder entries are in the list's entries only.
         if (!shown)
             for (const auto& p : everything())
-                if (p.id() == *selected) shown = p;
+                if (p.id() == selected->name) shown = p;
     }
     // Nothing to show leaves the pane empty at its width: the dashboard
     // beside it keeps its place rather than jumping wider and back.
@@ -138,12 +137,11 @@ void MainWindowController::showDetail() {
 // A selected GitHub row shows its repository; a key whose repository has left
 // the list is shown as no selection. Returns whether the pane shows one.
 bool MainWindowController::showRepoDetail() {
-    const auto& selected = model_.selected();
-    if (!selected || selected->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) return false;
+    const auto selected = model_.selection();
+    if (!selected || !selected->isRepository()) return false;
     const auto& repos = model_.gitHubRepos();
-    const auto found = std::find_if(repos.begin(), repos.end(), [&](const GitHub::Repo& r) {
-        return ProjectList::gitHubKeyPrefix + r.fullName == *selected;
-    });
+    const auto found =
+        std::find_if(repos.begin(), repos.end(), [&](const GitHub::Repo& r) { return r.fullName == selected->name; });
     if (found == repos.end()) return false;
     // The list is rebuilt on every keystroke of the search: the same record
     // keeps its page, scroll position and all.

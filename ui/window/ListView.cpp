@@ -61,7 +61,7 @@ void MainWindowController::refreshList(bool animated) {
         } else {
             auto* row = new GitHubRow((*repoList)[i - rows->size()], web);
             row->onSelect = [self](const GitHub::Repo& r) {
-                if (self) self->select(ProjectList::gitHubKeyPrefix + r.fullName);
+                if (self) self->select(ProjectList::RowKey::repository(r.fullName).text());
             };
             made = row;
         }

@@ -176,6 +176,8 @@ public:
     // `notHere` of them are not cloned on this computer. "Show them" opens
     // the GitHub place.
     void showGitHubChosen(const std::vector<GitHub::Repo>& repositories, int notHere);
+    // Selects a row by its key (ProjectList::RowKey's text); the rows and the
+    // pane follow the model's selection.
     void select(const std::optional<std::string>& key);
     void selectNamed(const std::string& name);
     // The selected project's or repository's page: brings its impact report
@@ -220,6 +222,8 @@ private:
     // The views follow the model: a change to what they show refreshes them
     // at once, or on later turns when it was made inside `changeLater`.
     void modelMoved(WindowModel::Touched touched, bool fresh);
+    // The rows, the pane, its report and versions row follow the selection.
+    void selectionMoved();
     void refreshViews();
     // For the answers of workers: the summary and the list catch up with the
     // changes `change` makes on two later turns, one each, so an answer never

@@ -77,7 +77,7 @@ const WindowModel::Listed& WindowModel::list() {
     listed_.keys.clear();
     listed_.keys.reserve(listed_.rows.size() + listed_.repos.size());
     for (std::size_t i : listed_.rows) listed_.keys.push_back(made->entries[i].id());
-    for (const auto& r : listed_.repos) listed_.keys.push_back(ProjectList::gitHubKeyPrefix + r.fullName);
+    for (const auto& r : listed_.repos) listed_.keys.push_back(ProjectList::RowKey::repository(r.fullName).text());
     listed_.catalog = std::move(made);
     moved(Touched::quiet);
     return listed_;
@@ -92,7 +92,12 @@ std::vector<Project> WindowModel::listedProjects() const {
 
 void WindowModel::select(std::optional<std::string> key) {
     selected_ = std::move(key);
-    moved(Touched::quiet);
+    moved(Touched::selection);
+}
+
+std::optional<ProjectList::RowKey> WindowModel::selection() const {
+    if (!selected_) return std::nullopt;
+    return ProjectList::RowKey::read(*selected_);
 }
 
 bool WindowModel::startReport(const std::string& id) {
