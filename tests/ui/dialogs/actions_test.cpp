@@ -7,6 +7,7 @@
 
 #include "ActionFixture.h"
 
+#include "cleanup/Archiver.h"
 #include "cleanup/Journal.h"
 #include "git/GitActions.h"
 #include "projects/Advice.h"
@@ -15,6 +16,8 @@
 #include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OTButton.h"
 #include "ui/dialogs/TickOption.h"
+#include "ui/window/FreeUpFlow.h"
+#include "ui/window/SafekeepingFlow.h"
 
 
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
 #include "ui/dialogs/rules/FreeUpModel.h"
+#include "ui/window/FreeUpFlow.h"
 
 #include <QAbstractButton>
 

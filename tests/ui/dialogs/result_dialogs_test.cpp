@@ -9,6 +9,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTToast.h"
 #include "ui/dialogs/DialogBody.h"
+#include "ui/window/SafekeepingFlow.h"
 
 #include <QTest>
 

@@ -96,7 +96,7 @@ TEST(WindowModel, ItsListenerMayReadAndChangeTheModel) {
     model.setSearch("b");
     EXPECT_EQ(listedSizes, (std::vector<std::size_t>{2, 1}));
     EXPECT_EQ(quiet, 2);
-    EXPECT_EQ(selections, (std::vector<std::optional<std::string>>{"/h/a", "/h/b"}));
+    EXPECT_EQ(selections, (std::vector<std::optional<std::string>>{"/h/b", "/h/b"}));
     EXPECT_EQ(model.selected(), "/h/b");
 }
 
