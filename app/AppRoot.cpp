@@ -17,7 +17,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 
@@ -243,18 +243,20 @@ void AppRoot::buildMenu() {
 void AppRoot::makeAndShowMainWindow() {
     // Demo or real is decided here, once, by the sources the window gets.
     if (flags_.demo) demo_ = std::make_unique<DemoScript>(flags_);
-    main_ = std::make_unique<MainWindowController>(demo_ ? demo_->sources(bundle_) : WindowSources::system(bundle_));
+    WindowSources sources = demo_ ? demo_->sources(bundle_) : WindowSources::system(bundle_);
+    if (vault_) {
+        sources.vault = vault_.get();
+        sources.openVaultLink = [](const std::string& link) { QDesktopServices::openUrl(QUrl(qs(link))); };
+    }
+    sources.sync = sync_.get();
+    main_ = std::make_unique<MainWindowController>(std::move(sources));
     main_->setMenuBar(menuBar_);
     main_->setOpenSettings([this] { openSettings(); });
     // Kept clear of the screen columns the family's other apps claim. Not
     // while the demo takes its pictures: those show the window at its
     // opening size, larger than the offscreen screen they are taken on.
     if (!flags_.shots) family::AppRoom::manage(main_->window());
-    if (vault_) {
-        main_->setVault(vault_.get(), [](const std::string& link) { QDesktopServices::openUrl(QUrl(qs(link))); });
-        StorageView::setVaultConnected([this] { return vault_->isConnected(); });
-    }
-    main_->setSync(sync_.get());
+    if (vault_) StorageView::setVaultConnected([this] { return vault_->isConnected(); });
     main_->setOnWindowClosed([this] {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
     });

@@ -15,13 +15,17 @@
 #include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTAlert.h"
+#include "ui/versions/VersionsFlow.h"
 #include "ui/versions/Working.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
-#include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/kit/Background.h"
+#include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/window/RestoreFlow.h"
+#include "ui/window/SafekeepingFlow.h"
+#include "ui/window/FreeUpFlow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -189,27 +193,27 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         return [this, name] { shot(name); };
     };
     auto closeDialog = [m] {
-        if (m->modal()) m->modal()->closeModal();
+        if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
     };
-    auto pressPrimary = [m] { m->pressDialogPrimary(); };
+    auto pressPrimary = [m] { m->dialogs().pressPrimary(); };
     auto report = [m] { m->scrollToReport(); };
     // A dialog is up and no work is running in it.
-    auto settled = [m] { return m->modal() && !m->modal()->isBusy(); };
-    auto noDialog = [m] { return !m->modal(); };
+    auto settled = [m] { return m->dialogs().modal() && !m->dialogs().modal()->isBusy(); };
+    auto noDialog = [m] { return !m->dialogs().modal(); };
     // The selected project's impact report has been read (on a worker).
     auto reportIn = [m] {
         const auto& key = m->model().selected();
         return key && m->model().reports().count(*key) > 0;
     };
     // The vault move's busy form while it is pictured.
-    auto moving = std::make_shared<MainWindowController::Busy>();
+    auto moving = std::make_shared<DialogHost::Busy>();
     auto withProject = [this](const std::string& name, std::function<void(const Project&)> act) {
         return [this, name, act] {
             if (const Project* p = named(name)) act(*p);
         };
     };
     auto archive = [m, withProject](const std::string& name) {
-        return withProject(name, [m](const Project& p) { m->archiveProject(p.url); });
+        return withProject(name, [m](const Project& p) { m->safekeeping().archiveProject(p.url); });
     };
     std::vector<Step> steps{
         // A project's suggestions, and the road of tidying it with "Do all".
@@ -296,7 +300,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         {0.4, [m] {
              m->setFilter(Filter::all);
              m->selectNamed("storefront-web");
-             m->dockerPressed();
+             m->freeUp().dockerPressed();
          },
          settled},
         {1.0, shoot("docker")},
@@ -305,13 +309,13 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         // so each screen is filled with the sample projects' folders.
         {0.4, [m] {
              auto* body = new DialogBody;
-             m->showVaultWaiting(body, m->present(body));
+             m->freeUp().showVaultWaiting(body, m->dialogs().present(body));
          }},
         {1.0, shoot("vault-approve")},
         {0.2, closeDialog, noDialog},
         {0.4, [m, moving] {
              auto* body = new DialogBody;
-             *moving = m->startBusy(m->present(body), body, m->vaultMovingForm());
+             *moving = m->dialogs().startBusy(m->dialogs().present(body), body, m->freeUp().vaultMovingForm());
              moving->say(std::nullopt, 0.45);
          }},
         {1.0, shoot("vault-moving")},
@@ -325,13 +329,13 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              VaultMove::Outcome outcome;
              outcome.saved = {"node_modules", ".next"};
              outcome.bytes = 734'003'200;
-             m->showVaultMoved(outcome, body, m->present(body));
+             m->freeUp().showVaultMoved(outcome, body, m->dialogs().present(body));
          }},
         {1.2, shoot("vault-moved")},
         {0.2, closeDialog, noDialog},
         {0.4, [m] {
              auto* body = new DialogBody;
-             m->showVaultFailed(VaultMove::didNotMatch("node_modules").message, body, m->present(body));
+             m->freeUp().showVaultFailed(VaultMove::didNotMatch("node_modules").message, body, m->dialogs().present(body));
          }},
         {1.0, shoot("vault-failed")},
         {0.2, closeDialog, noDialog},
@@ -343,7 +347,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              offer.projects = 1;
              offer.missingProjects = {{"brand-site", "brand-site", "~/Projects/brand-site"}};
              offer.historyDays = 14;
-             m->showRestore({}, offer);
+             m->restore().show({}, offer);
          }},
         {1.2, shoot("restore-offer")},
         {0.2, closeDialog, noDialog},
@@ -387,11 +391,11 @@ std::vector<DemoScript::Step> DemoScript::tour() {
     // in the vault on this computer; without one there are no versions to show.
     if (versions_ && !versions_->environment().empty()) {
         auto inDialog = [m](const char* name) {
-            return [m, name] { return m->modal() && !m->modal()->isBusy() && m->modal()->findChild<QWidget*>(QString::fromLatin1(name)); };
+            return [m, name] { return m->dialogs().modal() && !m->dialogs().modal()->isBusy() && m->dialogs().modal()->findChild<QWidget*>(QString::fromLatin1(name)); };
         };
         auto jobDone = [m] {
-            if (!m->modal() || m->modal()->isBusy()) return false;
-            auto* working = m->modal()->findChild<WorkingView*>();
+            if (!m->dialogs().modal() || m->dialogs().modal()->isBusy()) return false;
+            auto* working = m->dialogs().modal()->findChild<WorkingView*>();
             return !working || working->tileShown();
         };
         auto cardRead = [m] {
@@ -400,7 +404,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
         };
         const std::vector<Step> versions{
             {0.2, [m, this] {
-                 if (m->modal()) m->modal()->closeModal();
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  main_->selectNamed("design-tokens");
              },
              cardRead},
@@ -410,26 +414,26 @@ std::vector<DemoScript::Step> DemoScript::tour() {
                  if (QWidget* box = m->detail()->versionsBox()) m->detail()->scroll()->ensureWidgetVisible(box, 0, 160);
              }},
             {3.5, shoot("versions")},
-            {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.here")},
+            {0.2, withProject("design-tokens", [m](const Project& p) { m->versions().showHistory(p); }), inDialog("versions.here")},
             {2.0, shoot("history")},
             {0.2, withProject("design-tokens", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
-                 m->saveVersion(p);
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
+                 m->versions().saveVersion(p);
              })},
             {0.8, pressPrimary, jobDone, 120},
             {3.5, shoot("saved-version")},
             {0.2, withProject("design-tokens", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
                  (void)platform::files::writeAtomically(p.url + "/radius.js", "export const radius = { s: 6, m: 12 }\n");
                  (void)platform::files::writeAtomically(p.url + "/motion.js", "/* motion */\n");
-                 m->showCompare(p);
+                 m->versions().showCompare(p);
              }),
              inDialog("dialog.primary")},
             {2.0, shoot("compare")},
-            {0.2, withProject("design-tokens", [m](const Project& p) { m->showHistory(p); }), inDialog("versions.goBack")},
+            {0.2, withProject("design-tokens", [m](const Project& p) { m->versions().showHistory(p); }), inDialog("versions.goBack")},
             {0.4, [m] {
                  // The oldest version listed.
-                 const auto backs = m->modal()->findChildren<QAbstractButton*>(QStringLiteral("versions.goBack"));
+                 const auto backs = m->dialogs().modal()->findChildren<QAbstractButton*>(QStringLiteral("versions.goBack"));
                  if (!backs.isEmpty()) backs.back()->click();
              },
              inDialog("dialog.primary")},
@@ -437,20 +441,20 @@ std::vector<DemoScript::Step> DemoScript::tour() {
             {0.2, pressPrimary, jobDone, 120},
             {1.0, shoot("went-back")},
             {0.2, withProject("pathfinder-rs", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
-                 m->startVersions(p);
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
+                 m->versions().startVersions(p);
              })},
             {1.0, shoot("start-versions")},
             {0.2, pressPrimary, jobDone, 120},
             {1.0, shoot("started")},
             {0.2, withProject("TidyNotes", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
-                 m->linkVersions(p);
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
+                 m->versions().linkVersions(p);
              })},
             {1.0, shoot("link-versions")},
             {0.2, withProject("storefront-web", [m](const Project& p) {
-                 if (m->modal()) m->modal()->closeModal();
-                 m->migrateFromGitHub(p);
+                 if (m->dialogs().modal()) m->dialogs().modal()->closeModal();
+                 m->versions().migrateFromGitHub(p);
              }),
              inDialog("versions.repository")},
             {2.0, shoot("move-from-github")},

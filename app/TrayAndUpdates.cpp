@@ -6,7 +6,7 @@
 #include "app/UpdateController.h"
 #include "app/shell/UpdateFeed.h"
 #include "config/Preferences.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include <QApplication>

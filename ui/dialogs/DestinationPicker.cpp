@@ -8,7 +8,7 @@
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
 #include "ui/views/Theme.h"
-#include "ui/window/state/DestinationChoice.h"
+#include "ui/dialogs/rules/DestinationChoice.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 // detail line and its size; "Show all" past the seventh row. The owner reads
 // the ticked folders, their count and bytes. Main thread only.
 
-#include "ui/window/state/FreeUpModel.h"
+#include "ui/dialogs/rules/FreeUpModel.h"
 
 #include <QAbstractButton>
 #include <QWidget>

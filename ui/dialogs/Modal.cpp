@@ -2,7 +2,7 @@
 
 #include "ui/kit/Kit.h"
 #include "ui/views/Glass.h"
-#include "ui/window/state/DialogRules.h"
+#include "ui/dialogs/rules/DialogRules.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -13,7 +13,7 @@
 #include "ui/kit/OTType.h"
 #include "ui/views/Labels.h"
 #include "ui/views/Theme.h"
-#include "ui/window/state/ActionWords.h"
+#include "ui/dialogs/rules/ActionWords.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

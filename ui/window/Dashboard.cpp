@@ -14,7 +14,7 @@
 #include "ui/views/Sidebar.h"
 #include "ui/views/Theme.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/state/Summary.h"
 
 void MainWindowController::readDiskFigures() {
@@ -32,7 +32,12 @@ void MainWindowController::readDiskFigures() {
 }
 
 void MainWindowController::modelMoved(WindowModel::Touched touched, bool fresh) {
-    // Moves made by a refresh itself (the listing, the selection kept) are quiet.
+    // A selection, also the one a refresh keeps, shows at once.
+    if (touched == WindowModel::Touched::selection) {
+        selectionMoved();
+        return;
+    }
+    // Moves made by a refresh itself (the listing) are quiet.
     if (touched == WindowModel::Touched::quiet || refreshing_) return;
     summaryBehind_ = true;
     if (touched == WindowModel::Touched::shown) listBehind_ = true;

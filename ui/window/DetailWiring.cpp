@@ -4,10 +4,14 @@
 // Its buttons reach the controller's actions through the pane's closures.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/SafekeepingFlow.h"
+#include "ui/window/FreeUpFlow.h"
 
+#include "ui/versions/VersionsFlow.h"
+#include "ui/dialogs/DialogHost.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Dialog.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include "git/OstrelGit.h"
 #include "language/L.h"
@@ -34,38 +38,38 @@ DetailPanel* MainWindowController::buildDetail() {
         if (!self) return;
         std::vector<std::string> folders;
         for (const auto& c : chosen) folders.push_back(c.url);
-        self->freeUpFolders(project.url, folders);
+        self->freeUp_->freeUpFolders(project.url, folders);
     };
     detail_->onArchive = [self](const Project& project) {
-        if (self) self->archiveProject(project.url);
+        if (self) self->safekeeping_->archiveProject(project.url);
     };
     detail_->onBackUp = [self](const Project& project) {
-        if (self) self->backUpProjects({project.url});
+        if (self) self->safekeeping_->backUpProjects({project.url});
     };
     detail_->onDoAll = [self](const std::vector<PlanStep>& steps, const Project& project) {
         if (self) self->confirmDoAll(project.url, steps);
     };
     detail_->versionsInstalled = [tool = sources_.versions] { return tool.isInstalled(); };
     detail_->onHistory = [self](const Project& project) {
-        if (self) self->showHistory(project);
+        if (self) self->versions_->showHistory(project);
     };
     detail_->onSaveVersion = [self](const Project& project) {
-        if (self) self->saveVersion(project);
+        if (self) self->versions_->saveVersion(project);
     };
     detail_->onCompare = [self](const Project& project) {
-        if (self) self->showCompare(project);
+        if (self) self->versions_->showCompare(project);
     };
     detail_->onStartVersions = [self](const Project& project) {
-        if (self) self->startVersions(project);
+        if (self) self->versions_->startVersions(project);
     };
     detail_->onLinkVersions = [self](const Project& project) {
-        if (self) self->linkVersions(project);
+        if (self) self->versions_->linkVersions(project);
     };
     detail_->onMigrate = [self](const Project& project) {
-        if (self) self->migrateFromGitHub(project);
+        if (self) self->versions_->migrateFromGitHub(project);
     };
     detail_->onConnectGit = [self] {
-        if (self) self->connectGitPressed();
+        if (self) self->versions_->connectGitPressed();
     };
     detail_->onWhySafe = [self] {
         if (self) self->whySafePressed();
@@ -90,9 +94,9 @@ void MainWindowController::whySafePressed() {
                                     "لا يفعل Ostrel Zoru إلا ما لا يُضيّع عملك، وبترتيب يُبقيه كذلك."),
                                560, QStringLiteral("checkmark.shield")),
                Dialog::itemList(rows, 4), Dialog::buttons({Dialog::closeButton(L::t("Got it", "فهمت"), true)})});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [weakModal] {
+    host_->setPrimary(modal, [weakModal] {
         if (weakModal) weakModal->closeModal();
     });
 }
@@ -106,14 +110,13 @@ void MainWindowController::showDetail() {
     if (place) return;
     if (showRepoDetail()) return;
     std::optional<Project> shown;
-    const auto& selected = model_.selected();
-    if (selected && selected->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
+    if (const auto selected = model_.selection(); selected && !selected->isRepository()) {
         for (const auto& p : model_.result().projects)
-            if (p.id() == *selected) shown = p;
+            if (p.id() == selected->name) shown = p;
         // The two shared-folder entries are in the list's entries only.
         if (!shown)
             for (const auto& p : everything())
-                if (p.id() == *selected) shown = p;
+                if (p.id() == selected->name) shown = p;
     }
     // Nothing to show leaves the pane empty at its width: the dashboard
     // beside it keeps its place rather than jumping wider and back.
@@ -134,12 +137,11 @@ void MainWindowController::showDetail() {
 // A selected GitHub row shows its repository; a key whose repository has left
 // the list is shown as no selection. Returns whether the pane shows one.
 bool MainWindowController::showRepoDetail() {
-    const auto& selected = model_.selected();
-    if (!selected || selected->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) return false;
+    const auto selected = model_.selection();
+    if (!selected || !selected->isRepository()) return false;
     const auto& repos = model_.gitHubRepos();
-    const auto found = std::find_if(repos.begin(), repos.end(), [&](const GitHub::Repo& r) {
-        return ProjectList::gitHubKeyPrefix + r.fullName == *selected;
-    });
+    const auto found =
+        std::find_if(repos.begin(), repos.end(), [&](const GitHub::Repo& r) { return r.fullName == selected->name; });
     if (found == repos.end()) return false;
     // The list is rebuilt on every keystroke of the search: the same record
     // keeps its page, scroll position and all.

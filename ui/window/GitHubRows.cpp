@@ -4,14 +4,15 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "language/L.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/GitHubBadge.h"
 #include "ui/views/TagFlow.h"
 #include "ui/views/Theme.h"
-#include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/kit/Background.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include <QHBoxLayout>
 
@@ -63,17 +64,17 @@ void MainWindowController::showGitHubChosen(const std::vector<GitHub::Repo>& rep
         auto* show = new OTButton(qs(L::t("Show them", "اعرضها")), OTButton::Kind::primary);
         QPointer<MainWindowController> self(this);
         connect(show, &OTButton::clicked, this, [self] {
-            if (self) self->pressDialogPrimary();
+            if (self) self->host_->pressPrimary();
         });
         buttons.push_back(show);
     }
     body->set({badgeHolder,
                Dialog::heading(GitHubList::chosenTitle(repositories.size()), GitHubList::chosenDetail(notHere), 560, QString()),
                tags, Dialog::buttons(buttons)});
-    Modal* modal = present(body, 500);
+    Modal* modal = host_->present(body, 500);
     QPointer<Modal> m(modal);
     QPointer<MainWindowController> self(this);
-    setDialogPrimary(modal, [m, self] {
+    host_->setPrimary(modal, [m, self] {
         if (m) m->closeModal();
         if (self) self->showSection(Sidebar::Section::github);
     });

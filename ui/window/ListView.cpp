@@ -3,6 +3,8 @@
 // the empty state; and the switches between sidebar places.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/SafekeepingFlow.h"
+#include "ui/window/FreeUpFlow.h"
 
 #include "language/L.h"
 #include "platform/Places.h"
@@ -17,7 +19,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/TopBar.h"
 #include "ui/window/NaturalOrder.h"
-#include "ui/window/state/FreeUpModel.h"
+#include "ui/dialogs/rules/FreeUpModel.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -33,10 +35,6 @@ std::string MainWindowController::cachesFolder() const {
 }
 
 std::vector<Project> MainWindowController::everything() const { return model_.catalog()->entries; }
-
-std::string MainWindowController::projectName(const Clutter& clutter) const {
-    return ProjectList::projectName(clutter, model_.result().projects);
-}
 
 std::vector<Project> MainWindowController::listedProjects() const { return model_.listedProjects(); }
 
@@ -63,7 +61,7 @@ void MainWindowController::refreshList(bool animated) {
         } else {
             auto* row = new GitHubRow((*repoList)[i - rows->size()], web);
             row->onSelect = [self](const GitHub::Repo& r) {
-                if (self) self->select(ProjectList::gitHubKeyPrefix + r.fullName);
+                if (self) self->select(ProjectList::RowKey::repository(r.fullName).text());
             };
             made = row;
         }
@@ -144,7 +142,7 @@ void MainWindowController::showFolder(const std::string& path) {
 void MainWindowController::setFilter(std::optional<Filter> f) { showSection(ProjectList::sectionOf(f.value_or(Filter::all))); }
 
 void MainWindowController::rowAction(const std::string& key, const Project& project) {
-    if (key == "free") confirmFreeUp(project.clutter, FreeUp::projectTitle(project.name()));
-    else if (key == "archive") archiveProject(project.url);
-    else if (key == "backUp") backUpProjects({project.url});
+    if (key == "free") freeUp_->confirmFreeUp(project.clutter, FreeUp::projectTitle(project.name()));
+    else if (key == "archive") safekeeping_->archiveProject(project.url);
+    else if (key == "backUp") safekeeping_->backUpProjects({project.url});
 }

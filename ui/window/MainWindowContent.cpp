@@ -3,6 +3,7 @@
 // two pages of places: storage and the Trash), then the detail pane.
 
 #include "ui/window/MainWindowController.h"
+#include "ui/window/FreeUpFlow.h"
 #include "ui/window/ScanPage.h"
 
 #include "config/AppConfig.h"
@@ -89,7 +90,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
         if (self) self->showSection(Sidebar::Section::trash);
     };
     storageView_->onDocker = [self] {
-        if (self) self->dockerPressed();
+        if (self) self->freeUp_->dockerPressed();
     };
     storageView_->onConnectGitHub = [self] {
         if (self && self->openSettings_) self->openSettings_();
@@ -102,7 +103,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
 
     trashView_ = new TrashReviewView;
     trashView_->onDelete = [self](std::vector<TrashItem> items) {
-        if (self) self->confirmDeleteForGood(items);
+        if (self) self->freeUp_->confirmDeleteForGood(items);
     };
     trashView_->onPutBack = [self](TrashItem item) {
         if (self) self->putBack(item);
@@ -118,7 +119,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
         if (self) self->attentionPressed();
     };
     dashboard_->onDocker = [self] {
-        if (self) self->dockerPressed();
+        if (self) self->freeUp_->dockerPressed();
     };
     // The dashboard and the detail pane make one page, so the scanning page
     // covers both; a new window opens on it until a result is in.

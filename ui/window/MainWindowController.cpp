@@ -1,15 +1,22 @@
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "config/AppConfig.h"
 #include "git/GitHub.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"
 #include "ui/dialogs/Modal.h"
+#include "ui/detail/DetailPanel.h"
 #include "ui/kit/Kit.h"
+#include "ui/versions/VersionsFlow.h"
+#include "ui/window/FreeUpFlow.h"
+#include "ui/window/RestoreFlow.h"
+#include "ui/window/SafekeepingFlow.h"
+#include "sync/AppSync.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/NaturalOrder.h"
 
 #include <QByteArray>
@@ -91,6 +98,13 @@ MainWindowController::MainWindowController(WindowSources sources)
         if (auto* screen = QGuiApplication::primaryScreen()) window_->setGeometry(firstFrame(screen->availableGeometry()));
     }
     build();
+    freeUp_ = std::make_unique<FreeUpFlow>(model_, *host_, sources_, flowWindow());
+    safekeeping_ = std::make_unique<SafekeepingFlow>(model_, *host_, sources_, flowWindow());
+    restore_ = std::make_unique<RestoreFlow>(*host_, sources_);
+    versions_ = std::make_unique<VersionsFlow>(
+        model_, *host_, sources_, flowWindow(), [self = QPointer<MainWindowController>(this)](auto status, const Project& project, bool linkable) {
+            if (self && self->detail_) self->detail_->showVersions(std::move(status), project, linkable);
+        });
     readDiskFigures();
     // The icon buttons, icons and dots say their names as tooltips, also in
     // rows, pages and dialogs made later.
@@ -125,13 +139,82 @@ void MainWindowController::stopWork() {
     stopSource_ = std::stop_source();
 }
 
+FlowWindow MainWindowController::flowWindow() {
+    QPointer<MainWindowController> self(this);
+    FlowWindow reach;
+    reach.widget = window_;
+    reach.stop = [self] { return self ? self->stopToken() : std::stop_token(); };
+    reach.reread = [self](const std::vector<std::string>& folders, bool gitChanged) {
+        if (self) self->reread(folders, gitChanged);
+    };
+    reach.rescan = [self] {
+        if (self) self->startScan();
+    };
+    reach.openSettings = [self] {
+        if (self && self->openSettings_) self->openSettings_();
+    };
+    reach.trashed = [self](const TrashBatch& batch) {
+        if (self) self->applyTrashed(batch);
+    };
+    reach.undo = [self] {
+        if (self) self->undoPressed();
+    };
+    reach.refreshUndo = [self] {
+        if (self) self->refreshUndo();
+    };
+    reach.trashEmptied = [self] {
+        if (!self) return;
+        self->refreshUndo();
+        self->loadTrash();
+        self->readDiskFigures();
+    };
+    return reach;
+}
+
+void MainWindowController::freeAllPressed() { freeUp_->freeAll(); }
+
+void MainWindowController::backUpAllPressed() { safekeeping_->backUpAll(); }
+
+void MainWindowController::backUpUnpushed() {
+    // Asked from outside (the menu-bar app) perhaps before any scan: the
+    // projects with work only here are known once one was applied.
+    const bool applied = !model_.result().projects.empty() || !model_.result().roots.empty();
+    if (isScanning_ || !applied) {
+        afterScan_.add([this] { backUpUnpushed(); });
+        if (!isScanning_) startScan();
+        return;
+    }
+    safekeeping_->backUpUnpushed();
+}
+
+void MainWindowController::vaultConnected() {
+    showWindow();
+    window_->raise();
+    window_->activateWindow();
+    freeUp_->vaultConnected();
+    if (sources_.sync) sources_.sync->start(sources_.vault);
+    offerRestoreIfNew();
+}
+
+void MainWindowController::offerRestoreIfNew() { restore_->offerIfNew(); }
+
+void MainWindowController::applyTrashed(const TrashBatch& batch) {
+    model_.applyTrashed(batch);
+    readDiskFigures();
+    refreshUndo();
+}
+
 void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuBar(menuBar); }
 
-bool MainWindowController::isBusy() const { return isScanning_ || modal_ != nullptr; }
+bool MainWindowController::isBusy() const { return isScanning_ || host_->modal() != nullptr; }
 
 void MainWindowController::build() {
     OTWindow::style(window_);
     root_ = new QWidget(window_);
+    QPointer<MainWindowController> self(this);
+    host_ = std::make_unique<DialogHost>(root_, [self](std::optional<std::string> busyWith) {
+        if (self && self->reportToBar_) self->reportToBar_(std::move(busyWith));
+    });
     auto* outer = new QVBoxLayout(window_);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(root_);

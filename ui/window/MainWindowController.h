@@ -1,39 +1,37 @@
 #pragma once
 // The app's one main window: it wires the model (WindowModel, what the window
 // shows), the views that own their widgets (TopBar, DashboardView, the
-// sidebar, the list, the detail pane), the one dialog at a time and the hooks
+// sidebar, the list, the detail pane), the dialog host and the action flows
+// (freeing up, safekeeping, restoring, the versions screens), and the hooks
 // the app shell listens through, with the sources app/ hands in (this
-// computer's or demo mode's). Every user action, from any menu, link or
-// button, ends in one of its methods. Confined to the GUI thread; slow work
-// runs on the thread pool and comes back through Background::run
-// (Background.h). Long work takes the window's stop token: closing the window
-// asks it to stop, and a stopped result is dropped rather than shown.
+// computer's or demo mode's). It keeps navigation: the scan cycle, the list,
+// the selection and the places. Confined to the GUI thread; slow work runs on
+// the thread pool and comes back through Background::run (ui/kit/Background.h).
+// Long work takes the window's stop token: closing the window asks it to
+// stop, and a stopped result is dropped rather than shown.
 //
-// The class is spread over files by topic: this frame (window, top bar,
-// dialogs, busy work) and one file per area of the window (scan cycle,
-// dashboard, list, actions).
+// The class is spread over files by topic: this frame (window, top bar, the
+// flows' wiring) and one file per area of the window (scan cycle, dashboard,
+// list, detail pane, Trash place).
 
-#include "cleanup/Archiver.h"
 #include "cleanup/Docker.h"
 #include "cleanup/Journal.h"
 #include "cleanup/TrashReview.h"
-#include "projects/Advice.h"
 #include "git/GitHubRepo.h"
+#include "projects/Advice.h"
 #include "projects/ImpactReport.h"
 #include "projects/Scan.h"
+#include "ui/dialogs/DialogHost.h"
+#include "ui/dialogs/FlowWindow.h"
+#include "ui/dialogs/Modal.h"
 #include "ui/views/rules/SidebarRules.h"
 #include "ui/views/rules/StorageFacts.h"
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
 #include "ui/window/state/ScanCycle.h"
+#include "ui/window/state/Summary.h"
 #include "ui/window/state/WindowModel.h"
 #include "ui/window/state/WindowSources.h"
-#include "ui/window/state/Summary.h"
-#include "ui/dialogs/Modal.h"
-#include "ui/window/state/DialogFlow.h"
-#include "git/OstrelGit.h"
-#include "sync/AppRestore.h"
-#include "vault/VaultMove.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,12 +61,10 @@ class SidebarView;
 class StorageView;
 class TopBar;
 class TrashReviewView;
-class OTField;
-class WorkingView;
-class VaultDestination;
-namespace ZoruSync {
-class AppSync;
-}
+class FreeUpFlow;
+class RestoreFlow;
+class SafekeepingFlow;
+class VersionsFlow;
 class QMenuBar;
 class QScrollArea;
 class QSize;
@@ -94,8 +90,6 @@ public:
     const WindowModel& model() const { return model_; }
     // A scan runs (or the sources are still being made).
     bool isScanning() const { return isScanning_; }
-    // The newest archive or git-history backup folder saved.
-    const std::optional<std::string>& lastSaved() const { return lastSaved_; }
     // The Trash place's items, as last audited (none: not audited yet).
     const std::optional<std::vector<TrashItem>>& trashItems() const { return trashItems_; }
 
@@ -123,45 +117,10 @@ public:
     // Asks the running work to stop; work started later gets a fresh token.
     void stopWork();
 
-    // --- Dialogs: one at a time ---
-    Modal* modal() const { return modal_; }
-    // The default button's action of `modal` (kept with that dialog, so a
-    // dialog waiting behind a busy one keeps its own). Cleared when it closes.
-    void setDialogPrimary(Modal* modal, std::function<void()> action);
-    // Shows `body` in a new modal over the window, replacing a shown dialog at
-    // once, unless that one is busy: then the new one is shown when the busy
-    // one closes. The card is `width` + 60, between 600 and 720.
-    Modal* present(DialogBody* body, double width = 620);
-    void pressDialogPrimary();
-    // Actions waiting for the shown dialog to close; one runs per close.
-    void queueAfterDialog(std::function<void()> action);
-    // The animated check mark of a success dialog.
-    QWidget* successMark();
-    // A wrapper that centres `view` horizontally: at its own width, or
-    // filling the room up to `width`.
-    QWidget* centred(QWidget* view, std::optional<int> width = std::nullopt);
-
-    // --- Busy work in a dialog ---
-    // A status text, a progress fraction, or both. Safe from any thread.
-    using Say = std::function<void(std::optional<std::string>, std::optional<double>)>;
-    struct Busy {
-        Say say;
-        std::function<void()> finish;
-    };
-    struct BusyForm {
-        QWidget* heading = nullptr;
-        bool known = false;      // the work reports a fraction
-        double start = 0;        // first and lowest value of the orb
-        std::optional<std::string> status;  // first status line; none: no line
-        std::optional<std::string> bar;     // told to the menu-bar app while working
-    };
-    Busy startBusy(Modal* modal, DialogBody* body, const BusyForm& form);
-    // Runs `work` on the thread pool with the busy form shown, then `finish`
-    // and `done` on the GUI thread. `done` runs even when the dialog was
-    // closed meanwhile, so the window always learns what the work did.
-    template <class Outcome>
-    void runBusy(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Outcome(const Say&)> work,
-                 std::function<void(Outcome)> done);
+    // The one dialog at a time and the busy work shown in it.
+    DialogHost& dialogs() const { return *host_; }
+    using Say = DialogHost::Say;
+    using BusyForm = DialogHost::BusyForm;
 
     // --- Actions (by area) ---
     void startScan();
@@ -178,79 +137,31 @@ public:
     // while an earlier Undo is still moving items back.
     void undoPressed();
 
-    // --- Actions on projects, named by their folder path: the entries of the
-    // detail pane's buttons, the list rows' actions, the menus and the demo.
-    // A path that names no project of the current result does nothing. ---
-    // Every clutter folder of the project, titled "Free up <name>".
-    void freeUpProject(const std::string& projectPath);
-    // Only the given clutter folders of the project (paths of its clutter;
-    // unknown ones are left out), titled "Free up <name>".
-    void freeUpFolders(const std::string& projectPath, const std::vector<std::string>& folders);
-    // The one entry of every free-up request: an empty list opens nothing.
-    void confirmFreeUp(const std::vector<Clutter>& clutter, const std::string& title);
-    void archiveProject(const std::string& projectPath);
-    // The git-history back-up dialog for these projects (those without git
-    // are left out; none left: nothing opens).
-    void backUpProjects(const std::vector<std::string>& projectPaths);
-    // "Do all": the ticked steps of the project's plan, in plan order. Notes
+    // "Do all" of the project at a folder path (none there: nothing opens): the ticked steps of the project's plan, in plan order. Notes
     // and steps still waiting for something are never run and are dropped
     // here; nothing left: nothing opens.
     void confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& steps);
     // The dialog that says why the detail pane's plan cannot lose work.
     void whySafePressed();
-    // Clears Docker's unused images and build cache; nothing while unknown.
-    void dockerPressed();
-    // Deleting the given items of the Trash review for good, after asking.
-    void confirmDeleteForGood(const std::vector<TrashItem>& items);
-    // Shows the newest archive or backup folder in the file manager.
-    void revealLastArchive();
     // The Trash place: audits the journal's items off the GUI thread.
     void loadTrash();
     // Puts one item of the Trash place back where it came from.
     void putBack(const TrashItem& item);
 
-    // --- The vault and settings sync, handed in by app/ (none in demo mode
-    // or without the vault app); both outlive the window. `openLink` opens
-    // the vault app's connect link. ---
-    void setVault(VaultDestination* vault, std::function<void(const std::string&)> openLink);
-    void setSync(ZoruSync::AppSync* sync);
-    // The free-up list's Move to Vault button: its ticked rows go into the
-    // vault, after the vault app's approval the first time.
-    void moveToVaultPressed();
     // The vault app granted access: a waiting move goes on, sync starts and
     // the restore offer follows.
     void vaultConnected();
-    // Asks the vault once (off the GUI thread) whether this computer should
-    // take the user's synced settings and lists; the offer waits for a shown
-    // dialog to close.
+    // The restore offer of a computer new to the vault (RestoreFlow).
     void offerRestoreIfNew();
-    void restoreLaterPressed();
-    // The offer's dialog; the demo tour pictures it with its sample offer.
-    void showRestore(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary);
-    // The vault move's screens, each filling a shown dialog; the demo tour
-    // pictures them too.
-    void showVaultWaiting(DialogBody* body, Modal* modal);
-    BusyForm vaultMovingForm() const;
-    void showVaultMoved(const VaultMove::Outcome& outcome, DialogBody* body, Modal* modal);
-    void showVaultFailed(const std::string& why, DialogBody* body, Modal* modal);
 
-    // --- Versions screens: each opens its dialog for the project; the work
-    // runs in that dialog through the versions tool. ---
-    void saveVersion(const Project& project);
-    void showHistory(const Project& project);
-    void showCompare(const Project& project);
-    void startVersions(const Project& project);
-    void linkVersions(const Project& project);
-    void migrateFromGitHub(const Project& project);
-    // Asks the vault app for this computer's versions connection.
-    void connectGitPressed();
-    // The full names moved in by the last successful move from GitHub.
-    const std::optional<std::vector<std::string>>& migrated() const { return migrated_; }
-    // Rows of the History dialog and of the move from GitHub.
-    static constexpr std::size_t historyShown = 12;
-    static constexpr std::size_t migrateShown = 30;
-    // After a job started from History, History comes back this much later.
-    static constexpr double historyReturn = 1.6;
+    // The restore offer's dialog.
+    RestoreFlow& restore() const { return *restore_; }
+    // Archives and git-history back-ups.
+    SafekeepingFlow& safekeeping() const { return *safekeeping_; }
+    // Freeing space: the free-up list, the vault move, the Trash and Docker.
+    FreeUpFlow& freeUp() const { return *freeUp_; }
+    // The versions screens and the detail pane's versions row.
+    VersionsFlow& versions() const { return *versions_; }
 
     // --- Scan cycle, dashboard, list and facts ---
     using Filter = ProjectList::Filter;
@@ -265,6 +176,8 @@ public:
     // `notHere` of them are not cloned on this computer. "Show them" opens
     // the GitHub place.
     void showGitHubChosen(const std::vector<GitHub::Repo>& repositories, int notHere);
+    // Selects a row by its key (ProjectList::RowKey's text); the rows and the
+    // pane follow the model's selection.
     void select(const std::optional<std::string>& key);
     void selectNamed(const std::string& name);
     // The selected project's or repository's page: brings its impact report
@@ -309,6 +222,8 @@ private:
     // The views follow the model: a change to what they show refreshes them
     // at once, or on later turns when it was made inside `changeLater`.
     void modelMoved(WindowModel::Touched touched, bool fresh);
+    // The rows, the pane, its report and versions row follow the selection.
+    void selectionMoved();
     void refreshViews();
     // For the answers of workers: the summary and the list catch up with the
     // changes `change` makes on two later turns, one each, so an answer never
@@ -333,43 +248,16 @@ private:
     // is shown again when they changed.
     void readDiskFigures();
     void searchChanged();
-    std::string projectName(const Clutter& clutter) const;
     // The window's state after folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     void build();
+    // What the action flows ask of this window.
+    FlowWindow flowWindow();
     void buildNotice(QVBoxLayout* column);
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
     void undoLastBatch();  // the journal's last batch back (after the busy check)
-    const Project* projectAt(const std::string& path) const;
-    struct Checked;
-    void showFreeUp(std::vector<Clutter> clutter, std::string title, std::shared_ptr<Checked> checked,
-                    DialogBody* body, Modal* modal);
-    void moveToTrash(std::vector<Clutter> chosen, std::string title, std::vector<std::string> busyPaths,
-                     DialogBody* body, Modal* modal);
-    void showFreed(const Journal::Partial& moved, std::size_t chosen, DialogBody* body, Modal* modal);
-    void runVaultMove(std::vector<Clutter> chosen, std::string title, std::vector<std::string> busyPaths,
-                      DialogBody* body, Modal* modal);
-    VaultDestination* vault_ = nullptr;
-    std::function<void(const std::string&)> openVaultLink_;
-    ZoruSync::AppSync* sync_ = nullptr;
-    // The free-up list's Move to Vault action, kept with its dialog.
-    std::function<void()> vaultChoice_;
-    // The move that waits for the vault app's approval (at most one).
-    std::function<void()> afterVaultConnects_;
-    std::function<void()> restoreLater_;
-    bool offering_ = false;  // an offer is being fetched or waits for a dialog
-    void restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal);
     bool undoing_ = false;
-    void runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
-                    DialogBody* body, Modal* modal);
-    void showSaved(const std::string& title, const std::string& detail, DialogBody* body, Modal* modal);
-    void runBackUp(std::vector<Project> projects, const Destination& place, DialogBody* body, Modal* modal);
-    void openBackUp(const std::vector<Project>& projects);
-    void runBusyWork(std::function<std::function<void()>(const Say&)> work, const Busy& busy);
-    void showDialog(DialogFlow::Id id);
-    void dialogClosed(DialogFlow::Id id);
-    std::optional<DialogFlow::Id> idOf(const Modal* modal) const;
 
     WindowSources sources_;
     QWidget* window_ = nullptr;
@@ -378,11 +266,6 @@ private:
     TopBar* topBar_ = nullptr;
     QWidget* content_ = nullptr;
 
-    QPointer<Modal> modal_;
-    DialogFlow dialogs_;
-    std::map<DialogFlow::Id, QPointer<Modal>> modals_;
-    std::map<DialogFlow::Id, std::function<void()>> primaries_;
-    DialogFlow::Id nextDialog_ = 1;
     ScanCycle::AfterScan afterScan_;
     std::stop_source stopSource_;
     // A scan was stopped by the window closing: showing it again scans anew.
@@ -394,45 +277,6 @@ private:
     void scanApplied();  // the last part of applying a result
     bool holdDetail_ = false;  // the pane waits while a result goes in
     void readReport(const Project& project);
-    // Fills the detail pane's versions row for `project` from the versions
-    // tool, off the GUI thread; nothing when the tool is not installed.
-    void refreshVersions(const Project& project);
-    void showNotKept(const Project& project);
-    // How one versions job ended. Worked: the finished panel's title and
-    // detail. Failed: the failure and, when the job changed something before
-    // it failed, a sentence saying what. `then` runs on the GUI thread first.
-    struct VersionsEnd {
-        std::optional<platform::Error> failure;
-        std::string title;
-        std::string detail;
-        std::optional<std::string> changed;
-        std::function<void()> then;
-    };
-    // Runs on a worker with the tool's progress hand-off and the window's stop.
-    using VersionsJob = std::function<VersionsEnd(const OstrelGit::Progress&, std::stop_token)>;
-    // The frame of every versions job: the dialog busy with the working
-    // panel, then the finished panel or the error; the card refreshed after.
-    void runVersions(const Project& project, DialogBody* body, Modal* modal, const std::string& heading,
-                     bool backToHistory, VersionsJob job);
-    OstrelGit::Progress follow(WorkingView* panel);
-    void explainVersions(const platform::Error& error, DialogBody* body, Modal* modal,
-                         const std::optional<std::string>& changed = std::nullopt);
-    std::function<void()> saveAction(const Project& project, OTField* field, DialogBody* body, Modal* modal,
-                                     bool backToHistory);
-    QWidget* saveBox(const Project& project, const OstrelGit::Status& status, DialogBody* body, Modal* modal);
-    void fillHistory(const Project& project, const std::vector<OstrelGit::Version>& versions,
-                     const std::optional<OstrelGit::Status>& status, const std::string& title, const std::string& detail,
-                     DialogBody* body, Modal* modal);
-    void confirmGoBack(const Project& project, const std::string& version);
-    void fillMigrate(const Project& project, const std::vector<GitHub::Repo>& repos,
-                     const std::optional<std::string>& current, const std::string& title, DialogBody* body, Modal* modal);
-    void offerArchive(DialogBody* body, Modal* modal);
-    std::optional<std::vector<std::string>> migrated_;
-    // The names of the vault's versions projects outside its trash; none
-    // until listed, and again after each applied scan.
-    std::optional<std::vector<std::string>> vaultProjects_;
-    // Projects told "not kept" while the vault's list is being read.
-    std::vector<Project> waitingForVault_;
     void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
     void finishMeasuring();
     DetailPanel* buildDetail();
@@ -456,7 +300,6 @@ private:
     TrashReviewView* trashView_ = nullptr;
     WindowModel model_;
     bool isScanning_ = false;
-    std::optional<std::string> lastSaved_;
     std::optional<std::vector<TrashItem>> trashItems_;
     std::function<void()> onScanned_;
     std::function<void(std::int64_t, int)> onSummary_;
@@ -467,16 +310,10 @@ private:
     // Shared with the loads' workers, which may outlive the window.
     std::shared_ptr<GitHubList::Loads> gitHubLoads_ = std::make_shared<GitHubList::Loads>();
     std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
+    // Last, so they go first: the flows hold the model and the sources.
+    std::unique_ptr<DialogHost> host_;  // made with the window's root
+    std::unique_ptr<FreeUpFlow> freeUp_;
+    std::unique_ptr<SafekeepingFlow> safekeeping_;
+    std::unique_ptr<RestoreFlow> restore_;
+    std::unique_ptr<VersionsFlow> versions_;
 };
-
-template <class Outcome>
-void MainWindowController::runBusy(Modal* modal, DialogBody* body, const BusyForm& form,
-                                   std::function<Outcome(const Say&)> work, std::function<void(Outcome)> done) {
-    Busy busy = startBusy(modal, body, form);
-    runBusyWork(
-        [work = std::move(work), done = std::move(done)](const Say& say) -> std::function<void()> {
-            auto result = std::make_shared<Outcome>(work(say));
-            return [done, result] { done(std::move(*result)); };
-        },
-        busy);
-}

@@ -4,6 +4,8 @@
 // guarded by the controller's lifetime.
 
 #include "ui/window/MainWindowController.h"
+
+#include "ui/versions/VersionsFlow.h"
 #include "ui/window/ScanPage.h"
 
 #include "cleanup/SpaceHistory.h"
@@ -17,7 +19,7 @@
 #include "ui/kit/OTTurns.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/state/ScanCycle.h"
 
@@ -125,7 +127,7 @@ void MainWindowController::startScan() {
 // dashboard is uncovered (so the dashboard is laid out once, at its final
 // width), then the rest. The scan counts as running until the last part is in.
 void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog) {
-    vaultProjects_.reset();
+    versions_->forgetVaultProjects();
     holdDetail_ = true;
     // The summary and the list take it on the first two turns; the catalog
     // came made with the result, so neither makes it again.

@@ -3,27 +3,31 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/versions/VersionsFlow.h"
 #include "ui/detail/DetailPanel.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
 #include "ui/views/Tips.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 
 #include <algorithm>
 
-void MainWindowController::select(const std::optional<std::string>& key) {
-    model_.select(key);
+void MainWindowController::select(const std::optional<std::string>& key) { model_.select(key); }
+
+void MainWindowController::selectionMoved() {
+    const auto& key = model_.selected();
     for (auto& [id, row] : rowList_->made()) row->setSelected(key && id == *key);
     if (key) rowList_->reveal(*key);
     showDetail();
-    if (key && key->rfind(ProjectList::gitHubKeyPrefix, 0) != 0) {
+    if (const auto selection = model_.selection(); selection && !selection->isRepository()) {
         // The two shared-folder entries are never reported on, so the scan's
         // projects are enough (and copying every project per click is not).
         const auto& projects = model_.result().projects;
-        const auto found = std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id() == *key; });
+        const auto found =
+            std::find_if(projects.begin(), projects.end(), [&](const Project& p) { return p.id() == selection->name; });
         if (found != projects.end() && !found->isXcodeCache) {
             readReport(*found);
-            refreshVersions(*found);
+            versions_->refreshCard(*found);
         }
     }
     // At once, rather than on the window's next refill: the pane was just rebuilt.

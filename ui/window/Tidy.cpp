@@ -4,6 +4,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "cleanup/Cleaner.h"
 #include "config/AppConfig.h"
 #include "git/GitActions.h"
@@ -13,8 +14,8 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
-#include "ui/window/DialogBody.h"
-#include "ui/window/state/ActionWords.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/rules/ActionWords.h"
 
 #include <variant>
 
@@ -63,7 +64,7 @@ std::string runStep(const PlanStep& step, const Project& project,
 }  // namespace
 
 void MainWindowController::confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& given) {
-    const Project* found = projectAt(projectPath);
+    const Project* found = model_.projectAt(projectPath);
     if (!found) return;
     const Project project = *found;
     std::vector<PlanStep> steps;
@@ -93,11 +94,11 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
                                560, u"checklist"_s),
                Dialog::itemList(items, 8), safety,
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});
-    Modal* modal = present(body, 600);
+    Modal* modal = host_->present(body, 600);
     QPointer<MainWindowController> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
-    setDialogPrimary(modal, [self, weakModal, weakBody, steps, project] {
+    host_->setPrimary(modal, [self, weakModal, weakBody, steps, project] {
         if (!self || !weakModal || !weakBody) return;
         BusyForm form;
         form.heading = Dialog::heading(L::format("Tidying {name}", "جارٍ ترتيب {name}", {{"name", L::name(project.name())}}), L::t("One step at a time.", "خطوة بخطوة."),
@@ -105,7 +106,7 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
         form.known = true;
         form.status = L::t("Starting", "جارٍ البدء");
         form.bar = L::format("Tidying {name}", "جارٍ ترتيب {name}", {{"name", L::name(project.name())}});
-        self->runBusy<Tidied>(
+        self->host_->runBusy<Tidied>(
             weakModal, weakBody, form,
             [steps, project, openFiles = self->sources_.openFiles, trash = self->sources_.trash](const Say& say) {
                 Tidied out;
@@ -138,14 +139,14 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
                 std::string detail;
                 for (const auto& line : tidied.lines) detail += (detail.empty() ? "" : " ") + line;
                 const std::string title = L::isArabic() ? project.name() + " مرتّب" : project.name() + " is tidy";
-                weakBody->set({self->successMark(), Dialog::heading(title, detail, 560, QString()), Dialog::buttons(buttons)});
+                weakBody->set({DialogHost::successMark(), Dialog::heading(title, detail, 560, QString()), Dialog::buttons(buttons)});
                 QPointer<Modal> m(weakModal);
-                self->setDialogPrimary(weakModal, [m] {
+                self->host_->setPrimary(weakModal, [m] {
                     if (m) m->closeModal();
                 });
             });
     });
     connect(run, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
 }

@@ -3,21 +3,22 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/DialogHost.h"
 #include "cleanup/Journal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
-#include "ui/window/state/ActionWords.h"
+#include "ui/kit/Background.h"
+#include "ui/dialogs/rules/ActionWords.h"
 
 #include <QToolButton>
 
 void MainWindowController::undoPressed() {
     // A busy dialog's batch is not recorded yet, and a running Undo has not
     // marked its batch: either way the newest batch here is the wrong one.
-    if (!dialogs_.acceptsUndo() || undoing_) return;
-    if (modal_) modal_->closeModal();
+    if (!host_->acceptsUndo() || undoing_) return;
+    host_->closeShown();
     undoLastBatch();
 }
 

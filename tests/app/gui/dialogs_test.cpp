@@ -3,7 +3,7 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTOrbLoader.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/TempDir.h"
 
@@ -126,7 +126,7 @@ TEST_F(Dialogs, TheColumnIsAsTallAsItsWordsAtTheCardsWidth) {
             auto* body = bodyWith({heading, note, buttonRow()});
             // Wider than the heading's words may run: they wrap at their own
             // width, not the column's.
-            Modal* modal = main.present(body, 700);
+            Modal* modal = main.dialogs().present(body, 700);
             waitUntil([&] { return body->column()->height() > 0 && body->column()->width() > 300; }, 2000);
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
             QWidget* column = body->column();
@@ -148,47 +148,47 @@ TEST_F(Dialogs, TheColumnIsAsTallAsItsWordsAtTheCardsWidth) {
 TEST_F(Dialogs, CardWidthFollowsTheAskedWidth) {
     struct Row { double asked; int card; };
     for (auto row : {Row{620, 680}, Row{400, 600}, Row{700, 720}}) {
-        Modal* modal = main.present(bodyWith({new QLabel(QStringLiteral("x"))}), row.asked);
+        Modal* modal = main.dialogs().present(bodyWith({new QLabel(QStringLiteral("x"))}), row.asked);
         EXPECT_EQ(modal->card()->width(), row.card) << row.asked;
     }
 }
 
 TEST_F(Dialogs, PresentingReplacesAQuietDialogWithoutItsCloseCallback) {
-    Modal* first = main.present(bodyWith({new QLabel(QStringLiteral("one"))}));
+    Modal* first = main.dialogs().present(bodyWith({new QLabel(QStringLiteral("one"))}));
     bool firstClosed = false;
     auto callback = first->onClose;
     first->onClose = [&, callback] {
         firstClosed = true;
         callback();
     };
-    Modal* second = main.present(bodyWith({new QLabel(QStringLiteral("two"))}));
-    EXPECT_EQ(main.modal(), second);
+    Modal* second = main.dialogs().present(bodyWith({new QLabel(QStringLiteral("two"))}));
+    EXPECT_EQ(main.dialogs().modal(), second);
     EXPECT_FALSE(firstClosed);
     EXPECT_TRUE(main.isBusy());
     pressEscape(second);
-    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_EQ(main.dialogs().modal(), nullptr);
     EXPECT_FALSE(main.isBusy());
 }
 
 TEST_F(Dialogs, EscapeAndOutsideClicksDoNotCloseABusyDialog) {
-    Modal* modal = main.present(bodyWith({new QLabel(QStringLiteral("x"))}));
+    Modal* modal = main.dialogs().present(bodyWith({new QLabel(QStringLiteral("x"))}));
     modal->setBusy(true);
     pressEscape(modal);
-    EXPECT_EQ(main.modal(), modal);
+    EXPECT_EQ(main.dialogs().modal(), modal);
     modal->setBusy(false);
     pressEscape(modal);
-    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_EQ(main.dialogs().modal(), nullptr);
 }
 
 TEST_F(Dialogs, ADialogOpenedWhileWorkRunsWaitsAndTheWorksResultArrives) {
     auto* body = bodyWith({new QLabel(QStringLiteral("confirm"))});
-    Modal* working = main.present(body);
+    Modal* working = main.dialogs().present(body);
     std::atomic<bool> release{false};
     bool finishedBeforeDone = false;
     int delivered = 0;
-    main.runBusy<int>(
+    main.dialogs().runBusy<int>(
         working, body, {nullptr, true, 0.4, std::string("Moving…"), std::nullopt},
-        [&](const MainWindowController::Say& say) {
+        [&](const DialogHost::Say& say) {
             say(std::nullopt, 0.1);
             while (!release) QThread::msleep(5);
             return 7;
@@ -212,40 +212,40 @@ TEST_F(Dialogs, ADialogOpenedWhileWorkRunsWaitsAndTheWorksResultArrives) {
     EXPECT_DOUBLE_EQ(orb->progress(), 0.4);  // a fraction below the start leaves the orb there
 
     // A new dialog while the work runs waits behind it.
-    Modal* next = main.present(bodyWith({new QLabel(QStringLiteral("next"))}));
-    EXPECT_EQ(main.modal(), working);
+    Modal* next = main.dialogs().present(bodyWith({new QLabel(QStringLiteral("next"))}));
+    EXPECT_EQ(main.dialogs().modal(), working);
     EXPECT_FALSE(next->isVisible());
 
     release = true;
     waitUntil([&] { return delivered != 0; });
     EXPECT_EQ(delivered, 7);
     EXPECT_TRUE(finishedBeforeDone);
-    EXPECT_EQ(main.modal(), working);  // the result stays until it is closed
+    EXPECT_EQ(main.dialogs().modal(), working);  // the result stays until it is closed
 
     working->closeModal();
-    EXPECT_EQ(main.modal(), next);
+    EXPECT_EQ(main.dialogs().modal(), next);
 }
 
 TEST_F(Dialogs, TheDefaultButtonBelongsToItsDialog) {
     int pressed = 0;
-    main.pressDialogPrimary();  // nothing shown: nothing happens
-    Modal* modal = main.present(bodyWith({new QLabel(QStringLiteral("x"))}));
-    main.setDialogPrimary(modal, [&] { ++pressed; });
-    main.pressDialogPrimary();
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();  // nothing shown: nothing happens
+    Modal* modal = main.dialogs().present(bodyWith({new QLabel(QStringLiteral("x"))}));
+    main.dialogs().setPrimary(modal, [&] { ++pressed; });
+    main.dialogs().pressPrimary();
+    main.dialogs().pressPrimary();
     EXPECT_EQ(pressed, 2);
     modal->closeModal();
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     EXPECT_EQ(pressed, 2);
 }
 
 TEST_F(Dialogs, EachCloseRunsOneQueuedAction) {
     std::vector<int> ran;
-    main.queueAfterDialog([&] { ran.push_back(1); });
-    main.queueAfterDialog([&] { ran.push_back(2); });
-    main.present(bodyWith({new QLabel(QStringLiteral("a"))}))->closeModal();
+    main.dialogs().queueAfterDialog([&] { ran.push_back(1); });
+    main.dialogs().queueAfterDialog([&] { ran.push_back(2); });
+    main.dialogs().present(bodyWith({new QLabel(QStringLiteral("a"))}))->closeModal();
     EXPECT_EQ(ran, (std::vector<int>{1}));
-    main.present(bodyWith({new QLabel(QStringLiteral("b"))}))->closeModal();
+    main.dialogs().present(bodyWith({new QLabel(QStringLiteral("b"))}))->closeModal();
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 

@@ -22,9 +22,10 @@
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/kit/Background.h"
+#include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/window/FreeUpFlow.h"
 #include "vault/VaultConnection.h"
 
 #include <QApplication>
@@ -71,6 +72,15 @@ public:
         s.keepsRecords = false;
         return s;
     }
+    // The same with the vault (its connect link handed to `open`) and sync.
+    static WindowSources withVault(VaultDestination* vault, std::function<void(const std::string&)> open,
+                                   ZoruSync::AppSync* sync = nullptr) {
+        WindowSources s = sources();
+        s.vault = vault;
+        s.openVaultLink = std::move(open);
+        s.sync = sync;
+        return s;
+    }
 
     // A project's node_modules with a binary file, a link and an empty folder.
     Clutter modules(const std::string& project) {
@@ -104,16 +114,16 @@ public:
 
     // Opens the free-up list for `folder` and presses Move to Vault.
     void moveToVault(MainWindowController& main, const Clutter& folder) {
-        main.confirmFreeUp({folder}, "Free up shop");
+        main.freeUp().confirmFreeUp({folder}, "Free up shop");
         ASSERT_TRUE(waitFor([&] { return button(main, u"freeup.vault"_s) != nullptr; }));
         button(main, u"freeup.vault"_s)->click();
     }
     static OTButton* button(MainWindowController& main, const QString& id) {
-        return main.modal() ? main.modal()->findChild<OTButton*>(id) : nullptr;
+        return main.dialogs().modal() ? main.dialogs().modal()->findChild<OTButton*>(id) : nullptr;
     }
     static std::string labelOf(MainWindowController& main, const QString& id) {
-        if (!main.modal()) return {};
-        const auto labels = main.modal()->findChildren<QLabel*>(id);
+        if (!main.dialogs().modal()) return {};
+        const auto labels = main.dialogs().modal()->findChildren<QLabel*>(id);
         return labels.isEmpty() ? std::string() : labels.back()->text().toStdString();
     }
     static bool waitForTitle(MainWindowController& main, const std::string& title) {
@@ -132,13 +142,12 @@ public:
 
 TEST_F(WindowVault, AFolderMovedHereComesBackByteIdenticalOnAnotherComputer) {
     VaultDestination vault("zoru", "ostrel-code", connectedStore());
-    MainWindowController main(sources());
-    main.setVault(&vault, [](const std::string&) { ADD_FAILURE() << "already connected: nothing to approve"; });
+    MainWindowController main(withVault(&vault, [](const std::string&) { ADD_FAILURE() << "already connected: nothing to approve"; }));
     main.showWindow();
     const Clutter folder = modules("shop");
     const auto before = tree(folder.url);
 
-    main.confirmFreeUp({folder}, "Free up shop");
+    main.freeUp().confirmFreeUp({folder}, "Free up shop");
     ASSERT_TRUE(waitFor([&] { return button(main, u"freeup.vault"_s) != nullptr; }));
     EXPECT_TRUE(labelOf(main, Dialog::detailID).ends_with(" Move to Vault keeps them safely off this computer instead."))
         << labelOf(main, Dialog::detailID);
@@ -172,8 +181,7 @@ TEST_F(WindowVault, AFolderMovedHereComesBackByteIdenticalOnAnotherComputer) {
 TEST_F(WindowVault, TheFirstMoveWaitsForTheVaultAppAndGoesOnByItself) {
     VaultDestination vault("zoru", "ostrel-code", std::make_shared<MemoryGrantStore>());
     std::vector<std::string> opened;
-    MainWindowController main(sources());
-    main.setVault(&vault, [&](const std::string& link) { opened.push_back(link); });
+    MainWindowController main(withVault(&vault, [&](const std::string& link) { opened.push_back(link); }));
     main.showWindow();
     const Clutter folder = modules("shop");
 
@@ -192,15 +200,14 @@ TEST_F(WindowVault, TheFirstMoveWaitsForTheVaultAppAndGoesOnByItself) {
 TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
     VaultDestination vault("zoru", "ostrel-code", std::make_shared<MemoryGrantStore>());
     std::string link;
-    MainWindowController main(sources());
-    main.setVault(&vault, [&](const std::string& opened) { link = opened; });
+    MainWindowController main(withVault(&vault, [&](const std::string& opened) { link = opened; }));
     main.showWindow();
     const Clutter folder = modules("shop");
 
     moveToVault(main, folder);
     ASSERT_TRUE(waitForTitle(main, "Approve Ostrel Zoru in Vault"));
     button(main, u"vault.cancel"_s)->click();
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
 
     // The approval arrives in the same turn as the cancel: the closed
     // dialog's widget still exists, and only the dialog being closed may
@@ -209,7 +216,7 @@ TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
     main.vaultConnected();
     Background::finishAll();
     QApplication::processEvents();
-    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_EQ(main.dialogs().modal(), nullptr);
     EXPECT_TRUE(files::exists(folder.url));
     EXPECT_TRUE(Journal::load().empty());
 }
@@ -245,9 +252,8 @@ public:
         host.onMainThread = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
         sync = std::make_unique<ZoruSync::AppSync>(app, store, home.path(), std::move(host));
         ASSERT_TRUE(sync->start(&vault));
-        main.setVault(&vault, [](const std::string&) {});
-        main.setSync(sync.get());
-        main.showWindow();
+        made = std::make_unique<MainWindowController>(withVault(&vault, [](const std::string&) {}, sync.get()));
+        made->showWindow();
     }
     void TearDown() override {
         sync->close();
@@ -255,23 +261,25 @@ public:
     }
 
     void offered() {
-        main.offerRestoreIfNew();
-        ASSERT_TRUE(waitFor([&] { return button(main, u"restore.restore"_s) != nullptr; }));
+        shown().offerRestoreIfNew();
+        ASSERT_TRUE(waitFor([&] { return button(shown(), u"restore.restore"_s) != nullptr; }));
     }
 
     VaultDestination vault{"zoru", "ostrel-code", connectedStore()};
     ZoruSync::LocalAppSyncState app{store};
     std::unique_ptr<ZoruSync::AppSync> sync;
-    MainWindowController main{sources()};
+    // Made once the sync is, which the window is handed.
+    std::unique_ptr<MainWindowController> made;
+    MainWindowController& shown() { return *made; }
 };
 
 TEST_F(RestoreOffer, OnAFreshHomeItAsksWhatTheVaultHoldsAndWhatIsMissing) {
     offered();
-    EXPECT_EQ(labelOf(main, Dialog::titleID), "Restore 1 setting, 1 folder?");
-    EXPECT_EQ(labelOf(main, Dialog::detailID),
+    EXPECT_EQ(labelOf(shown(), Dialog::titleID), "Restore 1 setting, 1 folder?");
+    EXPECT_EQ(labelOf(shown(), Dialog::detailID),
               "From your Ostrel account, through your Vault. What's already on this computer stays, merged with the rest.");
     bool missingLine = false;
-    for (auto* label : main.modal()->findChildren<QLabel*>())
+    for (auto* label : shown().dialogs().modal()->findChildren<QLabel*>())
         missingLine = missingLine || L::plain(label->text().toStdString()) ==
                                          "Not on this computer: ~/work. They stay listed and are never made for you.";
     EXPECT_TRUE(missingLine);
@@ -290,8 +298,8 @@ class RestoreAnswer : public RestoreOffer, public ::testing::WithParamInterface<
 TEST_P(RestoreAnswer, IsKeptOrLeftForTheNextStart) {
     const Answer& answer = GetParam();
     offered();
-    answer.give(main);
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+    answer.give(shown());
+    ASSERT_TRUE(waitFor([&] { return shown().dialogs().modal() == nullptr; }));
     EXPECT_EQ(sync->hasOfferedRestore(), answer.answered);
     EXPECT_EQ(static_cast<bool>(sync->offerTask()), !answer.answered);
     EXPECT_EQ(Preferences::checksWeekly(store), !answer.applied);
@@ -308,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"Esc",
                [](MainWindowController& m) {
                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                   QApplication::sendEvent(m.modal(), &press);
+                   QApplication::sendEvent(m.dialogs().modal(), &press);
                },
                false, false},
         Answer{"Restore", [](MainWindowController& m) { RestoreOffer::button(m, u"restore.restore"_s)->click(); }, true,
@@ -318,24 +326,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RestoreOffer, ARestoreThatFailsSaysSoAndOffersAgain) {
     offered();
     sync->revoked();  // the vault refused the app meanwhile
-    button(main, u"restore.restore"_s)->click();
-    ASSERT_TRUE(waitForTitle(main, "Couldn't restore"));
+    button(shown(), u"restore.restore"_s)->click();
+    ASSERT_TRUE(waitForTitle(shown(), "Couldn't restore"));
     EXPECT_FALSE(sync->hasOfferedRestore()) << "a failed restore is not an answer";
-    EXPECT_NE(button(main, u"restore.again"_s), nullptr) << "offered again";
+    EXPECT_NE(button(shown(), u"restore.again"_s), nullptr) << "offered again";
     EXPECT_TRUE(Preferences::checksWeekly(store));
 }
 
 TEST_F(RestoreOffer, WaitsForAShownDialogToClose) {
     auto* body = new DialogBody;
     body->set({Dialog::heading("Another dialog", "", 560, QString())});
-    Modal* first = main.present(body);
-    main.offerRestoreIfNew();
+    Modal* first = shown().dialogs().present(body);
+    shown().offerRestoreIfNew();
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(main.modal(), first);
+    EXPECT_EQ(shown().dialogs().modal(), first);
     first->closeModal();
-    ASSERT_TRUE(waitFor([&] { return button(main, u"restore.restore"_s) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return button(shown(), u"restore.restore"_s) != nullptr; }));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // folder Trash and a fake lsof found on PATH: what the in-use check reads is
 // what the test writes into the fake's answer.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
 
@@ -97,9 +97,9 @@ protected:
     static std::string titleOf(MainWindowController& main) { return labelText(main, Dialog::titleID); }
     static std::string detailOf(MainWindowController& main) { return labelText(main, Dialog::detailID); }
     static std::string labelText(MainWindowController& main, const QString& id) {
-        if (!main.modal()) return {};
+        if (!main.dialogs().modal()) return {};
         // Views replaced by a new form go later; the newest label is the one shown.
-        const auto labels = main.modal()->findChildren<QLabel*>(id);
+        const auto labels = main.dialogs().modal()->findChildren<QLabel*>(id);
         return labels.isEmpty() ? std::string() : labels.back()->text().toStdString();
     }
     // Waits for the shown dialog's title to be `title`.

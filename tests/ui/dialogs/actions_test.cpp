@@ -7,6 +7,7 @@
 
 #include "ActionFixture.h"
 
+#include "cleanup/Archiver.h"
 #include "cleanup/Journal.h"
 #include "git/GitActions.h"
 #include "projects/Advice.h"
@@ -15,6 +16,8 @@
 #include "ui/dialogs/TrashReviewView.h"
 #include "ui/kit/OTButton.h"
 #include "ui/dialogs/TickOption.h"
+#include "ui/window/FreeUpFlow.h"
+#include "ui/window/SafekeepingFlow.h"
 
 
 #include <filesystem>
@@ -28,7 +31,7 @@ namespace {
 using Actions = OnTheDemo;
 
 OTButton* buttonNamed(MainWindowController& main, const QString& id) {
-    return main.modal() ? main.modal()->findChild<OTButton*>(id) : nullptr;
+    return main.dialogs().modal() ? main.dialogs().modal()->findChild<OTButton*>(id) : nullptr;
 }
 
 platform::ProcessOutput runTool(const std::string& tool, const std::vector<std::string>& args,
@@ -47,12 +50,12 @@ TEST_F(Actions, ArchivesAProjectIntoTheDestinationAndTheZipHoldsItsFiles) {
     scan(main);
     const Project* notes = named(main, "ml-notebooks");
     ASSERT_NE(notes, nullptr);
-    main.archiveProject(notes->url);
+    main.safekeeping().archiveProject(notes->url);
     ASSERT_TRUE(waitForTitle(main, "Archive ml-notebooks")) << titleOf(main);
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Archived and checked")) << titleOf(main);
-    ASSERT_TRUE(main.lastSaved().has_value());
-    const std::string zip = *main.lastSaved();
+    ASSERT_TRUE(main.safekeeping().lastSaved().has_value());
+    const std::string zip = *main.safekeeping().lastSaved();
     EXPECT_EQ(platform::files::parent(zip), sandbox->saved());
     EXPECT_NE(detailOf(main).find(" files match the original. Saved to Archives as "), std::string::npos) << detailOf(main);
     const auto listing = runTool("unzip", {"-Z1", zip});
@@ -76,16 +79,16 @@ TEST_F(Actions, TrashingTheOriginalWithSecretsLeftOutAsksOnceMore) {
     ASSERT_FALSE(chosen->hasLocalOnlyWork());
     const std::string path = chosen->url;
     ASSERT_EQ(Archiver::contents(path, false).secrets, std::vector<std::string>{".env.local"});
-    main.archiveProject(path);
-    auto boxes = main.modal()->findChildren<TickOption*>();
+    main.safekeeping().archiveProject(path);
+    auto boxes = main.dialogs().modal()->findChildren<TickOption*>();
     ASSERT_EQ(boxes.size(), 2);
     ASSERT_TRUE(waitFor([&] { return boxes[0]->text().startsWith(u"Include secret files: "_s); }));
     boxes[1]->setChecked(true);  // the original to the Trash, secrets left out
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     // Not run yet: the warning says the Trash would hold the secrets' only copy.
     EXPECT_EQ(buttonNamed(main, u"archive.run"_s)->text(), u"Archive anyway"_s);
     EXPECT_TRUE(platform::files::exists(path));
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Archived and checked")) << titleOf(main);
     EXPECT_NE(detailOf(main).find("The original is in the Trash."), std::string::npos);
     EXPECT_FALSE(platform::files::exists(path));
@@ -99,19 +102,19 @@ TEST_F(Actions, BacksUpOneProjectsHistoryAsABundleGitAccepts) {
     scan(main);
     const Project* shop = named(main, "storefront-web");
     ASSERT_NE(shop, nullptr);
-    main.backUpProjects({shop->url});
+    main.safekeeping().backUpProjects({shop->url});
     ASSERT_TRUE(waitForTitle(main, "Back up Git history"));
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "History backed up")) << titleOf(main) << detailOf(main);
     EXPECT_EQ(detailOf(main).rfind("1 bundle saved to Backups in Git history ", 0), 0u) << detailOf(main);
-    ASSERT_TRUE(main.lastSaved().has_value());
-    const std::string bundle = *main.lastSaved() + "/storefront-web.bundle";
+    ASSERT_TRUE(main.safekeeping().lastSaved().has_value());
+    const std::string bundle = *main.safekeeping().lastSaved() + "/storefront-web.bundle";
     ASSERT_TRUE(platform::files::exists(bundle)) << bundle;
     // git checks a bundle only from inside a repository; an empty one holds nothing it could lean on.
-    const std::string empty = *main.lastSaved() + "/verify";
-    ASSERT_EQ(runTool("git", {"init", "-q", empty}, *main.lastSaved()).status, 0);
+    const std::string empty = *main.safekeeping().lastSaved() + "/verify";
+    ASSERT_EQ(runTool("git", {"init", "-q", empty}, *main.safekeeping().lastSaved()).status, 0);
     EXPECT_EQ(runTool("git", {"bundle", "verify", bundle}, empty).status, 0);
-    EXPECT_TRUE(platform::files::exists(*main.lastSaved() + "/How to restore.txt"));
+    EXPECT_TRUE(platform::files::exists(*main.safekeeping().lastSaved() + "/How to restore.txt"));
 }
 
 TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
@@ -132,7 +135,7 @@ TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
     main.confirmDoAll(project.url, steps);  // notes and waiting steps are dropped
     ASSERT_TRUE(waitForTitle(main, "Tidy storefront-web safely?"));
     EXPECT_EQ(buttonNamed(main, u"tidy.run"_s)->text().toStdString(), "Do all " + std::to_string(runnable) + " steps");
-    main.pressDialogPrimary();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "storefront-web is tidy")) << titleOf(main);
     const std::string words = detailOf(main);
     if (freeUps > 0) {
@@ -150,11 +153,11 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     MainWindowController main(sources(true));
     scan(main);
     const Project& first = main.model().result().projects.front();
-    main.freeUpProject(first.url);
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-    main.pressDialogPrimary();
+    main.freeUp().freeUpProject(first.url);
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
-    main.modal()->closeModal();
+    main.dialogs().modal()->closeModal();
     const auto batch = *Journal::lastUndoable();
 
     main.showSection(Sidebar::Section::trash);
@@ -166,8 +169,8 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     view->deletePressed();
     ASSERT_TRUE(titleOf(main).rfind("Delete ", 0) == 0 && titleOf(main).ends_with(" for good?")) << titleOf(main);
     Toast::setOffScreen(false);
-    main.pressDialogPrimary();
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
+    main.dialogs().pressPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_TRUE(Toast::shownText().startsWith(u"Deleted "_s)) << Toast::shownText().toStdString();
     EXPECT_FALSE(Toast::shownText().startsWith(u"Deleted Zero KB"_s));
     for (const auto& item : chosen) EXPECT_FALSE(platform::files::exists(item.entry.inTrash)) << item.entry.inTrash;
@@ -180,11 +183,11 @@ TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
     const auto many = std::find_if(main.model().result().projects.begin(), main.model().result().projects.end(),
                                    [](const Project& p) { return p.clutter.size() >= 2; });
     ASSERT_NE(many, main.model().result().projects.end());
-    main.freeUpProject(many->url);
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-    main.pressDialogPrimary();
+    main.freeUp().freeUpProject(many->url);
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
-    main.modal()->closeModal();
+    main.dialogs().modal()->closeModal();
     main.showSection(Sidebar::Section::trash);
     ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));
     ASSERT_GE(main.trashItems()->size(), 2u);
@@ -219,10 +222,10 @@ TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {
     TrashItem outside;
     outside.entry = {home.path() + "/gone", home.dir().mkdir("Documents/kept"), 5000};
     outside.safe = true;
-    main.confirmDeleteForGood({outside});
+    main.freeUp().confirmDeleteForGood({outside});
     Toast::setOffScreen(false);
-    main.pressDialogPrimary();
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
+    main.dialogs().pressPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_TRUE(Toast::shownText().startsWith(u"Nothing was deleted. 1 left alone"_s)) << Toast::shownText().toStdString();
     EXPECT_TRUE(platform::files::exists(outside.entry.inTrash));
 }
@@ -233,13 +236,13 @@ TEST_F(Actions, ClearsDockersLeftoversInTheDemoWithoutRunningDocker) {
     MainWindowController main(std::move(s));
     scan(main);
     ASSERT_TRUE(waitFor([&] { return main.model().docker().has_value(); }));
-    main.dockerPressed();
+    main.freeUp().dockerPressed();
     ASSERT_TRUE(waitForTitle(main, "Clear Docker's leftovers?"));
     EXPECT_EQ(buttonNamed(main, u"docker.run"_s)->text(), u"Clear 2.47 GB"_s);
     Toast::setOffScreen(false);
     const auto freedBefore = freed();
-    main.pressDialogPrimary();
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
+    main.dialogs().pressPrimary();
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_EQ(Toast::shownText(), u"Docker freed 2.47 GB."_s);
     EXPECT_EQ(freed() - freedBefore, 2'470'000'000);
     ASSERT_TRUE(main.model().docker().has_value());
@@ -271,10 +274,10 @@ TEST_F(Actions, AMoveThatStopsPartWaySaysWhatMovedAndTheWindowFollows) {
         if (p.clutter.size() >= 2) withClutter = &p;
     ASSERT_NE(withClutter, nullptr);
     const std::string path = withClutter->url;
-    main.freeUpProject(path);
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-    const auto rows = main.modal()->findChild<FreeUpList*>()->model().items();
-    main.pressDialogPrimary();
+    main.freeUp().freeUpProject(path);
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+    const auto rows = main.dialogs().modal()->findChild<FreeUpList*>()->model().items();
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Some folders didn't move")) << titleOf(main);
     EXPECT_EQ(detailOf(main), "In the Trash now: 1 folder. Still where they were: " + std::to_string(rows.size() - 1) +
                                   (rows.size() - 1 == 1 ? " folder" : " folders") + ". The Trash refused it.");

@@ -8,7 +8,8 @@
 #include "projects/Bytes.h"
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
-#include "ui/window/state/FreeUpModel.h"
+#include "ui/dialogs/rules/FreeUpModel.h"
+#include "ui/window/FreeUpFlow.h"
 
 #include <QAbstractButton>
 
@@ -39,9 +40,9 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     ASSERT_GT(bytesOnDisk, 0);
 
     main.freeAllPressed();
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     EXPECT_EQ(lsofRuns, 1);  // one look at what is open, for the whole request
-    auto* list = main.modal()->findChild<FreeUpList*>();
+    auto* list = main.dialogs().modal()->findChild<FreeUpList*>();
     // Every folder offered, largest first, every one ticked.
     const auto& items = list->model().items();
     ASSERT_EQ(items.size(), offered.size());
@@ -56,7 +57,7 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     EXPECT_EQ(titleOf(main), FreeUp::listTitle(list->tickedBytes(), unmeasured));
     EXPECT_EQ(titleOf(main).rfind("Free up ", 0), 0u);
 
-    main.modal()->findChild<OTButton*>(u"freeup.move"_s)->click();
+    main.dialogs().modal()->findChild<OTButton*>(u"freeup.move"_s)->click();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
     EXPECT_EQ(detailOf(main), std::to_string(items.size()) +
                                   " folders are in the Trash. Each project shows the command that makes its folders again.");
@@ -78,8 +79,8 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     EXPECT_TRUE(undoOffered);
 
     Toast::setOffScreen(false);
-    main.modal()->findChild<OTButton*>(u"freed.undo"_s)->click();
-    EXPECT_EQ(main.modal(), nullptr);  // Undo closes the result first
+    main.dialogs().modal()->findChild<OTButton*>(u"freed.undo"_s)->click();
+    EXPECT_EQ(main.dialogs().modal(), nullptr);  // Undo closes the result first
     ASSERT_TRUE(waitFor([&] { return !Toast::shownText().isEmpty(); }, 60'000));
     EXPECT_EQ(Toast::shownText().toStdString(), "Put " + std::to_string(items.size()) + " items back from the Trash.");
     for (const auto& p : paths) EXPECT_TRUE(platform::files::exists(p)) << p;
@@ -103,20 +104,20 @@ TEST_F(FreeUpRoad, FoldersAllInUseAreKeptAndNothingMoves) {
     holdOpen(folders, "node");
     const std::string name = withClutter->name();
 
-    main.freeUpProject(withClutter->url);
+    main.freeUp().freeUpProject(withClutter->url);
     ASSERT_TRUE(waitForTitle(main, "Nothing to move right now")) << titleOf(main);
     EXPECT_EQ(detailOf(main), "Everything here is in use by a program.");
-    EXPECT_EQ(main.modal()->findChild<FreeUpList*>(), nullptr);
+    EXPECT_EQ(main.dialogs().modal()->findChild<FreeUpList*>(), nullptr);
     // The warning names each folder and its program.
     bool named = false;
-    for (auto* label : main.modal()->findChildren<QLabel*>())
+    for (auto* label : main.dialogs().modal()->findChildren<QLabel*>())
         if (label->text().startsWith(u"Kept, because they're in use right now: "_s))
             named = label->text().count(u"(node)"_s) == static_cast<int>(folders.size());
     EXPECT_TRUE(named);
     for (const auto& f : folders) EXPECT_TRUE(platform::files::exists(f));
     EXPECT_TRUE(Journal::load().empty());
-    main.pressDialogPrimary();  // Close
-    EXPECT_EQ(main.modal(), nullptr);
+    main.dialogs().pressPrimary();  // Close
+    EXPECT_EQ(main.dialogs().modal(), nullptr);
 }
 
 TEST_F(FreeUpRoad, DemoModeRunsNoLsofAndAProjectsRequestIsTitledByIt) {
@@ -124,10 +125,10 @@ TEST_F(FreeUpRoad, DemoModeRunsNoLsofAndAProjectsRequestIsTitledByIt) {
     scan(main);
     const Project& first = main.model().result().projects.front();
     ASSERT_FALSE(first.clutter.empty());
-    main.freeUpProject(first.url);
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+    main.freeUp().freeUpProject(first.url);
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     EXPECT_EQ(lsofRuns, 0);
-    main.pressDialogPrimary();  // Move to Trash
+    main.dialogs().pressPrimary();  // Move to Trash
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
     EXPECT_EQ(Journal::lastUndoable()->title, "Free up " + first.name());
 }

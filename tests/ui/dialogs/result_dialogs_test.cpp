@@ -8,7 +8,8 @@
 #include "tests/ui/window/ReadingFaults.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTToast.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/window/SafekeepingFlow.h"
 
 #include <QTest>
 
@@ -23,12 +24,12 @@ using ResultDialogs = OnTheDemo;
 // the dialog is cut or drawn over anything in it (the window behind is dimmed).
 void expectReadable(MainWindowController& main) {
     QTest::qWait(50);  // the result's own layout settles
-    ASSERT_NE(main.modal(), nullptr);
-    const auto* body = main.modal()->findChild<DialogBody*>();
+    ASSERT_NE(main.dialogs().modal(), nullptr);
+    const auto* body = main.dialogs().modal()->findChild<DialogBody*>();
     ASSERT_NE(body, nullptr);
     const int room = body->column()->width();
     for (const QString& id : {Dialog::titleID, Dialog::detailID}) {
-        const auto labels = main.modal()->findChildren<QLabel*>(id);
+        const auto labels = main.dialogs().modal()->findChildren<QLabel*>(id);
         ASSERT_FALSE(labels.isEmpty());
         const QLabel* label = labels.back();
         if (!label->isVisibleTo(main.window()) || label->text().isEmpty()) continue;
@@ -36,7 +37,7 @@ void expectReadable(MainWindowController& main) {
         EXPECT_GE(label->width(), std::min(oneLine, room * 3 / 4))
             << label->text().toStdString() << ": " << label->width() << " of " << room;
     }
-    const QStringList faults = testing_support::readingFaults(main.modal());
+    const QStringList faults = testing_support::readingFaults(main.dialogs().modal());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u"\n"_s).toStdString();
 }
 
@@ -57,41 +58,41 @@ TEST_F(ResultDialogs, AtTheSmallestSizeEveryResultAndTheUndoToastReadWhole) {
 
         const Project* notes = named(main, "ml-notebooks");
         ASSERT_NE(notes, nullptr);
-        main.archiveProject(notes->url);
-        ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<OTButton*>(u"archive.run"_s); }));
-        main.pressDialogPrimary();
+        main.safekeeping().archiveProject(notes->url);
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<OTButton*>(u"archive.run"_s); }));
+        main.dialogs().pressPrimary();
         ASSERT_TRUE(waitForTitle(main, words("Archived and checked", "أُرشف وفُحص"))) << titleOf(main);
         {
             SCOPED_TRACE("archived");
             expectReadable(main);
         }
-        main.modal()->closeModal();
-        ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+        main.dialogs().modal()->closeModal();
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
 
         const Project* shop = named(main, "storefront-web");
         ASSERT_NE(shop, nullptr);
-        main.backUpProjects({shop->url});
+        main.safekeeping().backUpProjects({shop->url});
         ASSERT_TRUE(waitForTitle(main, words("Back up Git history", "انسخ سجل Git احتياطيًا"))) << titleOf(main);
-        main.pressDialogPrimary();
+        main.dialogs().pressPrimary();
         ASSERT_TRUE(waitForTitle(main, words("History backed up", "نُسخ السجل احتياطيًا"))) << titleOf(main);
         {
             SCOPED_TRACE("backed up");
             expectReadable(main);
         }
-        main.modal()->closeModal();
-        ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+        main.dialogs().modal()->closeModal();
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
 
         main.freeAllPressed();
-        ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<OTButton*>(u"freeup.move"_s); }));
-        main.modal()->findChild<OTButton*>(u"freeup.move"_s)->click();
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<OTButton*>(u"freeup.move"_s); }));
+        main.dialogs().modal()->findChild<OTButton*>(u"freeup.move"_s)->click();
         ASSERT_TRUE(waitForTitle(main, words("Freed and in the Trash", "أُفرغت وهي في سلة المهملات"))) << titleOf(main);
         {
             SCOPED_TRACE("freed");
             expectReadable(main);
         }
 
-        main.modal()->findChild<OTButton*>(u"freed.undo"_s)->click();
-        ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
+        main.dialogs().modal()->findChild<OTButton*>(u"freed.undo"_s)->click();
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr && !Toast::shownText().isEmpty(); }, 60'000));
         QApplication::processEvents();
         {
             SCOPED_TRACE("the Undo toast");

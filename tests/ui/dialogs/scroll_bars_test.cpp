@@ -38,25 +38,25 @@ TEST_F(DialogScrolling, AtTheSmallestSizeTheFreeUpDialogsBarsHideThemselves) {
         scan(main);
         main.window()->resize(1100, 720);
         main.freeAllPressed();
-        ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
         QApplication::processEvents();
         {
             SCOPED_TRACE("the dialog's column");
-            ASSERT_FALSE(main.modal()->findChildren<QAbstractScrollArea*>().isEmpty());
-            const QStringList standing = standingBars(main.modal());
+            ASSERT_FALSE(main.dialogs().modal()->findChildren<QAbstractScrollArea*>().isEmpty());
+            const QStringList standing = standingBars(main.dialogs().modal());
             EXPECT_TRUE(standing.isEmpty()) << standing.join(u", "_s).toStdString();
         }
         {
             SCOPED_TRACE("every folder, in the list's own box");
-            auto* list = main.modal()->findChild<FreeUpList*>();
+            auto* list = main.dialogs().modal()->findChild<FreeUpList*>();
             list->showAllPressed();
             QApplication::processEvents();
             ASSERT_FALSE(list->findChildren<QAbstractScrollArea*>().isEmpty());
-            const QStringList standing = standingBars(main.modal());
+            const QStringList standing = standingBars(main.dialogs().modal());
             EXPECT_TRUE(standing.isEmpty()) << standing.join(u", "_s).toStdString();
         }
-        main.modal()->closeModal();
-        ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+        main.dialogs().modal()->closeModal();
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }

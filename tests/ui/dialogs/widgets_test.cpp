@@ -22,7 +22,7 @@
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTWindow.h"
 #include "ui/window/MainWindowController.h"
-#include "ui/window/state/DestinationChoice.h"
+#include "ui/dialogs/rules/DestinationChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -192,17 +192,17 @@ TEST(WhySafe, ThePanesLinkShowsExactlyFourRowsAndGotItCloses) {
     main.window()->resize(1320, 860);
     ASSERT_TRUE(main.detail()->onWhySafe);
     main.detail()->onWhySafe();
-    ASSERT_TRUE(main.modal());
+    ASSERT_TRUE(main.dialogs().modal());
     QStringList texts;
-    for (auto* l : main.modal()->findChildren<QLabel*>()) texts << l->text();
-    EXPECT_EQ(main.modal()->findChild<QLabel*>(Dialog::titleID)->text(), u"Why it's safe"_s);
+    for (auto* l : main.dialogs().modal()->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_EQ(main.dialogs().modal()->findChild<QLabel*>(Dialog::titleID)->text(), u"Why it's safe"_s);
     for (const auto& row : {u"The live site"_s, u"Your commits"_s, u"Removed folders"_s, u"Files not in Git"_s,
                             u"Saved online before anything else"_s, u"Trash, with Undo"_s, u"Left alone"_s})
         EXPECT_TRUE(texts.contains(row)) << row.toStdString();
     for (const auto& t : texts) EXPECT_FALSE(t.contains(u" more"_s)) << t.toStdString();
-    EXPECT_EQ(main.modal()->card()->width(), 620);
-    main.pressDialogPrimary();
-    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_EQ(main.dialogs().modal()->card()->width(), 620);
+    main.dialogs().pressPrimary();
+    EXPECT_EQ(main.dialogs().modal(), nullptr);
 }
 
 TEST(ModalMotion, PopsInOnTheKitsClockAndFadesOutAfterOneClose) {

@@ -3,8 +3,9 @@
 // screen's main road and its failure, what the card offers, and that every
 // answer and action stays with the project it was asked for.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/versions/VersionsFlow.h"
 #include "tests/git/VersionsToolFixture.h"
 
 #include "git/GitHub.h"
@@ -98,7 +99,7 @@ protected:
     // The texts of the dialog on screen, joined by " | ".
     std::string dialogText() const {
         QApplication::processEvents();
-        Modal* modal = main->modal();
+        Modal* modal = main->dialogs().modal();
         if (!modal) return "(no dialog)";
         QStringList texts;
         for (auto* label : modal->findChildren<QLabel*>())
@@ -108,7 +109,7 @@ protected:
     bool dialogSays(const std::string& text) const { return dialogText().find(text) != std::string::npos; }
     template <class T = QAbstractButton>
     T* dialogButton(const QString& name) const {
-        Modal* modal = main->modal();
+        Modal* modal = main->dialogs().modal();
         if (!modal) return nullptr;
         for (auto* b : modal->findChildren<T*>(name))
             if (b->isVisibleTo(modal)) return b;
@@ -117,7 +118,7 @@ protected:
     WorkingView* working() const { return dialogButton<WorkingView>(u"versions.working"_s); }
     bool finished() const {
         auto* w = working();
-        return w && w->tileShown() && !main->modal()->isBusy();
+        return w && w->tileShown() && !main->dialogs().modal()->isBusy();
     }
     std::unique_ptr<MainWindowController> main;
     L::ScopedLanguageForTesting en{false};
@@ -126,12 +127,12 @@ protected:
 TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/a.txt", "two\n");
-    main->saveVersion(p);
+    main->versions().saveVersion(p);
     ASSERT_TRUE(dialogSays("Save a version of site")) << dialogText();
     auto* note = dialogButton<OTField>(u"versions.note"_s);
     ASSERT_NE(note, nullptr);
     note->setText(u"  Second   try \t"_s);
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("Saved version ")) << dialogText();
     EXPECT_TRUE(dialogSays("Second   try · 1 changed, 0 removed. It's in your Vault, sealed.")) << dialogText();
@@ -140,7 +141,7 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     ASSERT_TRUE(history);
     EXPECT_EQ("Second   try", history->front().message);
     // Saved from the Save dialog: History does not come back.
-    settle(static_cast<int>(MainWindowController::historyReturn * 1000) + 400);
+    settle(static_cast<int>(VersionsFlow::historyReturn * 1000) + 400);
     EXPECT_FALSE(dialogSays("History of site")) << dialogText();
 }
 
@@ -150,10 +151,10 @@ TEST_F(VersionsScreens, TheArabicSavedVersionKeepsItsCountsApart) {
     L::ScopedLanguageForTesting ar{true};
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/a.txt", "two\n");
-    main->saveVersion(p);
+    main->versions().saveVersion(p);
     ASSERT_NE(dialogButton<OTField>(u"versions.note"_s), nullptr) << dialogText();
     dialogButton<OTField>(u"versions.note"_s)->setText(u"note"_s);
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     const std::string text = L::plain(dialogText());
     EXPECT_NE(text.find("note • ١ متغيّر"), std::string::npos) << text;
@@ -163,9 +164,9 @@ TEST_F(VersionsScreens, TheArabicSavedVersionKeepsItsCountsApart) {
 TEST_F(VersionsScreens, ANoteOfOnlySpacesSavesWithTheDate) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/a.txt", "two\n");
-    main->saveVersion(p);
+    main->versions().saveVersion(p);
     dialogButton<OTField>(u"versions.note"_s)->setText(u"   "_s);
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     auto history = tool.history(p.url);
     ASSERT_TRUE(history);
@@ -177,18 +178,18 @@ TEST_F(VersionsScreens, AFailedSaveSaysNothingChangedWithTheToolsSentence) {
     const Project p = kept("site", "a.txt", {"one\n"});
     // The tool cannot read its own state: it refuses before anything moves.
     temp.write("site/.ostrel/state.json", "{ not json");
-    main->saveVersion(p);
-    main->pressDialogPrimary();
+    main->versions().saveVersion(p);
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_NE(dialogText().find("Nothing was changed | "), std::string::npos) << dialogText();
-    EXPECT_FALSE(main->modal()->isBusy());
+    EXPECT_FALSE(main->dialogs().modal()->isBusy());
     EXPECT_EQ(dialogButton(u"versions.connect"_s), nullptr);
 }
 
 TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     const Project p = kept("site", "a.txt", {"one\n", "two\n", "three\n"});
     temp.write("site/a.txt", "unsaved\n");
-    main->showHistory(p);
+    main->versions().showHistory(p);
     ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.goBack"_s) != nullptr; })) << dialogText();
     const std::string text = dialogText();
     EXPECT_NE(text.find("put three"), std::string::npos) << text;
@@ -204,12 +205,12 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
 
     const std::string first = history->back().id;
     QAbstractButton* back = nullptr;
-    for (auto* b : main->modal()->findChildren<QAbstractButton*>(u"versions.goBack"_s))
+    for (auto* b : main->dialogs().modal()->findChildren<QAbstractButton*>(u"versions.goBack"_s))
         if (b->property("version").toString().toStdString() == first) back = b;
     ASSERT_NE(back, nullptr);
     back->click();
     ASSERT_TRUE(dialogSays("Go back to version " + first.substr(0, 10) + "?")) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("Back at version " + first.substr(0, 10))) << dialogText();
     EXPECT_EQ("one\n", platform::files::readFile(p.url + "/a.txt").valueOr(""));
@@ -227,13 +228,13 @@ TEST_F(VersionsScreens, TheArabicHistoryStartsEachNoteAtTheRight) {
     L::ScopedLanguageForTesting ar{true};
     QApplication::setLayoutDirection(Qt::RightToLeft);
     const Project p = kept("site", "a.txt", {"one\n", "two\n"});
-    main->showHistory(p);
+    main->versions().showHistory(p);
     ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.goBack"_s) != nullptr; })) << dialogText();
     QApplication::processEvents();
     for (const QString& note : {u"put one"_s, u"put two"_s}) {
         SCOPED_TRACE(note.toStdString());
         QLabel* label = nullptr;
-        for (QLabel* l : main->modal()->findChildren<QLabel*>())
+        for (QLabel* l : main->dialogs().modal()->findChildren<QLabel*>())
             if (l->text().trimmed() == note) label = l;
         ASSERT_NE(label, nullptr) << dialogText();
         EXPECT_LE(testing_support::gapBeforeText(label, true), 3);
@@ -263,9 +264,9 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     makeWindow();
 
     // alpha's History is asked first and answers last.
-    main->showHistory(a);
+    main->versions().showHistory(a);
     ASSERT_TRUE(held->waitUntilHeld());
-    main->showHistory(b);
+    main->versions().showHistory(b);
     ASSERT_TRUE(waitFor([&] { return dialogSays("History of beta") && dialogButton(u"versions.goBack"_s); }, 30'000))
         << dialogText();
     held->release();
@@ -278,7 +279,7 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
     EXPECT_EQ(bHistory->back().id, back->property("version").toString().toStdString());
     back->click();
     ASSERT_TRUE(dialogSays("Go back to version " + bHistory->back().id.substr(0, 10) + "?")) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished() || dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_TRUE(dialogSays("Back at version ")) << dialogText();
     EXPECT_EQ("b1\n", platform::files::readFile(b.url + "/b.txt").valueOr(""));
@@ -288,7 +289,7 @@ TEST_F(VersionsScreens, GoBackActsOnTheProjectItsHistoryWasOpenedFor) {
 TEST_F(VersionsScreens, AHistoryThatCannotBeReadIsExplained) {
     const Project p = kept("site", "a.txt", {"one\n"});
     temp.write("site/.ostrel/state.json", "{ not json");
-    main->showHistory(p);
+    main->versions().showHistory(p);
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); })) << dialogText();
 }
 
@@ -299,20 +300,20 @@ TEST_F(VersionsScreens, CompareListsChangedAddedAndRemovedFiles) {
     temp.write("site/a.txt", "edited\n");
     temp.write("site/new.txt", "new\n");
     ASSERT_TRUE(platform::files::removeTree(p.url + "/gone.txt"));
-    main->showCompare(p);
+    main->versions().showCompare(p);
     ASSERT_TRUE(waitFor([&] { return dialogSays("removed since version"); })) << dialogText();
     const std::string text = dialogText();
     EXPECT_NE(text.find("2 changed, 1 removed since version "), std::string::npos) << text;
     for (const char* expected : {"a.txt", "new.txt", "gone.txt", "added", "changed", "removed"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
     // Save a version… replaces it with the Save dialog of the same project.
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Save a version of site"); }, 5000)) << dialogText();
 }
 
 TEST_F(VersionsScreens, ACleanFolderComparesToNothingWithDoneOnly) {
     const Project p = kept("site", "a.txt", {"one\n"});
-    main->showCompare(p);
+    main->versions().showCompare(p);
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing. The folder matches version "); })) << dialogText();
     EXPECT_EQ(dialogButton(u"dialog.primary"_s), nullptr);
 }
@@ -321,9 +322,9 @@ TEST_F(VersionsScreens, StartingAPlainFolderSavesItsFirstVersion) {
     temp.write("plain/a.txt", "a\n");
     temp.write("plain/b.txt", "b\n");
     const Project p = project("plain");
-    main->startVersions(p);
+    main->versions().startVersions(p);
     ASSERT_TRUE(dialogSays("Keep versions of plain?")) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("plain is in your Vault")) << dialogText();
     EXPECT_TRUE(dialogSays(": 2 files, sealed.")) << dialogText();
@@ -344,8 +345,8 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
         bool started;
         const char* verdict;
     } jobs[] = {
-        {"saving a version", [&](const Project& p) { main->saveVersion(p); }, "kept", true, "Saved version "},
-        {"starting versions", [&](const Project& p) { main->startVersions(p); }, "plain", false, "plain is in your Vault"},
+        {"saving a version", [&](const Project& p) { main->versions().saveVersion(p); }, "kept", true, "Saved version "},
+        {"starting versions", [&](const Project& p) { main->versions().startVersions(p); }, "plain", false, "plain is in your Vault"},
     };
     for (const auto& job : jobs) {
         SCOPED_TRACE(job.name);
@@ -355,11 +356,11 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
             ASSERT_TRUE(tool.start(p.url, job.folder));
         }
         job.open(p);
-        main->pressDialogPrimary();
+        main->dialogs().pressPrimary();
         ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
         ASSERT_TRUE(dialogSays(job.verdict)) << dialogText();
         settle(100);
-        Modal* modal = main->modal();
+        Modal* modal = main->dialogs().modal();
         QAbstractButton* done = nullptr;
         for (auto* b : modal->findChildren<QAbstractButton*>())
             if (b->isVisibleTo(modal) && b->text() == u"Done"_s) done = b;
@@ -380,7 +381,7 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
         // And the card ends at the buttons' row.
         const QRect card = modal->card()->geometry();
         EXPECT_LE(card.bottom() - done->mapTo(modal, QPoint(0, done->height())).y(), 40) << dialogText();
-        main->modal()->closeModal();
+        main->dialogs().modal()->closeModal();
         settle(100);
     }
 }
@@ -390,11 +391,11 @@ TEST_F(VersionsScreens, AResultCardTakesTheHeightOfItsResult) {
 TEST_F(VersionsScreens, AStartWhoseFirstSaveFailsSaysVersionsAreStarted) {
     temp.write("plain/a.txt", "a\n");
     const Project p = project("plain");
-    main->startVersions(p);
+    main->versions().startVersions(p);
     // The vault refuses the first version's record; the start went through.
     service.git().answerNext("push", 500, R"({"error":"The vault is down for a moment."})");
     service.git().answerNext("commit", 500, R"({"error":"The vault is down for a moment."})");
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Not everything was done"); })) << dialogText();
     EXPECT_TRUE(dialogSays("Versions are started for this folder, but its first version wasn't saved")) << dialogText();
     EXPECT_FALSE(dialogSays("Nothing was changed")) << dialogText();
@@ -406,9 +407,9 @@ TEST_F(VersionsScreens, LinkingJoinsTheVaultCopyOfTheSameName) {
     // The vault project is named "elsewhere"; a folder of that name links to it.
     temp.write("copy/elsewhere/a.txt", "same\n");
     Project p = project("copy/elsewhere");
-    main->linkVersions(p);
+    main->versions().linkVersions(p);
     ASSERT_TRUE(dialogSays("Link elsewhere to your Vault copy?")) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("Linked to elsewhere")) << dialogText();
     EXPECT_TRUE(dialogSays("The folder matches the newest version on main, ")) << dialogText();
@@ -417,8 +418,8 @@ TEST_F(VersionsScreens, LinkingJoinsTheVaultCopyOfTheSameName) {
 
 TEST_F(VersionsScreens, ALinkToANameTheVaultLacksIsExplained) {
     temp.write("nowhere/a.txt", "a\n");
-    main->linkVersions(project("nowhere"));
-    main->pressDialogPrimary();
+    main->versions().linkVersions(project("nowhere"));
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); })) << dialogText();
     EXPECT_FALSE(OstrelGit::isProject(temp / "nowhere"));
 }
@@ -521,8 +522,8 @@ protected:
     }
     std::vector<std::string> listedNames() const {
         std::vector<std::string> names;
-        if (main->modal())
-            for (auto* box : main->modal()->findChildren<TickBox*>(u"versions.repository"_s))
+        if (main->dialogs().modal())
+            for (auto* box : main->dialogs().modal()->findChildren<TickBox*>(u"versions.repository"_s))
                 names.push_back(box->text().toStdString() + (box->isChecked() ? " [x]" : ""));
         return names;
     }
@@ -549,7 +550,7 @@ TEST_F(MoveFromGitHub, TheFoldersRepositoryIsListedFirstAndTickedOnlyWhenItsName
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        main->migrateFromGitHub(fromRemote(c.remote));
+        main->versions().migrateFromGitHub(fromRemote(c.remote));
         ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
         EXPECT_EQ(c.expected, listedNames());
         EXPECT_TRUE(dialogSays("Into ")) << dialogText();
@@ -558,9 +559,9 @@ TEST_F(MoveFromGitHub, TheFoldersRepositoryIsListedFirstAndTickedOnlyWhenItsName
 
 TEST_F(MoveFromGitHub, NothingTickedWarnsAndStartsNothing) {
     repos(nlohmann::json::array({{{"full_name", "ana/web"}, {"name", "web"}}}));
-    main->migrateFromGitHub(fromRemote("gitlab.example/ana/web"));
+    main->versions().migrateFromGitHub(fromRemote("gitlab.example/ana/web"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     EXPECT_EQ("Tick at least one repository.", Toast::shownText().toStdString());
     EXPECT_EQ(working(), nullptr);
 }
@@ -568,13 +569,13 @@ TEST_F(MoveFromGitHub, NothingTickedWarnsAndStartsNothing) {
 TEST_F(MoveFromGitHub, AMovedRepositoryComesInAndItsArchivePageIsOffered) {
     repos(nlohmann::json::array(
         {{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", served("shop")}, {"default_branch", "main"}}}));
-    main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
+    main->versions().migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); }, 120'000)) << dialogText();
     EXPECT_TRUE(dialogSays("ana/shop in your Vault")) << dialogText();
     EXPECT_TRUE(dialogSays("1 version, 1 branch, 0 tags and ")) << dialogText();
-    EXPECT_EQ(main->migrated(), std::optional<std::vector<std::string>>({"ana/shop"}));
+    EXPECT_EQ(main->versions().migrated(), std::optional<std::vector<std::string>>({"ana/shop"}));
     // Beside the project's folder.
     EXPECT_TRUE(OstrelGit::isProject(temp / "here/shop"));
     ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.archive"_s) != nullptr; }, 5000)) << dialogText();
@@ -586,25 +587,25 @@ TEST_F(MoveFromGitHub, AMovedRepositoryComesInAndItsArchivePageIsOffered) {
 TEST_F(MoveFromGitHub, NothingBroughtInIsAFailureWithTheToolsSentence) {
     (void)served("other");
     repos(nlohmann::json::array({{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", server->address() + "/none.git"}}}));
-    main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
+    main->versions().migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); }, 120'000)) << dialogText();
     EXPECT_TRUE(dialogSays("ana/shop wasn't brought in")) << dialogText();
     settle(1200);
     EXPECT_EQ(dialogButton(u"versions.archive"_s), nullptr);
-    EXPECT_FALSE(main->migrated());
+    EXPECT_FALSE(main->versions().migrated());
 }
 
 TEST_F(MoveFromGitHub, AFailedMoveIsExplainedAndChangesNothing) {
     repos(nlohmann::json::array({{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", served("shop")}}}));
-    main->migrateFromGitHub(fromRemote("github.com/ana/shop"));
+    main->versions().migrateFromGitHub(fromRemote("github.com/ana/shop"));
     ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
     // GitHub no longer takes the sign-in the tool is handed.
     (void)secrets->save(GitHub::service(), "token", "wrong-token");
-    main->pressDialogPrimary();
+    main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return dialogSays("Nothing was changed"); }, 120'000)) << dialogText();
-    EXPECT_FALSE(main->migrated());
+    EXPECT_FALSE(main->versions().migrated());
     EXPECT_FALSE(OstrelGit::isProject(temp / "here/shop"));
     settle(1200);
     EXPECT_EQ(dialogButton(u"versions.archive"_s), nullptr);

@@ -272,4 +272,18 @@ std::string projectsText(int n) {
     return L::count(n, "project", "projects", "مشروع واحد", "مشروعان", "مشاريع", "مشروعًا");
 }
 
+namespace {
+
+// A project's id is its folder path (or a shared folder's), never this.
+const std::string repositoryPrefix = "github:";
+
+}  // namespace
+
+RowKey RowKey::read(const std::string& text) {
+    if (text.rfind(repositoryPrefix, 0) == 0) return repository(text.substr(repositoryPrefix.size()));
+    return project(text);
+}
+
+std::string RowKey::text() const { return isRepository() ? repositoryPrefix + name : name; }
+
 }  // namespace ProjectList

@@ -95,6 +95,21 @@ std::optional<EmptyState> emptyState(bool hasRows, Sidebar::Section section, boo
 std::optional<std::string> reselect(const std::vector<std::string>& keys, const std::optional<std::string>& selected);
 
 std::string projectsText(int n);
-inline const std::string gitHubKeyPrefix = "github:";
+
+// What a list row's key names: a project or shared-folder entry (by its id)
+// or a GitHub repository (by its full name). The list and its rows keep keys
+// as text; this writes and reads that text.
+struct RowKey {
+    enum class Kind { project, repository };
+    Kind kind = Kind::project;
+    std::string name;
+
+    static RowKey project(std::string id) { return {Kind::project, std::move(id)}; }
+    static RowKey repository(std::string fullName) { return {Kind::repository, std::move(fullName)}; }
+    static RowKey read(const std::string& text);
+    std::string text() const;
+    bool isRepository() const { return kind == Kind::repository; }
+    bool operator==(const RowKey&) const = default;
+};
 
 }  // namespace ProjectList

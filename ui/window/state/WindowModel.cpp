@@ -1,5 +1,6 @@
 #include "ui/window/state/WindowModel.h"
 
+#include "platform/Files.h"
 #include "ui/window/state/Trashed.h"
 
 WindowModel::WindowModel(std::string cachesFolder, ProjectList::NameLess nameLess)
@@ -76,7 +77,7 @@ const WindowModel::Listed& WindowModel::list() {
     listed_.keys.clear();
     listed_.keys.reserve(listed_.rows.size() + listed_.repos.size());
     for (std::size_t i : listed_.rows) listed_.keys.push_back(made->entries[i].id());
-    for (const auto& r : listed_.repos) listed_.keys.push_back(ProjectList::gitHubKeyPrefix + r.fullName);
+    for (const auto& r : listed_.repos) listed_.keys.push_back(ProjectList::RowKey::repository(r.fullName).text());
     listed_.catalog = std::move(made);
     moved(Touched::quiet);
     return listed_;
@@ -91,7 +92,12 @@ std::vector<Project> WindowModel::listedProjects() const {
 
 void WindowModel::select(std::optional<std::string> key) {
     selected_ = std::move(key);
-    moved(Touched::quiet);
+    moved(Touched::selection);
+}
+
+std::optional<ProjectList::RowKey> WindowModel::selection() const {
+    if (!selected_) return std::nullopt;
+    return ProjectList::RowKey::read(*selected_);
 }
 
 bool WindowModel::startReport(const std::string& id) {
@@ -131,4 +137,11 @@ void WindowModel::setDisk(DiskFigures figures) {
     if (disk_ == figures) return;
     disk_ = std::move(figures);
     moved(Touched::figures);
+}
+
+const Project* WindowModel::projectAt(const std::string& path) const {
+    const std::string key = platform::files::standardize(path);
+    for (const auto& p : result_.projects)
+        if (p.url == path || platform::files::standardize(p.url) == key) return &p;
+    return nullptr;
 }

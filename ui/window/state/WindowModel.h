@@ -36,10 +36,11 @@ public:
     // What a change touched. `shown`: what the dashboard, the sidebar and the
     // list show (the facts, the place, the search, GitHub's rows). `figures`:
     // only the dashboard's figures (Docker's, the disk's, whether measuring
-    // runs). `quiet`: the listing just made, the selection, the reports and
-    // the attention bar's project, which the views that show them are told
-    // of by whoever changes them.
-    enum class Touched { shown, figures, quiet };
+    // runs). `selection`: a row was selected (or the same one again after a
+    // listing): the rows and the pane follow. `quiet`: the listing just made,
+    // the reports and the attention bar's project, which the views that show
+    // them are told of by whoever changes them.
+    enum class Touched { shown, figures, selection, quiet };
     // Called after every change, with what it touched and whether it brought
     // new facts (a scan, a re-read, a batch trashed, GitHub's rows), which
     // the views may animate. The listener may read the model, and change it
@@ -64,6 +65,9 @@ public:
     // Folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     const std::optional<platform::TimePoint>& lastLooked() const { return lastLooked_; }
+    // The result's project at a folder path (as given or standardized); null
+    // when none is.
+    const Project* projectAt(const std::string& path) const;
 
     // --- What the list shows ---
     ProjectList::Query query() const { return {filter_, section_, folderFilter_, searchKey_}; }
@@ -91,7 +95,9 @@ public:
     const Listed& listed() const { return listed_; }
     std::vector<Project> listedProjects() const;
 
+    // The selected row's key as the list keeps it, and what it names.
     const std::optional<std::string>& selected() const { return selected_; }
+    std::optional<ProjectList::RowKey> selection() const;
     bool isSelected(const std::string& key) const { return selected_ && *selected_ == key; }
     void select(std::optional<std::string> key);
 

@@ -20,6 +20,11 @@
 #include <string>
 #include <vector>
 
+class VaultDestination;
+namespace ZoruSync {
+class AppSync;
+}
+
 // The user's added project folders, in stored order, under this key of the
 // preferences.
 inline constexpr const char* extraFoldersKey = "extraFolders";
@@ -76,6 +81,14 @@ struct WindowSources {
     // Fixed GitHub and Docker figures of the storage page; empty: the
     // account's, asked of GitHub.
     std::function<void(StorageFacts&)> storageFigures;
+
+    // The vault the free-up list moves folders into and the app's settings
+    // sync, both made by app/ and outliving the window; none in demo mode or
+    // without the vault app. `openVaultLink` opens the vault app's connect
+    // link, on the GUI thread.
+    VaultDestination* vault = nullptr;
+    std::function<void(const std::string&)> openVaultLink;
+    ZoruSync::AppSync* sync = nullptr;
 
     // A line along the window's foot, under everything (the demo says how to
     // leave it); empty: none.

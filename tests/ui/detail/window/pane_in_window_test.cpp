@@ -2,7 +2,7 @@
 // selection, shows the report once it is read, and goes away with nothing
 // selected.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
 
@@ -73,9 +73,9 @@ TEST_F(PaneInTheWindow, ThePanesFreeButtonOpensTheFreeUpDialogForTheChosenFolder
     ASSERT_TRUE(pane->project());
     ASSERT_TRUE(pane->freeButton());
     ASSERT_TRUE(pane->freeButton()->isEnabled());
-    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_EQ(main.dialogs().modal(), nullptr);
     pane->freeButton()->click();
-    ASSERT_TRUE(waitFor([&] { return main.modal() != nullptr; }, 30'000));
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() != nullptr; }, 30'000));
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ TEST_F(PaneInTheWindow, ScrollsToTheReportAndPressesDoAllOnlyWithAPageShown) {
     main.select(std::nullopt);
     main.scrollToReport();
     main.pressDoAll();
-    EXPECT_EQ(main.modal(), nullptr);
+    EXPECT_EQ(main.dialogs().modal(), nullptr);
 
     main.selectNamed("storefront-web");
     ASSERT_TRUE(pane->project());
@@ -107,7 +107,7 @@ TEST_F(PaneInTheWindow, ScrollsToTheReportAndPressesDoAllOnlyWithAPageShown) {
     EXPECT_GT(pane->scroll()->verticalScrollBar()->value(), 0);
 
     main.pressDoAll();
-    EXPECT_TRUE(waitFor([&] { return main.modal() != nullptr; }, 30'000));
+    EXPECT_TRUE(waitFor([&] { return main.dialogs().modal() != nullptr; }, 30'000));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // sample repositories, and loads against the loopback GitHub emulator that
 // are overtaken by a sign-out.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include "app/shell/DemoProjects.h"
@@ -171,25 +171,25 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
     std::vector<GitHub::Repo> chosen;
     for (int i = 1; i <= 10; ++i) chosen.push_back(testing_support::gitHubRepo("octo/r" + std::to_string(i), "r" + std::to_string(i)));
     main.showGitHubChosen(chosen, 2);
-    ASSERT_TRUE(main.modal());
-    auto* title = main.modal()->findChild<QLabel*>(Dialog::titleID);
+    ASSERT_TRUE(main.dialogs().modal());
+    auto* title = main.dialogs().modal()->findChild<QLabel*>(Dialog::titleID);
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), u"10 repositories connected"_s);
-    auto* flow = main.modal()->findChild<TagFlow*>();
+    auto* flow = main.dialogs().modal()->findChild<TagFlow*>();
     ASSERT_TRUE(flow);
     ASSERT_EQ(flow->pills().size(), 9u);  // eight names and "+2"
     std::vector<QString> buttons;
-    for (auto* b : main.modal()->findChildren<OTButton*>()) buttons.push_back(b->text());
+    for (auto* b : main.dialogs().modal()->findChildren<OTButton*>()) buttons.push_back(b->text());
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), u"Show them"_s), buttons.end());
     EXPECT_NE(std::find(buttons.begin(), buttons.end(), u"Done"_s), buttons.end());
-    main.pressDialogPrimary();
-    ASSERT_TRUE(waitFor([&] { return !main.modal(); }, 3'000));
+    main.dialogs().pressPrimary();
+    ASSERT_TRUE(waitFor([&] { return !main.dialogs().modal(); }, 3'000));
     EXPECT_EQ(main.model().section(), Sidebar::Section::github);
 
     main.showGitHubChosen({chosen[0]}, 0);
-    ASSERT_TRUE(main.modal());
+    ASSERT_TRUE(main.dialogs().modal());
     std::vector<QString> only;
-    for (auto* b : main.modal()->findChildren<OTButton*>()) only.push_back(b->text());
+    for (auto* b : main.dialogs().modal()->findChildren<OTButton*>()) only.push_back(b->text());
     EXPECT_EQ(only, std::vector<QString>{u"Done"_s});
 }
 

@@ -37,7 +37,7 @@
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +231,7 @@ TEST_F(MainWindowOnTheDemo, ADialogStandsOnGlassAndItsButtonsSayTheirTitlesAtOnc
     auto* body = new DialogBody;
     body->set({new QLabel(u"Folders"_s), Dialog::buttons({move})});
     EXPECT_EQ(move->toolTip(), u"Move to Trash"_s);
-    Modal* modal = main.present(body);
+    Modal* modal = main.dialogs().present(body);
     ASSERT_NE(modal, nullptr);
     auto* glass = modal->card()->findChild<GlassView*>();
     ASSERT_NE(glass, nullptr);

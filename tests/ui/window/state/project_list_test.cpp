@@ -193,6 +193,27 @@ TEST_F(ListTest, ReselectKeepsTheSelectionWhileListedElseTakesTheFirst) {
     EXPECT_EQ(ProjectList::reselect({"a"}, std::nullopt), "a");
 }
 
+// A row's key says whether it names a project or a repository, and reads back
+// as written; a project's path that holds the repository mark stays a project.
+TEST_F(ListTest, RowKeysSayWhatTheyNameAndReadBackAsWritten) {
+    using K = ProjectList::RowKey;
+    struct Case {
+        K key;
+        std::string text;
+    };
+    const Case cases[] = {
+        {K::project("/home/me/shop"), "/home/me/shop"},
+        {K::repository("octo/alpha"), "github:octo/alpha"},
+        {K::project("/home/me/github:octo"), "/home/me/github:octo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.key.text(), c.text);
+        EXPECT_EQ(K::read(c.text), c.key);
+        EXPECT_EQ(K::read(c.text).isRepository(), c.key.kind == K::Kind::repository);
+    }
+}
+
 TEST_F(ListTest, ClutterNamesItsProject) {
     std::vector<Project> ps{project("/h/app", 0), project("/h/app2", 0)};
     EXPECT_EQ(ProjectList::projectName(clutterAt("/h/app2/node_modules"), ps), "app2");

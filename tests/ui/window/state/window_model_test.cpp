@@ -53,7 +53,7 @@ TEST(WindowModel, TellsItsListenerWhatEachChangeTouched) {
         {"measuring starts", [](WindowModel& m) { m.setMeasuring(true); }, T::figures, false},
         {"the disk's figures", [](WindowModel& m) { m.setDisk({{1, 2}, 3}); }, T::figures, false},
         {"the listing made", [](WindowModel& m) { m.list(); }, T::quiet, false},
-        {"a selection", [](WindowModel& m) { m.select("/h/a"); }, T::quiet, false},
+        {"a selection", [](WindowModel& m) { m.select("/h/a"); }, T::selection, false},
         {"a report asked for", [](WindowModel& m) { (void)m.startReport("/h/a"); }, T::quiet, false},
         {"the attention bar's project", [](WindowModel& m) { m.setAttentionProject("/h/b"); }, T::quiet, false},
     };
@@ -73,14 +73,20 @@ TEST(WindowModel, TellsItsListenerWhatEachChangeTouched) {
 }
 
 // A refresh lists and selects from inside the listener: the model is
-// whole when it is called, and the moves it makes are heard as quiet.
+// whole when it is called, and the moves it makes are heard as quiet (the
+// listing) and as the selection.
 TEST(WindowModel, ItsListenerMayReadAndChangeTheModel) {
     WindowModel model("/h/.cache", byName);
     std::vector<std::size_t> listedSizes;
     int quiet = 0;
+    std::vector<std::optional<std::string>> selections;
     model.setListener([&](WindowModel::Touched touched, bool) {
         if (touched == WindowModel::Touched::quiet) {
             ++quiet;
+            return;
+        }
+        if (touched == WindowModel::Touched::selection) {
+            selections.push_back(model.selected());
             return;
         }
         listedSizes.push_back(model.list().keys.size());
@@ -89,7 +95,8 @@ TEST(WindowModel, ItsListenerMayReadAndChangeTheModel) {
     model.load(twoProjects());
     model.setSearch("b");
     EXPECT_EQ(listedSizes, (std::vector<std::size_t>{2, 1}));
-    EXPECT_EQ(quiet, 4);
+    EXPECT_EQ(quiet, 2);
+    EXPECT_EQ(selections, (std::vector<std::optional<std::string>>{"/h/b", "/h/b"}));
     EXPECT_EQ(model.selected(), "/h/b");
 }
 

@@ -1,4 +1,4 @@
-#include "ui/window/state/DialogFlow.h"
+#include "ui/dialogs/rules/DialogFlow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,24 +1,32 @@
-// Archiving one project as a checked zip somewhere else, and "Show in
-// Files" for the newest archive or backup.
+// Archiving one project as a checked zip somewhere else; backing up the git
+// history of chosen projects as checked bundles (every git project, only
+// those with work not on a remote, or one project); "Show in Files" for the
+// newest archive or backup.
 
-#include "ui/window/MainWindowController.h"
+#include "ui/window/SafekeepingFlow.h"
 
 #include "cleanup/Archiver.h"
+#include "git/GitBackup.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "ui/dialogs/DestinationPicker.h"
 #include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/DialogHost.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/dialogs/TickOption.h"
+#include "ui/dialogs/rules/ActionWords.h"
+#include "ui/kit/Background.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
-#include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
-#include "ui/window/state/ActionWords.h"
+#include "ui/views/Toast.h"
+#include "ui/window/state/WindowModel.h"
+#include "ui/window/state/WindowSources.h"
 
 #include <QLabel>
-#include <QThreadPool>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,8 +46,11 @@ struct ArchiveForm {
 
 }  // namespace
 
-void MainWindowController::archiveProject(const std::string& projectPath) {
-    const Project* found = projectAt(projectPath);
+SafekeepingFlow::SafekeepingFlow(const WindowModel& model, DialogHost& host, const WindowSources& sources, FlowWindow window)
+    : model_(model), host_(&host), sources_(sources), window_(std::move(window)) {}
+
+void SafekeepingFlow::archiveProject(const std::string& projectPath) {
+    const Project* found = model_.projectAt(projectPath);
     if (!found) return;
     const Project project = *found;
     auto form = std::make_shared<ArchiveForm>();
@@ -69,7 +80,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
                                u"archivebox"_s),
                Dialog::column(controls, 8),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), form->archive})});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
 
     // A change of either box asks again before secrets end up in the Trash.
     auto reset = [form] {
@@ -91,7 +102,7 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
             if (secrets.empty()) weakSecrets->setEnabled(false);
         });
 
-    QPointer<MainWindowController> self(this);
+    QPointer<SafekeepingFlow> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     auto run = [self, weakModal, weakBody, form, project] {
@@ -113,13 +124,13 @@ void MainWindowController::archiveProject(const std::string& projectPath) {
         }
         self->runArchive(project, *place, options, weakBody, weakModal);
     };
-    setDialogPrimary(modal, run);
+    host_->setPrimary(modal, run);
     connect(form->archive, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
 }
 
-void MainWindowController::runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
+void SafekeepingFlow::runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
                                       DialogBody* body, Modal* modal) {
     BusyForm form;
     form.heading = Dialog::heading(L::format("Archiving {name}", "جارٍ أرشفة {name}", {{"name", L::name(project.name())}}),
@@ -128,12 +139,12 @@ void MainWindowController::runArchive(const Project& project, const Destination&
     form.known = true;
     form.status = L::t("Starting", "جارٍ البدء");
     form.bar = L::format("Archiving {name}", "جارٍ أرشفة {name}", {{"name", L::name(project.name())}});
-    QPointer<MainWindowController> self(this);
+    QPointer<SafekeepingFlow> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     Archiver::Options stoppable = options;
-    stoppable.stop = stopToken();
-    runBusy<platform::Result<Archiver::Outcome>>(
+    stoppable.stop = window_.stop();
+    host_->runBusy<platform::Result<Archiver::Outcome>>(
         modal, body, form,
         [project, place, stoppable, runner = sources_.processes](const Say& say) {
             return Archiver::archive(project, place, *runner, stoppable,
@@ -146,9 +157,9 @@ void MainWindowController::runArchive(const Project& project, const Destination&
                 if (weakModal) weakModal->closeModal();
                 return;
             }
-            if (archived && archived->trashed) self->applyTrashed(*archived->trashed);
+            if (archived && archived->trashed) self->window_.trashed(*archived->trashed);
             if (archived) {
-                self->refreshUndo();
+                self->window_.refreshUndo();
                 self->lastSaved_ = archived->zip;
             }
             if (!weakModal || !weakBody) return;
@@ -160,7 +171,7 @@ void MainWindowController::runArchive(const Project& project, const Destination&
                 weakBody->set({Dialog::heading(L::t("Not archived", "لم يُؤرشف"), archived.error().message, 560,
                                                u"exclamationmark.triangle"_s),
                                Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
-                self->setDialogPrimary(weakModal, closeIt);
+                self->host_->setPrimary(weakModal, closeIt);
                 return;
             }
             const auto& r = *archived;
@@ -171,22 +182,137 @@ void MainWindowController::runArchive(const Project& project, const Destination&
         });
 }
 
-void MainWindowController::showSaved(const std::string& title, const std::string& detail, DialogBody* body, Modal* modal) {
-    QPointer<MainWindowController> self(this);
+void SafekeepingFlow::showSaved(const std::string& title, const std::string& detail, DialogBody* body, Modal* modal) {
+    QPointer<SafekeepingFlow> self(this);
     auto* show = new OTButton(qs(L::t("Show in Files", "إظهار في الملفات")), OTButton::Kind::secondary);
     connect(show, &OTButton::clicked, this, [self] {
         if (self) self->revealLastArchive();
     });
-    body->set({successMark(), Dialog::heading(title, detail, 560, QString()),
+    body->set({DialogHost::successMark(), Dialog::heading(title, detail, 560, QString()),
                Dialog::buttons({show, Dialog::closeButton(L::t("Done", "تم"), true)})});
     QPointer<Modal> m(modal);
-    setDialogPrimary(modal, [m] {
+    host_->setPrimary(modal, [m] {
         if (m) m->closeModal();
     });
 }
 
-void MainWindowController::revealLastArchive() {
+void SafekeepingFlow::revealLastArchive() {
     if (!lastSaved_) return;
     // A zip is a file: the folder that holds it is shown.
     if (!revealFolder(*lastSaved_)) (void)revealFolder(platform::files::parent(*lastSaved_));
+}
+
+// ---- Git history ----------------------------------------------------------------------
+
+void SafekeepingFlow::backUpAll() {
+    std::vector<Project> picked;
+    for (const auto& p : model_.result().projects)
+        if (p.hasGit) picked.push_back(p);
+    openBackUp(picked);
+}
+
+void SafekeepingFlow::backUpProjects(const std::vector<std::string>& projectPaths) {
+    std::vector<Project> picked;
+    for (const auto& path : projectPaths)
+        if (const Project* p = model_.projectAt(path); p && p->hasGit) picked.push_back(*p);
+    openBackUp(picked);
+}
+
+void SafekeepingFlow::backUpUnpushed() {
+    std::vector<Project> picked;
+    for (const auto& p : model_.result().projects) {
+        if (!p.hasGit) continue;
+        const bool noRemoteWithCommits = p.git && !p.git->hasRemote() && p.git->commitCount >= 1;
+        if (p.unpushed() > 0 || noRemoteWithCommits) picked.push_back(p);
+    }
+    if (picked.empty()) {
+        Toast::show(L::t("Every project's commits are already pushed.", "إيداعات كل المشاريع مرفوعة مسبقًا."),
+                    "checkmark.circle.fill", window_.widget);
+        return;
+    }
+    openBackUp(picked);
+}
+
+void SafekeepingFlow::openBackUp(const std::vector<Project>& projects) {
+    if (projects.empty()) return;
+    std::vector<Destination> extra;
+    if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Backups")));
+    auto* picker = new DestinationPicker(sources_.defaults, extra, sources_.chooseFolder);
+    // Projects without a remote first; the backup itself keeps the given order.
+    std::vector<Project> shown = projects;
+    std::stable_sort(shown.begin(), shown.end(), [](const Project& a, const Project& b) {
+        auto noRemote = [](const Project& p) { return !p.git || !p.git->hasRemote(); };
+        return noRemote(a) && !noRemote(b);
+    });
+    std::vector<Dialog::Item> items;
+    for (const auto& p : shown) {
+        const bool remote = p.git && p.git->hasRemote() && p.git->remote;
+        const int commits = p.git ? p.git->commitCount : 0;
+        items.push_back({p.name(), remote ? *p.git->remote : L::t("No remote", "بلا مستودع بعيد"),
+                         L::count(commits, "commit", "commits", "إيداع واحد", "إيداعان", "إيداعات", "إيداعًا")});
+    }
+    auto* run = new OTButton(qs(L::t("Back up", "انسخ احتياطيًا")), OTButton::Kind::primary);
+    run->setObjectName(u"backup.run"_s);
+    auto* body = new DialogBody;
+    body->set({Dialog::heading(L::t("Back up Git history", "انسخ سجل Git احتياطيًا"), Words::backUpDetail(projects.size()),
+                               560, u"clock.arrow.circlepath"_s),
+               picker, Dialog::itemList(items, 5),
+               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});
+    Modal* modal = host_->present(body, 560);
+    QPointer<SafekeepingFlow> self(this);
+    QPointer<Modal> weakModal(modal);
+    QPointer<DialogBody> weakBody(body);
+    QPointer<DestinationPicker> weakPicker(picker);
+    host_->setPrimary(modal, [self, weakModal, weakBody, weakPicker, projects] {
+        if (!self || !weakModal || !weakBody || !weakPicker) return;
+        const auto place = weakPicker->chosen();
+        if (!place) return;
+        self->runBackUp(projects, *place, weakBody, weakModal);
+    });
+    connect(run, &OTButton::clicked, this, [self] {
+        if (self) self->host_->pressPrimary();
+    });
+}
+
+void SafekeepingFlow::runBackUp(std::vector<Project> projects, const Destination& place, DialogBody* body, Modal* modal) {
+    BusyForm form;
+    form.heading = Dialog::heading(L::t("Backing up", "جارٍ النسخ الاحتياطي"),
+                                   L::t("Saving and checking each bundle.", "جارٍ حفظ كل حزمة وفحصها."), 560,
+                                   u"clock.arrow.circlepath"_s);
+    form.known = true;
+    form.status = L::t("Starting", "جارٍ البدء");
+    form.bar = Words::backUpBar(projects.size());
+    QPointer<SafekeepingFlow> self(this);
+    QPointer<Modal> weakModal(modal);
+    QPointer<DialogBody> weakBody(body);
+    const std::stop_token stop = window_.stop();
+    host_->runBusy<platform::Result<GitBackup::Outcome>>(
+        modal, body, form,
+        [projects, place, stop](const Say& say) {
+            return GitBackup::backUp(
+                projects, place, platform::Clock::now(),
+                [say](const std::string& text, double fraction) { say(text, fraction); }, stop);
+        },
+        [self, weakModal, weakBody, place](platform::Result<GitBackup::Outcome> saved) {
+            if (!self) return;
+            // Stopped by the window closing: nothing was kept, nothing to say.
+            if (saved && saved->stopped) {
+                if (weakModal) weakModal->closeModal();
+                return;
+            }
+            if (saved) self->lastSaved_ = saved->folder;
+            if (!weakModal || !weakBody) return;
+            if (!saved) {
+                weakBody->set({Dialog::heading(L::t("Not backed up", "لم يُنسخ احتياطيًا"), saved.error().message, 560,
+                                               u"exclamationmark.triangle"_s),
+                               Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
+                QPointer<Modal> m(weakModal);
+                self->host_->setPrimary(weakModal, [m] {
+                    if (m) m->closeModal();
+                });
+                return;
+            }
+            self->showSaved(L::t("History backed up", "نُسخ السجل احتياطيًا"), Words::backedUpDetail(*saved, place.name),
+                            weakBody, weakModal);
+        });
 }

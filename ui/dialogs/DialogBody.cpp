@@ -1,9 +1,9 @@
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include "ui/dialogs/Dialog.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Tips.h"
-#include "ui/window/state/DialogRules.h"
+#include "ui/dialogs/rules/DialogRules.h"
 
 #include <QGuiApplication>
 #include <QLayout>

@@ -1,4 +1,4 @@
-#include "ui/window/state/DialogFlow.h"
+#include "ui/dialogs/rules/DialogFlow.h"
 
 DialogFlow::Present DialogFlow::present(Id id) {
     Present result;

@@ -1,12 +1,7 @@
-// The one-time offer, on a computer newly connected to the vault, to take the
-// settings and lists the user's other computers keep in sync. Fetching runs
-// on a worker and applies nothing; the offer never interrupts a shown dialog.
-// Only a restore that went through, or "Not now", answers the offer: one that
-// failed says so and offers again, and closing the dialog leaves the offer
-// for the next start.
+#include "ui/window/RestoreFlow.h"
 
-#include "ui/window/MainWindowController.h"
-
+#include "ui/dialogs/DialogHost.h"
+#include "ui/window/state/WindowSources.h"
 #include "language/L.h"
 #include "sync/AppSync.h"
 #include "ui/dialogs/Dialog.h"
@@ -14,8 +9,8 @@
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/kit/Background.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include <QHBoxLayout>
 
@@ -42,12 +37,14 @@ QWidget* restoreNote(const std::string& text) {
 
 }  // namespace
 
-void MainWindowController::offerRestoreIfNew() {
-    if (!sync_ || offering_) return;
-    auto task = sync_->offerTask();
+RestoreFlow::RestoreFlow(DialogHost& host, const WindowSources& sources) : host_(&host), sources_(sources) {}
+
+void RestoreFlow::offerIfNew() {
+    if (!sources_.sync || offering_) return;
+    auto task = sources_.sync->offerTask();
     if (!task) return;
     offering_ = true;
-    QPointer<MainWindowController> self(this);
+    QPointer<RestoreFlow> self(this);
     Background::run(
         this, [task] { return task(); },
         [self](std::optional<ZoruSync::AppSync::Offer> offer) {
@@ -59,14 +56,14 @@ void MainWindowController::offerRestoreIfNew() {
             auto show = [self, offer] {
                 if (!self) return;
                 self->offering_ = false;
-                self->showRestore(offer->all, offer->summary);
+                self->show(offer->all, offer->summary);
             };
-            if (self->modal()) self->queueAfterDialog(show);
+            if (self->host_->modal()) self->host_->queueAfterDialog(show);
             else show();
         });
 }
 
-void MainWindowController::showRestore(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary) {
+void RestoreFlow::show(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary) {
     auto* body = new DialogBody;
     std::vector<QWidget*> views{Dialog::heading(
         summary.question(),
@@ -90,36 +87,36 @@ void MainWindowController::showRestore(std::map<std::string, SyncBody> all, Zoru
     restore->setObjectName(u"restore.restore"_s);
     views.push_back(Dialog::buttons({later, restore}));
     body->set(views);
-    Modal* modal = present(body, 620);
+    Modal* modal = host_->present(body, 620);
 
-    QPointer<MainWindowController> self(this);
+    QPointer<RestoreFlow> self(this);
     QPointer<Modal> weakModal(modal);
     connect(later, &OTButton::clicked, this, [self] {
-        if (self) self->restoreLaterPressed();
+        if (self) self->laterPressed();
     });
     connect(restore, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
-    ZoruSync::AppSync* sync = sync_;
-    restoreLater_ = [self, weakModal, sync] {
-        if (self && self->sync_ == sync && sync) sync->setOfferedRestore();
+    ZoruSync::AppSync* sync = sources_.sync;
+    later_ = [self, weakModal, sync] {
+        if (self && self->sources_.sync == sync && sync) sync->setOfferedRestore();
         if (weakModal) weakModal->closeModal();
     };
     QPointer<DialogBody> weakBody(body);
-    setDialogPrimary(modal, [self, weakModal, weakBody, all = std::move(all)] {
+    host_->setPrimary(modal, [self, weakModal, weakBody, all = std::move(all)] {
         if (self && weakModal && weakBody) self->restorePressed(all, weakBody, weakModal);
     });
 }
 
-void MainWindowController::restoreLaterPressed() {
-    auto later = std::move(restoreLater_);
-    restoreLater_ = nullptr;
+void RestoreFlow::laterPressed() {
+    auto later = std::move(later_);
+    later_ = nullptr;
     if (later) later();
 }
 
-void MainWindowController::restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal) {
-    if (!sync_) return;
-    auto restored = sync_->restore(all);
+void RestoreFlow::restorePressed(const std::map<std::string, SyncBody>& all, DialogBody* body, Modal* modal) {
+    if (!sources_.sync) return;
+    auto restored = sources_.sync->restore(all);
     QPointer<Modal> weakModal(modal);
     if (!restored) {
         // The offer stays unanswered: it is made again here, and at the next
@@ -134,22 +131,22 @@ void MainWindowController::restorePressed(const std::map<std::string, SyncBody>&
                                              {{"reason", L::word(restored.error().message)}}),
                                    560, u"exclamationmark.triangle"_s),
                    Dialog::buttons({later, again})});
-        QPointer<MainWindowController> self(this);
+        QPointer<RestoreFlow> self(this);
         connect(later, &OTButton::clicked, this, [self] {
-            if (self) self->restoreLaterPressed();
+            if (self) self->laterPressed();
         });
         connect(again, &OTButton::clicked, this, [self] {
-            if (self) self->pressDialogPrimary();
+            if (self) self->host_->pressPrimary();
         });
         return;
     }
-    sync_->setOfferedRestore();
-    restoreLater_ = nullptr;
+    sources_.sync->setOfferedRestore();
+    later_ = nullptr;
     if (weakModal) weakModal->closeModal();
     // Not over a particular window: the panel shows even with none visible.
     Toast::show(*restored > 0 ? L::t("Restored from your Ostrel account.", "استُعيد من حسابك في Ostrel.")
                               : L::t("Everything was already here.", "كان كل شيء هنا مسبقًا."));
     // The merged result goes to the vault at once.
-    auto push = sync_->syncTask();
+    auto push = sources_.sync->syncTask();
     Background::run(this, [push] { push(); return true; }, [](bool) {});
 }

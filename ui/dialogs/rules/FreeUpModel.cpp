@@ -1,4 +1,4 @@
-#include "ui/window/state/FreeUpModel.h"
+#include "ui/dialogs/rules/FreeUpModel.h"
 
 #include "language/L.h"
 #include "projects/Bytes.h"

@@ -1,13 +1,4 @@
-// The versions screens: saving a version, the history and going back,
-// comparing with the last version, starting or linking versions, moving
-// projects from GitHub, and connecting the versions tool to the vault. Every
-// piece of real work is one call of the versions tool's driver on a worker;
-// a job runs inside the dialog that started it (busy, the working panel, then
-// the finished panel or the error), and its end always leaves the window
-// as the folder now is: the card refreshed, the folder re-read after a
-// failure.
-
-#include "ui/window/MainWindowController.h"
+#include "ui/versions/VersionsFlow.h"
 
 #include "git/GitHub.h"
 #include "git/GitHubNames.h"
@@ -16,18 +7,20 @@
 #include "language/PathText.h"
 #include "platform/Files.h"
 #include "projects/Bytes.h"
-#include "ui/detail/DetailPanel.h"
 #include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/DialogHost.h"
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/dialogs/Modal.h"
+#include "ui/kit/Background.h"
 #include "ui/kit/Kit.h"
 #include "ui/versions/Working.h"
 #include "ui/views/DotView.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
-#include "ui/window/DialogBody.h"
+#include "ui/window/state/WindowModel.h"
+#include "ui/window/state/WindowSources.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -40,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -92,11 +86,20 @@ std::set<std::string> foldersIn(const std::string& parent) {
     return names;
 }
 
+
+// A folder without versions reaches the row as this failure; the row words
+// it for the user.
+platform::Error notKept() { return platform::fail("not kept"); }
+
 }  // namespace
+
+VersionsFlow::VersionsFlow(const WindowModel& model, DialogHost& host, const WindowSources& sources, FlowWindow window,
+                           ShowCard showCard)
+    : model_(model), host_(&host), sources_(sources), window_(std::move(window)), showCard_(std::move(showCard)) {}
 
 // ---- The job frame ------------------------------------------------------------
 
-OstrelGit::Progress MainWindowController::follow(WorkingView* panel) {
+OstrelGit::Progress VersionsFlow::follow(WorkingView* panel) {
     QPointer<WorkingView> weak(panel);
     return [weak](const std::string& line) {
         // From the tool's reading thread; lines keep their order on the way.
@@ -106,7 +109,7 @@ OstrelGit::Progress MainWindowController::follow(WorkingView* panel) {
     };
 }
 
-void MainWindowController::runVersions(const Project& project, DialogBody* body, Modal* modal, const std::string& heading,
+void VersionsFlow::runVersions(const Project& project, DialogBody* body, Modal* modal, const std::string& heading,
                                        bool backToHistory, VersionsJob job) {
     modal->setBusy(true);
     auto* panel = new WorkingView;
@@ -117,7 +120,7 @@ void MainWindowController::runVersions(const Project& project, DialogBody* body,
     QPointer<DialogBody> weakBody(body);
     QPointer<Modal> weakModal(modal);
     Background::run(
-        this, [job = std::move(job), progress = follow(panel), stop = stopToken()] { return job(progress, stop); },
+        this, [job = std::move(job), progress = follow(panel), stop = window_.stop()] { return job(progress, stop); },
         [this, project, weakPanel, weakBody, weakModal, backToHistory](VersionsEnd end) {
             if (weakModal) weakModal->setBusy(false);
             if (end.then) end.then();
@@ -127,8 +130,8 @@ void MainWindowController::runVersions(const Project& project, DialogBody* body,
                 if (weakBody && weakModal) explainVersions(*end.failure, weakBody, weakModal, end.changed);
                 // The tool may have changed the folder before it failed: the
                 // card and the window show it as it now is.
-                refreshVersions(project);
-                reread({project.url}, true);
+                refreshCard(project);
+                window_.reread({project.url}, true);
                 return;
             }
             if (weakPanel) weakPanel->finish(end.title, end.detail);
@@ -136,22 +139,22 @@ void MainWindowController::runVersions(const Project& project, DialogBody* body,
                 weakBody->set({weakPanel.data(), Dialog::buttons({Dialog::closeButton(L::t("Done", "تم"), true)})});
             }
             if (weakModal) {
-                setDialogPrimary(weakModal, [weakModal] {
+                host_->setPrimary(weakModal, [weakModal] {
                     if (weakModal) weakModal->closeModal();
                 });
             }
-            refreshVersions(project);
+            refreshCard(project);
             if (!backToHistory) return;
-            QPointer<MainWindowController> self(this);
+            QPointer<VersionsFlow> self(this);
             OTMotion::after(historyReturn, this, [self, weakModal, project] {
                 // Only while the finished panel is still the dialog on screen.
-                if (!self || !weakModal || self->modal() != weakModal.data()) return;
+                if (!self || !weakModal || self->host_->modal() != weakModal.data()) return;
                 self->showHistory(project);
             });
         });
 }
 
-void MainWindowController::explainVersions(const platform::Error& error, DialogBody* body, Modal* modal,
+void VersionsFlow::explainVersions(const platform::Error& error, DialogBody* body, Modal* modal,
                                            const std::optional<std::string>& changed) {
     std::vector<QWidget*> buttons{Dialog::closeButton(L::t("Close", "أغلق"), false)};
     std::string message;
@@ -163,7 +166,7 @@ void MainWindowController::explainVersions(const platform::Error& error, DialogB
                        "هذا الحاسوب غير مرتبط بـ Vault للنسخ بعد. اربطه مرة واحدة، وسيطلب منك Ostrel Vault السماح بذلك.");
         auto* connectButton = primaryButton(L::t("Connect to Vault…", "اربط بـ Vault…"));
         connectButton->setObjectName(u"versions.connect"_s);
-        QPointer<MainWindowController> self(this);
+        QPointer<VersionsFlow> self(this);
         connect(connectButton, &OTButton::clicked, this, [self] {
             if (self) self->connectGitPressed();
         });
@@ -182,29 +185,29 @@ void MainWindowController::explainVersions(const platform::Error& error, DialogB
     }
     body->set({Dialog::heading(title, message, 560, u"clock.arrow.circlepath"_s), Dialog::buttons(buttons)});
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [weakModal] {
+    host_->setPrimary(modal, [weakModal] {
         if (weakModal) weakModal->closeModal();
     });
 }
 
-void MainWindowController::connectGitPressed() {
-    if (modal_) modal_->closeModal();
-    QPointer<MainWindowController> self(this);
+void VersionsFlow::connectGitPressed() {
+    host_->closeShown();
+    QPointer<VersionsFlow> self(this);
     Background::run(
-        this, [tool = sources_.versions, stop = stopToken()] { return tool.connect(stop); },
+        this, [tool = sources_.versions, stop = window_.stop()] { return tool.connect(stop); },
         [self](platform::Status connected) {
             if (!self || connected.wasStopped()) return;
             if (!connected) {
-                Toast::warn(connected.error().message, self->window_);
+                Toast::warn(connected.error().message, self->window_.widget);
                 return;
             }
             Toast::show(L::t("Connected to your Vault. Versions are kept there now.", "تم الربط بـ Vault. تُحفظ النسخ هناك الآن."),
-                        "checkmark.circle.fill", self->window_);
+                        "checkmark.circle.fill", self->window_.widget);
             const auto& selected = self->model_.selected();
             if (!selected) return;
             for (const auto& p : self->model_.result().projects)
                 if (p.id() == *selected) {
-                    self->refreshVersions(p);
+                    self->refreshCard(p);
                     break;
                 }
         });
@@ -212,9 +215,9 @@ void MainWindowController::connectGitPressed() {
 
 // ---- Saving ---------------------------------------------------------------------
 
-std::function<void()> MainWindowController::saveAction(const Project& project, OTField* field, DialogBody* body,
+std::function<void()> VersionsFlow::saveAction(const Project& project, OTField* field, DialogBody* body,
                                                        Modal* modal, bool backToHistory) {
-    QPointer<MainWindowController> self(this);
+    QPointer<VersionsFlow> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<OTField> weakField(field);
     return [self, weakModal, weakField, project, body, backToHistory] {
@@ -225,7 +228,7 @@ std::function<void()> MainWindowController::saveAction(const Project& project, O
         note = first == std::string::npos ? "" : note.substr(first, last - first + 1);
         if (note.empty())
             note = L::format("Saved {when}", "حُفظت {when}", {{"when", L::word(shownDate(platform::Clock::now()))}});
-        QPointer<MainWindowController> owner(self);
+        QPointer<VersionsFlow> owner(self);
         self->runVersions(
             project, body, weakModal, L::t("Saving a version", "جارٍ حفظ نسخة"), backToHistory,
             [tool = self->sources_.versions, folder = project.url, note, owner](const OstrelGit::Progress& progress,
@@ -255,14 +258,14 @@ std::function<void()> MainWindowController::saveAction(const Project& project, O
                     if (owner)
                         Toast::show(L::format("Saved version {v}. It's in your Vault, sealed.",
                                               "حُفظت النسخة {v}. إنها في Vault، مختومة.", {{"v", L::name(shortID)}}),
-                                    "checkmark.circle.fill", owner->window_);
+                                    "checkmark.circle.fill", owner->window_.widget);
                 };
                 return end;
             });
     };
 }
 
-void MainWindowController::saveVersion(const Project& project) {
+void VersionsFlow::saveVersion(const Project& project) {
     auto* body = new DialogBody;
     auto* field = new OTField(q(L::t("What changed, in a few words", "ما الذي تغيّر، في كلمات قليلة")));
     field->setObjectName(u"versions.note"_s);
@@ -273,19 +276,19 @@ void MainWindowController::saveVersion(const Project& project) {
                                     "يُرسل ما تغيّر فقط، مقفلًا على هذا الحاسوب أولًا. لن يُمسّ شيء في المجلد."),
                                560, u"square.and.arrow.down"_s),
                field, Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), save})});
-    Modal* modal = present(body);
-    QPointer<MainWindowController> self(this);
+    Modal* modal = host_->present(body);
+    QPointer<VersionsFlow> self(this);
     connect(save, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     connect(field, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
-    setDialogPrimary(modal, saveAction(project, field, body, modal, false));
+    host_->setPrimary(modal, saveAction(project, field, body, modal, false));
     field->setFocus();
 }
 
-QWidget* MainWindowController::saveBox(const Project& project, const OstrelGit::Status& status, DialogBody* body,
+QWidget* VersionsFlow::saveBox(const Project& project, const OstrelGit::Status& status, DialogBody* body,
                                        Modal* modal) {
     const auto added = static_cast<std::int64_t>(
         std::count_if(status.changed.begin(), status.changed.end(), [](const OstrelGit::Change& c) { return c.isNew(); }));
@@ -329,26 +332,26 @@ QWidget* MainWindowController::saveBox(const Project& project, const OstrelGit::
     stack->addWidget(UI::label(L::t("Only what changed is sent, locked on this computer first. Nothing in the folder is touched.",
                                     "يُرسل ما تغيّر فقط، مقفلًا على هذا الحاسوب أولًا. لن يُمسّ شيء في المجلد."),
                                11, QFont::Normal, Ink::text3));
-    QPointer<MainWindowController> self(this);
+    QPointer<VersionsFlow> self(this);
     connect(save, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     connect(field, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
-    setDialogPrimary(modal, saveAction(project, field, body, modal, true));
+    host_->setPrimary(modal, saveAction(project, field, body, modal, true));
     return card;
 }
 
 // ---- History and going back -------------------------------------------------------
 
-void MainWindowController::showHistory(const Project& project) {
+void VersionsFlow::showHistory(const Project& project) {
     const std::string title = L::format("History of {name}", "سجل {name}", {{"name", L::name(project.name())}});
     const std::string detail = L::t("Every version kept in your Vault, newest first.", "كل نسخة محفوظة في Vault، الأحدث أولًا.");
     auto* body = new DialogBody;
     body->set({Dialog::heading(title, detail, 560, u"clock.arrow.circlepath"_s), readingRow(13)});
-    Modal* modal = present(body, 560);
-    QPointer<MainWindowController> self(this);
+    Modal* modal = host_->present(body, 560);
+    QPointer<VersionsFlow> self(this);
     QPointer<DialogBody> weakBody(body);
     QPointer<Modal> weakModal(modal);
     struct Read {
@@ -357,7 +360,7 @@ void MainWindowController::showHistory(const Project& project) {
     };
     Background::run(
         this,
-        [tool = sources_.versions, folder = project.url, stop = stopToken()] {
+        [tool = sources_.versions, folder = project.url, stop = window_.stop()] {
             auto history = tool.history(folder, false, stop);
             auto status = history ? tool.status(folder, stop)
                                   : platform::Result<OstrelGit::Status>(platform::fail("not read"));
@@ -376,7 +379,7 @@ void MainWindowController::showHistory(const Project& project) {
         });
 }
 
-void MainWindowController::fillHistory(const Project& project, const Versions& versions,
+void VersionsFlow::fillHistory(const Project& project, const Versions& versions,
                                        const std::optional<OstrelGit::Status>& status, const std::string& title,
                                        const std::string& detail, DialogBody* body, Modal* modal) {
     std::vector<QWidget*> views{Dialog::heading(title, detail, 560, u"clock.arrow.circlepath"_s)};
@@ -407,7 +410,7 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
 
     const std::string here = status && status->version ? status->version->id : std::string();
     std::vector<QWidget*> rows;
-    QPointer<MainWindowController> self(this);
+    QPointer<VersionsFlow> self(this);
     for (std::size_t i = 0; i < versions.size() && i < historyShown; ++i) {
         const auto& v = versions[i];
         const bool isHere = !here.empty() && v.id == here;
@@ -470,15 +473,15 @@ void MainWindowController::fillHistory(const Project& project, const Versions& v
     compare->setObjectName(u"versions.compare"_s);
     connect(compare, &OTButton::clicked, this, [self, project] {
         if (!self) return;
-        if (self->modal_) self->modal_->closeModal();
+        self->host_->closeShown();
         self->showCompare(project);
     });
     views.push_back(Dialog::buttons({Dialog::closeButton(L::t("Done", "تم"), false)}, compare));
     body->set(views);
 }
 
-void MainWindowController::confirmGoBack(const Project& project, const std::string& version) {
-    if (version.empty() || !modal_) return;
+void VersionsFlow::confirmGoBack(const Project& project, const std::string& version) {
+    if (version.empty() || !host_->modal()) return;
     const std::string v = tenOf(version);
     auto* body = new DialogBody;
     auto* goBack = primaryButton(L::t("Go back", "ارجع"));
@@ -487,15 +490,15 @@ void MainWindowController::confirmGoBack(const Project& project, const std::stri
                                     "يصبح المجلد تلك النسخة. يُحفظ أولًا كل ما لم يُحفظ هنا كنسخة مستقلة، وتُنقل الملفات التي تذهب إلى سلة المهملات، فالتراجع مجرد «ارجع» أخرى."),
                                560, u"arrow.uturn.backward"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), goBack})});
-    Modal* modal = present(body);  // the History dialog goes at once
-    QPointer<MainWindowController> self(this);
+    Modal* modal = host_->present(body);  // the History dialog goes at once
+    QPointer<VersionsFlow> self(this);
     connect(goBack, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [self, weakModal, project, version, body] {
+    host_->setPrimary(modal, [self, weakModal, project, version, body] {
         if (!self || !weakModal) return;
-        QPointer<MainWindowController> owner(self);
+        QPointer<VersionsFlow> owner(self);
         self->runVersions(
             project, body, weakModal, L::t("Going back", "جارٍ الرجوع"), true,
             [tool = self->sources_.versions, folder = project.url, version, owner](const OstrelGit::Progress& progress,
@@ -521,10 +524,10 @@ void MainWindowController::confirmGoBack(const Project& project, const std::stri
                                   "المجلد يطابقها الآن. حُفظ ما كان هنا من قبل كنسخة مستقلة.");
                 end.then = [owner, folder, v] {
                     if (!owner) return;
-                    owner->reread({folder}, true);
+                    owner->window_.reread({folder}, true);
                     Toast::show(L::format("Back at version {v}. What was here is saved as its own version.",
                                           "عدت إلى النسخة {v}. حُفظ ما كان هنا كنسخة مستقلة.", {{"v", L::name(v)}}),
-                                "checkmark.circle.fill", owner->window_);
+                                "checkmark.circle.fill", owner->window_.widget);
                 };
                 return end;
             });
@@ -533,18 +536,18 @@ void MainWindowController::confirmGoBack(const Project& project, const std::stri
 
 // ---- Comparing ----------------------------------------------------------------------
 
-void MainWindowController::showCompare(const Project& project) {
+void VersionsFlow::showCompare(const Project& project) {
     const std::string title = L::format("What changed in {name}", "ما الذي تغيّر في {name}", {{"name", L::name(project.name())}});
     auto* body = new DialogBody;
     body->set({Dialog::heading(title, L::t("Since the version the folder is on.", "منذ النسخة التي عليها المجلد."), 560,
                                u"arrow.left.arrow.right"_s),
                readingRow(12.5)});
-    Modal* modal = present(body, 560);
-    QPointer<MainWindowController> self(this);
+    Modal* modal = host_->present(body, 560);
+    QPointer<VersionsFlow> self(this);
     QPointer<DialogBody> weakBody(body);
     QPointer<Modal> weakModal(modal);
     Background::run(
-        this, [tool = sources_.versions, folder = project.url, stop = stopToken()] { return tool.status(folder, stop); },
+        this, [tool = sources_.versions, folder = project.url, stop = window_.stop()] { return tool.status(folder, stop); },
         [self, weakBody, weakModal, project, title](platform::Result<OstrelGit::Status> status) {
             if (!self || !weakBody || !weakModal || status.wasStopped()) return;
             if (!status) {
@@ -571,12 +574,12 @@ void MainWindowController::showCompare(const Project& project) {
             if (!status->clean) {
                 auto* save = primaryButton(L::t("Save a version…", "احفظ نسخة…"));
                 connect(save, &OTButton::clicked, self, [self] {
-                    if (self) self->pressDialogPrimary();
+                    if (self) self->host_->pressPrimary();
                 });
                 buttons.push_back(save);
-                self->setDialogPrimary(weakModal, [self, project] {
+                self->host_->setPrimary(weakModal, [self, project] {
                     if (!self) return;
-                    if (self->modal_) self->modal_->closeModal();
+                    self->host_->closeShown();
                     self->saveVersion(project);
                 });
             }
@@ -587,7 +590,7 @@ void MainWindowController::showCompare(const Project& project) {
 
 // ---- Starting and linking --------------------------------------------------------------
 
-void MainWindowController::startVersions(const Project& project) {
+void VersionsFlow::startVersions(const Project& project) {
     const bool hasGit = project.hasGit;
     auto* body = new DialogBody;
     auto* keep = primaryButton(L::t("Keep versions", "احفظ النسخ"));
@@ -598,13 +601,13 @@ void MainWindowController::startVersions(const Project& project) {
                                              "كل نسخة تحفظها تبقى في Vault مختومة. لن يُمسّ شيء في المجلد."),
                                560, u"lock.shield"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), keep})});
-    Modal* modal = present(body);
-    QPointer<MainWindowController> self(this);
+    Modal* modal = host_->present(body);
+    QPointer<VersionsFlow> self(this);
     connect(keep, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [self, weakModal, project, body, hasGit] {
+    host_->setPrimary(modal, [self, weakModal, project, body, hasGit] {
         if (!self || !weakModal) return;
         const std::string name = project.name();
         // The first version's note, in the language of the moment it starts.
@@ -652,7 +655,7 @@ void MainWindowController::startVersions(const Project& project) {
     });
 }
 
-void MainWindowController::linkVersions(const Project& project) {
+void VersionsFlow::linkVersions(const Project& project) {
     auto* body = new DialogBody;
     auto* linkButton = primaryButton(L::t("Link", "اربط"));
     body->set({Dialog::heading(L::format("Link {name} to your Vault copy?", "أتربط {name} بنسخته في Vault؟",
@@ -661,13 +664,13 @@ void MainWindowController::linkVersions(const Project& project) {
                                     "ينضم المجلد إلى المشروع الموجود في Vault. لن يُمسّ شيء في المجلد: إن اختلفت ملفاته عن أحدث نسخة، فستُظهر «قارن» الفرق، جاهزًا للحفظ."),
                                560, u"link"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), linkButton})});
-    Modal* modal = present(body);
-    QPointer<MainWindowController> self(this);
+    Modal* modal = host_->present(body);
+    QPointer<VersionsFlow> self(this);
     connect(linkButton, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [self, weakModal, project, body] {
+    host_->setPrimary(modal, [self, weakModal, project, body] {
         if (!self || !weakModal) return;
         const std::string name = project.name();
         self->runVersions(
@@ -697,19 +700,19 @@ void MainWindowController::linkVersions(const Project& project) {
 
 // ---- Moving from GitHub ------------------------------------------------------------------
 
-void MainWindowController::migrateFromGitHub(const Project& project) {
+void VersionsFlow::migrateFromGitHub(const Project& project) {
     if (!sources_.github.isConnected()) {
         Toast::show(L::t("Connect GitHub in Settings first, so Ostrel Zoru can read your repositories.",
                          "اربط GitHub في الإعدادات أولًا، ليتمكن Ostrel Zoru من قراءة مستودعاتك."),
-                    "checkmark.circle.fill", window_);
-        if (openSettings_) openSettings_();
+                    "checkmark.circle.fill", window_.widget);
+        if (window_.openSettings) window_.openSettings();
         return;
     }
     const std::string title = L::t("Move from GitHub", "انقل من GitHub");
     auto* body = new DialogBody;
     body->set({Dialog::heading(title, L::t("Reading your repositories…", "جارٍ قراءة مستودعاتك…"), 560, u"arrow.down.circle"_s),
                readingRow(12.5)});
-    Modal* modal = present(body, 560);
+    Modal* modal = host_->present(body, 560);
     // Only a strict owner/name on GitHub's own host counts as the folder's
     // repository: it becomes a tool argument.
     std::optional<std::string> current;
@@ -718,12 +721,12 @@ void MainWindowController::migrateFromGitHub(const Project& project) {
     std::optional<std::vector<GitHub::Repo>> known;
     if (!model_.gitHubRepos().empty()) known = model_.gitHubRepos();
     else if (sources_.gitHubRepos) known = *sources_.gitHubRepos;
-    QPointer<MainWindowController> self(this);
+    QPointer<VersionsFlow> self(this);
     QPointer<DialogBody> weakBody(body);
     QPointer<Modal> weakModal(modal);
     Background::run(
         this,
-        [github = sources_.github, known, stop = stopToken()] {
+        [github = sources_.github, known, stop = window_.stop()] {
             if (known) return *known;
             auto listed = github.repositories(stop);
             return listed ? *listed : std::vector<GitHub::Repo>{};  // a failed list counts as empty
@@ -734,7 +737,7 @@ void MainWindowController::migrateFromGitHub(const Project& project) {
         });
 }
 
-void MainWindowController::fillMigrate(const Project& project, const std::vector<GitHub::Repo>& repos,
+void VersionsFlow::fillMigrate(const Project& project, const std::vector<GitHub::Repo>& repos,
                                        const std::optional<std::string>& current, const std::string& title,
                                        DialogBody* body, Modal* modal) {
     auto same = [](const std::string& a, const std::string& b) {
@@ -774,21 +777,21 @@ void MainWindowController::fillMigrate(const Project& project, const std::vector
                UI::label(L::format("Into {folder}", "إلى {folder}", {{"folder", L::name(PathText::short_(parent))}}), 11.5,
                          QFont::Normal, Ink::text3),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), move})});
-    QPointer<MainWindowController> self(this);
+    QPointer<VersionsFlow> self(this);
     connect(move, &OTButton::clicked, this, [self] {
-        if (self) self->pressDialogPrimary();
+        if (self) self->host_->pressPrimary();
     });
     QPointer<Modal> weakModal(modal);
-    setDialogPrimary(modal, [self, weakModal, boxes, project, body, parent] {
+    host_->setPrimary(modal, [self, weakModal, boxes, project, body, parent] {
         if (!self || !weakModal) return;
         std::vector<std::string> ticked;
         for (const auto& [box, name] : *boxes)
             if (box->isChecked()) ticked.push_back(name);
         if (ticked.empty()) {
-            Toast::warn(L::t("Tick at least one repository.", "حدّد مستودعًا واحدًا على الأقل."), self->window_);
+            Toast::warn(L::t("Tick at least one repository.", "حدّد مستودعًا واحدًا على الأقل."), self->window_.widget);
             return;
         }
-        QPointer<MainWindowController> owner(self);
+        QPointer<VersionsFlow> owner(self);
         const std::string token = self->sources_.github.token().value_or("");
         self->runVersions(
             project, body, weakModal, L::t("Moving from GitHub", "جارٍ النقل من GitHub"), false,
@@ -820,7 +823,7 @@ void MainWindowController::fillMigrate(const Project& project, const std::vector
                                                 "دخل بعضها قبل أن يتوقف، في {folder}: {names}.",
                                                 {{"folder", L::name(PathText::short_(parent))}, {"names", L::word(list)}});
                         end.then = [owner] {
-                            if (owner) owner->startScan();
+                            if (owner) owner->window_.rescan();
                         };
                     }
                     return end;
@@ -842,7 +845,7 @@ void MainWindowController::fillMigrate(const Project& project, const std::vector
                 end.then = [owner, moved] {
                     if (!owner) return;
                     owner->migrated_ = moved;
-                    owner->startScan();
+                    owner->window_.rescan();
                 };
                 end.title = report->repositories.size() == 1
                                 ? L::format("{name} in your Vault", "{name} في Vault", {{"name", L::name(report->repositories[0])}})
@@ -877,8 +880,8 @@ void MainWindowController::fillMigrate(const Project& project, const std::vector
     });
 }
 
-void MainWindowController::offerArchive(DialogBody* body, Modal* modal) {
-    QPointer<MainWindowController> self(this);
+void VersionsFlow::offerArchive(DialogBody* body, Modal* modal) {
+    QPointer<VersionsFlow> self(this);
     QPointer<DialogBody> weakBody(body);
     QPointer<Modal> weakModal(modal);
     OTMotion::after(0.5, this, [self, weakBody, weakModal] {
@@ -907,4 +910,43 @@ void MainWindowController::offerArchive(DialogBody* body, Modal* modal) {
         views.push_back(Dialog::buttons({archive, Dialog::closeButton(L::t("Done", "تم"), true)}));
         weakBody->set(views);
     });
+}
+
+// ---- The detail pane's versions row --------------------------------------------------
+
+
+void VersionsFlow::refreshCard(const Project& project) {
+    if (!sources_.versions.isInstalled()) return;
+    if (OstrelGit::isProject(project.url)) {
+        Background::run(
+            this, [tool = sources_.versions, folder = project.url, stop = window_.stop()] { return tool.status(folder, stop); },
+            [this, project](platform::Result<OstrelGit::Status> status) {
+                if (status.wasStopped()) return;
+                showCard_(std::move(status), project, false);
+            });
+        return;
+    }
+    showNotKept(project);
+    if (vaultProjects_) return;
+    waitingForVault_.push_back(project);
+    if (waitingForVault_.size() > 1) return;  // the list is being read
+    Background::run(
+        this, [tool = sources_.versions, stop = window_.stop()] { return tool.projects(stop); },
+        [this](platform::Result<std::vector<OstrelGit::Project>> listed) {
+            const auto waiting = std::exchange(waitingForVault_, {});
+            if (listed.wasStopped()) return;
+            // A failed list offers no folder for linking until the next scan.
+            std::vector<std::string> names;
+            if (listed)
+                for (const auto& p : *listed)
+                    if (!p.trashed) names.push_back(p.name);
+            vaultProjects_ = std::move(names);
+            for (const auto& project : waiting) showNotKept(project);
+        });
+}
+
+void VersionsFlow::showNotKept(const Project& project) {
+    const bool linkable =
+        vaultProjects_ && std::find(vaultProjects_->begin(), vaultProjects_->end(), project.name()) != vaultProjects_->end();
+    showCard_(platform::Result<OstrelGit::Status>(notKept()), project, linkable);
 }

@@ -1,4 +1,4 @@
-#include "ui/window/state/DialogRules.h"
+#include "ui/dialogs/rules/DialogRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/window/state/ActionWords.h"
+#include "ui/dialogs/rules/ActionWords.h"
 
 #include "language/L.h"
 #include "projects/Bytes.h"

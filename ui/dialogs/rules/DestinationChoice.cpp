@@ -1,4 +1,4 @@
-#include "ui/window/state/DestinationChoice.h"
+#include "ui/dialogs/rules/DestinationChoice.h"
 
 #include <unistd.h>
 

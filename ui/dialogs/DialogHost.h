@@ -1,0 +1,107 @@
+#pragma once
+// Presents the main window's one dialog at a time over a root widget
+// (DialogFlow's rules: a new dialog replaces the shown one at once unless
+// that one is busy, then it waits; closing shows the waiting one or runs the
+// oldest action queued for after the dialog), keeps each dialog's default
+// button action, and runs busy work inside a dialog: the busy form (an orb
+// and a status line), the work on the thread pool, its end back on the GUI
+// thread. GUI thread only, except where said.
+
+#include "ui/dialogs/rules/DialogFlow.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class DialogBody;
+class Modal;
+class QWidget;
+
+class DialogHost : public QObject {
+    Q_OBJECT
+public:
+    // `root`: the widget dialogs are shown over. `toBar`: told what the app
+    // is busy with while a busy form says so, and nothing when it ends.
+    DialogHost(QWidget* root, std::function<void(std::optional<std::string>)> toBar);
+
+    // The shown dialog; null while none is shown.
+    Modal* modal() const { return modal_; }
+    // Work runs in the shown dialog whose result still has to reach the window.
+    bool isBusy() const { return flow_.isBusy(); }
+    bool acceptsUndo() const { return flow_.acceptsUndo(); }
+
+    // Shows `body` in a new modal over the root, replacing a shown dialog at
+    // once, unless that one is busy: then the new one is shown when the busy
+    // one closes. The card is `width` + 60, between 600 and 720.
+    Modal* present(DialogBody* body, double width = 620);
+    // The default button's action of `modal` (kept with that dialog, so a
+    // dialog waiting behind a busy one keeps its own). Cleared when it closes.
+    void setPrimary(Modal* modal, std::function<void()> action);
+    void pressPrimary();
+    // Actions waiting for the shown dialog to close; one runs per close.
+    void queueAfterDialog(std::function<void()> action);
+    // `modal` is shown or waits to be (a closed dialog's widget lives on
+    // until its deferred delete, so this is asked here, not of the widget).
+    bool isOpen(const Modal* modal) const { return idOf(modal).has_value(); }
+    // Closes the shown dialog, if any.
+    void closeShown();
+
+    // The animated check mark of a success dialog.
+    static QWidget* successMark();
+    // A wrapper that centres `view` horizontally: at its own width, or
+    // filling the room up to `width`.
+    static QWidget* centred(QWidget* view, std::optional<int> width = std::nullopt);
+
+    // --- Busy work in a dialog ---
+    // A status text, a progress fraction, or both. Safe from any thread.
+    using Say = std::function<void(std::optional<std::string>, std::optional<double>)>;
+    struct Busy {
+        Say say;
+        std::function<void()> finish;
+    };
+    struct BusyForm {
+        QWidget* heading = nullptr;
+        bool known = false;                 // the work reports a fraction
+        double start = 0;                   // first and lowest value of the orb
+        std::optional<std::string> status;  // first status line; none: no line
+        std::optional<std::string> bar;     // told to the menu-bar app while working
+    };
+    Busy startBusy(Modal* modal, DialogBody* body, const BusyForm& form);
+    // Runs `work` on the thread pool with the busy form shown, then `finish`
+    // and `done` on the GUI thread. `done` runs even when the dialog was
+    // closed meanwhile, so the window always learns what the work did.
+    template <class Outcome>
+    void runBusy(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Outcome(const Say&)> work,
+                 std::function<void(Outcome)> done);
+
+private:
+    void runBusyWork(std::function<std::function<void()>(const Say&)> work, const Busy& busy);
+    void show(DialogFlow::Id id);
+    void closed(DialogFlow::Id id);
+    std::optional<DialogFlow::Id> idOf(const Modal* modal) const;
+
+    QWidget* root_;
+    std::function<void(std::optional<std::string>)> toBar_;
+    QPointer<Modal> modal_;
+    DialogFlow flow_;
+    std::map<DialogFlow::Id, QPointer<Modal>> modals_;
+    std::map<DialogFlow::Id, std::function<void()>> primaries_;
+    DialogFlow::Id next_ = 1;
+};
+
+template <class Outcome>
+void DialogHost::runBusy(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Outcome(const Say&)> work,
+                         std::function<void(Outcome)> done) {
+    Busy busy = startBusy(modal, body, form);
+    runBusyWork(
+        [work = std::move(work), done = std::move(done)](const Say& say) -> std::function<void()> {
+            auto result = std::make_shared<Outcome>(work(say));
+            return [done, result] { done(std::move(*result)); };
+        },
+        busy);
+}

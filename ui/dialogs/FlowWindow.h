@@ -1,0 +1,36 @@
+#pragma once
+// What an action flow (the versions screens, freeing up, safekeeping,
+// restoring) asks of the window it runs in, handed to the flow when it is
+// made: the window itself for its toasts, the stop token its long work takes,
+// and the window's own reactions to what a flow changed. GUI thread only.
+
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+class QWidget;
+struct TrashBatch;
+
+struct FlowWindow {
+    // The main window: toasts show over it.
+    QWidget* widget = nullptr;
+    // Asked to stop when the window closes; work started later gets a fresh
+    // one, so it is asked each time work starts.
+    std::function<std::stop_token()> stop;
+    // The folders re-read (and their git state when the flag says so).
+    std::function<void(const std::vector<std::string>&, bool)> reread;
+    // A whole scan again (new folders came in).
+    std::function<void()> rescan;
+    // Opens the Settings window.
+    std::function<void()> openSettings;
+    // Folders went to the Trash as one batch: the window's state follows.
+    std::function<void(const TrashBatch&)> trashed;
+    // The top bar's Undo: the journal's newest batch back; and the top bar's
+    // Undo button again after the journal changed.
+    std::function<void()> undo;
+    std::function<void()> refreshUndo;
+    // Items left the Trash for good: Undo, the Trash place and the space
+    // figures catch up.
+    std::function<void()> trashEmptied;
+};
