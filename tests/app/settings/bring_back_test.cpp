@@ -14,7 +14,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
