@@ -152,7 +152,10 @@ void AppRoot::start() {
 }
 
 bool AppRoot::quitsAfterLastWindowClosed() const {
-    return shell::quitsAfterLastWindowClosed(menuBarItem_ != nullptr, Preferences::showsInMenuBar(*bundle_.defaults));
+    // An item switched on that the desktop cannot show would leave the app
+    // running with nothing of it on screen.
+    return shell::quitsAfterLastWindowClosed(menuBarItem_ && menuBarItem_->isShown(),
+                                             Preferences::showsInMenuBar(*bundle_.defaults));
 }
 
 // The window's work is asked to stop and waited for here, while the caches it
@@ -236,9 +239,9 @@ void AppRoot::makeAndShowMainWindow() {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
     });
     if (services_.reportToBar)
-        main_->setReportToBar([this](std::optional<std::string> text) {
-            services_.reportToBar(text ? shell::BarState::working : shell::BarState::idle, std::move(text),
-                                  std::nullopt);
+        main_->setReportToBar([this](bool working, std::optional<std::string> text, std::optional<double> progress) {
+            services_.reportToBar(working ? shell::BarState::working : shell::BarState::idle, std::move(text),
+                                  progress);
         });
     main_->showWindow();
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 TrayAndUpdates::TrayAndUpdates(platform::Defaults& standard, std::shared_ptr<platform::Defaults> preferences,
                                update::AppVersion app, update::Installation where, QString notifications)
@@ -61,6 +62,9 @@ void TrayAndUpdates::install(shell::ShellServices& services, std::function<AppRo
             if (quit) quit();
         };
         hooks.windowExists = [window] { return window() != nullptr; };
+        hooks.desktopHasTray = [this] {
+            return desktopHasTray ? desktopHasTray() : QSystemTrayIcon::isSystemTrayAvailable();
+        };
         hooks.windowBusy = [window] {
             auto* main = window();
             return main && main->isBusy();

@@ -51,6 +51,8 @@ public:
 
     // Quits the app (QApplication::quit; tests record it).
     std::function<void()> quit;
+    // Whether the desktop has a tray; empty: ask Qt (tests say it has one).
+    std::function<bool()> desktopHasTray;
 
     // The running program's own install: the folder holding bin/ostrel-zoru,
     // the maker's key from the settings.

@@ -48,9 +48,9 @@ void addFamily(ShellServices& services, FamilyHost host) {
     };
     services.reportToBar = [now, throttled = std::make_shared<family::ThrottledReports>()](
                                BarState state, std::optional<std::string> text, std::optional<double> progress) {
-        // Idle (also at quit) always goes out; a run of working reports is
-        // thinned to one a second.
-        if (state == BarState::idle) family::OstrelBarLink::report(linkState(state), text, progress, now());
+        // A change of what the app does (starting, idle, also at quit) always
+        // goes out; a run of progress steps is thinned to one a second.
+        if (state == BarState::idle || !progress) family::OstrelBarLink::report(linkState(state), text, progress, now());
         else throttled->report(linkState(state), text, progress, now());
     };
 }

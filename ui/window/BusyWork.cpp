@@ -50,7 +50,7 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
         views.push_back(centred(status, 560));
     }
     body->set(views);
-    if (form.bar && reportToBar_) reportToBar_(form.bar);
+    if (form.bar && reportToBar_) reportToBar_(true, form.bar, std::nullopt);
 
     QPointer<WorkOrb> weakOrb(orb);
     QPointer<QLabel> weakStatus(status);
@@ -71,7 +71,7 @@ MainWindowController::Busy MainWindowController::startBusy(Modal* modal, DialogB
             weakModal->setBusy(false);
             if (auto id = idOf(weakModal)) dialogs_.setBusy(*id, false);
         }
-        if (toldBar && reportToBar_) reportToBar_(std::nullopt);
+        if (toldBar && reportToBar_) reportToBar_(false, std::nullopt, std::nullopt);
     };
     return busy;
 }

@@ -54,6 +54,7 @@ protected:
     // Declared before the root, so it goes after it, as in main.cpp.
     std::unique_ptr<TrayAndUpdates> wiring;
     std::unique_ptr<AppRoot> root;
+    bool desktopHasTray = true;
 
     void SetUp() override {
         Preferences::setShowsInMenuBar(preferences, true);
@@ -70,6 +71,7 @@ protected:
             alerts.push_back(alert.title + " | " + alert.text);
             return 1;
         };
+        wiring->desktopHasTray = [this] { return desktopHasTray; };
         shell::ShellServices services;
         wiring->install(services, [this] { return root.get(); });
         root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services),
@@ -108,6 +110,17 @@ TEST_F(AppWithTray, TheTrayFollowsItsSwitchAndKeepsTheAppRunningWhileShown) {
     // The settings window's switch brings it back.
     Preferences::setShowsInMenuBar(preferences, true);
     QTRY_VERIFY(tray->isShown());
+    EXPECT_FALSE(root->quitsAfterLastWindowClosed());
+}
+
+TEST_F(AppWithTray, OnADesktopWithoutATrayClosingTheWindowQuitsThoughTheItemIsSwitchedOn) {
+    desktopHasTray = false;
+    ASSERT_TRUE(Preferences::showsInMenuBar(preferences));
+    EXPECT_FALSE(wiring->tray()->isShown());
+    EXPECT_TRUE(root->quitsAfterLastWindowClosed()) << "the app would run on with nothing on screen";
+    // A tray that comes up later keeps the app running again.
+    desktopHasTray = true;
+    EXPECT_TRUE(wiring->tray()->isShown());
     EXPECT_FALSE(root->quitsAfterLastWindowClosed());
 }
 
