@@ -16,7 +16,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"
 
@@ -126,9 +126,7 @@ void AppRoot::makeSync() {
         platform::NotificationCenter::shared().post(Preferences::changed);
     };
     ZoruSync::AppSync::Host host;
-    host.post = [](std::function<void()> work) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-    };
+    host.post = [](std::function<void()> work) { Background::post(std::move(work)); };
     host.onMainThread = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
     host.accountEmail = [this]() -> std::optional<std::string> {
         return services_.accountEmail ? services_.accountEmail() : std::nullopt;

@@ -19,7 +19,7 @@
 #include "ui/views/DashboardView.h"
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 

@@ -18,7 +18,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/Tips.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include <QApplication>

@@ -6,18 +6,18 @@
 #include "app/UpdateController.h"
 #include "app/shell/UpdateFeed.h"
 #include "config/Preferences.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-TrayAndUpdates::TrayAndUpdates(platform::Defaults& standard, std::shared_ptr<platform::Defaults> preferences,
-                               update::AppVersion app, update::Installation where, QString notifications)
+TrayAndUpdates::TrayAndUpdates(std::shared_ptr<platform::Defaults> preferences, update::AppVersion app,
+                               update::Installation where, QString notifications)
     : preferences_(std::move(preferences)),
       notifier_(new DesktopNotifier(this, std::move(notifications))),
-      updates_(std::make_unique<UpdateController>(standard, std::move(app), std::move(where))) {
+      updates_(std::make_unique<UpdateController>(*preferences_, std::move(app), std::move(where))) {
     quit = [] { QApplication::quit(); };
     // The switches may be written on any thread; windows are looked at here.
     observer_ = platform::NotificationCenter::shared().observe(Preferences::changed, [this](const platform::Notification&) {

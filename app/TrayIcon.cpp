@@ -3,7 +3,7 @@
 #include "app/DesktopNotifier.h"
 #include "config/Preferences.h"
 #include "ui/kit/OTSymbol.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 
 #include <QAction>
 #include <QApplication>

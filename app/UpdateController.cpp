@@ -6,7 +6,7 @@
 #include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTWindow.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "config/AppConfig.h"
 #include "family/core/BarSSO.h"
 #include "ui/kit/Kit.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 
 #include <QApplication>
 #include <QLabel>

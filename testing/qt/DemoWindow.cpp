@@ -4,7 +4,7 @@
 #include "platform/Files.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTTurns.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include <gtest/gtest.h>

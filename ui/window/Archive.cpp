@@ -13,7 +13,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/state/ActionWords.h"
 

@@ -2,7 +2,7 @@
 
 #include "language/L.h"
 #include "ui/dialogs/Modal.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/state/DialogRules.h"
 #include "ui/kit/OTOrbLoader.h"

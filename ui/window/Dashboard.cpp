@@ -14,7 +14,7 @@
 #include "ui/views/Sidebar.h"
 #include "ui/views/Theme.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/state/Summary.h"
 
 void MainWindowController::readDiskFigures() {

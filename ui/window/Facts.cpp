@@ -6,7 +6,7 @@
 #include "git/GitHub.h"
 #include "platform/Places.h"
 #include "ui/views/Storage.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 
 void MainWindowController::loadStorage() {
     const auto projects = model_.result().projects;

@@ -10,7 +10,7 @@
 #include "ui/views/GitHubBadge.h"
 #include "ui/views/TagFlow.h"
 #include "ui/views/Theme.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/DialogBody.h"
 
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/NaturalOrder.h"
 
 #include <QByteArray>

@@ -8,7 +8,7 @@
 #include "config/AppConfig.h"
 #include "language/ZoruSync.h"
 #include "projects/SizeCache.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/state/Measuring.h"
 
 #include <chrono>

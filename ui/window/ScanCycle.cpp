@@ -17,7 +17,7 @@
 #include "ui/kit/OTTurns.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/state/ScanCycle.h"
 

@@ -7,7 +7,7 @@
 #include "ui/views/ProjectRow.h"
 #include "ui/views/RowList.h"
 #include "ui/views/Tips.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 
 #include <algorithm>
 

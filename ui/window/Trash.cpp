@@ -14,7 +14,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/state/ActionWords.h"
 

@@ -8,7 +8,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/views/TopBar.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/state/ActionWords.h"
 
 #include <QToolButton>

@@ -5,7 +5,7 @@
 #include "ui/window/MainWindowController.h"
 
 #include "ui/detail/DetailPanel.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 
 #include "git/OstrelGit.h"
 

@@ -45,7 +45,6 @@ protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
     testing_support::TempDir sandbox{"oz-tray-app-"};
-    platform::Defaults defaults{"com.ostrel.zoru", sandbox.mkdir("defaults")};
     // The run's bundle: its general store holds the tray's switches.
     const platform::Services bundle = platform::inPlace();
     platform::Defaults& preferences = *bundle.defaults;
@@ -59,13 +58,13 @@ protected:
     void SetUp() override {
         Preferences::setShowsInMenuBar(preferences, true);
         Preferences::setChecksWeekly(preferences, true);
-        ASSERT_TRUE(defaults.set(update::feedOverrideKey, site.feedAddress()));
+        ASSERT_TRUE(preferences.set(update::feedOverrideKey, site.feedAddress()));
         site.setFeed({{"version", "1.0"}, {"sha256", "ab"}});
         update::Installation where;
         where.installFolder = sandbox.mkdir("zoru");
         // Notices go to a bus name nobody owns: none are expected here.
         wiring = std::make_unique<TrayAndUpdates>(
-            defaults, bundle.defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"}, where,
+            bundle.defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"}, where,
             QStringLiteral("org.freedesktop.Notifications.nobody%1").arg(::getpid()));
         wiring->updates().showAlert = [this](const update::Alert& alert) {
             alerts.push_back(alert.title + " | " + alert.text);
@@ -83,6 +82,7 @@ protected:
     void TearDown() override {
         root.reset();
         wiring.reset();
+        preferences.remove(update::feedOverrideKey);
         Preferences::setShowsInMenuBar(preferences, true);
         Preferences::setChecksWeekly(preferences, true);
     }

@@ -22,7 +22,7 @@
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Toast.h"
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "vault/VaultConnection.h"

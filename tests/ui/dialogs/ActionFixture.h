@@ -3,7 +3,7 @@
 // folder Trash and a fake lsof found on PATH: what the in-use check reads is
 // what the test writes into the fake's answer.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
 

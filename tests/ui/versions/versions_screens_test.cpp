@@ -3,7 +3,7 @@
 // screen's main road and its failure, what the card offers, and that every
 // answer and action stays with the project it was asked for.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "tests/git/VersionsToolFixture.h"
 

@@ -4,7 +4,7 @@
 // not, that a rebuilt page keeps the last answer, and that an answer never
 // lands on another project's page.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "tests/git/VersionsToolFixture.h"
 #include "testing/qt/DemoWindow.h"

@@ -2,7 +2,7 @@
 // selection, shows the report once it is read, and goes away with nothing
 // selected.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
 

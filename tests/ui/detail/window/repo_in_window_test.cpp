@@ -2,7 +2,7 @@
 // the loopback GitHub emulator: the pane shows the repository's page, keeps
 // it while the list is refilled, and goes away when the key names nothing.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include "git/GitHub.h"

@@ -2,7 +2,7 @@
 // sample repositories, and loads against the loopback GitHub emulator that
 // are overtaken by a sign-out.
 
-#include "ui/window/Background.h"
+#include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
 
 #include "app/shell/DemoProjects.h"

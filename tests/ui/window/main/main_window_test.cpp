@@ -179,7 +179,7 @@ TEST_F(MainWindowOnTheDemo, TheMenuBarAppSeesTheScansProgressAndHowManyProjectsW
 
     // The window's reports go through the family's link as the app sends them.
     shell::ShellServices services;
-    shell::addFamily(services, {{}, {}, platform::Clock::now, platform::SecretStore::memory(), {}});
+    shell::addFamily(services, {{}, {}, platform::Clock::now, platform::SecretStore::memory(), {}, {}});
     MainWindowController main(demoSources());
     main.setReportToBar([&](bool working, std::optional<std::string> text, std::optional<double> progress) {
         services.reportToBar(working ? shell::BarState::working : shell::BarState::idle, std::move(text), progress);
