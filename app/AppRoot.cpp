@@ -284,8 +284,6 @@ void AppRoot::showMainWindow() {
 void AppRoot::vaultConnected() { main_->vaultConnected(); }
 void AppRoot::backUpUnpushed() { main_->backUpUnpushed(); }
 
-void AppRoot::setOtherComputers(OtherComputersSource source) { others_ = std::move(source); }
-
 void AppRoot::openSettings() {
     if (!settings_) {
         SettingsWindowController::Hooks hooks{GitHub::Client(bundle_)};

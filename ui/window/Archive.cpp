@@ -18,7 +18,6 @@
 #include "ui/window/state/ActionWords.h"
 
 #include <QLabel>
-#include <QThreadPool>
 
 using namespace Qt::Literals::StringLiterals;
 

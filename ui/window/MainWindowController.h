@@ -103,8 +103,6 @@ public:
     void setOnScanned(std::function<void()> hook) { onScanned_ = std::move(hook); }  // after every applied scan
     // Safe to free, and how many projects have work only on this computer.
     void setOnSummary(std::function<void(std::int64_t, int)> hook) { onSummary_ = std::move(hook); }
-    // A project's impact report is ready.
-    void setOnReport(std::function<void(const std::string&)> hook) { onReport_ = std::move(hook); }
     // Tells the family's menu-bar app that this app is working or idle, with
     // a line to show and how far the work is (0 to 1) when known. Empty
     // while there is no menu-bar link.
@@ -462,7 +460,6 @@ private:
     std::optional<std::vector<TrashItem>> trashItems_;
     std::function<void()> onScanned_;
     std::function<void(std::int64_t, int)> onSummary_;
-    std::function<void(const std::string&)> onReport_;
     ReportToBar reportToBar_;
     std::function<void()> openSettings_;
     std::function<void()> onWindowClosed_;
