@@ -147,9 +147,7 @@ void AppRoot::makeSync() {
         platform::NotificationCenter::shared().post(Preferences::changed);
     };
     ZoruSync::AppSync::Host host;
-    host.post = [](std::function<void()> work) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-    };
+    host.post = [](std::function<void()> work) { Background::post(std::move(work)); };
     host.onMainThread = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
     host.accountEmail = [this]() -> std::optional<std::string> {
         return services_.accountEmail ? services_.accountEmail() : std::nullopt;
@@ -175,7 +173,10 @@ void AppRoot::start() {
 }
 
 bool AppRoot::quitsAfterLastWindowClosed() const {
-    return shell::quitsAfterLastWindowClosed(menuBarItem_ != nullptr, Preferences::showsInMenuBar(*bundle_.defaults));
+    // An item switched on that the desktop cannot show would leave the app
+    // running with nothing of it on screen.
+    return shell::quitsAfterLastWindowClosed(menuBarItem_ && menuBarItem_->isShown(),
+                                             Preferences::showsInMenuBar(*bundle_.defaults));
 }
 
 // The window's work is asked to stop and waited for here, while the caches it
@@ -261,9 +262,9 @@ void AppRoot::makeAndShowMainWindow() {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
     });
     if (services_.reportToBar)
-        main_->setReportToBar([this](std::optional<std::string> text) {
-            services_.reportToBar(text ? shell::BarState::working : shell::BarState::idle, std::move(text),
-                                  std::nullopt);
+        main_->setReportToBar([this](bool working, std::optional<std::string> text, std::optional<double> progress) {
+            services_.reportToBar(working ? shell::BarState::working : shell::BarState::idle, std::move(text),
+                                  progress);
         });
     main_->showWindow();
 }
@@ -307,8 +308,6 @@ void AppRoot::showMainWindow() {
 
 void AppRoot::vaultConnected() { main_->vaultConnected(); }
 void AppRoot::backUpUnpushed() { main_->backUpUnpushed(); }
-
-void AppRoot::setOtherComputers(OtherComputersSource source) { others_ = std::move(source); }
 
 void AppRoot::openSettings() {
     if (!settings_) {

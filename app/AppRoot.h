@@ -63,9 +63,6 @@ public:
     QMenuBar* menuBar() const { return menuBar_; }
     // Made by the first openSettings, then kept; null until then.
     SettingsWindowController* settings() const { return settings_.get(); }
-    // What the Settings window's "other computers" card reads and does; by
-    // default only whether the vault app is here and connected.
-    void setOtherComputers(OtherComputersSource source);
 
     // StartupSteps
     void registerFonts() override;

@@ -11,12 +11,13 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
-TrayAndUpdates::TrayAndUpdates(platform::Defaults& standard, std::shared_ptr<platform::Defaults> preferences,
-                               update::AppVersion app, update::Installation where, QString notifications)
+TrayAndUpdates::TrayAndUpdates(std::shared_ptr<platform::Defaults> preferences, update::AppVersion app,
+                               update::Installation where, QString notifications)
     : preferences_(std::move(preferences)),
       notifier_(new DesktopNotifier(this, std::move(notifications))),
-      updates_(std::make_unique<UpdateController>(standard, std::move(app), std::move(where))) {
+      updates_(std::make_unique<UpdateController>(*preferences_, std::move(app), std::move(where))) {
     quit = [] { QApplication::quit(); };
     // The switches may be written on any thread; windows are looked at here.
     observer_ = platform::NotificationCenter::shared().observe(Preferences::changed, [this](const platform::Notification&) {
@@ -61,6 +62,9 @@ void TrayAndUpdates::install(shell::ShellServices& services, std::function<AppRo
             if (quit) quit();
         };
         hooks.windowExists = [window] { return window() != nullptr; };
+        hooks.desktopHasTray = [this] {
+            return desktopHasTray ? desktopHasTray() : QSystemTrayIcon::isSystemTrayAvailable();
+        };
         hooks.windowBusy = [window] {
             auto* main = window();
             return main && main->isBusy();

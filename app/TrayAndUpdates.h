@@ -33,12 +33,10 @@ class Defaults;
 class TrayAndUpdates : public QObject {
     Q_OBJECT
 public:
-    // `standard`: the app's own settings domain, for the update checks;
-    // `preferences`: the app's general defaults store, for the tray's
-    // switches. `notifications`: the bus name of the desktop's notification
-    // service.
-    TrayAndUpdates(platform::Defaults& standard, std::shared_ptr<platform::Defaults> preferences,
-                   update::AppVersion app, update::Installation where,
+    // `preferences`: the run's general defaults store (the bundle's), for
+    // the tray's switches and the update checks. `notifications`: the bus
+    // name of the desktop's notification service.
+    TrayAndUpdates(std::shared_ptr<platform::Defaults> preferences, update::AppVersion app, update::Installation where,
                    QString notifications = QStringLiteral("org.freedesktop.Notifications"));
     ~TrayAndUpdates() override;
 
@@ -51,6 +49,8 @@ public:
 
     // Quits the app (QApplication::quit; tests record it).
     std::function<void()> quit;
+    // Whether the desktop has a tray; empty: ask Qt (tests say it has one).
+    std::function<bool()> desktopHasTray;
 
     // The running program's own install: the folder holding bin/ostrel-zoru,
     // the maker's key from the settings.

@@ -70,7 +70,10 @@ void TrayIcon::tick() {
     if (model_.tick(state) && hooks_.scan) hooks_.scan();
 }
 
-bool TrayIcon::isShown() const { return icon_ != nullptr; }
+// An icon made on a desktop without a tray shows nowhere.
+bool TrayIcon::isShown() const {
+    return icon_ != nullptr && (hooks_.desktopHasTray ? hooks_.desktopHasTray() : QSystemTrayIcon::isSystemTrayAvailable());
+}
 
 void TrayIcon::refresh() {
     if (!Preferences::showsInMenuBar(*preferences_)) {

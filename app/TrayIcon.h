@@ -32,6 +32,8 @@ struct TrayHooks {
     std::function<void()> quit;
     std::function<bool()> windowExists;
     std::function<bool()> windowBusy;  // a scan or a dialog in progress
+    // Whether the desktop has a tray to show the icon in; empty: ask Qt.
+    std::function<bool()> desktopHasTray;
 };
 
 class TrayIcon : public QObject, public shell::MenuBarItem {
@@ -57,7 +59,7 @@ public:
     static void fillMenu(QMenu& menu, const std::vector<shell::MenuBarLine>& lines,
                          const std::function<void(shell::MenuBarAction)>& perform);
 
-    bool isShown() const;
+    bool isShown() const override;
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon* icon() const { return icon_.get(); }
 

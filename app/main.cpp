@@ -19,6 +19,7 @@
 #include "platform/Process.h"
 #include "platform/Services.h"
 #include "platform/VaultApp.h"
+#include "ui/kit/Background.h"
 #include "vault/VaultConnection.h"
 
 #include <QApplication>
@@ -145,19 +146,18 @@ int main(int argc, char** argv) {
 
     // The tray and the update checks: made before the root and gone after it.
     AppRoot* started = nullptr;
-    TrayAndUpdates trayAndUpdates(platform::Defaults::standard(), bundle.defaults,
+    TrayAndUpdates trayAndUpdates(bundle.defaults,
                                   update::AppVersion{std::string(AppConfig::appName), OZ_VERSION, OZ_BUILD},
-                                  TrayAndUpdates::runningInstall(platform::Defaults::standard()));
+                                  TrayAndUpdates::runningInstall(*bundle.defaults));
     shell::ShellServices services;
     trayAndUpdates.install(services, [&started] { return started; });
     // The account, sign-on and the menu-bar app's status; the demo's stores
     // for them are its own (its bundle's secrets live in memory, the status
     // in its sandbox: shell::enterDemo) and it starts no sign-on.
     shell::addFamily(services, {[](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
-                                [&app](std::function<void()> work) {
-                                    QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
-                                },
-                                bundle.clock, bundle.secrets, bundle.defaults});
+                                [](std::function<void()> work) { Background::post(std::move(work)); },
+                                bundle.clock, bundle.secrets, bundle.defaults,
+                                [](std::function<void()> work) { Background::start(std::move(work)); }});
 
     std::unique_ptr<VaultDestination> vault;
     if (VaultMove::hasDestination(flags.demo, platform::vaultapp::isInstalled()))

@@ -1,5 +1,8 @@
 #include "testing/BarEmulator.h"
 
+#include "platform/Defaults.h"
+#include "platform/Notifications.h"
+
 #include <gio/gio.h>
 
 #include <sys/socket.h>
@@ -37,6 +40,8 @@ struct BarEmulator::State {
     std::thread acceptor;
     std::vector<std::thread> workers;
     GDBusConnection* bus = nullptr;
+    std::vector<json> statuses;
+    std::unique_ptr<platform::distributed::Subscription> statusWatch;
 };
 
 namespace {
@@ -175,6 +180,7 @@ BarEmulator::BarEmulator(std::string socketPath) : state_(std::make_unique<State
 
 BarEmulator::~BarEmulator() {
     State& s = *state_;
+    s.statusWatch.reset();
     {
         std::lock_guard guard(s.mutex);
         s.stopping = true;
@@ -248,6 +254,26 @@ std::vector<json> BarEmulator::requests() const {
 int BarEmulator::connections() const {
     std::lock_guard guard(state_->mutex);
     return state_->connections;
+}
+
+bool BarEmulator::watchStatus(const std::string& suiteFolder) {
+    State* s = state_.get();
+    s->statusWatch = std::make_unique<platform::distributed::Subscription>(
+        "com.ostrel.status.changed", [s, suiteFolder](const std::string& app) {
+            if (app != "zoru") return;
+            // A store of the bar's own, read afresh as another program would.
+            platform::Defaults shared("com.ostrel.shared", suiteFolder);
+            auto entry = shared.object("status.zoru");
+            if (!entry) return;
+            std::lock_guard guard(s->mutex);
+            s->statuses.push_back(*entry);
+        });
+    return s->statusWatch->active();
+}
+
+std::vector<json> BarEmulator::statuses() const {
+    std::lock_guard guard(state_->mutex);
+    return state_->statuses;
 }
 
 bool BarEmulator::ownBusName() {

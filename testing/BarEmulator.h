@@ -69,6 +69,13 @@ public:
     bool post(const std::string& name);
     static bool postAsStranger(const std::string& name);
 
+    // The app's status as the bar reads it: at each "com.ostrel.status.changed"
+    // it reads the app's entry from the family's shared suite, the file
+    // "com.ostrel.shared.json" in `suiteFolder`. False without a session bus.
+    bool watchStatus(const std::string& suiteFolder);
+    // Every entry read so far, in order.
+    std::vector<nlohmann::json> statuses() const;
+
     struct State;
 
 private:

@@ -57,7 +57,7 @@ void enterDemo(const DemoProjects& sandbox) {
     }
     platform::installServices(demo);
     // "Check for Updates…" asks the same dead port, for this run only.
-    platform::Defaults::standard().setVolatile(update::feedOverrideKey, demoUpdateFeed);
+    demo.defaults->setVolatile(update::feedOverrideKey, demoUpdateFeed);
     // The account lives in the bundle's memory store and starts signed out;
     // the status meant for the family's menu-bar app stays in the demo's own
     // settings, unheard.

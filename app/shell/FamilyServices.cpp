@@ -6,7 +6,6 @@
 #include "family/core/BarSSO.h"
 
 #include <memory>
-#include <thread>
 
 namespace shell {
 
@@ -35,12 +34,16 @@ void addFamily(ShellServices& services, FamilyHost host) {
     const auto now = host.clock;
     services.isSignedIn = [account, now] { return account.isSignedIn(now()); };
     services.signIn = [account, now] { account.signIn(now()); };
-    services.signOut = [account, onMain = host.onMain, now](std::function<void()> done) {
-        // The "logout" request may wait up to a minute: never on the GUI thread.
-        std::thread([account, onMain, now, done = std::move(done)] {
+    services.signOut = [account, onMain = host.onMain, inBackground = host.inBackground,
+                        now](std::function<void()> done) {
+        // The "logout" request may wait up to a minute: never on the GUI
+        // thread, and on the pool, so that quitting waits for it to end.
+        std::function<void()> work = [account, onMain, now, done = std::move(done)] {
             account.signOut(now());
             if (onMain && done) onMain(done);
-        }).detach();
+        };
+        if (inBackground) inBackground(std::move(work));
+        else work();
     };
     services.accountEmail = [account, now] { return account.email(now()); };
     services.handleSignInReply = [account](std::string_view url, platform::TimePoint at) {
@@ -48,9 +51,9 @@ void addFamily(ShellServices& services, FamilyHost host) {
     };
     services.reportToBar = [now, throttled = std::make_shared<family::ThrottledReports>()](
                                BarState state, std::optional<std::string> text, std::optional<double> progress) {
-        // Idle (also at quit) always goes out; a run of working reports is
-        // thinned to one a second.
-        if (state == BarState::idle) family::OstrelBarLink::report(linkState(state), text, progress, now());
+        // A change of what the app does (starting, idle, also at quit) always
+        // goes out; a run of progress steps is thinned to one a second.
+        if (state == BarState::idle || !progress) family::OstrelBarLink::report(linkState(state), text, progress, now());
         else throttled->report(linkState(state), text, progress, now());
     };
 }

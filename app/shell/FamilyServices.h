@@ -28,6 +28,9 @@ struct FamilyHost {
     // The app's general store, whose "website" the sign-in page is on; none:
     // the built-in web site.
     std::shared_ptr<platform::Defaults> defaults;
+    // Runs work off the GUI thread, on the pool that quitting waits for;
+    // empty: the work runs where it is asked for.
+    std::function<void(std::function<void()> work)> inBackground;
 };
 
 void addFamily(ShellServices& services, FamilyHost host);

@@ -25,6 +25,9 @@ public:
     virtual void update(std::int64_t safeToFree, int onlyOnThisComputer) = 0;
     virtual void scanned(std::int64_t clutterSize) = 0;
     virtual void startWeeklyCheck() = 0;
+    // Whether the item is on screen now: switched on, and the desktop has a
+    // tray to show it in.
+    virtual bool isShown() const = 0;
 };
 
 // The app's status as the family's menu-bar app shows it.

@@ -45,8 +45,8 @@ Started Startup::run(const LaunchFlags& flags, StartupSteps& steps, const ShellS
     return started;
 }
 
-bool quitsAfterLastWindowClosed(bool hasMenuBar, bool showsInMenuBar) {
-    return !hasMenuBar || !showsInMenuBar;
+bool quitsAfterLastWindowClosed(bool itemShown, bool showsInMenuBar) {
+    return !itemShown || !showsInMenuBar;
 }
 
 void Shutdown::willTerminate() {

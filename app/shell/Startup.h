@@ -47,7 +47,7 @@ public:
 
 // The app quits after its last window closes unless the menu-bar item exists
 // and the user keeps it in the menu bar.
-bool quitsAfterLastWindowClosed(bool hasMenuBar, bool showsInMenuBar);
+bool quitsAfterLastWindowClosed(bool itemShown, bool showsInMenuBar);
 
 // Tells the menu-bar app once that this app is idle; later calls do nothing,
 // so a quit that passes through more than one path reports once.

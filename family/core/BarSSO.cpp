@@ -3,9 +3,12 @@
 #include "platform/Fd.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"
+#include "platform/Wake.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,7 +26,6 @@ namespace family {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kRenewEvery = std::chrono::seconds(1800);
 constexpr auto kDefaultExpiry = std::chrono::seconds(72000);
 
 struct Started {
@@ -50,40 +52,63 @@ std::string currentApp() {
     return started().app;
 }
 
-// The listeners and the renewal thread of a started client.
+// The listeners and the renewal thread of a started client. The thread
+// sleeps in poll() on a timer of the boot clock, which keeps counting while
+// the computer is suspended, and on an event that every trigger (the bar's
+// sign-in, a wake, stopping) raises.
 class Listener {
 public:
-    Listener()
-        : signedOut_(OstrelBarSSO::signedOutNote, OstrelBarSSO::barBusName,
+    explicit Listener(OstrelBarSSO::Renewals renewals)
+        : renewals_(std::move(renewals)),
+          poke_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          timer_(::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
+          signedOut_(OstrelBarSSO::signedOutNote, OstrelBarSSO::barBusName,
                      [](const std::string&) { OstrelBarSSO::barSignedOut(); }),
-          signedIn_(OstrelBarSSO::barSignedInNote, [this](const std::string&) { wake(); }),
-          thread_([this](std::stop_token stop) { run(stop); }) {}
+          signedIn_(OstrelBarSSO::barSignedInNote, [this](const std::string&) { poke(); }) {
+        if (!renewals_.now) renewals_.now = [] { return platform::Clock::now(); };
+        wake_ = renewals_.watchWake ? renewals_.watchWake([this] { poke(); })
+                                    : std::make_shared<platform::WakeWatch>([this] { poke(); });
+        if (timer_.valid()) {
+            itimerspec period{};
+            const auto every = std::chrono::duration_cast<std::chrono::nanoseconds>(renewals_.every).count();
+            period.it_interval = {static_cast<time_t>(every / 1'000'000'000), static_cast<long>(every % 1'000'000'000)};
+            period.it_value = period.it_interval;
+            ::timerfd_settime(timer_.get(), 0, &period, nullptr);
+        }
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
     ~Listener() {
         thread_.request_stop();
-        wake();
+        poke();
+        thread_.join();
     }
 
-    void wake() {
-        std::lock_guard guard(mutex_);
-        due_ = true;
-        condition_.notify_all();
+    void poke() {
+        const std::uint64_t one = 1;
+        if (poke_.valid()) (void)!::write(poke_.get(), &one, sizeof one);
     }
 
 private:
     void run(std::stop_token stop) {
         while (!stop.stop_requested()) {
-            (void)OstrelBarSSO::renewIfNeeded(platform::Clock::now());
-            std::unique_lock guard(mutex_);
-            condition_.wait_for(guard, kRenewEvery, [&] { return due_ || stop.stop_requested(); });
-            due_ = false;
+            (void)OstrelBarSSO::renewIfNeeded(renewals_.now());
+            pollfd waits[2] = {{poke_.get(), POLLIN, 0}, {timer_.get(), POLLIN, 0}};
+            // Without a boot-clock timer the period falls back to the awake-time clock.
+            const int timeout = timer_.valid() ? -1 : static_cast<int>(renewals_.every.count());
+            int ready = ::poll(waits, timer_.valid() ? 2 : 1, timeout);
+            if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::uint64_t drained = 0;
+            if (waits[0].revents & POLLIN) (void)!::read(poke_.get(), &drained, sizeof drained);
+            if (timer_.valid() && (waits[1].revents & POLLIN)) (void)!::read(timer_.get(), &drained, sizeof drained);
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    bool due_ = false;
+    OstrelBarSSO::Renewals renewals_;
+    platform::Fd poke_;
+    platform::Fd timer_;
     platform::distributed::Subscription signedOut_;
     platform::distributed::Subscription signedIn_;
+    std::shared_ptr<void> wake_;
     std::jthread thread_;  // last: joined first, before the rest goes
 };
 
@@ -188,13 +213,13 @@ std::function<std::optional<nlohmann::json>(const nlohmann::json&)> OstrelBarSSO
 std::function<bool(const OTTrust::Caller&)> OstrelBarSSO::isBar = isBarDefault;
 std::chrono::milliseconds OstrelBarSSO::exchangeTimeout = std::chrono::seconds(25);
 
-void OstrelBarSSO::start(const std::string& app, Hooks hooks, bool listen) {
+void OstrelBarSSO::start(const std::string& app, Hooks hooks, bool listen, Renewals renewals) {
     {
         std::lock_guard guard(started().mutex);
         started().app = app;
         started().hooks = std::move(hooks);
     }
-    if (listen && !listener()) listener() = std::make_unique<Listener>();
+    if (listen && !listener()) listener() = std::make_unique<Listener>(std::move(renewals));
 }
 
 bool OstrelBarSSO::isStarted() { return currentHooks().has_value(); }

@@ -22,10 +22,24 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace family {
+
+// When a started client renews by itself. The period is counted on the
+// clock that goes on while the computer sleeps, so a token that comes due
+// during a suspend is renewed at the first timer after it, and a wake
+// renews at once.
+struct SignOnRenewals {
+    // The wall clock that token expiries are read against.
+    std::function<platform::TimePoint()> now;
+    // Starts hearing the computer wake; the handle, when dropped, stops
+    // it. Empty: logind's resume signal on the system bus.
+    std::function<std::shared_ptr<void>(std::function<void()> onWake)> watchWake;
+    std::chrono::milliseconds every = std::chrono::seconds(1800);
+};
 
 struct OstrelBarSSO {
     struct Grant {
@@ -77,10 +91,13 @@ struct OstrelBarSSO {
     static std::function<bool(const OTTrust::Caller& peer)> isBar;
     static std::chrono::milliseconds exchangeTimeout;
 
+    using Renewals = SignOnRenewals;
+
     // Sets the app's name and hooks; with `listen`, also hears the bar's
-    // sign-in and sign-out (the latter only from the bar's own bus name),
-    // renews every 1800 seconds on a thread of its own, and renews once now.
-    static void start(const std::string& app, Hooks hooks, bool listen = true);
+    // sign-in and sign-out (the latter only from the bar's own bus name) and
+    // the computer waking, renews every `every` on a thread of its own, and
+    // renews once now.
+    static void start(const std::string& app, Hooks hooks, bool listen = true, Renewals renewals = {});
     static bool isStarted();
     // Tests only: forget the hooks and stop listening.
     static void stop();

@@ -1,6 +1,7 @@
 #include "family/views/OTRoomKeeper.h"
 
 #include "platform/Notifications.h"
+#include "ui/kit/Background.h"
 #include "ui/kit/OTMotion.h"
 
 #include <QCoreApplication>
@@ -92,10 +93,7 @@ void scheduleRefit(QWidget* window) {
 void hearRoomChanges() {
     auto& state = keepers();
     if (state.spaceChanged) return;
-    auto onGuiThread = [](const std::string&) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { OTRoomKeeper::roomChanged(); },
-                                  Qt::QueuedConnection);
-    };
+    auto onGuiThread = [](const std::string&) { Background::post([] { OTRoomKeeper::roomChanged(); }); };
     state.spaceChanged = std::make_unique<platform::distributed::Subscription>(OTRoom::changed, onGuiThread);
     state.barChanged = std::make_unique<platform::distributed::Subscription>(OTRoom::barChanged, onGuiThread);
     auto watchScreen = [](QScreen* screen) {

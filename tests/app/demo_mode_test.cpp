@@ -191,14 +191,16 @@ TEST(DemoMode, CheckingForUpdatesAsksALoopbackPortWhereNothingAnswers) {
     base.write(DemoProjects::markName);
     shell::enterDemo(DemoProjects(base.path()));
 
-    update::UpdateChecks checks(platform::Defaults::standard(), {"Ostrel Zoru", "1.0", "1"},
-                                [] { return platform::Clock::now(); });
+    // The checks read the store the run's bundle hands the app.
+    platform::Defaults& store = *platform::services().defaults;
+    update::UpdateChecks checks(store, {"Ostrel Zoru", "1.0", "1"}, [] { return platform::Clock::now(); });
     auto address = checks.begin(true);
     ASSERT_TRUE(address);
     // Checked before fetching: a wrong address must never be asked.
     ASSERT_TRUE(address->starts_with("http://127.0.0.1:")) << *address;
     EXPECT_FALSE(update::fetchFeed(*address));
-    // Only for this run: nothing is written to the settings file.
+    // Only for this run: nothing is written to a settings file.
+    EXPECT_FALSE(store.snapshot().contains(update::feedOverrideKey));
     EXPECT_FALSE(platform::Defaults::standard().snapshot().contains(update::feedOverrideKey));
 }
 

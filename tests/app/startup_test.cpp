@@ -17,6 +17,7 @@ public:
     }
     void scanned(std::int64_t size) override { log_.push_back("item.scanned " + std::to_string(size)); }
     void startWeeklyCheck() override { log_.push_back("item.weekly"); }
+    bool isShown() const override { return true; }
 
 private:
     Log& log_;
@@ -117,10 +118,10 @@ TEST(Startup, TheWindowHooksFeedTheItemAndHoldItWeakly) {
 }
 
 TEST(QuitPolicy, QuitsAfterTheLastWindowUnlessTheItemIsKept) {
-    struct Row { bool hasItem, shows, quits; };
+    struct Row { bool itemShown, switchedOn, quits; };
     for (auto row : {Row{false, false, true}, Row{false, true, true}, Row{true, false, true}, Row{true, true, false}}) {
-        SCOPED_TRACE(testing::Message() << "item " << row.hasItem << " shown " << row.shows);
-        EXPECT_EQ(shell::quitsAfterLastWindowClosed(row.hasItem, row.shows), row.quits);
+        SCOPED_TRACE(testing::Message() << "item shown " << row.itemShown << " switched on " << row.switchedOn);
+        EXPECT_EQ(shell::quitsAfterLastWindowClosed(row.itemShown, row.switchedOn), row.quits);
     }
 }
 

@@ -41,6 +41,20 @@ void run(QObject* guard, Work work, Done done) {
 // writes to are torn down. GUI thread only; work must never wait for it.
 inline void finishAll() { QThreadPool::globalInstance()->waitForDone(); }
 
+// Runs `work` on the thread pool that finishAll waits for, with nothing to
+// bring back. Safe from any thread.
+template <class Work>
+void start(Work work) {
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+// Runs `update` on the GUI thread later, for as long as the app runs. Safe
+// from any thread.
+template <class Update>
+void post(Update update) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(update), Qt::QueuedConnection);
+}
+
 // Runs `update` on the GUI thread later, while `guard` lives. Safe from any thread.
 template <class Update>
 void post(QObject* guard, Update update) {

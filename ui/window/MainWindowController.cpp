@@ -213,7 +213,7 @@ void MainWindowController::build() {
     root_ = new QWidget(window_);
     QPointer<MainWindowController> self(this);
     host_ = std::make_unique<DialogHost>(root_, [self](std::optional<std::string> busyWith) {
-        if (self && self->reportToBar_) self->reportToBar_(std::move(busyWith));
+        if (self && self->reportToBar_) self->reportToBar_(busyWith.has_value(), std::move(busyWith), std::nullopt);
     });
     auto* outer = new QVBoxLayout(window_);
     outer->setContentsMargins(0, 0, 0, 0);

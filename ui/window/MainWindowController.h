@@ -97,11 +97,11 @@ public:
     void setOnScanned(std::function<void()> hook) { onScanned_ = std::move(hook); }  // after every applied scan
     // Safe to free, and how many projects have work only on this computer.
     void setOnSummary(std::function<void(std::int64_t, int)> hook) { onSummary_ = std::move(hook); }
-    // A project's impact report is ready.
-    void setOnReport(std::function<void(const std::string&)> hook) { onReport_ = std::move(hook); }
-    // Tells the family's menu-bar app that this app is working (a text) or
-    // idle (nothing). Empty while there is no menu-bar link.
-    void setReportToBar(std::function<void(std::optional<std::string>)> hook) { reportToBar_ = std::move(hook); }
+    // Tells the family's menu-bar app that this app is working or idle, with
+    // a line to show and how far the work is (0 to 1) when known. Empty
+    // while there is no menu-bar link.
+    using ReportToBar = std::function<void(bool working, std::optional<std::string> text, std::optional<double> progress)>;
+    void setReportToBar(ReportToBar hook) { reportToBar_ = std::move(hook); }
     // Opens the Settings window (the storage page's "Connect GitHub…"; the
     // move from GitHub when GitHub is not connected).
     void setOpenSettings(std::function<void()> hook) { openSettings_ = std::move(hook); }
@@ -303,8 +303,7 @@ private:
     std::optional<std::vector<TrashItem>> trashItems_;
     std::function<void()> onScanned_;
     std::function<void(std::int64_t, int)> onSummary_;
-    std::function<void(const std::string&)> onReport_;
-    std::function<void(std::optional<std::string>)> reportToBar_;
+    ReportToBar reportToBar_;
     std::function<void()> openSettings_;
     std::function<void()> onWindowClosed_;
     // Shared with the loads' workers, which may outlive the window.

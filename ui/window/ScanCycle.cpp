@@ -78,7 +78,7 @@ void MainWindowController::startScan() {
     const auto start = ScanCycle::starting(roots);
     scanPage_->show(start.count, start.name, start.fraction);
     showScanning(true);
-    if (reportToBar_) reportToBar_(ScanCycle::looking());
+    if (reportToBar_) reportToBar_(true, ScanCycle::looking(), std::nullopt);
     QPointer<MainWindowController> self(this);
     const Scan::Reader read = sources_.scanReader;
     const std::stop_token stop = stopToken();
@@ -87,7 +87,8 @@ void MainWindowController::startScan() {
             if (!self) return;
             const auto shown = ScanCycle::progress(s);
             self->scanPage_->show(shown.count, shown.name, shown.fraction);
-            if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar_) self->reportToBar_(ScanCycle::checking(r->of));
+            if (const auto* r = std::get_if<Scan::Reading>(&s); r && self->reportToBar_)
+                self->reportToBar_(true, ScanCycle::checking(r->of), shown.fraction);
         });
     };
     const std::string caches = cachesFolder();
@@ -147,7 +148,7 @@ void MainWindowController::applyScan(Scan::Outcome scanned, std::shared_ptr<cons
 void MainWindowController::scanApplied() {
     isScanning_ = false;
     topBar_->setScanning(false, ScanCycle::lookAgain());
-    if (reportToBar_) reportToBar_(std::nullopt);
+    if (reportToBar_) reportToBar_(false, ScanCycle::checked(static_cast<int>(model_.result().projects.size())), std::nullopt);
     refreshUndo();
     measureLater();
     loadDocker();
@@ -174,7 +175,7 @@ void MainWindowController::scanApplied() {
 void MainWindowController::scanStopped() {
     isScanning_ = false;
     topBar_->setScanning(false, ScanCycle::lookAgain());
-    if (reportToBar_) reportToBar_(std::nullopt);
+    if (reportToBar_) reportToBar_(false, std::nullopt, std::nullopt);
     if (model_.lastLooked()) showScanning(false);
     if (window_->isVisible()) startScan();
     else scanStopped_ = true;

@@ -66,6 +66,5 @@ void MainWindowController::readReport(const Project& project) {
         [this, id = project.id()](ImpactReport::Outcome report) {
             model_.setReport(id, std::move(report));
             if (model_.isSelected(id)) showDetail();
-            if (model_.isSelected(id) && onReport_) onReport_(id);
         });
 }

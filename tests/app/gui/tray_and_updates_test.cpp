@@ -45,7 +45,6 @@ protected:
     testing_support::FakeHome home;
     L::ScopedLanguageForTesting english{false};
     testing_support::TempDir sandbox{"oz-tray-app-"};
-    platform::Defaults defaults{"com.ostrel.zoru", sandbox.mkdir("defaults")};
     // The run's bundle: its general store holds the tray's switches.
     const platform::Services bundle = platform::inPlace();
     platform::Defaults& preferences = *bundle.defaults;
@@ -54,23 +53,25 @@ protected:
     // Declared before the root, so it goes after it, as in main.cpp.
     std::unique_ptr<TrayAndUpdates> wiring;
     std::unique_ptr<AppRoot> root;
+    bool desktopHasTray = true;
 
     void SetUp() override {
         Preferences::setShowsInMenuBar(preferences, true);
         Preferences::setChecksWeekly(preferences, true);
-        ASSERT_TRUE(defaults.set(update::feedOverrideKey, site.feedAddress()));
+        ASSERT_TRUE(preferences.set(update::feedOverrideKey, site.feedAddress()));
         site.setFeed({{"version", "1.0"}, {"sha256", "ab"}});
         update::Installation where;
         where.installFolder = sandbox / "zoru";
         testing_support::writeInstall(where.installFolder, "1.0", "10");
         // Notices go to a bus name nobody owns: none are expected here.
         wiring = std::make_unique<TrayAndUpdates>(
-            defaults, bundle.defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"}, where,
+            bundle.defaults, update::AppVersion{"Ostrel Zoru", "1.0", "10"}, where,
             QStringLiteral("org.freedesktop.Notifications.nobody%1").arg(::getpid()));
         wiring->updates().showAlert = [this](const update::Alert& alert) {
             alerts.push_back(alert.title + " | " + alert.text);
             return 1;
         };
+        wiring->desktopHasTray = [this] { return desktopHasTray; };
         shell::ShellServices services;
         wiring->install(services, [this] { return root.get(); });
         root = std::make_unique<AppRoot>(shell::LaunchFlags::parse({"ostrel-zoru"}), std::move(services),
@@ -82,6 +83,7 @@ protected:
     void TearDown() override {
         root.reset();
         wiring.reset();
+        preferences.remove(update::feedOverrideKey);
         Preferences::setShowsInMenuBar(preferences, true);
         Preferences::setChecksWeekly(preferences, true);
     }
@@ -109,6 +111,17 @@ TEST_F(AppWithTray, TheTrayFollowsItsSwitchAndKeepsTheAppRunningWhileShown) {
     // The settings window's switch brings it back.
     Preferences::setShowsInMenuBar(preferences, true);
     QTRY_VERIFY(tray->isShown());
+    EXPECT_FALSE(root->quitsAfterLastWindowClosed());
+}
+
+TEST_F(AppWithTray, OnADesktopWithoutATrayClosingTheWindowQuitsThoughTheItemIsSwitchedOn) {
+    desktopHasTray = false;
+    ASSERT_TRUE(Preferences::showsInMenuBar(preferences));
+    EXPECT_FALSE(wiring->tray()->isShown());
+    EXPECT_TRUE(root->quitsAfterLastWindowClosed()) << "the app would run on with nothing on screen";
+    // A tray that comes up later keeps the app running again.
+    desktopHasTray = true;
+    EXPECT_TRUE(wiring->tray()->isShown());
     EXPECT_FALSE(root->quitsAfterLastWindowClosed());
 }
 

@@ -88,6 +88,7 @@ protected:
         h.quit = [this] { calls.push_back("quit"); };
         h.windowExists = [] { return true; };
         h.windowBusy = [this] { return busy; };
+        h.desktopHasTray = [] { return true; };
         return h;
     }
 };

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 struct Target : shell::LinkTarget {
@@ -27,7 +30,7 @@ TEST(FamilyInTheShell, ASignInReplyLinkSignsInAndQuittingReportsIdleOnce) {
     shell::ShellServices services;
     std::vector<std::string> opened;
     shell::addFamily(services,
-                     {[&](const std::string& url) { opened.push_back(url); }, {}, platform::Clock::now, stores.secrets(), {}});
+                     {[&](const std::string& url) { opened.push_back(url); }, {}, platform::Clock::now, stores.secrets(), {}, {}});
     const auto now = platform::Clock::now();
 
     services.signIn();
@@ -47,6 +50,27 @@ TEST(FamilyInTheShell, ASignInReplyLinkSignsInAndQuittingReportsIdleOnce) {
     shutdown.willTerminate();
     shutdown.willTerminate();
     EXPECT_EQ(stores.shared().object(family::OstrelBarLink::statusKey)->at("state"), "idle");
+}
+
+TEST(FamilyInTheShell, SigningOutRunsOnThePoolThatQuittingWaitsForAndAnswersOnTheGuiThread) {
+    family_test::ScopedFamilyStores stores;
+    std::vector<std::function<void()>> pool;
+    std::vector<std::function<void()>> gui;
+    shell::FamilyHost host{{}, [&](std::function<void()> work) { gui.push_back(std::move(work)); },
+                           platform::Clock::now, stores.secrets(), {},
+                           [&](std::function<void()> work) { pool.push_back(std::move(work)); }};
+    shell::ShellServices services;
+    shell::addFamily(services, host);
+    bool done = false;
+    services.signOut([&] { done = true; });
+    ASSERT_EQ(pool.size(), 1u) << "a sign-out nothing waits for may be cut off at quit";
+    EXPECT_TRUE(gui.empty());
+    pool[0]();
+    ASSERT_EQ(gui.size(), 1u);
+    EXPECT_FALSE(done);
+    gui[0]();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(services.signedIn());
 }
 
 }  // namespace

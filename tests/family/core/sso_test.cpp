@@ -345,4 +345,58 @@ TEST_F(SignOnTest, OnlyTheBarsOwnBusNameCanSignTheAppOut) {
     EXPECT_EQ(stored.forgotten, 1);
 }
 
+TEST_F(SignOnTest, ARenewalThatFellDueWhileTheComputerSleptHappensAtWake) {
+    // A bar token with three hours left: not due when the app starts.
+    std::mutex clockMutex;
+    platform::TimePoint wall = now;
+    stored.token = "bar-token";
+    stored.fromBar = true;
+    stored.expires = now + 3h;
+    std::mutex wakeMutex;
+    std::function<void()> wake;
+    OstrelBarSSO::Renewals renewals;
+    renewals.now = [&] { std::lock_guard g(clockMutex); return wall; };
+    renewals.watchWake = [&](std::function<void()> onWake) {
+        std::lock_guard g(wakeMutex);
+        wake = std::move(onWake);
+        return std::shared_ptr<void>();
+    };
+    OstrelBarSSO::start("zoru", hooks(), true, renewals);
+    std::this_thread::sleep_for(300ms);  // the first check, which asks nothing
+    EXPECT_TRUE(bar.requests().empty());
+
+    // Two hours asleep: the wall clock moved on, the app's awake-time timers did not.
+    { std::lock_guard g(clockMutex); wall = now + 2h; }
+    std::function<void()> resumed;
+    { std::lock_guard g(wakeMutex); resumed = wake; }
+    ASSERT_TRUE(resumed) << "the client does not listen for the computer waking";
+    resumed();
+    for (int i = 0; i < 500 && bar.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(bar.requests().size(), 1u);
+    EXPECT_EQ(bar.requests().back()["interactive"], false);
+    for (int i = 0; i < 500; ++i) {
+        { std::lock_guard g(stored.mutex); if (!stored.kept.empty()) break; }
+        std::this_thread::sleep_for(10ms);
+    }
+    std::lock_guard g(stored.mutex);
+    EXPECT_EQ(stored.kept.size(), 1u) << "the renewed token replaces the one that was running out";
+}
+
+TEST_F(SignOnTest, WithNoTriggerTheTimerAloneRenewsEachPeriod) {
+    stored.token = "bar-token";
+    stored.fromBar = true;
+    stored.expires = now;
+    // Every token the bar hands out is due again at once.
+    auto account = bar.account();
+    account.expires = platform::secondsSince1970(now);
+    bar.setAccount(account);
+    OstrelBarSSO::Renewals renewals;
+    renewals.now = [this] { return now; };
+    renewals.watchWake = [](std::function<void()>) { return std::shared_ptr<void>(); };
+    renewals.every = 150ms;
+    OstrelBarSSO::start("zoru", hooks(), true, renewals);
+    for (int i = 0; i < 500 && bar.requests().size() < 3; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_GE(bar.requests().size(), 3u) << "the start's renewal and two periods";
+}
+
 }  // namespace

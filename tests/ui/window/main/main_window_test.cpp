@@ -7,6 +7,9 @@
 #include "tests/ui/window/ReadingFaults.h"
 
 #include "app/shell/DemoProjects.h"
+#include "app/shell/FamilyServices.h"
+#include "family/core/BarLink.h"
+#include "testing/BarEmulator.h"
 #include "cleanup/Journal.h"
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
@@ -160,6 +163,46 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
     for (const auto& p : main.model().result().projects) expected.push_back(p.url);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(noted[0], expected);
+}
+
+TEST_F(MainWindowOnTheDemo, TheMenuBarAppSeesTheScansProgressAndHowManyProjectsWereChecked) {
+    testing_support::TempDir folder("oz-bar-status-");
+    platform::Defaults shared("com.ostrel.shared", folder.path());
+    const auto savedShared = family::OstrelBarLink::shared;
+    family::OstrelBarLink::shared = [&shared] { return &shared; };
+    struct Restore {
+        std::function<platform::Defaults*()> saved;
+        ~Restore() { family::OstrelBarLink::shared = saved; }
+    } restore{savedShared};
+    testing_support::BarEmulator bar(folder.path() + "/bar/sso.sock");
+    if (!bar.watchStatus(folder.path())) GTEST_SKIP() << "no session bus";
+
+    // The window's reports go through the family's link as the app sends them.
+    shell::ShellServices services;
+    shell::addFamily(services, {{}, {}, platform::Clock::now, platform::SecretStore::memory(), {}, {}});
+    MainWindowController main(demoSources());
+    main.setReportToBar([&](bool working, std::optional<std::string> text, std::optional<double> progress) {
+        services.reportToBar(working ? shell::BarState::working : shell::BarState::idle, std::move(text), progress);
+    });
+    scan(main);
+    const std::string checked = std::to_string(main.model().result().projects.size()) + " projects checked";
+    ASSERT_TRUE(waitFor([&] {
+        auto seen = bar.statuses();
+        return !seen.empty() && seen.back().value("text", "") == checked;
+    }, 10'000)) << "the last line the bar shows: " << (bar.statuses().empty() ? "none" : bar.statuses().back().dump());
+
+    const auto seen = bar.statuses();
+    EXPECT_EQ(seen.front()["state"], "working");
+    EXPECT_EQ(seen.front()["text"], "Looking for projects");
+    EXPECT_FALSE(seen.front().contains("progress"));
+    const auto reading = std::find_if(seen.begin(), seen.end(), [](const nlohmann::json& e) { return e.contains("progress"); });
+    ASSERT_NE(reading, seen.end()) << "no progress reached the bar";
+    EXPECT_EQ((*reading)["state"], "working");
+    EXPECT_EQ((*reading)["text"].get<std::string>().rfind("Checking ", 0), 0u);
+    EXPECT_GT((*reading)["progress"].get<double>(), 0.4);
+    EXPECT_LE((*reading)["progress"].get<double>(), 1.0);
+    EXPECT_EQ(seen.back()["state"], "idle");
+    EXPECT_FALSE(seen.back().contains("progress"));
 }
 
 TEST_F(MainWindowOnTheDemo, FiltersAndSearchNarrowTheList) {
