@@ -238,7 +238,7 @@ void MainWindowController::moveToTrash(std::vector<Clutter> chosen, std::string 
             // Whatever moved is recorded: the window learns of it even when
             // the dialog has gone.
             if (!moved.batch.entries.empty()) {
-                AppDefaults::noteFreed(*self->sources_.defaults, moved.batch.size());
+                AppDefaults::noteFreed(*self->sources_.defaults, moved.batch.size(), moved.batch.id);
                 self->applyTrashed(moved.batch);
             }
             if (weakModal && weakBody) self->showFreed(moved, count, weakBody, weakModal);

@@ -87,7 +87,7 @@ void MainWindowController::runVaultMove(std::vector<Clutter> chosen, std::string
                 return;
             }
             if (moved && moved->batch) {
-                AppDefaults::noteFreed(*self->sources_.defaults, moved->batch->size());
+                AppDefaults::noteFreed(*self->sources_.defaults, moved->batch->size(), moved->batch->id);
                 self->applyTrashed(*moved->batch);
             }
             if (moved) self->refreshUndo();
