@@ -56,6 +56,17 @@ bool isInside(const std::string& path, const std::string& folder) {
     return folder == "/" ? path.size() > 1 : path.size() > folder.size() && path.starts_with(folder + "/");
 }
 
+// The path with its links resolved as far as it exists, the rest appended as
+// written: a folder not made yet lies where its nearest existing parent really is.
+std::string throughLinks(const std::string& path) {
+    std::string head = path, rest;
+    while (head != "/" && !head.empty() && !files::exists(head)) {
+        rest = "/" + files::lastComponent(head) + rest;
+        head = files::parent(head);
+    }
+    return files::standardize(files::resolved(head) + rest);
+}
+
 }  // namespace
 
 const SyncWhitelist& whitelist() {
@@ -99,7 +110,9 @@ std::optional<GitProject> gitProject(const std::string& folder, const std::strin
 
 platform::Result<std::string> folderInHome(const std::string& synced, const std::string& home) {
     const std::string folder = files::standardize(SyncPaths::expand(synced, home));
-    if (isInside(folder, files::standardize(home))) return folder;
+    // Inside by its name and where its links lead: a link in home to "/"
+    // (Wine's drive z:) must not make the rest of the disk a place of home.
+    if (isInside(folder, files::standardize(home)) && isInside(throughLinks(folder), files::resolved(home))) return folder;
     return platform::fail(L::format("{path} isn't inside your home folder, so choose where it should go.",
                                     "{path} ليس داخل مجلد المنزل، لذا اختر أين يوضع.", {{"path", L::name(synced)}}));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -236,7 +238,12 @@ TEST(AppDocumentsProjects, TheMarkerNeedsStringsAndBringingBackStaysInHome) {
         {"absolute outside home", "/etc/r", true, false},
         {"climbs out of home", "~/../r", true, false},
         {"home itself", "~", true, false},
+        {"through a link in home to the root", "~/z:/home", true, false},
+        {"through a link in home to the root, not made yet", "~/z:/srv/r", true, false},
+        {"through a link that stays in home", "~/alias/r", false, true},
     };
+    ASSERT_EQ(::symlink("/", (home / "z:").c_str()), 0);
+    ASSERT_EQ(::symlink((home / "p").c_str(), (home / "alias").c_str()), 0);
     L::ScopedLanguageForTesting english{false};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
