@@ -53,6 +53,21 @@ TEST_F(Driver, FindsTheBuiltToolThroughTheSetting) {
     EXPECT_TRUE(tool.isInstalled());
 }
 
+// An installed copy found first on PATH is never the one a test drives; the
+// users' lookup still finds it first.
+TEST_F(Driver, TestsRunTheBuiltToolEvenWithAnotherOnPath) {
+    const std::string installed = temp.write("installed/bin/ostrel-git", "#!/bin/sh\necho installed\n");
+    ASSERT_EQ(::chmod(installed.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    ::setenv("PATH", (temp / "installed/bin" + ":" + saved).c_str(), 1);
+    const auto program = tool.program();
+    const auto places = tool.places();
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(program, std::string(OSTREL_GIT_BINARY));
+    EXPECT_EQ(OstrelGit::findTool({"", places.path, places.setting}), installed);
+}
+
 TEST_F(Driver, SavesWithProgressAndReadsHistoryAndStatusBack) {
     write("index.html", "<h1>Hi</h1>\n");
     write("css/site.css", "body {}\n");
