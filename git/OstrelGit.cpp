@@ -113,7 +113,8 @@ ScopedToolForTesting::~ScopedToolForTesting() {
 std::optional<std::string> Tool::program() const {
     {
         std::lock_guard guard(testProgramLock);
-        if (testProgram) return testProgram;
+        // Taken as the lookup takes a candidate: an executable file, or nothing.
+        if (testProgram) return platform::findExecutable(*testProgram) ? testProgram : std::nullopt;
     }
     return findTool(places());
 }

@@ -71,9 +71,10 @@ struct Places {
 // The first candidate that is an executable regular file; none when none is.
 std::optional<std::string> findTool(const Places& places);
 
-// While one lives, every Tool of this process runs `program` and looks for
-// no other: tests drive the tool they built, whatever copy the machine has
-// installed on PATH. The lookup for users is untouched.
+// While one lives, every Tool of this process runs `program` (when it is an
+// executable file; else none) and looks for no other: tests drive the tool
+// they built, whatever copy the machine has installed on PATH. The lookup for
+// users is untouched.
 class ScopedToolForTesting {
 public:
     explicit ScopedToolForTesting(std::string program);

@@ -205,7 +205,7 @@ TEST_F(Driver, AFailureWithoutASentenceSaysSoInBothLanguages) {
     // stands in for a crash: status 1, nothing on either stream.
     const std::string silent = temp.write("silent/ostrel-git", "#!/bin/sh\nexit 1\n");
     ASSERT_EQ(0, ::chmod(silent.c_str(), 0755));
-    defaults->setVolatile(OstrelGit::toolSettingKey, silent);
+    const OstrelGit::ScopedToolForTesting standIn(silent);
     ASSERT_EQ(tool.program(), silent);
     auto ran = tool.run({"status"}, folder());
     ASSERT_FALSE(ran);
@@ -300,6 +300,7 @@ TEST_F(Driver, TheGitHubTokenReachesTheToolInItsEnvironmentOnly) {
 TEST_F(Driver, WithoutTheToolEveryCommandSaysItIsMissing) {
     auto settings = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults-none");
     settings->setVolatile(OstrelGit::toolSettingKey, temp / "nothing-here");
+    const OstrelGit::ScopedToolForTesting missing(temp / "nothing-here");
     const OstrelGit::Tool none(settings, runner);
     if (none.isInstalled()) GTEST_SKIP() << "a versions tool is installed on PATH here";
 
