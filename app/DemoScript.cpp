@@ -3,6 +3,7 @@
 #include "app/TrayIcon.h"
 #include "app/UpdateController.h"
 #include "app/shell/DemoMode.h"
+#include "app/shell/DemoVersions.h"
 #include "app/shell/MenuBarModel.h"
 #include "cleanup/Cleaner.h"
 #include "config/AppConfig.h"
@@ -389,7 +390,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
     };
     // The versions screens, on the design-tokens versions the sandbox keeps
     // in the vault on this computer; without one there are no versions to show.
-    if (versions_ && !versions_->environment().empty()) {
+    if (versions_ && shell::keepsVersions(versions_->environment())) {
         auto inDialog = [m](const char* name) {
             return [m, name] { return m->dialogs().modal() && !m->dialogs().modal()->isBusy() && m->dialogs().modal()->findChild<QWidget*>(QString::fromLatin1(name)); };
         };

@@ -30,14 +30,16 @@ bool peerIsThisUser(const QLocalSocket& socket) {
 // make the socket first and be handed every link: there a folder of this
 // user's own, 0700, is used, and nothing when what stands there isn't one
 // (a link, another owner).
-QString socketFolder() {
+QString socketFolder(bool* own) {
     const std::string runtime = platform::places::runtimeDir();
+    *own = false;
     if (runtime != platform::places::tempDir()) return QString::fromStdString(runtime);
     const std::string folder = runtime + "/ostrel-zoru-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return {};
     if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
+    *own = true;
     return QString::fromStdString(folder);
 }
 
@@ -48,11 +50,19 @@ QString instanceName(bool demo) {
 }
 
 SingleInstance::SingleInstance(QString name) {
-    const QString folder = socketFolder();
+    bool own = false;
+    const QString folder = socketFolder(&own);
     if (!folder.isEmpty()) path_ = folder + QLatin1Char('/') + name;
+    if (own) ownFolder_ = folder;
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The socket goes with the server; the private folder made for it in
+    // the shared temporary folder goes too once nothing else is in it (rmdir
+    // leaves a folder another run's socket still lies in).
+    close();
+    if (!ownFolder_.isEmpty()) ::rmdir(ownFolder_.toLocal8Bit().constData());
+}
 
 bool SingleInstance::forward(const QStringList& arguments, int timeoutMs) const {
     if (path_.isEmpty()) return false;

@@ -42,6 +42,7 @@ private:
     void accept();
 
     QString path_;
+    QString ownFolder_;  // the folder made in the temporary folder, if that is where the socket lies
     QLocalServer* server_ = nullptr;
 };
 

@@ -446,6 +446,20 @@ Contents contents(const std::string& folder, bool includeSecrets) {
     return out;
 }
 
+std::optional<std::string> nameZipCannotKeep(const std::string& folder) {
+    const auto holds = [](const std::string& name) { return std::any_of(name.begin(), name.end(), isControl); };
+    const std::string root = files::standardize(folder);
+    if (holds(files::lastComponent(root))) return visible(files::lastComponent(root));
+    std::optional<std::string> found;
+    files::walk(root, [&](const files::WalkEntry& entry) {
+        const std::string name = files::lastComponent(entry.path);
+        if (!holds(name)) return files::WalkAction::proceed;
+        found = visible(files::standardize(entry.path).substr(root.size() + (root == "/" ? 0 : 1)));
+        return files::WalkAction::stop;
+    });
+    return found;
+}
+
 std::string zipName(const std::string& projectFolder, const std::string& destinationFolder,
                     platform::TimePoint date) {
     std::time_t seconds = platform::Clock::to_time_t(date);

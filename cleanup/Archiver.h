@@ -104,6 +104,13 @@ std::vector<std::string> verify(const Contents& contents, const std::string& sou
 // digest of part of a file must never pass for the whole).
 std::optional<std::string> sha256(const std::string& file);
 
+// The first name zip and unzip cannot carry: the folder's own name, else the
+// first path below it (relative, in walk order) holding a control character
+// (a tab, a line feed, ...), which unzip gives back under another name, so
+// one file could land on another. Shown with each control character as its
+// Unicode picture; nothing when every name is safe.
+std::optional<std::string> nameZipCannotKeep(const std::string& folder);
+
 // The programs, as found now: /usr/bin/zip and /usr/bin/unzip, else on PATH.
 std::optional<std::string> zipTool();
 std::optional<std::string> unzipTool();

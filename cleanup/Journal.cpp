@@ -342,6 +342,7 @@ UndoOutcome undo(const TrashBatch& batch, const Trasher& trasher) {
             stillThere.insert(stillThere.begin(), *it);
         } else {
             ++result.restored;
+            result.restoredBytes += std::max<std::int64_t>(it->size, 0);
         }
     }
     update([&](std::vector<TrashBatch>& batches) {

@@ -74,6 +74,7 @@ struct UndoOutcome {
     int restored = 0;
     std::vector<std::string> gone;     // names whose Trash copy no longer exists
     std::vector<std::string> blocked;  // names whose original place is taken, or the move failed
+    std::int64_t restoredBytes = 0;    // the recorded sizes of what came back
     bool operator==(const UndoOutcome&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "cleanup/TrashReview.h"
 
 #include "cleanup/detail/Text.h"
+#include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Files.h"
 #include "platform/GitRunner.h"
@@ -9,6 +10,8 @@
 #include "projects/ToolCaches.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace files = platform::files;
 
@@ -38,6 +41,18 @@ bool knownCache(TrashItem& item, const std::string& home) {
         return true;
     }
     return false;
+}
+
+// The shared build folder the free-up list offers beside the projects: known
+// by its place, as the list knew it, never by a folder's name alone.
+bool sharedBuild(TrashItem& item, const std::string& place) {
+    if (place.empty() || files::standardize(item.entry.original) != files::standardize(place)) return false;
+    const auto rebuild = Clutter::rebuildFor(Clutter::Kind::derivedData, place, {});
+    item.safe = true;
+    item.kind = Clutter::label(Clutter::Kind::derivedData);
+    item.project = "Xcode";
+    item.why = rebuild.command.empty() ? rebuild.note : comesBackWith(rebuild.command);
+    return true;
 }
 
 void branchVerdict(TrashItem& item, const std::string& repository, const std::string& branch) {
@@ -107,12 +122,22 @@ std::optional<Clutter::Kind> kindByName(const std::string& name) {
     }
 }
 
+// A folder told apart by what it holds (a Python environment by its
+// pyvenv.cfg) took its contents to the Trash: they are looked at there.
+std::optional<Clutter::Kind> kindByContents(const std::string& name, const std::string& inTrash) {
+    static const std::set<std::string> environments = {".venv", "venv", "env", ".env"};
+    if (environments.count(name) == 0) return std::nullopt;
+    if (!files::isRegularFile(files::join(inTrash, "pyvenv.cfg"))) return std::nullopt;
+    return Clutter::Kind::venv;
+}
+
 void clutterOrFolder(TrashItem& item) {
     const std::string original = files::standardize(item.entry.original);
     const std::string parent = files::parent(original);
     const auto siblings = cleanup::detail::names(parent);
     item.project = files::lastComponent(parent);
     auto kind = Clutter::kindOf(original, siblings);
+    if (!kind) kind = kindByContents(files::lastComponent(original), item.entry.inTrash);
     if (!kind) kind = kindByName(files::lastComponent(original));
     if (!kind) {
         item.kind = L::t("Folder", "مجلد");
@@ -127,17 +152,20 @@ void clutterOrFolder(TrashItem& item) {
 
 }  // namespace
 
-TrashItem check(const TrashBatch::Entry& entry, const std::string& batch, const std::string& home) {
+TrashItem check(const TrashBatch::Entry& entry, const std::string& batch, const std::string& home,
+                const std::string& derivedData) {
     TrashItem item{batch, entry, "", "", false, ""};
     if (knownCache(item, home)) return item;
+    if (sharedBuild(item, derivedData.empty() ? AppConfig::derivedData(home) : derivedData)) return item;
     if (spareWorktree(item)) return item;
     clutterOrFolder(item);
     return item;
 }
 
-std::vector<TrashItem> audit(const Trasher& trasher, const std::string& home) {
+std::vector<TrashItem> audit(const Trasher& trasher, const std::string& home, const std::string& derivedData) {
     std::vector<TrashItem> items;
-    for (const auto& held : Journal::stillInTrash(trasher)) items.push_back(check(held.entry, held.batch.id, home));
+    for (const auto& held : Journal::stillInTrash(trasher))
+        items.push_back(check(held.entry, held.batch.id, home, derivedData));
     std::stable_sort(items.begin(), items.end(),
                      [](const TrashItem& a, const TrashItem& b) { return a.entry.size > b.entry.size; });
     return items;

@@ -28,10 +28,14 @@ struct TrashItem {
 namespace TrashReview {
 
 // Reviews every entry of Journal::stillInTrash(trasher), largest first
-// (stable). Runs git; call it off the main thread.
-std::vector<TrashItem> audit(const Trasher& trasher, const std::string& home = platform::places::home());
+// (stable). Runs git; call it off the main thread. `derivedData`: the shared
+// Xcode build folder the window offers (empty: the usual one under `home`).
+std::vector<TrashItem> audit(const Trasher& trasher, const std::string& home = platform::places::home(),
+                             const std::string& derivedData = {});
 
-// The verdict for one entry; `home` only locates known tool caches.
-TrashItem check(const TrashBatch::Entry& entry, const std::string& batch, const std::string& home);
+// The verdict for one entry; `home` locates known tool caches and, with
+// `derivedData`, the shared build folder.
+TrashItem check(const TrashBatch::Entry& entry, const std::string& batch, const std::string& home,
+                const std::string& derivedData = {});
 
 }  // namespace TrashReview

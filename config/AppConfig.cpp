@@ -131,6 +131,56 @@ void noteFreed(platform::Defaults& store, std::int64_t bytes) {
     ZoruSync::changed();
 }
 
+namespace {
+
+constexpr const char* countedBatchesKey = "bytesFreedBatches";
+// As many as the journal keeps: an older batch cannot be undone any more.
+constexpr std::size_t countedBatchesKept = 200;
+
+// [[id, bytes still counted], ...], oldest first; anything malformed is
+// dropped rather than trusted.
+std::vector<std::pair<std::string, std::int64_t>> countedBatches(const platform::Defaults& store) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    const auto stored = store.object(countedBatchesKey);
+    if (!stored || !stored->is_array()) return out;
+    for (const auto& row : *stored) {
+        if (!row.is_array() || row.size() != 2 || !row[0].is_string() || !row[1].is_number_integer()) continue;
+        out.emplace_back(row[0].get<std::string>(), std::max<std::int64_t>(row[1].get<std::int64_t>(), 0));
+    }
+    return out;
+}
+
+void keepCounted(platform::Defaults& store, const std::vector<std::pair<std::string, std::int64_t>>& rows) {
+    nlohmann::json out = nlohmann::json::array();
+    const std::size_t from = rows.size() > countedBatchesKept ? rows.size() - countedBatchesKept : 0;
+    for (std::size_t i = from; i < rows.size(); ++i)
+        if (rows[i].second > 0) out.push_back({rows[i].first, rows[i].second});
+    store.set(countedBatchesKey, out);
+}
+
+}  // namespace
+
+void noteFreed(platform::Defaults& store, std::int64_t bytes, const std::string& batch) {
+    if (bytes > 0) {
+        auto rows = countedBatches(store);
+        rows.emplace_back(batch, bytes);
+        keepCounted(store, rows);
+    }
+    noteFreed(store, bytes);
+}
+
+void noteBack(platform::Defaults& store, const std::string& batch, std::int64_t bytes) {
+    if (bytes <= 0) return;
+    auto rows = countedBatches(store);
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == batch; });
+    if (row == rows.end()) return;
+    const std::int64_t back = std::min(bytes, row->second);
+    row->second -= back;
+    keepCounted(store, rows);
+    store.set(bytesFreedKey, std::max<std::int64_t>(freed(store) - back, 0));
+    ZoruSync::changed();
+}
+
 std::optional<std::string> lastDestination(const platform::Defaults& store) { return store.string(lastDestinationKey); }
 
 platform::Status setLastDestination(platform::Defaults& store, const std::string& folder) {

@@ -71,6 +71,14 @@ inline constexpr const char* lastDestinationKey = "lastDestination";
 std::int64_t freed(const platform::Defaults& store);
 // Adds to the total, then tells settings sync. Call on the main thread.
 void noteFreed(platform::Defaults& store, std::int64_t bytes);
+// The same for the Trash batch `batch` (its id), which is remembered with its
+// bytes so that putting its items back can take them off again.
+void noteFreed(platform::Defaults& store, std::int64_t bytes, const std::string& batch);
+// Items of `batch` holding `bytes` came back from the Trash: the total loses
+// what that batch added and has not given back yet, never more, and never
+// goes below zero. A batch that was never counted (an archive's original)
+// changes nothing.
+void noteBack(platform::Defaults& store, const std::string& batch, std::int64_t bytes);
 
 // The folder chosen last as an archive destination. A folder whose path is
 // not UTF-8 cannot be stored in the settings file and is refused.

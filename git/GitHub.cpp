@@ -41,6 +41,9 @@ std::optional<platform::Error> refused(const std::string& address) {
 
 platform::Error unreachable(const platform::http::NoAnswer& failure) {
     if (failure.stopped) return platform::stoppedError();
+    if (failure.overLimit)
+        return platform::fail(L::t("GitHub's answer was longer than any answer it gives, so it was left unread. Try again in a moment.",
+                                   "كان ردّ GitHub أطول من أي ردّ يعطيه، فتُرك دون قراءة. حاول مجددًا بعد قليل."));
     return platform::fail(L::format("GitHub can't be reached ({reason}).", "تعذّر الوصول إلى GitHub ({reason}).",
                                     {{"reason", L::name(failure.text)}}));
 }
@@ -117,6 +120,8 @@ Result<std::string> Client::get(const std::string& path, std::stop_token stop) c
     if (auto kept = token()) request.headers.emplace_back("Authorization", "Bearer " + *kept);
     request.idle = timeout;
     request.stop = std::move(stop);
+    // Held whole before it is read: no answer GitHub gives comes near this.
+    request.downloadLimit = platform::github::maxAnswerBytes;
     auto answer = platform::http::perform(request);
     if (auto* failure = std::get_if<platform::http::NoAnswer>(&answer)) return unreachable(*failure);
     const auto& response = std::get<platform::http::Response>(answer);

@@ -8,6 +8,8 @@
 #include "platform/Text.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 #include <filesystem>
 
 namespace OstrelGit {
@@ -91,7 +93,31 @@ Places Tool::places() const {
     return {ownFolder(), path ? path : "", setting.value_or("")};
 }
 
-std::optional<std::string> Tool::program() const { return findTool(places()); }
+namespace {
+
+std::mutex testProgramLock;
+std::optional<std::string> testProgram;
+
+}  // namespace
+
+ScopedToolForTesting::ScopedToolForTesting(std::string program) {
+    std::lock_guard guard(testProgramLock);
+    previous_ = std::exchange(testProgram, std::move(program));
+}
+
+ScopedToolForTesting::~ScopedToolForTesting() {
+    std::lock_guard guard(testProgramLock);
+    testProgram = previous_;
+}
+
+std::optional<std::string> Tool::program() const {
+    {
+        std::lock_guard guard(testProgramLock);
+        // Taken as the lookup takes a candidate: an executable file, or nothing.
+        if (testProgram) return platform::findExecutable(*testProgram) ? testProgram : std::nullopt;
+    }
+    return findTool(places());
+}
 
 bool Tool::isInstalled() const { return program().has_value(); }
 

@@ -70,6 +70,21 @@ struct Places {
 };
 // The first candidate that is an executable regular file; none when none is.
 std::optional<std::string> findTool(const Places& places);
+
+// While one lives, every Tool of this process runs `program` (when it is an
+// executable file; else none) and looks for no other: tests drive the tool
+// they built, whatever copy the machine has installed on PATH. The lookup for
+// users is untouched.
+class ScopedToolForTesting {
+public:
+    explicit ScopedToolForTesting(std::string program);
+    ~ScopedToolForTesting();
+    ScopedToolForTesting(const ScopedToolForTesting&) = delete;
+    ScopedToolForTesting& operator=(const ScopedToolForTesting&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
 // Whether `folder` holds the tool's state file, .ostrel/state.json (only
 // its existence is tested: the file is the tool's).
 bool isProject(const std::string& folder);

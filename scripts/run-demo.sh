@@ -15,9 +15,11 @@ if [ -f "$cache" ] && ! { grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" &&
                           grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$top" "$cache"; }; then
   build=build/demo  # another generator or another tree: keep out of its way
 fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_BUILD_APP=ON >/dev/null
-fi
+# shellcheck source=scripts/build-flags.sh
+source scripts/build-flags.sh
+# Configured every time with the test command's flags: a folder either
+# command made stays one build, never rebuilt from the start by the other.
+cmake -S . -B "$build" "${oz_build_flags[@]}" -DOZ_BUILD_APP=ON >/dev/null
 cmake --build "$build" --target ostrel-zoru oz-vault-emulator -j "$(nproc)"
 
 program="$build/app/ostrel-zoru"

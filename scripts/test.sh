@@ -29,17 +29,16 @@ jobs=$(nproc)
 # Widget tests: no display, the same fonts and the same language everywhere.
 export QT_QPA_PLATFORM=offscreen
 unset OSTREL_REDUCE_MOTION
-# Line tables only (-g1): failures and sanitizer reports still name file and
-# line, and the builds take about a quarter less time than with full debug
-# information, which is most of what the test command spends.
+# The flags build/gui is configured with, shared with run-demo.sh.
+# shellcheck source=scripts/build-flags.sh
+source scripts/build-flags.sh
 # The tests run with a temporary folder of their own, which must be empty
 # again when they end: whatever a test leaves there fails the run and is named.
 suite_tmp=""
 trap 'if [ -n "$suite_tmp" ]; then rm -rf "$suite_tmp"; fi' EXIT
 run_suite() {
   local build=$1; shift
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
+  cmake -S . -B "$build" "${oz_build_flags[@]}" "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
   suite_tmp=$(mktemp -d "${TMPDIR:-/tmp}/oz-suite-XXXXXX")
   # Open to pass through: a test's child that runs as another user reaches its files.

@@ -58,6 +58,17 @@ bool isInside(const std::string& path, const std::string& folder) {
     return folder == "/" ? path.size() > 1 : path.size() > folder.size() && path.starts_with(folder + "/");
 }
 
+// The path with its links resolved as far as it exists, the rest appended as
+// written: a folder not made yet lies where its nearest existing parent really is.
+std::string throughLinks(const std::string& path) {
+    std::string head = path, rest;
+    while (head != "/" && !head.empty() && !files::exists(head)) {
+        rest = "/" + files::lastComponent(head) + rest;
+        head = files::parent(head);
+    }
+    return files::standardize(files::resolved(head) + rest);
+}
+
 }  // namespace
 
 const SyncWhitelist& whitelist() {
@@ -110,7 +121,9 @@ platform::Error outsideHome(const std::string& synced) {
 
 platform::Result<std::string> folderInHome(const std::string& synced, const std::string& home) {
     const std::string folder = files::standardize(SyncPaths::expand(synced, home));
-    if (isInside(folder, files::standardize(home))) return folder;
+    // Inside by its name and where its links lead: a link in home to "/"
+    // (Wine's drive z:) must not make the rest of the disk a place of home.
+    if (isInside(folder, files::standardize(home)) && isInside(throughLinks(folder), files::resolved(home))) return folder;
     return outsideHome(synced);
 }
 
@@ -141,13 +154,6 @@ bool runsOrHides(const std::string& folder, const std::string& home) {
     return false;
 }
 
-// The path with every link in its existing part followed.
-std::string followed(const std::string& path) {
-    std::error_code error;
-    auto real = std::filesystem::weakly_canonical(path, error);
-    return error ? path : real.string();
-}
-
 }  // namespace
 
 platform::Result<std::optional<std::string>> bringBackFolder(const GitProject& project, const std::string& home) {
@@ -155,9 +161,8 @@ platform::Result<std::optional<std::string>> bringBackFolder(const GitProject& p
     if (!folder) return folder.error();
     // A clone puts programs in the folder: never where they would run at the
     // next login. The place is judged as written and where its links lead.
-    const std::string realHome = followed(files::standardize(home));
-    const std::string real = followed(*folder);
-    if (!isInside(real, realHome)) return outsideHome(project.path);
+    const std::string realHome = files::standardize(files::resolved(home));
+    const std::string real = throughLinks(*folder);
     if (runsOrHides(*folder, files::standardize(home)) || runsOrHides(real, realHome))
         return platform::fail(L::format(
             "{path} is a hidden or start-up folder, where programs can run by themselves, so choose where it should go.",

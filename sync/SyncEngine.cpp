@@ -241,6 +241,8 @@ platform::Status SyncEngine::pull(SyncOutcome& outcome, Skipped& skipped, VaultD
         outcome.pulled += 1;
         if (!row.body) {  // a deletion record removes nothing here
             noteVersion(row.doc, row.version);
+            // The server's refused copy is replaced by this computer's own.
+            if (row.refused) notePushed(row.doc, std::nullopt);
             continue;
         }
         const std::optional<SyncBody> local = read(row.doc);
@@ -298,6 +300,13 @@ std::optional<SyncEngine::Opened> SyncEngine::open(const nlohmann::json& row, Va
     if (!text.ok()) return std::nullopt;
     auto body = SyncCoding::decode(*text);
     if (!body.ok() || body->kind() != rule->second.kind) return std::nullopt;
+    // What comes in passes the same rules as what goes out. A refused body
+    // is taken in as nothing, its version noted, so this computer's own
+    // checked body can take its place on the server.
+    if (!whitelist_.check(payload.doc, *body).ok()) return Opened{payload.doc, std::nullopt, entry->version, true};
+    // How much history a document keeps is this computer's rule, not the
+    // sender's: a remote cap of 0 would otherwise empty it here.
+    if (const auto* kept = body->asAppendOnly()) *body = SyncBody::appendOnly(kept->items, rule->second.cap).capped();
     return Opened{payload.doc, body->clamped(now, futureAllowance), entry->version};
 }
 

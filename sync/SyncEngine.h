@@ -121,8 +121,9 @@ public:
 private:
     struct Opened {
         std::string doc;
-        std::optional<SyncBody> body;  // none for a deletion record
+        std::optional<SyncBody> body;  // none for a deletion record or a refused body
         int version = 0;
+        bool refused = false;  // the body broke this computer's rules
     };
     using Skipped = std::vector<platform::Error>;
 

@@ -30,6 +30,7 @@ struct GitHubEmulator::State {
     std::map<std::string, int> failing;
     std::map<std::string, std::pair<json, int>> canned;  // decoded path -> body, status
     std::map<std::string, std::chrono::milliseconds> delays;
+    std::map<std::string, LongAnswer> longAnswers;  // decoded path -> the next answer
     std::vector<Seen> seen;
 };
 
@@ -219,6 +220,11 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         held(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res) || !authorised(req, res)) return;
+        if (auto longer = s.longAnswers.find(req.path); longer != s.longAnswers.end()) {
+            sendLongAnswer(res, longer->second);
+            s.longAnswers.erase(longer);
+            return;
+        }
         auto found = s.canned.find(req.path);
         if (found == s.canned.end()) return answer(res, 404, {{"message", "Not Found"}});
         const auto& [body, status] = found->second;
@@ -290,6 +296,11 @@ void GitHubEmulator::failPath(const std::string& path, int status) {
 void GitHubEmulator::setAnswer(const std::string& path, json body, int status) {
     std::lock_guard guard(state_->lock);
     state_->canned[path] = {std::move(body), status};
+}
+
+void GitHubEmulator::answerNextLong(const std::string& path, LongAnswer answer) {
+    std::lock_guard guard(state_->lock);
+    state_->longAnswers[path] = answer;
 }
 
 void GitHubEmulator::delayPath(const std::string& path, std::chrono::milliseconds delay) {

@@ -23,6 +23,8 @@
 
 #include "platform/Services.h"
 
+#include "testing/LongAnswer.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -71,6 +73,9 @@ public:
     void setAnswer(const std::string& path, nlohmann::json body, int status = 200);
     // Holds every answer of this path back for a while (a slow GitHub).
     void delayPath(const std::string& path, std::chrono::milliseconds delay);
+    // The next GET of this decoded path (without query) answers `answer`
+    // (testing/LongAnswer.h), made as it is sent.
+    void answerNextLong(const std::string& path, LongAnswer answer);
 
     struct Seen {
         std::string method;

@@ -149,6 +149,16 @@ platform::Result<Outcome> move(VaultDestination* destination, const std::vector<
     if (!work) return work.error();
     const std::string date = vault::detail::dateText(VaultDate::now(), VaultSavedFrom::DateStyle::mediumStyle,
                                                      vault::detail::userDateLocale());
+    // unzip gives a name with a control character back under another name,
+    // where it may land on a file of the same folder: such a folder is not
+    // packed at all, before any folder is stored.
+    for (const auto& folder : folders) {
+        if (const auto name = Archiver::nameZipCannotKeep(folder.url))
+            return changeError(L::format(
+                "{file} in {name} has a control character in its name, which zip can't keep, so nothing was moved.",
+                "اسم {file} في {name} يحتوي على محرف تحكم، ولا يحتفظ به zip، لذا لم يُنقل شيء.",
+                {{"file", L::name(*name)}, {"name", L::name(folder.name())}}));
+    }
     Outcome outcome;
     std::vector<Clutter> proven;
     for (std::size_t i = 0; i < folders.size(); ++i) {

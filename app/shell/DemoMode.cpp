@@ -51,10 +51,16 @@ void enterDemo(const DemoProjects& sandbox) {
     // is read once and taken out of the environment, and the second entry
     // keeps what the first decided instead of finding no grant.
     platform::Services demo = demoServices(sandbox);
-    if (std::getenv("OSTREL_GIT_GRANT")) {
-        demo.versionsTool = demoVersionsEnvironment(sandbox, std::getenv);
-        ::unsetenv("OSTREL_GIT_GRANT");
-    }
+    const OstrelGit::Variables kept = demo.versionsTool;
+    const auto variable = [&kept](const char* name) -> const char* {
+        if (const char* value = std::getenv(name)) return value;
+        const auto found = kept.find(name);
+        return found == kept.end() ? nullptr : found->second.c_str();
+    };
+    // Always the sandbox's tool: without a grant of the demo's own it must
+    // still never run in the user's home with the user's connection.
+    demo.versionsTool = demoVersionsEnvironment(sandbox, variable);
+    ::unsetenv("OSTREL_GIT_GRANT");
     platform::installServices(demo);
     // "Check for Updates…" asks the same dead port, for this run only.
     demo.defaults->setVolatile(update::feedOverrideKey, demoUpdateFeed);

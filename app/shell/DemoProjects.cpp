@@ -1,5 +1,7 @@
 #include "app/shell/DemoProjects.h"
 
+#include "app/shell/DemoVersions.h"
+
 #include "config/AppConfig.h"
 #include "git/OstrelGit.h"
 #include "language/L.h"
@@ -416,7 +418,7 @@ void DemoProjects::keepVersions(const OstrelGit::Tool& tool, const std::string& 
 platform::Status DemoProjects::make(const OstrelGit::Tool& tool) {
     auto made = make(platform::Clock::now(), platform::git::program());
     // The versions the tour shows, only when the demo has a vault for them.
-    if (made && !tool.environment().empty() && tool.isInstalled()) keepVersions(tool, designTokensFolder());
+    if (made && shell::keepsVersions(tool.environment()) && tool.isInstalled()) keepVersions(tool, designTokensFolder());
     return made;
 }
 

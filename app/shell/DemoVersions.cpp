@@ -34,10 +34,25 @@ bool grantsLocalVault(const std::string& grantFile) {
 OstrelGit::Variables demoVersionsEnvironment(const DemoProjects& sandbox,
                                              const std::function<const char*(const char*)>& variable) {
     OstrelGit::Variables out = OstrelGit::testStore(variable);
-    if (out.empty() || !grantsLocalVault(out["OSTREL_GIT_GRANT"])) return {};
+    if (out.empty() || !grantsLocalVault(out["OSTREL_GIT_GRANT"])) out.clear();
+    // The tool lives in the sandbox whatever the grant: its home and its
+    // XDG folders, its cache and Trash. The user's kept connection sits in
+    // the session's keyring and the vault app answers on the user's socket;
+    // the tool reaches neither, so without a grant of the demo's own it
+    // finds no vault at all.
+    const std::string home = platform::files::standardize(sandbox.home());
+    out["HOME"] = home;
+    out["XDG_CONFIG_HOME"] = home + "/.config";
+    out["XDG_CACHE_HOME"] = home + "/.cache";
+    out["XDG_DATA_HOME"] = home + "/.local/share";
+    out["XDG_STATE_HOME"] = home + "/.local/state";
+    out["OV_SOCKET"] = sandbox.base() + "/no-vault-app";
+    out["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + sandbox.base() + "/no-session-bus";
     out["OSTREL_TRASH_FOLDER"] = sandbox.trash();
     out["OSTREL_GIT_CACHE"] = sandbox.support() + "/Versions cache";
     return out;
 }
+
+bool keepsVersions(const OstrelGit::Variables& environment) { return environment.count("OSTREL_GIT_GRANT") > 0; }
 
 }  // namespace shell

@@ -16,9 +16,14 @@
 namespace shell {
 
 // The tool's extra environment for the demo, from the app's variables as
-// `variable` gives them: empty unless the grant file names a vault service on
-// this computer (http or https to localhost, 127.0.0.0/8 or [::1]).
+// `variable` gives them: always the sandbox's home, XDG folders, cache and
+// Trash, with no way to the session's keyring or the vault app; the grant
+// only when its file names a vault service on this computer (http or https
+// to localhost, 127.0.0.0/8 or [::1]).
 OstrelGit::Variables demoVersionsEnvironment(const DemoProjects& sandbox,
                                              const std::function<const char*(const char*)>& variable);
+
+// Whether the demo's tool has a vault of its own to keep versions in.
+bool keepsVersions(const OstrelGit::Variables& environment);
 
 }  // namespace shell

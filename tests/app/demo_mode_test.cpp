@@ -54,7 +54,13 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     shell::enterDemo(sandbox);
 
     EXPECT_EQ(std::getenv("OSTREL_GIT_GRANT"), nullptr);
-    EXPECT_TRUE(OstrelGit::Tool(platform::services()).environment().empty());  // a grant of no vault on this computer reaches no tool
+    // A grant of no vault on this computer reaches no tool, and the tool
+    // lives in the sandbox all the same.
+    const auto demoTool = OstrelGit::Tool(platform::services()).environment();
+    EXPECT_EQ(demoTool.count("OSTREL_GIT_GRANT"), 0u);
+    EXPECT_EQ(demoTool.at("HOME"), platform::files::standardize(sandbox.home()));
+    EXPECT_EQ(demoTool.at("OSTREL_TRASH_FOLDER"), sandbox.trash());
+    EXPECT_TRUE(demoTool.at("DBUS_SESSION_BUS_ADDRESS").starts_with("unix:path=" + sandbox.base()));
     EXPECT_EQ(AppConfig::supportFolder(), sandbox.support());
     EXPECT_EQ(PathText::short_(sandbox.home() + "/Developer/x"), "~/Developer/x");
     // The bundle's general store, which the preferences and the bytes freed

@@ -1,6 +1,7 @@
 // Which vault the demo's versions may use: one on this computer only.
 #include "app/shell/DemoVersions.h"
 
+#include "platform/Files.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +38,19 @@ TEST(DemoVersions, OnlyAGrantOfAVaultOnThisComputerReachesTheTool) {
             auto found = variables.find(name);
             return found == variables.end() ? nullptr : found->second.c_str();
         });
+        // What the tool moves aside and caches stays in the sandbox, and so
+        // does its home, with or without a vault.
+        EXPECT_EQ(got["OSTREL_TRASH_FOLDER"], sandbox.trash());
+        EXPECT_EQ(got["OSTREL_GIT_CACHE"], sandbox.support() + "/Versions cache");
+        EXPECT_EQ(got["HOME"], platform::files::standardize(sandbox.home()));
+        EXPECT_EQ(shell::keepsVersions(got), row.kept);
         if (!row.kept) {
-            EXPECT_TRUE(got.empty());
+            EXPECT_EQ(got.count("OSTREL_GIT_GRANT"), 0u);
+            EXPECT_EQ(got.count("OSTREL_AUTHOR"), 0u);
             continue;
         }
         EXPECT_EQ(got["OSTREL_GIT_GRANT"], variables["OSTREL_GIT_GRANT"]);
         EXPECT_EQ(got["OSTREL_AUTHOR"], "Ana");
-        // What the tool moves aside and caches stays in the sandbox.
-        EXPECT_EQ(got["OSTREL_TRASH_FOLDER"], sandbox.trash());
-        EXPECT_EQ(got["OSTREL_GIT_CACHE"], sandbox.support() + "/Versions cache");
     }
 }
 

@@ -101,6 +101,7 @@ TEST_F(JournalTest, UndoPutsBackAllButAnOriginalRecreatedMeanwhile) {
     auto result = Journal::undo(batch, *trasher);
 
     EXPECT_EQ(result.restored, 2);
+    EXPECT_EQ(result.restoredBytes, 200) << "only what came back counts";
     EXPECT_EQ(result.blocked, std::vector<std::string>{"first"});
     EXPECT_TRUE(result.gone.empty());
     EXPECT_TRUE(files::isDirectory(home.path() + "/p/second"));
@@ -130,7 +131,7 @@ TEST_F(JournalTest, UndoReportsGoneItemsAndMarksTheBatchUndone) {
 
     auto result = Journal::undo(batch, *trasher);
 
-    EXPECT_EQ(result, (Journal::UndoOutcome{1, {"b"}, {}}));
+    EXPECT_EQ(result, (Journal::UndoOutcome{1, {"b"}, {}, 100}));
     EXPECT_TRUE(Journal::load().at(0).undone);
     EXPECT_TRUE(Journal::stillInTrash(*trasher).empty());
 }

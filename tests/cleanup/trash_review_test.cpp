@@ -1,13 +1,21 @@
 #include "cleanup/TrashReview.h"
 
+#include "cleanup/Cleaner.h"
 #include "language/L.h"
+#include "platform/Ids.h"
 #include "platform/Files.h"
+#include "projects/ProjectReader.h"
+#include "projects/Scan.h"
 #include "testing/GitFixture.h"
 #include "testing/TempDir.h"
 
 #include "WorktreeFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace files = platform::files;
 using testing_support::GitHome;
@@ -162,6 +170,81 @@ TEST_F(TrashReviewTest, AuditListsWhatIsStillInTheTrashLargestFirst) {
     EXPECT_EQ(items[1].why, "Comes back with npm install");
     EXPECT_EQ(items[2].entry.original, pyc);
     for (const auto& item : items) EXPECT_EQ(item.batch, batch->id);
+}
+
+// What the free-up list offers, moved by the app and then reviewed, is safe
+// for the review too: for clutter and the shared build folder with the very
+// words the list gave, for caches and spare copies with the review's own.
+TEST_F(TrashReviewTest, EverythingTheFreeUpListOffersReadsSafeOnceMoved) {
+    const std::string projects = home.dir().mkdir("code");
+    home.dir().write("code/web/package.json", "{}");
+    home.dir().write("code/web/yarn.lock", "");
+    home.dir().write("code/web/node_modules/left-pad/index.js", "x");
+    home.dir().write("code/web/.next/build", "x");
+    home.dir().write("code/web/.nuxt/build", "x");
+    home.dir().write("code/web/.turbo/cache", "x");
+    home.dir().write("code/web/.parcel-cache/cache", "x");
+    home.dir().write("code/web/.svelte-kit/out", "x");
+    home.dir().write("code/py/requirements.txt", "requests\n");
+    home.dir().write("code/py/main.py", "print(1)\n");
+    home.dir().write("code/py/.venv/pyvenv.cfg", "home = /usr/bin\n");
+    home.dir().write("code/py/venv/pyvenv.cfg", "home = /usr/bin\n");
+    home.dir().write("code/py/__pycache__/main.pyc", "x");
+    home.dir().write("code/rs/Cargo.toml", "[package]\n");
+    home.dir().write("code/rs/target/debug/rs", "x");
+    home.dir().write("code/sw/Package.swift", "// swift\n");
+    home.dir().write("code/sw/.build/debug/sw", "x");
+    home.dir().write("code/app/Podfile", "");
+    home.dir().write("code/app/Pods/Manifest.lock", "x");
+    home.dir().write("code/app/build.gradle", "");
+    home.dir().write("code/app/.gradle/8.0/x", "x");
+    // A spare worktree inside a project, as the list finds them.
+    const std::string repo = testing_support::initRepo(projects + "/repo");
+    testing_support::commitFile(repo, "a.txt", "a");
+    git(repo, {"worktree", "add", "-q", "-b", "feature", repo + "/spare"});
+    // The shared build folder sits where the window says, not where a Mac keeps it.
+    const std::string derived = home.dir().write("sandbox/DerivedData/App-abc/Build/x", "x");
+    const std::string derivedPlace = home.path() + "/sandbox/DerivedData";
+    const std::string cache = home.dir().write(".npm/_cacache/index-v5/x", "x");
+    (void)derived;
+    (void)cache;
+
+    std::vector<Clutter> offered;
+    for (const char* name : {"web", "py", "rs", "sw", "app", "repo"}) {
+        Project project = Scan::readOne(projects + "/" + name, platform::Clock::now());
+        offered.insert(offered.end(), project.clutter.begin(), project.clutter.end());
+    }
+    auto shared = ProjectReader::derivedData(derivedPlace);
+    ASSERT_TRUE(shared);
+    offered.push_back(*shared);
+    // Caches are offered from 50 MB; this one is made as the finder makes them.
+    const std::string npm = home.path() + "/.npm/_cacache";
+    const auto npmRebuild = Clutter::rebuildFor(Clutter::Kind::toolCache, npm, {});
+    offered.push_back(Clutter{npm, Clutter::Kind::toolCache, 1, npmRebuild.command, npmRebuild.note});
+
+    std::set<Clutter::Kind> kinds;
+    std::map<std::string, std::string> listed;
+    for (const auto& item : offered) {
+        kinds.insert(item.kind);
+        listed[item.url] = Cleaner::reason(item);
+    }
+    for (Clutter::Kind kind : Clutter::allKinds()) EXPECT_EQ(kinds.count(kind), 1u) << Clutter::rawValue(kind);
+
+    auto moved = Cleaner::freeUp(desktop, offered, "Free up", {});
+    ASSERT_TRUE(moved.ok()) << moved.error().message;
+    ASSERT_EQ(moved->entries.size(), offered.size());
+
+    const auto items = TrashReview::audit(desktop, home.path(), derivedPlace);
+    ASSERT_EQ(items.size(), offered.size());
+    for (const auto& item : items) {
+        const auto& original = item.entry.original;
+        EXPECT_TRUE(item.safe) << original << ": " << item.why;
+        const auto kind = std::find_if(offered.begin(), offered.end(), [&](const Clutter& c) { return c.url == original; });
+        ASSERT_NE(kind, offered.end()) << original;
+        if (kind->kind == Clutter::Kind::toolCache || kind->kind == Clutter::Kind::worktree) continue;
+        EXPECT_EQ(item.why, listed[original]) << original;
+        EXPECT_EQ(item.kind, Clutter::label(kind->kind)) << original;
+    }
 }
 
 }  // namespace

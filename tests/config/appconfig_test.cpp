@@ -171,6 +171,46 @@ TEST_F(AppDefaultsStore, NoteFreedWithoutSyncEngineDoesNothingMore) {
     EXPECT_EQ(AppDefaults::freed(store), 7);
 }
 
+// Undo takes back what it put back, only what its batch added, never below zero.
+TEST_F(AppDefaultsStore, ItemsBackFromTheTrashAreNoLongerFreed) {
+    struct Back {
+        std::string batch;
+        std::int64_t bytes;
+        std::int64_t total;  // after it
+    };
+    struct Case {
+        const char* name;
+        std::int64_t before;  // counted before the batches
+        std::vector<Back> backs;
+    } cases[] = {
+        {"both undone", 0, {{"B", 11'700'000'000, 11'700'000'000}, {"A", 11'700'000'000, 0}}},
+        {"one item of a batch", 0, {{"A", 1'000'000'000, 22'400'000'000}}},
+        {"more than the batch counted", 0, {{"A", 99'000'000'000, 11'700'000'000}, {"A", 1, 11'700'000'000}}},
+        {"a batch never counted", 0, {{"X", 5'000'000'000, 23'400'000'000}}},
+        {"nothing back", 0, {{"A", 0, 23'400'000'000}, {"A", -5, 23'400'000'000}}},
+        {"a total lowered meanwhile", -23'000'000'000, {{"A", 11'700'000'000, 0}, {"B", 11'700'000'000, 0}}},
+    };
+    for (const auto& c : cases) {
+        store.remove("bytesFreed");
+        store.remove("bytesFreedBatches");
+        AppDefaults::noteFreed(store, 11'700'000'000, "A");
+        AppDefaults::noteFreed(store, 11'700'000'000, "B");
+        EXPECT_EQ(AppDefaults::freed(store), 23'400'000'000) << c.name;
+        store.set("bytesFreed", AppDefaults::freed(store) + c.before);
+        for (const auto& back : c.backs) {
+            AppDefaults::noteBack(store, back.batch, back.bytes);
+            EXPECT_EQ(AppDefaults::freed(store), back.total) << c.name << " " << back.batch;
+        }
+    }
+    // The record survives a restart.
+    store.remove("bytesFreed");
+    store.remove("bytesFreedBatches");
+    AppDefaults::noteFreed(store, 700, "C");
+    platform::Defaults again("com.ostrel.zoru.demo", dir.path());
+    AppDefaults::noteBack(again, "C", 700);
+    EXPECT_EQ(AppDefaults::freed(again), 0);
+}
+
 TEST_F(AppDefaultsStore, LastDestination) {
     EXPECT_EQ(AppDefaults::lastDestination(store), std::nullopt);
     ASSERT_TRUE(AppDefaults::setLastDestination(store, "/media/backup/Ostrel Zoru archives").ok());

@@ -1,7 +1,8 @@
 #pragma once
 // The app's driver against the real built ostrel-git and the loopback vault:
 // the tool (`tool`, and the bundle put in place for what makes its own from
-// it) is found through the app's setting, gets a grant of the test's own
+// it) is the one this build made, named outright (a copy installed on PATH
+// is never run), gets a grant of the test's own
 // through the driver's extra environment, keeps its cache, Trash and work
 // folder inside the test's folder, and every child it is run as is recorded.
 
@@ -36,6 +37,7 @@ protected:
         std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults");
     OstrelGit::Tool tool{defaults, runner};
     std::unique_ptr<platform::ScopedServices> scoped;
+    OstrelGit::ScopedToolForTesting builtTool{OSTREL_GIT_BINARY};
     // Set before SetUp: more variables for every run, on top of the vault's.
     OstrelGit::Variables moreVariables;
 

@@ -189,3 +189,23 @@ TEST_F(GitHubTest, JsonNumbersAreOnlyNumbers) {
     EXPECT_EQ(GitHub::list(R"([{"a":1},2,"x",{"b":2}])").size(), 2u);
     EXPECT_TRUE(GitHub::list(R"({"a":1})").empty());
 }
+
+// An answer is held whole before it is read: one longer than any GitHub gives
+// is cut off at the limit and read as no answer, its length declared or not.
+TEST_F(GitHubTest, AnAnswerPastTheLimitIsLeftUnread) {
+    signIn();
+    for (const auto& row : testing_support::answersAround(platform::github::maxAnswerBytes)) {
+        SCOPED_TRACE(row.name);
+        github.answerNextLong("/user", row.answer);
+        auto answer = client.get("/user");
+        if (row.taken) {
+            ASSERT_TRUE(answer.ok()) << answer.error().message;
+            EXPECT_EQ(answer->size(), row.answer.bytes);
+        } else {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(answer.error().message,
+                      "GitHub's answer was longer than any answer it gives, so it was left unread. Try again in a moment.");
+        }
+    }
+    EXPECT_EQ(kept("token"), github.token()) << "a long answer signs nobody out";
+}

@@ -53,6 +53,21 @@ TEST_F(Driver, FindsTheBuiltToolThroughTheSetting) {
     EXPECT_TRUE(tool.isInstalled());
 }
 
+// An installed copy found first on PATH is never the one a test drives; the
+// users' lookup still finds it first.
+TEST_F(Driver, TestsRunTheBuiltToolEvenWithAnotherOnPath) {
+    const std::string installed = temp.write("installed/bin/ostrel-git", "#!/bin/sh\necho installed\n");
+    ASSERT_EQ(::chmod(installed.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    ::setenv("PATH", (temp / "installed/bin" + ":" + saved).c_str(), 1);
+    const auto program = tool.program();
+    const auto places = tool.places();
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(program, std::string(OSTREL_GIT_BINARY));
+    EXPECT_EQ(OstrelGit::findTool({"", places.path, places.setting}), installed);
+}
+
 TEST_F(Driver, SavesWithProgressAndReadsHistoryAndStatusBack) {
     write("index.html", "<h1>Hi</h1>\n");
     write("css/site.css", "body {}\n");
@@ -190,7 +205,7 @@ TEST_F(Driver, AFailureWithoutASentenceSaysSoInBothLanguages) {
     // stands in for a crash: status 1, nothing on either stream.
     const std::string silent = temp.write("silent/ostrel-git", "#!/bin/sh\nexit 1\n");
     ASSERT_EQ(0, ::chmod(silent.c_str(), 0755));
-    defaults->setVolatile(OstrelGit::toolSettingKey, silent);
+    const OstrelGit::ScopedToolForTesting standIn(silent);
     ASSERT_EQ(tool.program(), silent);
     auto ran = tool.run({"status"}, folder());
     ASSERT_FALSE(ran);
@@ -285,6 +300,7 @@ TEST_F(Driver, TheGitHubTokenReachesTheToolInItsEnvironmentOnly) {
 TEST_F(Driver, WithoutTheToolEveryCommandSaysItIsMissing) {
     auto settings = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults-none");
     settings->setVolatile(OstrelGit::toolSettingKey, temp / "nothing-here");
+    const OstrelGit::ScopedToolForTesting missing(temp / "nothing-here");
     const OstrelGit::Tool none(settings, runner);
     if (none.isInstalled()) GTEST_SKIP() << "a versions tool is installed on PATH here";
 

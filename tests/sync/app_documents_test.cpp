@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -257,7 +259,12 @@ TEST(AppDocumentsProjects, TheMarkerNeedsStringsAndBringingBackStaysInHome) {
         {"the config home set elsewhere", "~/settings/autostart/r", Refused::runsOrHides, false},
         {"a link into a start-up folder", "~/tools/r", Refused::runsOrHides, false},
         {"a link out of home", "~/shared/r", Refused::outsideHome, false},
+        {"through a link in home to the root", "~/z:/home", Refused::outsideHome, false},
+        {"through a link in home to the root, not made yet", "~/z:/srv/r", Refused::outsideHome, false},
+        {"through a link that stays in home", "~/alias/r", Refused::no, true},
     };
+    ASSERT_EQ(::symlink("/", (home / "z:").c_str()), 0);
+    ASSERT_EQ(::symlink((home / "p").c_str(), (home / "alias").c_str()), 0);
     L::ScopedLanguageForTesting english{false};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

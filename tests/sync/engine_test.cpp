@@ -373,6 +373,63 @@ TEST_F(SyncEngineTest, ARowOverThePackedLimitIsLeftOutUnopened) {
     EXPECT_EQ(a.get("bytesFreed")->total(), 1);
 }
 
+// Another computer's body is held to this computer's rules: a history sent
+// with a cap of 0 keeps this computer's history, and a body that breaks the
+// whitelist (a token, a key no rule names) is not taken in.
+TEST_F(SyncEngineTest, WhatComesInIsCheckedLikeWhatGoesOut) {
+    VaultSpace space("zoru", spaceKey, VaultAPI(service.baseURL(), "zoru", "emulator-token"));
+    auto storeRow = [&](const std::string& doc, const SyncBody& body) {
+        const auto rows = service.rows();
+        const auto held = rows.find(SyncID::document("zoru", doc));
+        const long long version = held == rows.end() ? 0 : held->second["version"].get<long long>();
+        VaultRecord record(VaultRecord::Kind::appData, doc, std::nullopt);
+        record.sync = VaultRecord::SyncPayload{doc, "other", VaultDate::now(), false, SyncPack::pack(SyncCoding::encode(body))};
+        json sealed = space.lockedBody(record, SyncID::document("zoru", doc), VaultCrypto::SymmetricKey::random());
+        sealed["type"] = "record";
+        sealed["version"] = version;
+        ASSERT_TRUE(space.api().call("put", sealed).ok());
+    };
+    auto day = [](const std::string& d, double stamp) {
+        return SyncStamped{SyncJSON(SyncJSON::Object{{"day", d}, {"safeToFree", 5}}), VaultDate{stamp}, "other"};
+    };
+    std::map<std::string, SyncStamped> days;
+    for (int i = 1; i <= 3; ++i) days.emplace("2026-01-0" + std::to_string(i), day("2026-01-0" + std::to_string(i), i));
+    a.put("history", SyncBody::appendOnly(days, 60));
+    a.put("extraFolders", SyncBody::list({{"~/Code", folder("~/Code", 1, a.device)}}));
+    a.sync();
+
+    struct Case {
+        const char* name;
+        std::string doc;
+        SyncBody body;
+    } cases[] = {
+        {"a history with no room", "history", SyncBody::appendOnly({{"2026-02-01", day("2026-02-01", 9)}}, 0)},
+        {"a token", "extraFolders",
+         SyncBody::list({{"t", folder("ghp_A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8", 9, "other")}})},
+        {"a key no rule names", "preferences", preferences({{"menuBar", true}, {"shell", "rm -rf ~"}}, 9, "other")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = a.docs();
+        storeRow(c.doc, c.body);
+        a.sync();
+        if (c.doc == "history") {
+            const auto history = a.get("history");
+            ASSERT_TRUE(history.has_value());
+            const auto* kept = history->asAppendOnly();
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->cap, 60);
+            EXPECT_EQ(kept->items.size(), 4u) << "the history here is kept, the new day added";
+        } else {
+            EXPECT_EQ(a.get(c.doc), before.count(c.doc) ? std::optional(before.at(c.doc)) : std::nullopt);
+        }
+        // Where this computer has the document, its checked copy replaces the refused one.
+        if (const auto here = a.get(c.doc)) {
+            EXPECT_EQ(serverDocuments(service, spaceKey).at(c.doc), *here);
+        }
+    }
+}
+
 TEST_F(SyncEngineTest, ADeletionRecordCountsButRemovesNothing) {
     a.put("extraFolders", SyncBody::list({{"k", folder("~/Code", 1, a.device)}}));
     a.sync();

@@ -236,6 +236,41 @@ TEST_F(VaultMoveTest, ACopyThatReadsBackDifferentIsTakenOutAndNothingGoesToTheTr
     EXPECT_FALSE(workFolderLeft());
 }
 
+// unzip gives a tab or a line feed back as nothing, so "a\tb" would come
+// back as "ab" and land on the file of that name: such a folder is never
+// packed, and nothing of any folder of the move is stored or moved.
+TEST_F(VaultMoveTest, ANameUnzipWouldGiveBackUnderAnotherNameStopsTheMoveBeforeAnythingIsStored) {
+    struct Case {
+        const char* name;
+        std::string odd, plain;  // below node_modules of the second project
+        std::string shown;
+    } cases[] = {
+        {"a tab", "pkg/a\tb.js", "pkg/ab.js", "pkg/a\u2409b.js"},
+        {"a line feed", "pkg/line\nfeed.js", "pkg/linefeed.js", "pkg/line\u240Afeed.js"},
+        {"a control character in a folder's name", "dir\x01x/f.js", "dirx/f.js", "dir\u2401x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clutter first = modules(std::string("first ") + c.name);
+        Clutter second = modules(std::string("second ") + c.name);
+        home.dir().write(std::string("second ") + c.name + "/node_modules/" + c.odd, "odd");
+        home.dir().write(std::string("second ") + c.name + "/node_modules/" + c.plain, "plain");
+        const auto before = std::vector{tree(first.url), tree(second.url)};
+
+        auto outcome = VaultMove::move(destination.get(), {first, second}, "t", {}, desktop, platform::systemRunner());
+
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error().message, c.shown + " in node_modules has a control character in its name, which zip can't "
+                                                     "keep, so nothing was moved.");
+        EXPECT_TRUE(listed().empty());
+        EXPECT_TRUE(service.rows().empty());
+        EXPECT_EQ(tree(first.url), before[0]);
+        EXPECT_EQ(tree(second.url), before[1]);
+        EXPECT_TRUE(Journal::load().empty());
+        EXPECT_FALSE(workFolderLeft());
+    }
+}
+
 // However an unproven copy ends, the vault lists nothing of it and the
 // original stays where it was.
 TEST_F(VaultMoveTest, AFailedOrStoppedCopyLeavesNothingListedAndTheOriginalInPlace) {

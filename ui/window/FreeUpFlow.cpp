@@ -260,7 +260,7 @@ void FreeUpFlow::moveToTrash(std::vector<Clutter> chosen, std::string title, std
             // Whatever moved is recorded: the window learns of it even when
             // the dialog has gone.
             if (!moved.batch.entries.empty()) {
-                AppDefaults::noteFreed(*self->sources_.defaults, moved.batch.size());
+                AppDefaults::noteFreed(*self->sources_.defaults, moved.batch.size(), moved.batch.id);
                 self->window_.trashed(moved.batch);
             }
             if (weakModal && weakBody) self->showFreed(moved, count, weakBody, weakModal);
@@ -347,7 +347,7 @@ void FreeUpFlow::runVaultMove(std::vector<Clutter> chosen, std::string title, st
                 return;
             }
             if (moved && moved->batch) {
-                AppDefaults::noteFreed(*self->sources_.defaults, moved->batch->size());
+                AppDefaults::noteFreed(*self->sources_.defaults, moved->batch->size(), moved->batch->id);
                 self->window_.trashed(*moved->batch);
             }
             if (moved) self->window_.refreshUndo();

@@ -121,7 +121,7 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
             [self, weakModal, weakBody, project](Tidied tidied) {
                 if (!self) return;
                 for (const auto& batch : tidied.batches) {
-                    AppDefaults::noteFreed(*self->sources_.defaults, batch.size());
+                    AppDefaults::noteFreed(*self->sources_.defaults, batch.size(), batch.id);
                     self->applyTrashed(batch);
                 }
                 self->refreshUndo();

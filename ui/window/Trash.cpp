@@ -14,8 +14,9 @@
 void MainWindowController::loadTrash() {
     if (!trashItems_) trashView_->showChecking();
     const std::string home = platform::places::home();
+    const std::string derived = sources_.derivedData ? sources_.derivedData() : std::string();
     Background::run(
-        this, [home, trash = sources_.trash] { return TrashReview::audit(*trash, home); },
+        this, [home, derived, trash = sources_.trash] { return TrashReview::audit(*trash, home, derived); },
         [this](std::vector<TrashItem> items) {
             trashItems_ = items;
             trashView_->show(items);
@@ -25,10 +26,12 @@ void MainWindowController::loadTrash() {
 void MainWindowController::putBack(const TrashItem& item) {
     const auto entry = item.entry;
     const std::string name = item.name();
+    const std::string batch = item.batch;
     Background::run(
         this, [entry, trash = sources_.trash] { return Journal::putBack(entry, *trash); },
-        [this, entry, name](bool back) {
+        [this, entry, name, batch](bool back) {
             if (back) {
+                AppDefaults::noteBack(*sources_.defaults, batch, entry.size);
                 Toast::show(L::format("Put {name} back where it was.", "أُعيد {name} إلى مكانه.", {{"name", L::name(name)}}),
                             "arrow.uturn.backward.circle.fill", window());
                 reread({entry.original}, false);

@@ -5,6 +5,7 @@
 
 #include "ui/dialogs/DialogHost.h"
 #include "cleanup/Journal.h"
+#include "config/AppConfig.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
@@ -43,6 +44,7 @@ void MainWindowController::undoLastBatch() {
                 refreshUndo();
                 return;
             }
+            AppDefaults::noteBack(*sources_.defaults, undone.batch->id, undone.result.restoredBytes);
             const std::string message = Words::undoMessage(undone.result);
             if (undone.result.restored < 1) Toast::warn(message, window());
             else Toast::show(message, "arrow.uturn.backward.circle.fill", window());

@@ -80,6 +80,31 @@ TEST(SingleInstance, WithoutARuntimeFolderTheSocketLiesInAPrivateFolderOfTheUser
     EXPECT_EQ(forward(env, {QStringLiteral("ostrel-code://check")}), 0);
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.readAll().trimmed(), QByteArray("got: ostrel-code://check"));
+    EXPECT_FALSE(platform::files::exists(own)) << "the private folder goes when the run ends";
+}
+
+// A killed run leaves its socket in the private folder: the next run takes
+// it over, and when that run ends nothing is left.
+TEST(SingleInstance, AKilledRunsLeftoversGoWhenTheNextRunEnds) {
+    testing_support::TempDir shared;
+    const std::string own = shared.path() + "/ostrel-zoru-" + std::to_string(::getuid());
+    const auto env = withoutRuntime(shared.path());
+    QProcess killed;
+    killed.setProcessEnvironment(env);
+    killed.start(helper, {QStringLiteral("listen"), QStringLiteral("zoru-test")});
+    ASSERT_TRUE(killed.waitForReadyRead(10000));
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    ASSERT_TRUE(platform::files::exists(own + "/zoru-test"));
+
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(helper, {QStringLiteral("listen"), QStringLiteral("zoru-test")});
+    ASSERT_TRUE(next.waitForReadyRead(10000));
+    EXPECT_EQ(next.readLine().trimmed(), QByteArray("ready"));
+    EXPECT_EQ(forward(env, {}), 0);
+    ASSERT_TRUE(next.waitForFinished(10000));
+    EXPECT_FALSE(platform::files::exists(own));
 }
 
 // A link where the folder should be (another user's doing) is never followed:

@@ -292,6 +292,8 @@ struct Answer {
     bool answered;  // the offer does not come back
     bool applied;
 };
+// The test's listing names the answer in words, never its bytes.
+[[maybe_unused]] void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.name; }
 
 class RestoreAnswer : public RestoreOffer, public ::testing::WithParamInterface<Answer> {};
 

@@ -257,6 +257,8 @@ struct Language {
     const char* name;
     bool arabic;
 };
+// The test's listing names the language in words, never its bytes.
+[[maybe_unused]] void PrintTo(const Language& language, std::ostream* out) { *out << language.name; }
 
 class SettingsCards : public ::testing::TestWithParam<Language> {
 protected:

@@ -13,6 +13,8 @@
 
 #include <QAbstractButton>
 
+#include <map>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace actions_test {
@@ -90,6 +92,81 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
         << main.model().result().clutterSize() << " vs " << before;
     EXPECT_FALSE(Journal::lastUndoable().has_value());
     EXPECT_TRUE(Journal::load()[0].undone);
+    EXPECT_EQ(freed(), 0) << "what came back is no longer freed";
+}
+
+// Freeing twice and undoing both leaves nothing counted; undoing a batch the
+// figure never counted (an archive's original) takes nothing off.
+TEST_F(FreeUpRoad, UndoTakesBackWhatItPutsBackFromFreedSoFar) {
+    MainWindowController main(sources(false));
+    scan(main);
+    std::vector<const Project*> withClutter;
+    for (const auto& p : main.model().result().projects)
+        if (!p.clutter.empty()) withClutter.push_back(&p);
+    ASSERT_GE(withClutter.size(), 2u);
+    const std::string first = withClutter[0]->url, second = withClutter[1]->url;
+    for (const std::string& url : {first, second}) {
+        main.freeUpProject(url);
+        ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+        main.pressDialogPrimary();
+        ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
+        main.modal()->closeModal();
+    }
+    const auto batches = Journal::load();
+    ASSERT_EQ(batches.size(), 2u);
+    const std::int64_t both = batches[0].size() + batches[1].size();
+    ASSERT_GT(batches[1].size(), 0);
+    EXPECT_EQ(freed(), both);
+
+    // Undo is offered again, for this batch, once the one before has ended.
+    const auto offersUndoOf = [&](const std::string& title) {
+        for (auto* b : main.window()->findChildren<QAbstractButton*>())
+            if (b->isEnabled() && b->toolTip() == QString::fromStdString("Undo " + title)) return true;
+        return false;
+    };
+    // A batch of the user's own, moved but never counted as freed.
+    const std::string own = home.dir().write("notes/draft.txt", "words");
+    ASSERT_TRUE(Journal::trash(*platform::services().trash, {{home.path() + "/notes", 5'000'000'000}}, "Archive").ok());
+    main.undoPressed();
+    ASSERT_TRUE(waitFor([&] { return offersUndoOf(batches[1].title); }, 60'000));
+    EXPECT_TRUE(platform::files::exists(own));
+    EXPECT_EQ(freed(), both);
+
+    main.undoPressed();
+    ASSERT_TRUE(waitFor([&] { return offersUndoOf(batches[0].title); }, 60'000));
+    EXPECT_EQ(freed(), batches[0].size());
+    main.undoPressed();
+    ASSERT_TRUE(waitFor([&] { return !Journal::lastUndoable() && freed() == 0; }, 60'000)) << freed();
+}
+
+// What the list offered reads safe in the Trash review once moved, for the
+// same reason the list gave.
+TEST_F(FreeUpRoad, TheTrashReviewAgreesWithTheListItMovedFrom) {
+    MainWindowController main(sources(true));
+    scan(main);
+    main.freeAllPressed();
+    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+    std::map<std::string, std::string> listed;
+    for (const auto& item : main.modal()->findChild<FreeUpList*>()->model().items()) listed[item.id] = item.detail;
+    main.pressDialogPrimary();
+    ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
+    main.modal()->closeModal();
+
+    main.showSection(Sidebar::Section::trash);
+    ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));
+    ASSERT_EQ(main.trashItems()->size(), listed.size());
+    bool sharedBuild = false, environment = false;
+    for (const auto& item : *main.trashItems()) {
+        const auto& original = item.entry.original;
+        EXPECT_TRUE(item.safe) << original << ": " << item.why;
+        ASSERT_TRUE(listed.count(original)) << original;
+        sharedBuild = sharedBuild || original.ends_with("/DerivedData");
+        environment = environment || item.kind == "Python environment";
+        if (item.kind == "Spare copy" || item.kind == "Download cache") continue;
+        EXPECT_TRUE(listed[original].ends_with(item.why)) << listed[original] << " | " << item.why;
+    }
+    EXPECT_TRUE(sharedBuild);
+    EXPECT_TRUE(environment);
 }
 
 TEST_F(FreeUpRoad, FoldersAllInUseAreKeptAndNothingMoves) {

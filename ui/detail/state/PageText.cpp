@@ -4,6 +4,7 @@
 #include "language/PathText.h"
 #include "platform/Files.h"
 #include "projects/Bytes.h"
+#include "ui/views/rules/RowCells.h"
 #include "ui/views/rules/ViewRules.h"
 
 #include <variant>
@@ -71,11 +72,8 @@ std::optional<std::string> iconSymbol(const Project& project) {
     return project.cacheNote ? "arrow.down.circle" : "hammer";
 }
 
-std::string touched(const Project& project, platform::TimePoint now) {
-    const auto date = project.lastTouched();
-    if (!date) return L::t("Unknown", "غير معروف");
-    return capitalizedFirst(L::ago(*date, now));
-}
+// The list's own answer: a row and its page never disagree on one folder.
+std::string touched(const Project& project, platform::TimePoint now) { return ProjectRowCells::lastTouched(project, now); }
 
 std::vector<Fact> facts(const Project& project, platform::TimePoint now) {
     std::int64_t size = project.size;

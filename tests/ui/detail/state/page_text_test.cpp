@@ -7,6 +7,7 @@
 #include "projects/Bytes.h"
 #include "testing/Records.h"
 #include "testing/Seams.h"
+#include "ui/views/rules/RowCells.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,27 @@ TEST_F(PageTextTest, FactsAddWorktreesToTheSizeAndMarkAFigureStillMeasured) {
     const auto lean = Page::facts(Project{.url = "/h/x"}, platform::Clock::now());
     EXPECT_EQ(lean[1].value, "Nothing");
     EXPECT_EQ(lean[1].ink, Ink::text2);
+}
+
+// The row in the list and the page read the same last-touched answer for
+// every kind of entry, the shared build folder included.
+TEST_F(PageTextTest, TheLastTouchedFactIsTheListsOwn) {
+    const auto now = platform::Clock::now();
+    Project xcode{.url = "/h/Library/Developer/Xcode/DerivedData", .size = 10};
+    xcode.isXcodeCache = true;
+    Project dated{.url = "/h/app", .newestSource = now - std::chrono::hours(50)};
+    Project caches = xcode;
+    caches.cacheNote = "Tools download again";
+    Project undated{.url = "/h/old"};
+    for (bool arabic : {false, true}) {
+        L::ScopedLanguageForTesting language{arabic};
+        for (const Project& p : {xcode, caches, dated, undated}) {
+            SCOPED_TRACE(p.url);
+            EXPECT_EQ(Page::touched(p, now), ProjectRowCells::lastTouched(p, now));
+            EXPECT_EQ(Page::facts(p, now)[2].value, ProjectRowCells::lastTouched(p, now));
+        }
+        EXPECT_EQ(Page::touched(xcode, now), arabic ? "اليوم" : "Today");
+    }
 }
 
 TEST_F(PageTextTest, TheSubtitleNamesTheBranchWithItsOwnDigitsInArabic) {
