@@ -83,8 +83,18 @@ void apply(QMenu* menu) {
     if (!menu) return;
     restyle(menu, menuSheet(darkFor(menu)));
     if (!adopt(menu)) return;
-    // The window's look may have changed since the menu was made.
+    // The window's look may have changed since the menu was made, or change
+    // while it is open.
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { restyle(menu, menuSheet(darkFor(menu))); });
+    struct Follow final : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (OT::isAppearanceChange(event))
+                if (auto* m = qobject_cast<QMenu*>(watched)) restyle(m, menuSheet(darkFor(m)));
+            return false;
+        }
+    };
+    menu->installEventFilter(new Follow(menu));
 }
 
 void apply(QComboBox* box) {

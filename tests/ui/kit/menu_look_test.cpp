@@ -51,6 +51,14 @@ TEST_F(MenuLook, MenusOpenInTheKitsColoursOfTheirLook) {
         const QRect item = menu->actionGeometry(menu->actions().front());
         EXPECT_TRUE(near(pixel(*menu, item.topLeft() + QPoint(item.width() - 6, item.height() / 2)),
                          OT::accent().pick(c.dark), 3));
+        if (!c.ofAWindow) {
+            // The app's look changed while the menu is open: it follows.
+            OT::apply(c.dark ? OT::Look::light : OT::Look::dark);
+            QApplication::processEvents();
+            menu->setActiveAction(nullptr);
+            EXPECT_TRUE(near(pixel(*menu, QPoint(3, 3)), OT::raised().pick(!c.dark), 3))
+                << "after the switch: " << pixel(*menu, QPoint(3, 3)).name().toStdString();
+        }
         menu->close();
         OT::apply(OT::Look::system);
     }
