@@ -581,7 +581,7 @@ void SettingsWindowController::disconnectGitHubPressed() {
 QList<QWidget*> SettingsWindowController::thisComputerViews() {
     QPointer<SettingsWindowController> self(this);
     QList<QWidget*> rows;
-    rows.push_back(switchRow(tr2("Show in the menu bar", "اعرض في شريط القوائم"),
+    rows.push_back(switchRow(tr2("Show in the tray", "اعرض في علبة النظام"),
                              tr2("How much is safe to free, one click away. Closing the window keeps it there.",
                                  "ما يمكن إفراغه بأمان، على بُعد نقرة. ويبقى هناك عند إغلاق النافذة."),
                              Preferences::showsInMenuBar(*hooks_.preferences),
@@ -592,8 +592,8 @@ QList<QWidget*> SettingsWindowController::thisComputerViews() {
                              Preferences::checksWeekly(*hooks_.preferences),
                              [store = hooks_.preferences](bool on) { Preferences::setChecksWeekly(*store, on); }));
     rows.push_back(switchRow(tr2("Open at login", "افتح عند تسجيل الدخول"),
-                             tr2("Starts quietly in the menu bar when you log in.",
-                                 "يبدأ بهدوء في شريط القوائم عند تسجيل دخولك."),
+                             tr2("Starts quietly in the tray when you log in.",
+                                 "يبدأ بهدوء في علبة النظام عند تسجيل دخولك."),
                              loginItem_.isEnabled(), [self](bool on) {
                                  if (self) self->loginToggled(on);
                              }));

@@ -70,7 +70,7 @@ std::vector<MenuBarLine> MenuBarModel::menu(const std::optional<platform::TimePo
     }
     lines.push_back(separator());
     lines.push_back(action(L::t("Check Every Week", "افحص كل أسبوع"), MenuBarAction::toggleWeekly, checksWeekly));
-    lines.push_back(action(L::t("Hide From Menu Bar", "أخفِ من شريط القوائم"), MenuBarAction::hide));
+    lines.push_back(action(L::t("Hide From Tray", "أخفِ من علبة النظام"), MenuBarAction::hide));
     lines.push_back(separator());
     lines.push_back(action(L::format("Quit {app}", "أنهِ {app}", {{"app", appName()}}), MenuBarAction::quit));
     return lines;

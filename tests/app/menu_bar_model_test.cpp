@@ -42,7 +42,18 @@ TEST(MenuBarModel, WithNothingToFreeTheButtonIsBareAndThereIsNoCleanUp) {
     EXPECT_EQ(model.buttonTitle(), "");
     EXPECT_EQ(titles(model.menu(std::nullopt, true)),
               (std::vector<std::string>{"Nothing to free right now", "---", "Open Ostrel Zoru", "Scan Again", "---",
-                                        "Check Every Week", "Hide From Menu Bar", "---", "Quit Ostrel Zoru"}));
+                                        "Check Every Week", "Hide From Tray", "---", "Quit Ostrel Zoru"}));
+}
+
+// The item lives in the tray on this desktop; no line calls it a menu bar.
+TEST(MenuBarModel, InArabicTheItemsPlaceIsTheSystemTray) {
+    L::ScopedLanguageForTesting arabic(true);
+    TestClock clock;
+    MenuBarModel model(clock.function());
+    const auto lines = model.menu(std::nullopt, true);
+    ASSERT_NE(find(lines, MenuBarAction::hide), nullptr);
+    EXPECT_EQ(find(lines, MenuBarAction::hide)->title, "أخفِ من علبة النظام");
+    for (const auto& line : lines) EXPECT_EQ(line.title.find("شريط القوائم"), std::string::npos) << line.title;
 }
 
 TEST(MenuBarModel, TellsTheSizeTheChangesOnlyHereAndWhenItLastChecked) {

@@ -5,12 +5,15 @@
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
+#include "ui/kit/OTMenuLook.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
+#include "ui/kit/OTWindow.h"
 #include "ui/views/Theme.h"
 #include "ui/dialogs/rules/DestinationChoice.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -39,6 +42,7 @@ DestinationPicker::DestinationPicker(std::shared_ptr<platform::Defaults> store, 
     auto* label = new InkLabel(qs(L::t("Save to", "احفظ في")), Ink::text2);
     label->setFont(OTType::label());
     popup_ = new QComboBox;
+    OTMenuLook::apply(popup_);
     popup_->setMinimumWidth(260);
     rebuildMenu();
     popup_->setCurrentIndex(static_cast<int>(menu.selected));
@@ -84,6 +88,10 @@ void DestinationPicker::picked(int index) {
     } else {
         QFileDialog dialog(window(), qs(L::t("Choose where to keep it. A folder inside Google Drive, OneDrive, Dropbox or iCloud Drive is uploaded by that app.",
                                              "اختر مكان حفظه. المجلد داخل Google Drive أو OneDrive أو Dropbox أو iCloud Drive يرفعه ذلك التطبيق.")));
+        // In home and in the app's look, as the app's other folder chooser.
+        dialog.setDirectory(QDir::homePath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        OTWindow::style(&dialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
         dialog.setLabelText(QFileDialog::Accept, qs(L::t("Choose", "اختر")));

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogBody.h"
 
 #include "ui/dialogs/Dialog.h"
+#include "ui/views/MoreBelow.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Tips.h"
 #include "ui/dialogs/rules/DialogRules.h"
@@ -86,6 +87,7 @@ void DialogBody::set(const std::vector<QWidget*>& views) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     UI::selfHidingScrollBars(scroll);
+    UI::moreBelowCue(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(column_);
     // Set after handing it over: the scroll area makes its widget fill with

@@ -1,10 +1,13 @@
 #include "ui/dialogs/Modal.h"
 
+#include "ui/dialogs/Dialog.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/OTButton.h"
 #include "ui/views/Glass.h"
 #include "ui/dialogs/rules/DialogRules.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -69,6 +72,10 @@ Modal::Modal(QWidget* content, double width) : dim_(new Dim(this)), card_(new QW
 void Modal::present(QWidget* host) {
     setParent(host);
     host->installEventFilter(this);
+    // Shown while its window was in the background, the dialog still takes
+    // the keys once the window comes back (the window would hand them to the
+    // view that had them, under the overlay).
+    if (host->window() != host) host->window()->installEventFilter(this);
     fitToHost();
     show();
     raise();
@@ -86,7 +93,10 @@ void Modal::closeModal() {
     if (closing_) return;
     closing_ = true;
     if (onClose) onClose();
-    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    if (parentWidget()) {
+        parentWidget()->removeEventFilter(this);
+        parentWidget()->window()->removeEventFilter(this);
+    }
     if (OTMotion::isStill() || !isVisible()) {
         hide();
         deleteLater();
@@ -116,6 +126,11 @@ void Modal::fitToHost() {
 
 bool Modal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) fitToHost();
+    if (parentWidget() && watched == parentWidget()->window() && event->type() == QEvent::WindowActivate && !closing_ &&
+        isVisible()) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || (focused != this && !isAncestorOf(focused))) setFocus(Qt::ActiveWindowFocusReason);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -125,10 +140,37 @@ void Modal::mousePressEvent(QMouseEvent* event) {
     if (!busy_) closeModal();
 }
 
+namespace {
+
+// What Return presses: the enabled primary button of the dialog's button
+// row; none when it has none (a danger button never counts).
+OTButton* defaultButton(QWidget* card) {
+    // The dialog's button row when it has one: a primary button in the body
+    // (a step inside a list) is not what Return answers.
+    QWidget* within = card->findChild<QWidget*>(Dialog::buttonsID);
+    if (!within) within = card;
+    OTButton* found = nullptr;
+    for (auto* button : within->findChildren<OTButton*>()) {
+        // A destructive action has no key of its own, as in the alerts.
+        if (button->kind() == OTButton::Kind::primary && button->isEnabled() && button->isVisibleTo(card))
+            found = button;
+    }
+    return found;
+}
+
+}  // namespace
+
+// Escape cancels unless busy; Return presses the default button.
 void Modal::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && !busy_) {
         closeModal();
         return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !closing_) {
+        if (OTButton* button = defaultButton(card_)) {
+            button->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -275,7 +275,9 @@ OTSwitch::OTSwitch(bool on, QWidget* parent) : QAbstractButton(parent) {
     OTAccess::setRole(this, QAccessible::CheckBox);
 }
 
-QColor OTSwitch::track() const { return (isChecked() ? OT::accent() : OT::line2()).in(this); }
+// Off, the track is a solid mid grey (text3) rather than the faint tint of
+// `fill`: a switch a user cannot tell from its card is a control they never find.
+QColor OTSwitch::track() const { return (isChecked() ? OT::accent() : OT::text3()).in(this); }
 
 bool OTSwitch::event(QEvent* event) {
     if (OT::isAppearanceChange(event)) update();

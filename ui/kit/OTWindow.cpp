@@ -1,5 +1,6 @@
 #include "ui/kit/OTWindow.h"
 
+#include "ui/kit/OTMenuLook.h"
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
@@ -63,6 +64,8 @@ private:
 namespace OTWindow {
 
 void style(QWidget* window) {
+    // The menus and pop-up lists of a kit window's app take the kit's look too.
+    OTMenuLook::everywhere();
     if (!window || window->findChild<QObject*>(u"ot.background"_s, Qt::FindDirectChildrenOnly)) return;
     new BackgroundKeeper(window);
 }

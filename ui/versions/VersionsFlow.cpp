@@ -389,8 +389,9 @@ void VersionsFlow::fillHistory(const Project& project, const Versions& versions,
     // upper-cased whole: a branch name and a version's id keep their case.
     std::string place = L::t("VERSIONS", "النسخ");
     if (status) {
-        place = status->branch ? L::format("ON {branch}", "على {branch}", {{"branch", L::name(*status->branch)}})
-                               : L::t("ON NO BRANCH", "على غير فرع");
+        // A folder put back at an older version has no branch of its own;
+        // the versions it shows are still main's.
+        place = L::format("ON {branch}", "على {branch}", {{"branch", L::name(status->branch.value_or("main"))}});
         if (status->version)
             place += L::format(" · VERSION {v}", " • النسخة {v}", {{"v", L::name(status->version->shortID)}});
     }

@@ -13,6 +13,7 @@
 #include "ui/views/Treemap.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -115,7 +116,7 @@ QWidget* DashboardView::buildHeadline() {
     auto* heroText = new QVBoxLayout;
     heroText->setSpacing(4);
     heroText->addWidget(UI::section(L::t("Space you can free", "مساحة يمكنك إفراغها")));
-    heroNumber_ = new CountingLabel(OTType::display(QString(), 34));
+    heroNumber_ = new CountingLabel(OTType::number(34, QFont::Bold));
     heroNumber_->format = heroFormat;
     heroNumber_->setAccessibleName(qs(L::t("Space you can free", "مساحة يمكنك إفراغها")));
     heroNumber_->setToolTip(qs(L::t("Space you can free without losing anything", "مساحة يمكنك إفراغها دون أن تفقد شيئًا")));
@@ -167,7 +168,7 @@ QWidget* DashboardView::buildHeadline() {
 
 FigureGrid* DashboardView::buildStats() {
     auto* stats = new FigureGrid;
-    rebuildStat_ = new StatView(L::t("Rebuildable folders", "مجلدات يمكن بناؤها"));
+    rebuildStat_ = new StatView(L::t("Rebuildable folders", "مجلدات يمكن بناؤها مجددًا"));
     notPushedStat_ = new StatView(L::t("Not pushed", "غير مرفوع"));
     noRemoteStat_ = new StatView(L::t("No remote", "بلا مستودع بعيد"));
     duplicateStat_ = new StatView(L::t("Duplicates", "المكررات"));
@@ -193,6 +194,7 @@ void DashboardView::show(const Summary::Shown& s, bool animated) {
     freedCard_->setVisible(!s.freedCardHidden);
     dockerBar_->show(s.docker.title, s.docker.detail, s.docker.button);
     dockerBar_->setVisible(s.docker.visible);
+    heroNumber_->setProperty("target", static_cast<double>(s.free));
     heroNumber_->set(static_cast<double>(s.free), animated);
     treemap_->show(s.tiles, animated);
     heroOfWhole_ = qs(L::digits(s.heroOf));
@@ -258,6 +260,13 @@ void DashboardView::fitHeadline() {
     // In a narrow column the longer sentence would need more lines than the
     // headline has room for beside the treemap: it keeps one line, ending in
     // "…", and the whole sentence is its tooltip.
+    // The figure keeps its full size wherever it fits; in a narrow column a
+    // wide figure, or "Nothing to free" in its place, steps down until it does.
+    const QString figure = qs(heroNumber_->format(heroNumber_->property("target").toDouble()));
+    QFont figureFont = OTType::number(34, QFont::Bold);
+    for (int size = 34; size > 20 && QFontMetrics(figureFont).horizontalAdvance(figure) > column; size -= 2)
+        figureFont = OTType::number(size - 2, QFont::Bold);
+    if (heroNumber_->font() != figureFont) heroNumber_->setFont(figureFont);
     const QString detail = heroDetail_->toolTip();
     heroDetail_->setText(detail);
     const int lines = UI::laidOutHeight(*heroDetail_, column) / std::max(1, heroDetail_->fontMetrics().lineSpacing());

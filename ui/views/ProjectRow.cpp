@@ -238,7 +238,9 @@ QWidget* header() {
         const auto styled = OTType::overlineText(qs(text));
         auto* l = new InkLabel(styled.text, Ink::text3);
         l->setFont(styled.font);
-        if (number) l->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        // A text column's title starts where its lines start, whatever its
+        // own letters: Latin "GIT" would otherwise sit at the far side in Arabic.
+        l->setAlignment(number ? Qt::AlignTrailing | Qt::AlignVCenter : UI::leading());
         return l;
     };
     std::vector<QWidget*> cells{label(L::t("Project", "المشروع"), false), label(L::t("Size", "الحجم"), true),

@@ -2,6 +2,7 @@
 
 #include "ui/kit/OTTurns.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -170,6 +171,18 @@ void RowList::reveal(const std::string& key) {
         else return;
         placeRows();
     }
+}
+
+void RowList::keyPressEvent(QKeyEvent* event) {
+    // Up and Down pick the row beside the selected one rather than scroll:
+    // the selection scrolls the list along as it moves.
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !keys_.empty()) {
+        emit stepped(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void RowList::scrollContentsBy(int, int) { placeRows(); }

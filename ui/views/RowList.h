@@ -49,7 +49,12 @@ public:
 
     static constexpr int estimate = 50;
 
+    // Up and Down while the list has the keyboard focus: the owner moves
+    // its selection by `by` rows (-1 or 1), as in every list on the desktop.
+    Q_SIGNAL void stepped(int by);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -215,7 +215,9 @@ void StorageView::show(const StorageFacts& facts) {
         for (int i : row) {
             auto* card = new StorageCard(plan[static_cast<std::size_t>(i)]);
             card->onButton = [this](const std::string& action) { pressed(action); };
-            l->addWidget(card, 1, Qt::AlignTop);
+            // Cards side by side take the row's height: a shorter one held
+            // to its own left an empty hole under it.
+            l->addWidget(card, 1);
             cards_.push_back(card);
             rise.push_back(card);
         }

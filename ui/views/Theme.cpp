@@ -1,5 +1,7 @@
 #include "ui/views/Theme.h"
 
+#include "ui/views/MoreBelow.h"
+
 #include "language/L.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
@@ -12,7 +14,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -144,12 +148,96 @@ void selfHidingScrollBars(QAbstractScrollArea* area) {
     area->horizontalScrollBar()->setStyle(style);
 }
 
+namespace {
+
+class MoreBelow final : public QWidget {
+public:
+    explicit MoreBelow(QAbstractScrollArea* area) : QWidget(area), area_(area) {
+        setObjectName(QString::fromLatin1(moreBelowID));
+        setCursor(Qt::PointingHandCursor);
+        setFont(OTType::small());
+        text_ = qs(L::t("More below", "المزيد في الأسفل"));
+        setAccessibleName(text_);
+        setToolTip(text_);
+        area->viewport()->installEventFilter(this);
+        area->installEventFilter(this);
+        auto* bar = area->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, [this] { follow(); });
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { follow(); });
+        follow();
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics m(font());
+        return {m.horizontalAdvance(text_) + 2 * pad + chevron + gap, m.height() + 8};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+            follow();
+        return QWidget::eventFilter(watched, event);
+    }
+    void mousePressEvent(QMouseEvent*) override {
+        auto* bar = area_->verticalScrollBar();
+        bar->setValue(bar->value() + bar->pageStep());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(OT::line2().in(this), 1));
+        p.setBrush(OT::raised().in(this));
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        const QColor ink = OT::text2().in(this);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QFontMetrics m(font());
+        const int textWidth = m.horizontalAdvance(text_);
+        const double left = (width() - textWidth - chevron - gap) / 2.0;
+        const double markX = rtl ? left + textWidth + gap : left;
+        const double textX = rtl ? left : left + chevron + gap;
+        const double cy = height() / 2.0;
+        p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath mark;
+        mark.moveTo(markX, cy - 2);
+        mark.lineTo(markX + chevron / 2.0, cy + 2);
+        mark.lineTo(markX + chevron, cy - 2);
+        p.drawPath(mark);
+        p.setPen(ink);
+        p.drawText(QRectF(textX, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    }
+
+private:
+    static constexpr int pad = 10, chevron = 8, gap = 5;
+
+    void follow() {
+        const auto* bar = area_->verticalScrollBar();
+        const bool more = bar->maximum() > 0 && bar->value() < bar->maximum();
+        const QRect seen = area_->viewport()->geometry();
+        const QSize size = sizeHint();
+        setGeometry(seen.center().x() - size.width() / 2, seen.bottom() - size.height() - 6, size.width(), size.height());
+        setVisible(more && seen.height() > 2 * size.height());
+        if (isVisible()) raise();
+    }
+
+    QAbstractScrollArea* area_;
+    QString text_;
+};
+
+}  // namespace
+
+void moreBelowCue(QAbstractScrollArea* area) {
+    if (!area->findChild<QWidget*>(QString::fromLatin1(moreBelowID), Qt::FindDirectChildrenOnly)) new MoreBelow(area);
+}
+
 QScrollArea* scrollingPage(QWidget* content) {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     selfHidingScrollBars(scroll);
+    moreBelowCue(scroll);
     if (content) scroll->setWidget(content);
     return scroll;
 }

@@ -26,6 +26,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void MainWindowController::buildContent(QVBoxLayout* column) {
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
@@ -55,6 +57,15 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     list->addWidget(ListColumnsView::header());
     rowList_ = new RowList;
     list->addWidget(rowList_, 1);
+    connect(rowList_, &RowList::stepped, this, [this](int by) {
+        // With nothing selected yet, either key starts at the first row.
+        const auto& keys = rowList_->keys();
+        const auto& now = model_.selected();
+        const auto at = now ? std::find(keys.begin(), keys.end(), *now) : keys.end();
+        if (at == keys.end()) return select(keys.front());
+        const auto index = std::clamp<std::ptrdiff_t>((at - keys.begin()) + by, 0, std::ssize(keys) - 1);
+        if (keys[index] != *now) select(keys[index]);
+    });
     // The empty list's placeholder sits in the middle of the list's room
     // (the stretches above and below centre it); where the room is short,
     // as in the smallest window, it scrolls rather than push the headline

@@ -5,6 +5,7 @@
 
 #include "ui/window/MainWindowController.h"
 
+#include "ui/dialogs/FolderChooser.h"
 #include "ui/versions/VersionsFlow.h"
 #include "ui/window/ScanPage.h"
 
@@ -23,7 +24,6 @@
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/state/ScanCycle.h"
 
-#include <QFileDialog>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -51,20 +51,14 @@ void MainWindowController::addFolders(const std::vector<std::string>& chosen) {
 
 void MainWindowController::addFolderPressed() {
     if (!window_) return;
-    auto* panel = new QFileDialog(window_, qs(L::t("Choose the folders where you keep code. They're only read.",
-                                                   "اختر المجلدات التي تحفظ فيها شيفرتك. تُقرأ فقط.")));
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setLabelText(QFileDialog::Accept, qs(L::t("Add", "أضف")));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<MainWindowController> self(this);
-    connect(panel, &QFileDialog::filesSelected, this, [self](const QStringList& files) {
-        if (!self) return;
-        std::vector<std::string> chosen;
-        for (const auto& f : files) chosen.push_back(f.toStdString());
-        self->addFolders(chosen);
-    });
-    panel->open();
+    FolderChooser::choose(window_,
+                          {qs(L::t("Choose the folders where you keep code. They're only read.",
+                                   "اختر المجلدات التي تحفظ فيها شيفرتك. تُقرأ فقط.")),
+                           qs(L::t("Add", "أضف")), true},
+                          [self](std::vector<std::string> chosen) {
+                              if (self && !chosen.empty()) self->addFolders(chosen);
+                          });
 }
 
 void MainWindowController::startScan() {

@@ -10,7 +10,7 @@ ScanPage::ScanPage(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
     col->addStretch(1);
-    orb_ = new OTOrbLoader(140, OTOrbLoader::Mode::progress);
+    orb_ = new OTOrbLoader(260, OTOrbLoader::Mode::assemble);
     col->addWidget(orb_, 0, Qt::AlignHCenter);
     col->addSpacing(8);
     auto* title = UI::label(L::t("Looking for your projects", "جارٍ البحث عن مشاريعك"), OTType::page(), Ink::text);

@@ -1,7 +1,7 @@
 #pragma once
-// The scanning page: the orb filling with the scan's progress, the page's
-// title, the count line and the name line. A new window opens on it, so it
-// never claims "No projects yet" before the first scan has looked.
+// The scanning page: the large orb assembling while the scan looks, the
+// page's title, the count line and the name line. A new window opens on it,
+// so it never claims "No projects yet" before the first scan has looked.
 
 #include "ui/views/Theme.h"
 

@@ -104,7 +104,7 @@ TEST_F(AppWithTray, TheTrayFollowsItsSwitchAndKeepsTheAppRunningWhileShown) {
     EXPECT_EQ(tray->menu()->actions().front()->text(), QStringLiteral("Nothing to free right now"));
     EXPECT_FALSE(root->quitsAfterLastWindowClosed());
 
-    item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    item(tray->menu(), QStringLiteral("Hide From Tray"))->trigger();
     QTRY_VERIFY(!tray->isShown());
     EXPECT_TRUE(root->quitsAfterLastWindowClosed());
 
@@ -131,7 +131,7 @@ TEST_F(AppWithTray, HidingTheItemWithNoWindowShownQuitsTheApp) {
     auto tray = wiring->tray();
     ASSERT_TRUE(tray);
     // With the window shown, hiding the item only hides it.
-    item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    item(tray->menu(), QStringLiteral("Hide From Tray"))->trigger();
     QTRY_VERIFY(!tray->isShown());
     QTest::qWait(50);
     EXPECT_EQ(quits, 0);
@@ -139,7 +139,7 @@ TEST_F(AppWithTray, HidingTheItemWithNoWindowShownQuitsTheApp) {
     Preferences::setShowsInMenuBar(preferences, true);
     QTRY_VERIFY(tray->isShown());
     main().window()->close();
-    item(tray->menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    item(tray->menu(), QStringLiteral("Hide From Tray"))->trigger();
     QTRY_COMPARE(quits, 1);
     EXPECT_FALSE(tray->isShown());
 }

@@ -100,7 +100,7 @@ TEST_F(Tray, ItsMenuIsTheModelsAndItsItemsReachTheWindow) {
     EXPECT_EQ(titles(tray.menu()),
               (QStringList{QStringLiteral("Nothing to free right now"), QStringLiteral("---"),
                            QStringLiteral("Open Ostrel Zoru"), QStringLiteral("Scan Again"), QStringLiteral("---"),
-                           QStringLiteral("Check Every Week"), QStringLiteral("Hide From Menu Bar"),
+                           QStringLiteral("Check Every Week"), QStringLiteral("Hide From Tray"),
                            QStringLiteral("---"), QStringLiteral("Quit Ostrel Zoru")}));
     EXPECT_FALSE(tray.menu()->actions().front()->isEnabled());
 
@@ -122,7 +122,7 @@ TEST_F(Tray, FollowsItsTwoSwitches) {
     EXPECT_FALSE(Preferences::checksWeekly(*preferences));
     QTRY_VERIFY(!item(tray.menu(), QStringLiteral("Check Every Week"))->isChecked());
 
-    item(tray.menu(), QStringLiteral("Hide From Menu Bar"))->trigger();
+    item(tray.menu(), QStringLiteral("Hide From Tray"))->trigger();
     QTRY_VERIFY(!tray.isShown());
     Preferences::setShowsInMenuBar(*preferences, true);
     QTRY_VERIFY(tray.isShown());

@@ -145,7 +145,7 @@ TEST_F(Settings, SwitchesShowAndWriteTheStoredPreferences) {
     Preferences::setChecksWeekly(*bundle.defaults, true);
     QWidget* w = open();
     ASSERT_NE(w, nullptr);
-    OTSwitch* menuBar = switchNamed(w, QStringLiteral("Show in the menu bar"));
+    OTSwitch* menuBar = switchNamed(w, QStringLiteral("Show in the tray"));
     OTSwitch* weekly = switchNamed(w, QStringLiteral("Check every week"));
     ASSERT_TRUE(menuBar && weekly);
     EXPECT_FALSE(menuBar->isChecked());

@@ -5,9 +5,14 @@
 #include "ActionFixture.h"
 
 #include "ui/dialogs/FreeUpList.h"
+#include "ui/views/MoreBelow.h"
+#include "ui/views/Theme.h"
+#include "ui/window/DialogBody.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QStyle>
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,6 +63,51 @@ TEST_F(DialogScrolling, AtTheSmallestSizeTheFreeUpDialogsBarsHideThemselves) {
         main.dialogs().modal()->closeModal();
         ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
     }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A dialog taller than its room says so at rest: with bars that hide
+// themselves, the free-up list in Arabic ended at its sixth folder and looked
+// whole, its "more" line and safety line out of view. The cue sits inside the
+// card at the foot of the column, and goes once the end is in view.
+TEST_F(DialogScrolling, ATallerDialogShowsItHasMoreBelowUntilTheEndIsInView) {
+    DialogBody::screenHeightOverride = 800;
+    int overflowed = 0;
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        MainWindowController main(sources(false));
+        main.showWindow();
+        scan(main);
+        main.window()->resize(1280, 800);
+        main.freeAllPressed();
+        ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+        QTest::qWait(50);
+        auto* body = main.modal()->findChild<DialogBody*>();
+        ASSERT_NE(body, nullptr);
+        QScrollArea* column = nullptr;
+        for (auto* area : body->findChildren<QScrollArea*>())
+            if (area->widget() == body->column()) column = area;
+        ASSERT_NE(column, nullptr);
+        auto* cue = column->findChild<QWidget*>(QString::fromLatin1(UI::moreBelowID), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(cue, nullptr);
+        QScrollBar* bar = column->verticalScrollBar();
+        if (bar->maximum() > 0) {
+            ++overflowed;
+            EXPECT_TRUE(cue->isVisibleTo(main.window()));
+            const QRect inCard(cue->mapTo(main.modal()->card(), QPoint(0, 0)), cue->size());
+            EXPECT_TRUE(main.modal()->card()->rect().contains(inCard));
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(cue->isVisibleTo(main.window())) << "with the end in view";
+        main.modal()->closeModal();
+        ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+    }
+    // The Arabic list, with its taller lines, is the one that overflowed.
+    EXPECT_GE(overflowed, 1);
+    DialogBody::screenHeightOverride.reset();
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace kit_test;
@@ -283,10 +284,10 @@ TEST_F(SettingParts, AnUntitledSectionStartsWithItsCard) {
 }
 
 TEST_F(SettingParts, AControlKeepsItsOwnLabelOrTakesTheRowTitle) {
-    auto* named = OTSettingRow::toggle(true, u"Show in the menu bar"_s);
+    auto* named = OTSettingRow::toggle(true, u"Show in the tray"_s);
     OTSettingRow keeps(u"Menu bar"_s, std::nullopt, named);
-    EXPECT_EQ(named->accessibleName(), u"Show in the menu bar"_s);
-    EXPECT_EQ(named->toolTip(), u"Show in the menu bar"_s);
+    EXPECT_EQ(named->accessibleName(), u"Show in the tray"_s);
+    EXPECT_EQ(named->toolTip(), u"Show in the tray"_s);
     auto* bare = new OTSwitch(false);
     OTSettingRow gives(u"Check every week"_s, u"Looks again by itself."_s, bare);
     EXPECT_EQ(bare->accessibleName(), u"Check every week"_s);
@@ -314,7 +315,7 @@ TEST_F(SettingParts, ASwitchFlipsOnClickAndPaintsItsState) {
     back.resize(s->sizeHint());
     s->resize(s->sizeHint());
     // Off: the knob at the leading end, the bare track at the trailing end.
-    EXPECT_COLOR_NEAR(at(back, 26, 9), over(OT::line2().light, Qt::white));
+    EXPECT_COLOR_NEAR(at(back, 26, 9), OT::text3().light);
     EXPECT_COLOR_NEAR(at(back, 7, 9), OT::onAccent().light);
     QTest::mouseClick(s, Qt::LeftButton);
     EXPECT_TRUE(s->isChecked());
@@ -324,6 +325,37 @@ TEST_F(SettingParts, ASwitchFlipsOnClickAndPaintsItsState) {
     QTest::mouseClick(s, Qt::LeftButton);
     EXPECT_FALSE(s->isChecked());
     EXPECT_FALSE(last);
+}
+
+// Relative luminance and contrast ratio as accessibility guidelines define them.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// An off switch is still a control a user must find: its track stands out
+// from the card it sits on by 3:1 at least, in both looks, as drawn.
+TEST_F(SettingParts, AnOffSwitchStandsOutFromItsCardInBothLooks) {
+    for (OT::Look look : {OT::Look::light, OT::Look::dark}) {
+        SCOPED_TRACE(look == OT::Look::dark ? "dark" : "light");
+        OTSettingsSection section(u"On this computer"_s);
+        OTSwitch* off = OTSettingRow::toggle(false, u"Check every week"_s);
+        section.add(new OTSettingRow(u"Check every week"_s, std::nullopt, off));
+        OT::setLook(&section, look);
+        section.resize(360, 120);
+        section.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+        const QImage picture = section.grab().toImage();
+        const QPoint origin = off->mapTo(&section, QPoint(0, 0));
+        // The bare track beside the knob, and the card just before the switch.
+        const QColor track = picture.pixelColor(origin + QPoint(off->width() - 6, off->height() / 2));
+        const QColor card = picture.pixelColor(origin + QPoint(-6, off->height() / 2));
+        EXPECT_GE(contrast(track, card), 3.0) << track.name().toStdString() << " on " << card.name().toStdString();
+    }
 }
 
 TEST_F(SettingParts, AHeaderPutsItsTrailingViewAtTheTrailingEdge) {

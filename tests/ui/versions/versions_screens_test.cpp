@@ -220,6 +220,8 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     EXPECT_EQ(history->size() + 1, after->size());
     // History comes back by itself, with the folder on the first version.
     ASSERT_TRUE(waitFor([&] { return dialogSays("History of site") && dialogSays("put one"); }, 20'000)) << dialogText();
+    // Put back at an older version the folder is on no branch of its own; History names main.
+    EXPECT_TRUE(dialogSays("ON main · VERSION " + first.substr(0, 10))) << dialogText();
 }
 
 // In Arabic each version's note starts at the right, above its line of

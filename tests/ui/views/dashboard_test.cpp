@@ -4,6 +4,7 @@
 
 #include "ui/views/DashboardView.h"
 #include "ui/views/StatView.h"
+#include "ui/views/Labels.h"
 #include "ui/views/Treemap.h"
 #include "tests/ui/window/ReadingFaults.h"
 
@@ -127,6 +128,11 @@ TEST_P(DashboardTest, TheHeadlineLeavesTheListRoomForAFewRows) {
     DashboardView& dash = shown.dash;
     QWidget* places = shown.places;
     EXPECT_GE(places->height(), 30 + 3 * 50 + 40);
+    // The figure keeps its full size even here: the headline draws together around it.
+    EXPECT_EQ(dash.heroNumber()->font().pixelSize(), 34);
+    EXPECT_EQ(dash.heroNumber()->font().weight(), QFont::Bold);
+    EXPECT_EQ(dash.statViews().front()->caption()->text().toStdString(),
+              c.arabic ? "مجلدات يمكن بناؤها مجددًا" : "Rebuildable folders");
     EXPECT_TRUE(testing_support::readingFaults(&dash).isEmpty())
         << testing_support::readingFaults(&dash).join(u"\n"_s).toStdString();
     // The headline's sentences are there to read whole, shown or in a tooltip.

@@ -9,6 +9,7 @@
 #include "ui/views/Toast.h"
 #include "ui/views/Treemap.h"
 #include "ui/views/rules/TreemapLayout.h"
+#include "tests/ui/window/ReadingFaults.h"
 
 #include "git/GitHub.h"
 #include "language/L.h"
@@ -129,6 +130,24 @@ TEST_F(ViewsTest, FiguresAndColumnTitlesFitOnOneLineInBothLanguages) {
         EXPECT_GE(checked, 7);  // two figures and five titles
         EXPECT_EQ(row.minimumHeight(), 50);  // nothing wrapped onto a second line
         delete header;
+    }
+}
+
+// A column title starts where its column's values start: in Arabic the
+// Latin "GIT" was drawn at the column's left, far from its values at the right.
+TEST_F(ViewsTest, EachTextColumnsTitleStartsAtItsLinesStart) {
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        std::unique_ptr<QWidget> header(ListColumnsView::header());
+        shot(*header, 900, 30, arabic);
+        const auto labels = header->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 5);
+        // Project, Git and Last touched; the two figures' titles stand at the trailing edge.
+        for (int i : {0, 3, 4}) {
+            SCOPED_TRACE(labels[i]->text().toStdString());
+            EXPECT_LE(testing_support::gapBeforeText(labels[i], arabic), 3);
+        }
     }
 }
 
@@ -615,6 +634,40 @@ TEST_F(ViewsTest, StorageCardsStackWhenTheyHaveNoRoomSideBySide) {
             EXPECT_EQ(sideBySide, width > 600);
         }
         QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+// Two cards side by side end on one line: a shorter card beside a taller
+// one left an empty hole under it (the GitHub card at the widest window).
+TEST_F(ViewsTest, StorageCardsSideBySideEndOnOneLine) {
+    StorageFacts f;
+    f.diskTotal = 270'550'000'000;
+    f.diskFree = 66'380'000'000;
+    f.projects = 6'140'000'000;
+    f.docker = 17'200'000'000;
+    f.gitHub = GitHub::Account{.login = "northwind", .plan = std::string("free")};
+    f.gitHubRepos = 5;
+    f.vaultInstalled = true;
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        StorageView page;
+        page.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        page.resize(1300, 1400);
+        page.show(f);
+        page.QWidget::show();
+        QApplication::processEvents();
+        int pairs = 0;
+        const auto& cards = page.cards();
+        for (std::size_t a = 0; a < cards.size(); ++a)
+            for (std::size_t b = a + 1; b < cards.size(); ++b) {
+                const QRect ra(cards[a]->mapTo(&page, QPoint(0, 0)), cards[a]->size());
+                const QRect rb(cards[b]->mapTo(&page, QPoint(0, 0)), cards[b]->size());
+                if (ra.top() != rb.top()) continue;
+                ++pairs;
+                EXPECT_EQ(ra.bottom(), rb.bottom()) << a << " and " << b;
+            }
+        EXPECT_GE(pairs, 1);
     }
 }
 

@@ -51,9 +51,9 @@ platform::Defaults& scratchDefaults() {
 
 QList<QWidget*> generalPage() {
     auto* mac = new OTSettingsSection(tr2("On this computer", "على هذا الجهاز"));
-    mac->add(new OTSettingRow(tr2("Show in the menu bar", "اعرض في شريط القوائم"),
+    mac->add(new OTSettingRow(tr2("Show in the tray", "اعرض في علبة النظام"),
                               tr2("How much is safe to free, one click away.", "ما يمكن إفراغه بأمان، على بُعد نقرة."),
-                              OTSettingRow::toggle(true, tr2("Show in the menu bar", "اعرض في شريط القوائم"))));
+                              OTSettingRow::toggle(true, tr2("Show in the tray", "اعرض في علبة النظام"))));
     mac->add(new OTSettingRow(tr2("Check every week", "افحص كل أسبوع"),
                               tr2("Tells you when 5 GB or more can go.", "يخبرك حين يمكن إفراغ 5 غيغابايت أو أكثر."),
                               OTSettingRow::toggle(false, tr2("Check every week", "افحص كل أسبوع"))));
