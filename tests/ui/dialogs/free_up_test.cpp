@@ -106,11 +106,11 @@ TEST_F(FreeUpRoad, UndoTakesBackWhatItPutsBackFromFreedSoFar) {
     ASSERT_GE(withClutter.size(), 2u);
     const std::string first = withClutter[0]->url, second = withClutter[1]->url;
     for (const std::string& url : {first, second}) {
-        main.freeUpProject(url);
-        ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
-        main.pressDialogPrimary();
+        main.freeUp().freeUpProject(url);
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+        main.dialogs().pressPrimary();
         ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
-        main.modal()->closeModal();
+        main.dialogs().modal()->closeModal();
     }
     const auto batches = Journal::load();
     ASSERT_EQ(batches.size(), 2u);
@@ -145,12 +145,12 @@ TEST_F(FreeUpRoad, TheTrashReviewAgreesWithTheListItMovedFrom) {
     MainWindowController main(sources(true));
     scan(main);
     main.freeAllPressed();
-    ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     std::map<std::string, std::string> listed;
-    for (const auto& item : main.modal()->findChild<FreeUpList*>()->model().items()) listed[item.id] = item.detail;
-    main.pressDialogPrimary();
+    for (const auto& item : main.dialogs().modal()->findChild<FreeUpList*>()->model().items()) listed[item.id] = item.detail;
+    main.dialogs().pressPrimary();
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
-    main.modal()->closeModal();
+    main.dialogs().modal()->closeModal();
 
     main.showSection(Sidebar::Section::trash);
     ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));

@@ -7,6 +7,7 @@
 #include "ui/detail/DetailPanel.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/RowList.h"
+#include "ui/window/SafekeepingFlow.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -93,21 +94,21 @@ TEST_F(Keys, ReturnPressesTheDialogsDefaultButtonAndEscapeCancels) {
     ASSERT_NE(shop, nullptr);
 
     // Escape cancels: the dialog goes and nothing was backed up.
-    main.backUpProjects({shop->url});
+    main.safekeeping().backUpProjects({shop->url});
     ASSERT_TRUE(waitForTitle(main, "Back up Git history")) << titleOf(main);
     press(main, Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
     QTest::qWait(200);
-    EXPECT_EQ(main.modal(), nullptr) << titleOf(main);
+    EXPECT_EQ(main.dialogs().modal(), nullptr) << titleOf(main);
 
     // Return runs the primary action, then closes the result with its default button.
-    main.backUpProjects({shop->url});
+    main.safekeeping().backUpProjects({shop->url});
     ASSERT_TRUE(waitForTitle(main, "Back up Git history")) << titleOf(main);
     press(main, Qt::Key_Return);
     ASSERT_TRUE(waitForTitle(main, "History backed up")) << titleOf(main);
     QApplication::processEvents();
     press(main, Qt::Key_Enter);
-    EXPECT_TRUE(waitFor([&] { return main.modal() == nullptr; })) << titleOf(main);
+    EXPECT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; })) << titleOf(main);
 }
 
 TEST_F(Keys, ReturnLeavesADestructiveOrDisabledButtonAlone) {

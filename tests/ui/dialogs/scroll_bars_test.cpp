@@ -7,7 +7,7 @@
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/views/MoreBelow.h"
 #include "ui/views/Theme.h"
-#include "ui/window/DialogBody.h"
+#include "ui/dialogs/DialogBody.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollArea>
@@ -82,9 +82,9 @@ TEST_F(DialogScrolling, ATallerDialogShowsItHasMoreBelowUntilTheEndIsInView) {
         scan(main);
         main.window()->resize(1280, 800);
         main.freeAllPressed();
-        ASSERT_TRUE(waitFor([&] { return main.modal() && main.modal()->findChild<FreeUpList*>(); }));
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
         QTest::qWait(50);
-        auto* body = main.modal()->findChild<DialogBody*>();
+        auto* body = main.dialogs().modal()->findChild<DialogBody*>();
         ASSERT_NE(body, nullptr);
         QScrollArea* column = nullptr;
         for (auto* area : body->findChildren<QScrollArea*>())
@@ -96,14 +96,14 @@ TEST_F(DialogScrolling, ATallerDialogShowsItHasMoreBelowUntilTheEndIsInView) {
         if (bar->maximum() > 0) {
             ++overflowed;
             EXPECT_TRUE(cue->isVisibleTo(main.window()));
-            const QRect inCard(cue->mapTo(main.modal()->card(), QPoint(0, 0)), cue->size());
-            EXPECT_TRUE(main.modal()->card()->rect().contains(inCard));
+            const QRect inCard(cue->mapTo(main.dialogs().modal()->card(), QPoint(0, 0)), cue->size());
+            EXPECT_TRUE(main.dialogs().modal()->card()->rect().contains(inCard));
             bar->setValue(bar->maximum());
             QApplication::processEvents();
         }
         EXPECT_FALSE(cue->isVisibleTo(main.window())) << "with the end in view";
-        main.modal()->closeModal();
-        ASSERT_TRUE(waitFor([&] { return main.modal() == nullptr; }));
+        main.dialogs().modal()->closeModal();
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
     }
     // The Arabic list, with its taller lines, is the one that overflowed.
     EXPECT_GE(overflowed, 1);
