@@ -64,6 +64,9 @@ public:
     // Folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     const std::optional<platform::TimePoint>& lastLooked() const { return lastLooked_; }
+    // Whether any result is in (a scan answered, or one was loaded): until
+    // then nothing of the projects is known, and no figure is zero.
+    bool answered() const { return answered_; }
 
     // --- What the list shows ---
     ProjectList::Query query() const { return {filter_, section_, folderFilter_, searchKey_}; }
@@ -138,6 +141,7 @@ private:
     mutable std::shared_ptr<const ProjectList::Catalog> catalog_ = std::make_shared<ProjectList::Catalog>();
     mutable bool catalogBehind_ = false;
     std::optional<platform::TimePoint> lastLooked_;
+    bool answered_ = false;
     ProjectList::Filter filter_ = ProjectList::Filter::all;
     Sidebar::Section section_ = Sidebar::Section::overview;
     std::optional<std::string> folderFilter_;
