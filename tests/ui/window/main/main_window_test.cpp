@@ -36,10 +36,12 @@
 #include "ui/views/DashboardView.h"
 #include "ui/views/Glass.h"
 #include "ui/views/ProjectRow.h"
+#include "ui/views/RowList.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
 #include "ui/window/DialogBody.h"
+#include "ui/window/state/ProjectList.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +360,59 @@ TEST_F(MainWindowOnTheDemo, UntilTheFirstScanAnswersNoFigureReadsAsZero) {
     EXPECT_NE(diskCard().find(Bytes::text(free) + " to free"), std::string::npos) << diskCard();
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), free);
+}
+
+// Choosing a folder in the sidebar shows the overview limited to it: from a
+// filtered place, or from a folder's list scrolled down, the headline comes
+// back and the list starts at its top.
+TEST_F(MainWindowOnTheDemo, ChoosingASidebarFolderShowsTheOverviewOfItFromTheTop) {
+    MainWindowController main(demoSources());
+    main.window()->resize(1100, 720);
+    main.showWindow();
+    scan(main);
+    const auto folders = ProjectList::folderCounts(main.model().result().projects, platform::places::home());
+    ASSERT_FALSE(folders.empty());
+    // The folder with the most projects: its list is longer than its room.
+    const std::string folder = std::max_element(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first;
+    SidebarItem* folderRow = main.sidebar()->folderItem(folder);
+    ASSERT_NE(folderRow, nullptr);
+    QWidget* headline = main.dashboard()->heroNumber();
+    QScrollBar* scroll = main.rowList()->verticalScrollBar();
+
+    struct Place {
+        const char* name;
+        SidebarItem* row;
+        bool headline;
+    };
+    const Place places[] = {
+        {"not pushed", main.sidebar()->item(Sidebar::Section::notPushed), false},
+        {"clutter", main.sidebar()->item(Sidebar::Section::spaceToFree), false},
+        {"the folder itself, scrolled down", folderRow, true},
+    };
+    for (const Place& from : places) {
+        SCOPED_TRACE(from.name);
+        from.row->onSelect();
+        QApplication::processEvents();
+        EXPECT_EQ(headline->isVisibleTo(main.window()), from.headline);
+        if (from.row == folderRow) {
+            // Its last project chosen, far down the list.
+            main.select(main.listedIDs().back());
+            QApplication::processEvents();
+            ASSERT_GT(scroll->value(), 0);
+        }
+        scroll->setValue(scroll->maximum());
+
+        folderRow->onSelect();
+        QApplication::processEvents();
+        EXPECT_EQ(main.model().folderFilter(), folder);
+        EXPECT_EQ(main.model().section(), Sidebar::Section::overview);
+        EXPECT_TRUE(headline->isVisibleTo(main.window()));
+        EXPECT_EQ(scroll->value(), 0);
+        EXPECT_TRUE(folderRow->isSelected());
+        EXPECT_FALSE(main.sidebar()->item(Sidebar::Section::overview)->isSelected());
+    }
 }
 
 // --- The window at its smallest, as a demanding user reads it ---
