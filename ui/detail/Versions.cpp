@@ -8,6 +8,7 @@
 
 #include "git/GitHub.h"
 #include "git/GitHubNames.h"
+#include "git/VersionCounts.h"
 #include "language/L.h"
 #include "platform/Ids.h"
 
@@ -92,10 +93,8 @@ Card versionsCard(DetailPanel& pane, const std::optional<DetailPanel::VersionsAn
                                    L::t("No version saved yet. Save the first one.", "لم تُحفظ أي نسخة بعد. احفظ الأولى.")),
                 buttons};
     const OstrelGit::Version& v = *status.version;
-    const auto changed = static_cast<std::int64_t>(status.changed.size() + status.removed.size());
-    const Page::Badge badge = status.clean
-                                  ? Page::Badge{L::t("Here now", "هنا الآن"), Page::Tone::ok}
-                                  : Page::Badge{L::format("{0} changed", "{0} متغيّر", {L::number(changed)}), Page::Tone::warn};
+    const Page::Badge badge = status.clean ? Page::Badge{L::t("Here now", "هنا الآن"), Page::Tone::ok}
+                                           : Page::Badge{OstrelGit::countsLine(OstrelGit::counts(status)), Page::Tone::warn};
     return {PaneParts::keepRow(
                 u"lock.shield"_s, true, L::format("Versions · {id}", "النسخ • {id}", {{"id", L::name(v.shortID)}}),
                 L::format("Sealed in your Vault · {when} · {message}", "مختوم في Vault • {when} • {message}",

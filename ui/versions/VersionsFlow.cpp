@@ -3,6 +3,7 @@
 #include "git/GitHub.h"
 #include "git/GitHubNames.h"
 #include "git/OstrelGit.h"
+#include "git/VersionCounts.h"
 #include "language/L.h"
 #include "language/PathText.h"
 #include "platform/Files.h"
@@ -290,17 +291,14 @@ void VersionsFlow::saveVersion(const Project& project) {
 
 QWidget* VersionsFlow::saveBox(const Project& project, const OstrelGit::Status& status, DialogBody* body,
                                        Modal* modal) {
-    const auto added = static_cast<std::int64_t>(
-        std::count_if(status.changed.begin(), status.changed.end(), [](const OstrelGit::Change& c) { return c.isNew(); }));
-    const auto edited = static_cast<std::int64_t>(status.changed.size()) - added;
-    const auto removed = static_cast<std::int64_t>(status.removed.size());
+    const OstrelGit::Counts n = OstrelGit::counts(status);
     auto count = [](const QString& symbol, const std::string& text) {
         auto* label = UI::label(text, OTType::number(11, QFont::Normal), Ink::text2);
         return UI::row({UI::symbol(symbol, Ink::text2, 11), label}, 4);
     };
-    auto* counts = UI::row({count(u"doc.badge.ellipsis"_s, L::format("{0} changed", "{0} متغيّر", {L::number(edited)})),
-                            count(u"doc.badge.plus"_s, L::format("{0} added", "{0} مضاف", {L::number(added)})),
-                            count(u"doc.badge.minus"_s, L::format("{0} removed", "{0} محذوف", {L::number(removed)}))},
+    auto* counts = UI::row({count(u"doc.badge.ellipsis"_s, OstrelGit::changedText(n.changed)),
+                            count(u"doc.badge.plus"_s, OstrelGit::addedText(n.added)),
+                            count(u"doc.badge.minus"_s, OstrelGit::removedText(n.removed))},
                            static_cast<int>(OTSpace::m));
     counts->setObjectName(u"versions.counts"_s);
     auto* title = UI::label(L::t("Save a version", "احفظ نسخة"), OTType::label(), Ink::text);
@@ -557,17 +555,13 @@ void VersionsFlow::showCompare(const Project& project) {
             }
             std::vector<Dialog::Item> items;
             for (const auto& c : status->changed)
-                items.push_back({c.path, c.isNew() ? L::t("added", "مضاف") : L::t("changed", "متغيّر"), Bytes::text(c.size)});
-            for (const auto& path : status->removed) items.push_back({path, L::t("removed", "محذوف"), ""});
+                items.push_back({c.path, OstrelGit::kindWord(c), Bytes::text(c.size)});
+            for (const auto& path : status->removed) items.push_back({path, OstrelGit::removedWord(), ""});
             const std::string shortID = status->version ? status->version->shortID : std::string();
             const std::string line =
                 status->clean ? L::format("Nothing. The folder matches version {v}.", "لا شيء. المجلد يطابق النسخة {v}.",
                                           {{"v", L::name(shortID)}})
-                              : L::format("{c} changed, {r} removed since version {v}.",
-                                          "{c} متغيّر، {r} محذوف منذ النسخة {v}.",
-                                          {{"c", L::number(static_cast<std::int64_t>(status->changed.size()))},
-                                           {"r", L::number(static_cast<std::int64_t>(status->removed.size()))},
-                                           {"v", L::name(shortID)}});
+                              : OstrelGit::sinceVersion(OstrelGit::counts(*status), shortID);
             std::vector<QWidget*> views{Dialog::heading(title, line, 560, u"arrow.left.arrow.right"_s)};
             if (!items.empty())
                 views.push_back(Dialog::itemList(items, 10, {}, Dialog::Header{L::t("File", "الملف"), L::t("Size", "الحجم")}));

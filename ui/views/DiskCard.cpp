@@ -23,12 +23,12 @@ DiskCard::DiskCard(QWidget* parent) : QWidget(parent) {
     col->addWidget(UI::row({new DotView(Ink::accent), free_}, 5));
 }
 
-void DiskCard::show(std::int64_t toFree) {
+void DiskCard::show(std::optional<std::int64_t> toFree) {
     const auto disk = StorageFacts::startupDisk();
     show(disk.total, disk.free, toFree);
 }
 
-void DiskCard::show(std::int64_t total, std::int64_t free, std::int64_t toFree) {
+void DiskCard::show(std::int64_t total, std::int64_t free, std::optional<std::int64_t> toFree) {
     const auto shown = DiskCardRules::shown(total, free, toFree);
     bar_->setShares(shown.shares);
     used_->setText(qs(shown.used));

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 class InkLabel;
 
@@ -14,9 +15,10 @@ class DiskCard : public QWidget {
     Q_OBJECT
 public:
     explicit DiskCard(QWidget* parent = nullptr);
-    void show(std::int64_t toFree);
+    // `toFree` none: not known yet (no scan has answered).
+    void show(std::optional<std::int64_t> toFree);
     // For callers that already know the disk (tests, the demo).
-    void show(std::int64_t total, std::int64_t free, std::int64_t toFree);
+    void show(std::int64_t total, std::int64_t free, std::optional<std::int64_t> toFree);
     SpaceBar* bar() const { return bar_; }
 
 protected:

@@ -88,12 +88,14 @@ void MainWindowController::refreshSummary(bool animated) {
     in.lastLooked = model_.lastLooked();
     in.now = platform::Clock::now();
     in.trashCount = model_.disk().trashCount;
+    in.looking = !model_.answered();
     const Summary::Shown s = Summary::compute(in);
 
-    if (onSummary_) onSummary_(s.free, s.onlyHere);
+    // Nothing to tell the tray before a scan has answered.
+    if (onSummary_ && !s.looking) onSummary_(s.free, s.onlyHere);
     dashboard_->show(s, animated);
     topBar_->show(s);
-    sidebar_->disk()->show(s.free);
+    sidebar_->disk()->show(s.looking ? std::nullopt : std::optional<std::int64_t>(s.free));
     if (s.attentionProject) model_.setAttentionProject(s.attentionProject);
     sidebar_->setCounts(s.counts);
     sidebar_->setFolders(ProjectList::folderCounts(model_.result().projects, platform::places::home()), model_.folderFilter());

@@ -135,8 +135,15 @@ void MainWindowController::showSection(Sidebar::Section s) {
 }
 
 void MainWindowController::showFolder(const std::string& path) {
+    // A folder is the overview limited to it: the overview's steps first (its
+    // headline back), one refresh for both moves, then the list from its top
+    // even when the kept selection lies further down.
+    ++deferring_;
+    showSection(Sidebar::Section::overview);
     model_.showFolder(path);
+    if (--deferring_ == 0) refreshViews();
     sidebar_->selectFolder(path);
+    rowList_->verticalScrollBar()->setValue(0);
 }
 
 void MainWindowController::setFilter(std::optional<Filter> f) { showSection(ProjectList::sectionOf(f.value_or(Filter::all))); }

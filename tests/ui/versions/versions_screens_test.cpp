@@ -305,7 +305,7 @@ TEST_F(VersionsScreens, CompareListsChangedAddedAndRemovedFiles) {
     main->versions().showCompare(p);
     ASSERT_TRUE(waitFor([&] { return dialogSays("removed since version"); })) << dialogText();
     const std::string text = dialogText();
-    EXPECT_NE(text.find("2 changed, 1 removed since version "), std::string::npos) << text;
+    EXPECT_NE(text.find("1 changed, 1 added, 1 removed since version "), std::string::npos) << text;
     for (const char* expected : {"a.txt", "new.txt", "gone.txt", "added", "changed", "removed"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
     // Save a version… replaces it with the Save dialog of the same project.
@@ -480,6 +480,56 @@ TEST_F(VersionsScreens, TheCardOffersTheButtonsOfItsState) {
     (void)buttons(fromGitHub, notKept, false);
     pane->versionsBox()->findChild<OTButton*>(u"versions.start"_s)->click();
     EXPECT_TRUE(dialogSays("Keep versions of shop?")) << dialogText();
+}
+
+// One file edited and one new since the version the folder is on: the card,
+// History's save box and Compare each count the edited file as changed and
+// the new one as added, as the real tool reports them.
+TEST_F(VersionsScreens, EveryScreenCountsAnEditedAndANewFileAlike) {
+    const std::string folder = temp / "scanned/site";
+    temp.write("scanned/site/package.json", "{\"name\": \"site\"}\n");
+    temp.write("scanned/site/tokens.js", "export const space = 4\n");
+    ASSERT_TRUE(tool.start(folder, "site"));
+    auto first = tool.save(folder, "first");
+    ASSERT_TRUE(first) << first.error().message;
+    temp.write("scanned/site/tokens.js", "export const space = 8\n");
+    temp.write("scanned/site/radius.js", "export const radius = 6\n");
+
+    main->startScan();
+    ASSERT_TRUE(waitFor([&] { return !main->isScanning() && !main->listedProjects().empty(); }));
+    const Project site = main->listedProjects().front();
+    ASSERT_EQ(folder, site.url);
+
+    // The card.
+    main->select(site.id());
+    main->detail()->finishPage();
+    auto cardText = [&] {
+        QStringList texts;
+        if (QWidget* box = main->detail()->versionsBox())
+            for (auto* label : box->findChildren<QLabel*>())
+                if (label->isVisibleTo(box)) texts << label->text();
+        return texts.join(u" | "_s).toStdString();
+    };
+    ASSERT_TRUE(waitFor([&] { return cardText().find("Sealed in your Vault") != std::string::npos; })) << cardText();
+    EXPECT_NE(cardText().find("1 changed · 1 added"), std::string::npos) << cardText();
+    EXPECT_EQ(cardText().find("2 changed"), std::string::npos) << cardText();
+
+    // History's save box.
+    main->showHistory(site);
+    ASSERT_TRUE(waitFor([&] { return dialogButton<QWidget>(u"versions.counts"_s) != nullptr; })) << dialogText();
+    QStringList counts;
+    for (auto* label : dialogButton<QWidget>(u"versions.counts"_s)->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) counts << label->text();
+    EXPECT_EQ("1 changed | 1 added | 0 removed", counts.join(u" | "_s).toStdString());
+    main->modal()->closeModal();
+    ASSERT_TRUE(waitFor([&] { return main->modal() == nullptr; }));
+
+    // Compare: its heading and its list.
+    main->showCompare(site);
+    ASSERT_TRUE(waitFor([&] { return dialogSays("since version"); })) << dialogText();
+    EXPECT_TRUE(dialogSays("1 changed, 1 added, 0 removed since version " + first->shortID + ".")) << dialogText();
+    EXPECT_TRUE(dialogSays("tokens.js | changed")) << dialogText();
+    EXPECT_TRUE(dialogSays("radius.js | added")) << dialogText();
 }
 
 class MoveFromGitHub : public VersionsScreens {

@@ -121,8 +121,9 @@ std::string accessibility(const std::vector<SpaceShare>& shares) {
 
 namespace DiskCardRules {
 
-Shown shown(std::int64_t total, std::int64_t freeBytes, std::int64_t toFree) {
+Shown shown(std::int64_t total, std::int64_t freeBytes, std::optional<std::int64_t> known) {
     const std::int64_t used = std::max<std::int64_t>(total - freeBytes, 0);
+    const std::int64_t toFree = known.value_or(0);
     Shown s;
     s.shares = {
         {L::t("Used", "مستخدم"), std::max<std::int64_t>(used - toFree, 0), Ink::text3},
@@ -130,7 +131,9 @@ Shown shown(std::int64_t total, std::int64_t freeBytes, std::int64_t toFree) {
         {L::t("Free", "متاح"), freeBytes, Ink::clear},
     };
     s.used = L::format("Used {size}", "مستخدم {size}", {{"size", L::word(Bytes::text(used))}});
-    if (toFree <= 0) {
+    if (!known) {
+        s.free = L::t("Finding what can be freed", "جارٍ البحث عمّا يمكن إفراغه");
+    } else if (toFree <= 0) {
         s.free = L::t("Nothing to free", "لا شيء لإفراغه");
     } else {
         s.free = L::format("{size} to free", "{size} يمكن إفراغها", {{"size", L::word(Bytes::text(toFree))}});

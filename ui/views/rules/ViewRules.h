@@ -7,6 +7,7 @@
 #include "ui/views/rules/Ink.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +58,12 @@ namespace DiskCardRules {
 struct Shown {
     std::vector<SpaceShare> shares;  // used, to free, free
     std::string used;                // "Used <size>"
-    std::string free;                // "<size> to free" or "Nothing to free"
+    std::string free;                // "<size> to free", "Nothing to free", or still being found
     std::string accessibility;
 };
-Shown shown(std::int64_t total, std::int64_t freeBytes, std::int64_t toFree);
+// `toFree` none: no scan has answered yet, so what can be freed is not known
+// (the card says it is being found, not that there is nothing).
+Shown shown(std::int64_t total, std::int64_t freeBytes, std::optional<std::int64_t> toFree);
 }  // namespace DiskCardRules
 
 namespace SparklineGeometry {

@@ -156,6 +156,21 @@ bool trashCountFresh(const std::optional<TrashCounted>& cached, const std::optio
     return cached && cached->stamp == stamp && now - cached->at < std::chrono::seconds(5);
 }
 
+namespace {
+
+// Before the first scan answers, an empty result means "not looked yet", not
+// "nothing found": nothing counted from it is shown, only what is known
+// without it (the Trash, from the journal; GitHub's rows, from the account).
+void looking(Shown& s, int trashCount, int gitHubRepos) {
+    s.looking = true;
+    s.freeTitle = L::t("Free up", "أفرغ");
+    s.freeEnabled = false;
+    s.backUpEnabled = false;
+    s.counts = {{Section::trash, trashCount}, {Section::github, gitHubRepos}};
+}
+
+}  // namespace
+
 Shown compute(const Input& in) {
     const Scan::Outcome& result = *in.result;
     const std::vector<Project>& everything = *in.everything;
@@ -202,6 +217,7 @@ Shown compute(const Input& in) {
         s.searchPlaceholder = L::t("Search projects", "ابحث في المشاريع");
     }
     s.footer = footer(static_cast<int>(projects.size()), in.lastLooked, in.now);
+    if (in.looking) looking(s, in.trashCount, in.gitHubRepos);
     return s;
 }
 

@@ -31,6 +31,9 @@ struct Input {
     std::optional<platform::TimePoint> lastLooked;
     platform::TimePoint now{};
     int trashCount = 0;
+    // No scan has answered yet: the projects are not known, so nothing that
+    // is counted from them is shown as a number.
+    bool looking = false;
 };
 
 struct Bar {
@@ -39,6 +42,10 @@ struct Bar {
 };
 
 struct Shown {
+    // Nothing of the projects is known yet: the figures below that come from
+    // them are not to be shown (the sidebar has counts only for what is
+    // known apart from them, the free-up button no size).
+    bool looking = false;
     std::int64_t free = 0;
     int onlyHere = 0;
     std::vector<std::int64_t> history;

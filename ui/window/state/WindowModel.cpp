@@ -25,12 +25,14 @@ void WindowModel::applyScan(Scan::Outcome scanned, std::shared_ptr<const Project
     catalog_ = std::move(catalog);
     catalogBehind_ = false;
     lastLooked_ = looked;
+    answered_ = true;
     reports_.clear();
     moved(Touched::shown, true);
 }
 
 void WindowModel::load(Scan::Outcome scanned) {
     result_ = std::move(scanned);
+    answered_ = true;
     resultChanged(false);
 }
 

@@ -68,6 +68,9 @@ public:
     // The result's project at a folder path (as given or standardized); null
     // when none is.
     const Project* projectAt(const std::string& path) const;
+    // Whether any result is in (a scan answered, or one was loaded): until
+    // then nothing of the projects is known, and no figure is zero.
+    bool answered() const { return answered_; }
 
     // --- What the list shows ---
     ProjectList::Query query() const { return {filter_, section_, folderFilter_, searchKey_}; }
@@ -144,6 +147,7 @@ private:
     mutable std::shared_ptr<const ProjectList::Catalog> catalog_ = std::make_shared<ProjectList::Catalog>();
     mutable bool catalogBehind_ = false;
     std::optional<platform::TimePoint> lastLooked_;
+    bool answered_ = false;
     ProjectList::Filter filter_ = ProjectList::Filter::all;
     Sidebar::Section section_ = Sidebar::Section::overview;
     std::optional<std::string> folderFilter_;

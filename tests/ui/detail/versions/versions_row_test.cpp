@@ -72,7 +72,9 @@ TEST_F(VersionsRow, AKeptFolderShowsItsLastVersionAndItsChange) {
     const std::string text = selectAndWait(main, *tokens, "Sealed in your Vault");
     EXPECT_NE(text.find("Versions · "), std::string::npos) << text;
     EXPECT_NE(text.find(" · Spacing tokens"), std::string::npos) << text;
-    EXPECT_NE(text.find("1 changed"), std::string::npos) << text;
+    // The one file written since is new: it counts as added, as History counts it.
+    EXPECT_NE(text.find("1 added"), std::string::npos) << text;
+    EXPECT_EQ(text.find("changed"), std::string::npos) << text;
 }
 
 TEST_F(VersionsRow, AFolderWithoutVersionsIsNotKeptOrLinkableByItsName) {

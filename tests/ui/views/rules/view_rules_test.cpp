@@ -77,6 +77,18 @@ TEST(DiskCard, ToFreeNeverExceedsTheUsedSpace) {
     EXPECT_EQ(some.free, "2 GB to free");
 }
 
+// Before a scan has answered, the card knows the disk but not what can be
+// freed: it says so, and draws no part as to free.
+TEST(DiskCard, WhatCanBeFreedIsBeingFoundUntilAScanAnswers) {
+    auto en = english();
+    auto looking = DiskCardRules::shown(10'000'000'000, 4'000'000'000, std::nullopt);
+    EXPECT_EQ(looking.used, "Used 6 GB");
+    EXPECT_EQ(looking.free, "Finding what can be freed");
+    EXPECT_EQ(looking.shares[0].bytes, 6'000'000'000);
+    EXPECT_EQ(looking.shares[1].bytes, 0);
+    EXPECT_EQ(looking.accessibility, "This computer. Used 6 GB. Finding what can be freed.");
+}
+
 TEST(Sparkline, DrawsOnlyTwoOrMorePointsWithAPeakAndTheHighestTouchesTheTopInset) {
     EXPECT_TRUE(SparklineGeometry::points({0, 0}, 100, 40).empty());
     EXPECT_TRUE(SparklineGeometry::points({5}, 100, 40).empty());

@@ -18,6 +18,7 @@
 #include "language/ZoruSync.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
+#include "projects/Bytes.h"
 #include "projects/SizeCache.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
@@ -29,6 +30,7 @@
 #include "ui/kit/OTWindow.h"
 #include "ui/kit/OTMainMenu.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/kit/OTOrbLoader.h"
 #include "ui/kit/OTTurns.h"
 #include "ui/views/Labels.h"
 #include "ui/views/Sidebar.h"
@@ -37,10 +39,12 @@
 #include "ui/views/DashboardView.h"
 #include "ui/views/Glass.h"
 #include "ui/views/ProjectRow.h"
+#include "ui/views/RowList.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
 #include "ui/dialogs/DialogBody.h"
+#include "ui/window/state/ProjectList.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +332,130 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
     ASSERT_TRUE(waitFor([&] { return scans == 1; }));
     EXPECT_EQ(main.model().result().projects.size(), 9u);
     EXPECT_NE(platform::files::readFile(sizes).valueOr("{}"), "{}");
+}
+
+// While the first scan looks, the window says that and nothing else: the
+// looking page with its orb, a free-up button without a figure, no count
+// beside any sidebar row, and a disk card still finding what can be freed;
+// the tray hears of no figure. The figures come with the scan's answer.
+TEST_F(MainWindowOnTheDemo, UntilTheFirstScanAnswersNoFigureReadsAsZero) {
+    WindowSources sources = demoSources();
+    std::atomic<bool> reading{false}, answer{false};
+    sources.scanReader = [&](const std::string& folder) {
+        reading = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!answer && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return Scan::readOne(folder, platform::Clock::now());
+    };
+    MainWindowController main(std::move(sources));
+    std::vector<std::int64_t> told;
+    main.setOnSummary([&](std::int64_t free, int) { told.push_back(free); });
+    bool scanned = false;
+    main.setOnScanned([&] { scanned = true; });
+    main.window()->resize(1320, 860);
+    main.showWindow();
+    main.startScan();
+    ASSERT_TRUE(waitFor([&] { return reading.load(); }));
+    // What the window read meanwhile (the disk, the Trash) is in.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 500 || OTTurns::waiting() > 0) QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    OTButton* freeUp = nullptr;
+    for (auto* b : main.topBar()->findChildren<OTButton*>())
+        if (b->kind() == OTButton::Kind::primary) freeUp = b;
+    ASSERT_NE(freeUp, nullptr);
+    auto sidebarCounts = [&] {
+        QStringList counts;
+        for (int i = 0; i <= static_cast<int>(Sidebar::Section::trash); ++i) {
+            const auto* item = main.sidebar()->item(static_cast<Sidebar::Section>(i));
+            if (item->isVisibleTo(main.window()) && !item->countText().isEmpty()) counts << item->countText();
+        }
+        return counts.join(u","_s).toStdString();
+    };
+    auto diskCard = [&] {
+        QStringList texts;
+        for (auto* label : main.sidebar()->disk()->findChildren<QLabel*>()) texts << label->text();
+        return texts.join(u" | "_s).toStdString();
+    };
+
+    EXPECT_TRUE(main.scanningShown());
+    std::vector<QWidget*> orbs;
+    for (QWidget* w : main.window()->findChildren<QWidget*>())
+        if (dynamic_cast<OTOrbLoader*>(w) && w->isVisibleTo(main.window()) && !w->size().isEmpty()) orbs.push_back(w);
+    EXPECT_EQ(orbs.size(), 1u);
+    EXPECT_EQ(freeUp->text().toStdString(), "Free up");
+    EXPECT_FALSE(freeUp->isEnabled());
+    EXPECT_EQ(sidebarCounts(), "");
+    EXPECT_NE(diskCard().find("Finding what can be freed"), std::string::npos) << diskCard();
+    EXPECT_EQ(diskCard().find("Nothing to free"), std::string::npos) << diskCard();
+    EXPECT_TRUE(told.empty());
+
+    answer = true;
+    ASSERT_TRUE(waitFor([&] { return scanned; }));
+    QApplication::processEvents();
+    const std::int64_t free = main.model().result().clutterSize();
+    ASSERT_GT(free, 0);
+    EXPECT_EQ(freeUp->text().toStdString(), "Free up " + Bytes::text(free));
+    EXPECT_TRUE(freeUp->isEnabled());
+    EXPECT_EQ(main.sidebar()->item(Sidebar::Section::overview)->countText().toStdString(), "10");
+    EXPECT_NE(diskCard().find(Bytes::text(free) + " to free"), std::string::npos) << diskCard();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), free);
+}
+
+// Choosing a folder in the sidebar shows the overview limited to it: from a
+// filtered place, or from a folder's list scrolled down, the headline comes
+// back and the list starts at its top.
+TEST_F(MainWindowOnTheDemo, ChoosingASidebarFolderShowsTheOverviewOfItFromTheTop) {
+    MainWindowController main(demoSources());
+    main.window()->resize(1100, 720);
+    main.showWindow();
+    scan(main);
+    const auto folders = ProjectList::folderCounts(main.model().result().projects, platform::places::home());
+    ASSERT_FALSE(folders.empty());
+    // The folder with the most projects: its list is longer than its room.
+    const std::string folder = std::max_element(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first;
+    SidebarItem* folderRow = main.sidebar()->folderItem(folder);
+    ASSERT_NE(folderRow, nullptr);
+    QWidget* headline = main.dashboard()->heroNumber();
+    QScrollBar* scroll = main.rowList()->verticalScrollBar();
+
+    struct Place {
+        const char* name;
+        SidebarItem* row;
+        bool headline;
+    };
+    const Place places[] = {
+        {"not pushed", main.sidebar()->item(Sidebar::Section::notPushed), false},
+        {"clutter", main.sidebar()->item(Sidebar::Section::spaceToFree), false},
+        {"the folder itself, scrolled down", folderRow, true},
+    };
+    for (const Place& from : places) {
+        SCOPED_TRACE(from.name);
+        from.row->onSelect();
+        QApplication::processEvents();
+        EXPECT_EQ(headline->isVisibleTo(main.window()), from.headline);
+        if (from.row == folderRow) {
+            // Its last project chosen, far down the list.
+            main.select(main.listedIDs().back());
+            QApplication::processEvents();
+            ASSERT_GT(scroll->value(), 0);
+        }
+        scroll->setValue(scroll->maximum());
+
+        folderRow->onSelect();
+        QApplication::processEvents();
+        EXPECT_EQ(main.model().folderFilter(), folder);
+        EXPECT_EQ(main.model().section(), Sidebar::Section::overview);
+        EXPECT_TRUE(headline->isVisibleTo(main.window()));
+        EXPECT_EQ(scroll->value(), 0);
+        EXPECT_TRUE(folderRow->isSelected());
+        EXPECT_FALSE(main.sidebar()->item(Sidebar::Section::overview)->isSelected());
+    }
 }
 
 // --- The window at its smallest, as a demanding user reads it ---

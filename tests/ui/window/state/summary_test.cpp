@@ -139,6 +139,33 @@ TEST_F(SummaryTest, FreeButtonAndHeroFollowTheClutter) {
     EXPECT_NE(run(r).heroDetail.find(" Still measuring some big folders."), std::string::npos);
 }
 
+// Before the first scan answers, the empty result means nothing is known
+// yet, not that nothing was found: the free-up button names no figure and is
+// off, and the sidebar counts only what it knows without a scan (the Trash
+// from the journal, GitHub's rows from the account).
+TEST_F(SummaryTest, BeforeAnyScanAnswersNoFigureReadsAsZero) {
+    in.looking = true;
+    in.trashCount = 2;
+    in.gitHubRepos = 3;
+    const Scan::Outcome none;
+    auto s = run(none);
+    EXPECT_TRUE(s.looking);
+    EXPECT_EQ(s.freeTitle, "Free up");
+    EXPECT_FALSE(s.freeEnabled);
+    EXPECT_FALSE(s.backUpEnabled);
+    EXPECT_EQ(s.counts, (std::map<Section, int>{{Section::trash, 2}, {Section::github, 3}}));
+    {
+        L::ScopedLanguageForTesting ar(true);
+        EXPECT_EQ(run(none).freeTitle, "أفرغ");
+    }
+    // Once a scan has answered, an empty result is a finding.
+    in.looking = false;
+    s = run(none);
+    EXPECT_FALSE(s.looking);
+    EXPECT_EQ(s.freeTitle, "Nothing to free");
+    EXPECT_EQ(s.counts.at(Section::overview), 0);
+}
+
 TEST_F(SummaryTest, CountsTellNoRemoteCardsFromTheSidebarsNotBackedUp) {
     Scan::Outcome r;
     GitReport noRemote;
