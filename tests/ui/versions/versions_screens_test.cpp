@@ -515,17 +515,17 @@ TEST_F(VersionsScreens, EveryScreenCountsAnEditedAndANewFileAlike) {
     EXPECT_EQ(cardText().find("2 changed"), std::string::npos) << cardText();
 
     // History's save box.
-    main->showHistory(site);
+    main->versions().showHistory(site);
     ASSERT_TRUE(waitFor([&] { return dialogButton<QWidget>(u"versions.counts"_s) != nullptr; })) << dialogText();
     QStringList counts;
     for (auto* label : dialogButton<QWidget>(u"versions.counts"_s)->findChildren<QLabel*>())
         if (!label->text().isEmpty()) counts << label->text();
     EXPECT_EQ("1 changed | 1 added | 0 removed", counts.join(u" | "_s).toStdString());
-    main->modal()->closeModal();
-    ASSERT_TRUE(waitFor([&] { return main->modal() == nullptr; }));
+    main->dialogs().modal()->closeModal();
+    ASSERT_TRUE(waitFor([&] { return main->dialogs().modal() == nullptr; }));
 
     // Compare: its heading and its list.
-    main->showCompare(site);
+    main->versions().showCompare(site);
     ASSERT_TRUE(waitFor([&] { return dialogSays("since version"); })) << dialogText();
     EXPECT_TRUE(dialogSays("1 changed, 1 added, 0 removed since version " + first->shortID + ".")) << dialogText();
     EXPECT_TRUE(dialogSays("tokens.js | changed")) << dialogText();
