@@ -109,6 +109,9 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* source) {
 struct IdleWatch {
     std::chrono::steady_clock::duration idle;
     std::stop_token stop;
+    std::chrono::steady_clock::duration quietAfter{};
+    const std::function<void()>* onQuiet = nullptr;
+    bool toldQuiet = false;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     curl_off_t moved = 0;
     bool expired = false;
@@ -126,6 +129,11 @@ int watchIdle(void* data, curl_off_t, curl_off_t downloaded, curl_off_t, curl_of
         watch.moved = downloaded + uploaded;
         watch.last = now;
         return 0;
+    }
+    if (watch.onQuiet && *watch.onQuiet && !watch.toldQuiet && now - watch.last >= watch.quietAfter &&
+        watch.quietAfter < watch.idle) {
+        watch.toldQuiet = true;
+        (*watch.onQuiet)();
     }
     if (now - watch.last < watch.idle) return 0;
     watch.expired = true;
@@ -184,6 +192,10 @@ std::variant<Response, NoAnswer> perform(const Request& request) {
     char errorText[CURL_ERROR_SIZE] = {};
     Response response;
     IdleWatch watch{std::max<std::chrono::seconds>(request.idle, std::chrono::seconds(1)), request.stop};
+    if (request.onQuiet && request.quietAfter.count() > 0) {
+        watch.quietAfter = request.quietAfter;
+        watch.onQuiet = &request.onQuiet;
+    }
 
     curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ struct Request {
     // answer held whole.
     std::uint64_t downloadLimit = 0;
     std::chrono::seconds idle{30};
+    // Called once, on the exchange's thread, when nothing has moved either
+    // way for `quietAfter` (when shorter than the idle time): the caller can
+    // say it is still waiting long before the idle time-out gives up.
+    std::chrono::seconds quietAfter{0};
+    std::function<void()> onQuiet = nullptr;
     // Asked before or during the exchange: it ends with a stopped NoAnswer.
     // What was already streamed to downloadTo stays there for the caller.
     std::stop_token stop;

@@ -76,6 +76,8 @@ Status send(http::Request request, std::FILE* source, std::uint64_t size, const 
     request.downloadLimit = maxUploadAnswerBytes;
     request.idle = exchange.idle;
     request.stop = std::move(exchange.stop);
+    request.quietAfter = exchange.quietAfter;
+    request.onQuiet = std::move(exchange.onQuiet);
 
     auto outcome = http::perform(request);
     if (std::ferror(source)) return unreadable();
@@ -133,6 +135,8 @@ Result<std::string> download(std::string_view address, std::string path, std::ui
     request.downloadLimit = limit;
     request.idle = exchange.idle;
     request.stop = std::move(exchange.stop);
+    request.quietAfter = exchange.quietAfter;
+    request.onQuiet = std::move(exchange.onQuiet);
     auto outcome = http::perform(request);
     const bool writeFailed = std::ferror(file.get()) != 0;
     const bool closeFailed = std::fclose(file.release()) != 0;

@@ -48,6 +48,9 @@ struct Words {
 struct Exchange {
     std::chrono::seconds idle{60};
     std::stop_token stop;
+    // As http::Request's: told once when nothing has moved for quietAfter.
+    std::chrono::seconds quietAfter{0};
+    std::function<void()> onQuiet = nullptr;
 };
 
 // The most of an upload's answer that is read: only its status matters, and

@@ -69,6 +69,8 @@ struct VaultGitService::State {
     std::map<std::string, std::pair<int, std::string>> scripted;
     std::map<std::string, LongAnswer> longAnswers;
     std::optional<int> uploadFailure, downloadFailure;
+    std::optional<std::uint64_t> uploadBytesLeft;
+    int failingStatus = 503;
     std::atomic<bool> stalled{false};
 
     explicit State(Wiring w) : wiring(std::move(w)) {}
@@ -263,6 +265,15 @@ void VaultGitService::State::handleUpload(const httplib::Request& req, httplib::
         std::remove(filePath(change).c_str());
         return;
     }
+    if (uploadBytesLeft) {
+        if (received > *uploadBytesLeft) {
+            uploadBytesLeft = 0;
+            res.status = failingStatus;
+            std::remove(filePath(change).c_str());
+            return;
+        }
+        *uploadBytesLeft -= received;
+    }
     if (auto waiting = pending.find(change); waiting != pending.end()) waiting->second.received = received;
     res.status = 200;
 }
@@ -327,6 +338,12 @@ void VaultGitService::answerNext(const std::string& operation, int status, const
 void VaultGitService::answerNextLong(const std::string& operation, LongAnswer answer) {
     std::lock_guard guard(state_->lock);
     state_->longAnswers[operation] = answer;
+}
+
+void VaultGitService::failUploadsPast(std::optional<std::uint64_t> bytes, int status) {
+    std::lock_guard guard(state_->lock);
+    state_->uploadBytesLeft = bytes;
+    state_->failingStatus = status;
 }
 
 void VaultGitService::failNextUpload(int status) {

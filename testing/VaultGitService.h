@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,6 +71,11 @@ public:
     // The next upload or download is answered with this status and no body.
     void failNextUpload(int status);
     void failNextDownload(int status);
+    // Uploads are taken as usual until, from now on, more than `bytes` have
+    // arrived: the upload that goes past and every one after it is answered
+    // with this status and its bytes dropped, as a service that went away
+    // part-way through a send. Off again with failUploadsPast(std::nullopt).
+    void failUploadsPast(std::optional<std::uint64_t> bytes, int status = 503);
     // While on, an upload takes its first bytes and then waits, as a slow
     // line would, until this is turned off (or the emulator ends).
     void stallUploads(bool on);

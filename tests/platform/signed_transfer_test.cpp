@@ -287,4 +287,36 @@ TEST_F(SignedTransferTest, AStalledTransferEndsAtItsIdleTimeOutAndIsNoAnswer) {
     service.releaseStalls();
 }
 
+TEST_F(SignedTransferTest, AQuietTransferIsToldOnceWellBeforeItGivesUpAndAMovingOneNever) {
+    using Clock = std::chrono::steady_clock;
+    int told = 0;
+    Clock::time_point toldAt{};
+    auto exchange = [&](std::chrono::seconds idle) {
+        return transfer::Exchange{idle, {}, 1s, [&] {
+                                      ++told;
+                                      toldAt = Clock::now();
+                                  }};
+    };
+
+    const std::string file = tmp.write("item.locked", std::string(1000, 'u'));
+    const json upload = uploadFor("6f1c1a2e-2222-4aaa-8bbb-000000000009", 1000);
+    service.stallNext(VaultServiceEmulator::Route::upload);
+    auto sent = transfer::upload(file, upload, words, exchange(3s));
+    const auto ended = Clock::now();
+    service.releaseStalls();
+    EXPECT_EQ(outcomeOf(sent).rfind("no answer: Operation timed out", 0), 0u) << outcomeOf(sent);
+    EXPECT_EQ(told, 1);
+    // Told while still waiting, not with the failure.
+    EXPECT_GT(ended - toldAt, 1s);
+
+    // A download that keeps moving, however long it takes in all, is never quiet.
+    told = 0;
+    service.dripDownloads(300ms);
+    const std::string address = addressOf("6f1c1a2e-2222-4aaa-8bbb-00000000000a", std::string(400 * 1024, 'd'));
+    const std::string path = tmp / "down-dripped";
+    auto fetched = transfer::download(address, path, 0, words, exchange(30s));
+    EXPECT_EQ(outcomeOf(fetched), "ok");
+    EXPECT_EQ(told, 0);
+}
+
 }  // namespace

@@ -215,6 +215,23 @@ TEST_F(Refusals, CtrlCDuringASaveLeavesNothingInTheTemporaryFolder) {
     EXPECT_EQ(again.status, 0) << again.last();
 }
 
+TEST_F(Refusals, AVaultThatStopsAnsweringIsToldOnceWhileTheSaveStillWaits) {
+    saved();
+    write("big.bin", std::string(3 << 20, 'b'));
+    service.git().stallUploads(true);
+    extra["OSTREL_GIT_WAIT"] = "4";
+    Ran ran = run({"save", "-m", "big"});
+    service.git().stallUploads(false);
+    EXPECT_EQ(ran.status, 1);
+    const std::string notice = "ostrel: Ostrel Vault isn't answering; still trying\u2026";
+    EXPECT_EQ(std::count(ran.lines.begin(), ran.lines.end(), notice), 1) << ::testing::PrintToString(ran.lines);
+    // Said while waiting, then the failure as before.
+    auto told = std::find(ran.lines.begin(), ran.lines.end(), notice);
+    ASSERT_NE(told, ran.lines.end());
+    EXPECT_NE(told + 1, ran.lines.end());
+    EXPECT_THAT(ran.last(), StartsWith("ostrel: The upload didn't finish (Operation timed out"));
+}
+
 TEST_F(Refusals, ARunSweepsTheWorkFoldersOfRunsThatAreGone) {
     // A process number that no longer runs: a child that has ended and been reaped.
     pid_t gone = ::fork();

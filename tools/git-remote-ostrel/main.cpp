@@ -370,6 +370,7 @@ int main(int argc, char** argv) {
     platform::installServices(services);
     Args args(argv + 1, argv + argc);
     Import::GitHub::hideGivenToken(argc, argv);
+    GitAPI::whenQuiet([] { say("ostrel: " + std::string(GitAPI::quietSentence)); });
     try {
         return ended(run(args, Grant::system(*services.secrets)));
     } catch (const RunFailed& failed) {

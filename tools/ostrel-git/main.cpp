@@ -378,6 +378,7 @@ int main(int argc, char** argv) {
     platform::installServices(services);
     showStandardOutput();
     Import::GitHub::hideGivenToken(argc, argv);
+    GitAPI::whenQuiet([] { tell(std::string(GitAPI::quietSentence)); });
     try {
         const int code = run(argc, argv, *services.secrets);
         Work::clean();

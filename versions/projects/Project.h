@@ -85,6 +85,10 @@ public:
     // Called after each read of a file by a scan, before the file is looked
     // at again to see whether it changed meanwhile; tests change it there.
     std::function<void(const std::string& path)> afterRead;
+    // The most pieces (each at most a megabyte) one change of a send carries.
+    // A send with more goes out as several changes, each committed before the
+    // next is sent: a send cut off part-way keeps what reached the vault.
+    std::size_t piecesPerChange = 64;
 
     // OSTREL_GIT_CACHE when set and not empty (a relative path is taken from
     // the current folder), else "Ostrel Git" in the user's cache folder.
@@ -208,10 +212,13 @@ public:
                                    const ProgressText& progress = {});
 
     // The one way a change of this project reaches the vault: the pieces of
-    // the versions' changed entries that no held pack has, packed into one
-    // file, and a ChangeMeta of the versions and the complete new names,
-    // pushed expecting `tip`. Afterwards the project is as if it had loaded
-    // the new change. Writes no file of the folder.
+    // the versions' changed entries that no held pack has (the vault's chain,
+    // as last loaded, says which it holds), packed, and a ChangeMeta of the
+    // versions and the complete new names, pushed expecting `tip`. Past
+    // piecesPerChange the pieces go first in changes of their own that add no
+    // version and keep the names as they are; the last change carries the rest
+    // and the versions. Afterwards the project is as if it had loaded the new
+    // changes. Writes no file of the folder.
     platform::Status send(const std::vector<Version>& versions, const Names& names,
                           const ProgressText& progress = {});
 
@@ -285,6 +292,10 @@ private:
     // and the versions the description holds, by id.
     platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta,
                                 std::map<std::string, Version> decoded, const ProgressText& progress);
+
+    // One change of a send: these pieces packed, with the versions and names given.
+    platform::Status sendChange(const std::vector<std::string>& pieces, const std::vector<Version>& newVersions,
+                                const Names& newNames, const ProgressText& progress);
 
     std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
     std::map<std::string, Change> changes_;                // by change id, without their records: where to fetch them

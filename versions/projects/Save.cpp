@@ -10,6 +10,7 @@
 #include "versions/store/Json.h"
 #include "versions/store/Pack.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -86,6 +87,22 @@ platform::Status Project::send(const std::vector<Version>& newVersions, const Na
                                 : "Packing " + std::to_string(pieces.size()) + (pieces.size() == 1 ? " piece" : " pieces"));
     }
 
+    // Pieces past one change's share go ahead in changes that add no version:
+    // readers of the chain see nothing new in them, and a send cut off later
+    // leaves them held by the vault, so the next send leaves them out.
+    const std::size_t share = std::max<std::size_t>(1, piecesPerChange);
+    std::size_t start = 0;
+    for (; pieces.size() - start > share; start += share) {
+        const std::vector<std::string> part(pieces.begin() + std::ptrdiff_t(start),
+                                            pieces.begin() + std::ptrdiff_t(start + share));
+        if (auto sent = sendChange(part, {}, names, progress); !sent) return sent;
+    }
+    if (start > 0) pieces.erase(pieces.begin(), pieces.begin() + std::ptrdiff_t(start));
+    return sendChange(pieces, newVersions, newNames, progress);
+}
+
+platform::Status Project::sendChange(const std::vector<std::string>& pieces, const std::vector<Version>& newVersions,
+                                     const Names& newNames, const ProgressText& progress) {
     // The pack is made, locked and sent piece by piece: no copy of it, plain
     // or locked, is ever written to disk.
     auto pack = Pack::Stream::make(pieces, store);

@@ -9,7 +9,10 @@
 #include "versions/store/Failure.h"
 #include "versions/store/Tool.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <cerrno>
 #include <mutex>
 #include <signal.h>
@@ -22,7 +25,53 @@ namespace {
 using nlohmann::json;
 namespace http = platform::http;
 
-constexpr std::chrono::seconds kIdle{60};
+// How long nothing may move before a call or transfer gives up.
+std::chrono::seconds idleTime() {
+    static const std::chrono::seconds idle = [] {
+        constexpr std::chrono::seconds usual{60};
+        const char* text = std::getenv(std::string(GitAPI::waitVariable).c_str());
+        if (!text || !*text) return usual;
+        long seconds = 0;
+        for (const char* c = text; *c; ++c) {
+            if (*c < '0' || *c > '9' || seconds > 3600) return usual;
+            seconds = seconds * 10 + (*c - '0');
+        }
+        return seconds >= 1 && seconds <= 3600 ? std::chrono::seconds(seconds) : usual;
+    }();
+    return idle;
+}
+
+// The quiet after which the user hears that the vault isn't answering: well
+// within the wait, so the notice never comes only with the failure.
+std::chrono::seconds quietTime() { return std::max(std::chrono::seconds(1), idleTime() / 4); }
+
+struct QuietNotice {
+    std::mutex lock;
+    std::function<void()> notice;
+    bool told = false;
+};
+
+QuietNotice& quietNotice() {
+    static QuietNotice shared;
+    return shared;
+}
+
+// What every exchange calls when it has gone quiet; the run's notice, once.
+void tellQuiet() {
+    QuietNotice& quiet = quietNotice();
+    std::function<void()> notice;
+    {
+        std::lock_guard guard(quiet.lock);
+        if (quiet.told || !quiet.notice) return;
+        quiet.told = true;
+        notice = quiet.notice;
+    }
+    notice();
+}
+
+platform::transfer::Exchange exchange(std::stop_token stop) {
+    return {idleTime(), std::move(stop), quietTime(), tellQuiet};
+}
 constexpr std::string_view kBadAnswer = "Bad answer from the server.";
 
 platform::Error failure(std::string sentence) { return Failure(std::move(sentence)).error(); }
@@ -86,7 +135,9 @@ platform::Result<json> GitAPI::call(std::string_view operation, const json& body
         return failure("Ostrel Vault can't be reached (" + why + "). Check your connection and try again.");
     request.headers.emplace_back("Content-Type", "application/json");
     request.headers.emplace_back("Authorization", "Bearer " + token_);
-    request.idle = kIdle;
+    request.idle = idleTime();
+    request.quietAfter = quietTime();
+    request.onQuiet = tellQuiet;
     request.downloadLimit = platform::transfer::maxActionAnswerBytes;
 
     auto outcome = http::perform(request);
@@ -100,19 +151,25 @@ platform::Result<json> GitAPI::call(std::string_view operation, const json& body
 }
 
 platform::Status GitAPI::upload(const std::string& file, const json& target, std::stop_token stop) const {
-    return platform::transfer::upload(file, target, uploadWords(), {kIdle, std::move(stop)});
+    return platform::transfer::upload(file, target, uploadWords(), exchange(std::move(stop)));
 }
 
 platform::Status GitAPI::upload(std::FILE* source, std::uint64_t size, const json& target,
                                 std::stop_token stop) const {
-    return platform::transfer::upload(source, size, target, uploadWords(), {kIdle, std::move(stop)});
+    return platform::transfer::upload(source, size, target, uploadWords(), exchange(std::move(stop)));
 }
 
 platform::Result<std::string> GitAPI::download(std::string_view address, std::uint64_t limit,
                                                std::stop_token stop) const {
     static const auto words = transferWords(false);
     std::string path = platform::files::join(Work::folder(), "down-" + platform::newUUID());
-    return platform::transfer::download(address, std::move(path), limit, words, {kIdle, std::move(stop)});
+    return platform::transfer::download(address, std::move(path), limit, words, exchange(std::move(stop)));
+}
+
+void GitAPI::whenQuiet(std::function<void()> notice) {
+    QuietNotice& quiet = quietNotice();
+    std::lock_guard guard(quiet.lock);
+    quiet.notice = std::move(notice);
 }
 
 void PrintTo(const GitAPI& api, std::ostream* out) { *out << "GitAPI(" << api.server() << ")"; }

@@ -11,8 +11,11 @@
 //
 // Addresses must be https; plain http is allowed only to this computer
 // (127.0.0.0/8, ::1, localhost), where the test emulator listens. Redirects
-// are not followed. The one time limit is an idle one of 60 seconds: a
-// transfer that keeps moving is never cut off.
+// are not followed. The one time limit is an idle one of 60 seconds (or the
+// whole seconds, 1 to 3600, in OSTREL_GIT_WAIT): a transfer that keeps moving
+// is never cut off. One that has had nothing move for a quarter of that is
+// told to whenQuiet's notice, once a run, so the user hears that the vault
+// isn't answering long before the wait gives up.
 //
 // Calls block the calling thread; the tools make one at a time. Nothing in a
 // GitAPI changes after it is made. The token is never logged, printed or put
@@ -42,6 +45,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <iosfwd>
 #include <stop_token>
 #include <string>
@@ -76,6 +80,12 @@ public:
     // or stopped download leaves no file behind.
     platform::Result<std::string> download(std::string_view address, std::uint64_t limit = 0,
                                            std::stop_token stop = {}) const;
+
+    static constexpr std::string_view waitVariable = "OSTREL_GIT_WAIT";
+    // The notice for a vault that has stopped answering: called at most once
+    // a run, on the waiting call's thread, while the call still waits.
+    static void whenQuiet(std::function<void()> notice);
+    static constexpr std::string_view quietSentence = "Ostrel Vault isn't answering; still trying…";
 
     // Shows the server, never the token.
     friend void PrintTo(const GitAPI& api, std::ostream* out);

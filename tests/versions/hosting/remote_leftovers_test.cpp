@@ -58,6 +58,22 @@ TEST_F(RemoteHelper, CtrlCDuringAPushLeavesNoBundleNorEmptyRepositoryAndTheNextP
     EXPECT_EQ(1u, changesOf("app"));
 }
 
+TEST_F(RemoteHelper, APushToAVaultThatStopsAnsweringSaysSoOnceWhileItStillWaits) {
+    ASSERT_EQ(0, sh("git init -q -b main app").status);
+    commitIn("app", "a.txt", "one");
+    service.git().stallUploads(true);
+    auto pushed = sh("cd app && git remote add origin ostrel://app && OSTREL_GIT_WAIT=4 git push origin main");
+    service.git().stallUploads(false);
+    EXPECT_NE(0, pushed.status);
+    const std::string notice = "ostrel: Ostrel Vault isn't answering; still trying\u2026\n";
+    const auto told = pushed.err.find(notice);
+    ASSERT_NE(std::string::npos, told) << pushed.err;
+    EXPECT_EQ(std::string::npos, pushed.err.find(notice, told + 1)) << pushed.err;
+    // The failure follows, as before.
+    EXPECT_NE(std::string::npos, pushed.err.find("The upload didn't finish (Operation timed out", told))
+        << pushed.err;
+}
+
 TEST_F(RemoteHelper, AConnectionWithAnotherKeyNeverAdvisesMakingWhatExists) {
     ASSERT_EQ(0, sh("git init -q -b main app").status);
     commitIn("app", "a.txt", "one");

@@ -280,6 +280,73 @@ TEST_F(SaveTest, TheLoserOfTwoSavesAtOnceIsToldAnotherSaveIsRunning) {
     EXPECT_TRUE(first.save("after", kAna, 4));
 }
 
+// Bytes that neither repeat a piece nor deflate much.
+std::string noise(std::size_t size, std::uint64_t seed) {
+    std::string out(size, '\0');
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (char& c : out) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = static_cast<char>(x >> 56);
+    }
+    return out;
+}
+
+TEST_F(SaveTest, ASaveCutOffWhileSendingKeepsWhatArrivedAndTheNextSendsOnlyTheRest) {
+    // Seven pieces: one of a.txt, then six of big.bin (five whole megabytes and a tail).
+    Project project = started("web", {{"a.txt", "hello"}, {"big.bin", noise((5u << 20) + 100, 7)}});
+    const auto files = treeOf(temp / "web");
+    project.piecesPerChange = 3;
+
+    struct Sent {
+        std::size_t uploads = 0;
+        std::uint64_t bytes = 0;
+    };
+    auto sentSince = [this](std::size_t from) {
+        Sent sent;
+        const auto all = service.requests();
+        for (std::size_t i = from; i < all.size(); ++i) {
+            if (all[i].path.rfind("/git-upload/", 0) != 0) continue;
+            ++sent.uploads;
+            sent.bytes += all[i].bodySize;
+        }
+        return sent;
+    };
+
+    // The vault goes away after three megabytes: within the second change's upload.
+    service.git().failUploadsPast(3u << 20);
+    auto cut = project.save("First", kAna, 1000);
+    service.git().failUploadsPast(std::nullopt);
+    ASSERT_FALSE(cut) << "the save was not cut off";
+    EXPECT_TRUE(project.versions.empty());
+    // What arrived stays in the vault, and adds no version.
+    auto held = vault.chain(project.repo);
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->changes.size(), 1u);
+    auto first = StoreJson::changeMeta(held->changes[0].meta);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->versions.empty());
+    EXPECT_EQ(first->pack.size(), 3u);
+
+    // The next run learns from the vault what it holds and sends the rest only.
+    const std::size_t before = service.requests().size();
+    auto again = Project::open(temp / "web", shared);
+    ASSERT_TRUE(again) << again.error().message;
+    again->piecesPerChange = 3;
+    const Version version = saved(*again, "First");
+    const Sent rest = sentSince(before);
+    EXPECT_EQ(rest.uploads, 2u);
+    // Four pieces: three whole megabytes and the tail, locked; not the five and more of the whole.
+    EXPECT_GT(rest.bytes, 3u << 20);
+    EXPECT_LT(rest.bytes, (3u << 20) + (256u << 10));
+
+    auto copy = Project::clone("web", temp / "copy", shared);
+    ASSERT_TRUE(copy) << copy.error().message;
+    EXPECT_EQ(treeOf(temp / "copy"), files);
+    EXPECT_EQ(copy->head.version, version.id);
+}
+
 TEST_F(SaveTest, NamesResolveInTheirOrder) {
     Project project = started("p");
     auto version = [](const std::string& id, double time, std::vector<std::string> parents = {}) {
