@@ -343,6 +343,10 @@ VaultServiceEmulator::VaultServiceEmulator(std::string token) : state_(std::make
             std::lock_guard guard(s.lock);
             s.seen.push_back(std::move(one));
         }});
+    // A client on a loaded machine may read a long answer slowly: the
+    // library's 5 s write limit would cut it off and look like a lost
+    // connection rather than the answer the test sends.
+    s.server.set_write_timeout(120, 0);
     s.port = s.server.bind_to_any_port("127.0.0.1");
     if (s.port <= 0) throw std::runtime_error("the vault emulator could not listen on 127.0.0.1");
     s.thread = std::thread([&s] { s.server.listen_after_bind(); });
