@@ -33,6 +33,8 @@ protected:
         savedTimeout = OstrelBarSSO::exchangeTimeout;
     }
     ~SignOnTest() override {
+        // The renewal thread calls the hooks, which reach `stored`: it ends first.
+        OstrelBarSSO::stop();
         OstrelBarSSO::exchangeTimeout = savedTimeout;
         OstrelBarSSO::socketPath = [] { return std::string("/nonexistent"); };
     }
