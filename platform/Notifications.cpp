@@ -1,10 +1,12 @@
 #include "platform/Notifications.h"
 
+#include "platform/detail/BusListener.h"
+
 #include <gio/gio.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -115,11 +117,7 @@ bool post(const std::string& name, const std::string& object) {
 
 struct Subscription::State {
     std::function<void(const std::string&)> onPosted;
-    GMainContext* context = nullptr;
-    GDBusConnection* connection = nullptr;
-    guint subscriptionId = 0;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
+    std::unique_ptr<detail::BusListener> listener;  // after onPosted: it goes first
 };
 
 namespace {
@@ -147,42 +145,16 @@ Subscription::Subscription(const std::string& name, const std::string& sender,
     : state_(new State) {
     state_->onPosted = std::move(onPosted);
     if (!isUtf8(name) || !isUtf8(sender)) return;
-    state_->connection = sessionBus();
-    if (!state_->connection) return;
-    state_->context = g_main_context_new();
-    // Signal callbacks are dispatched in the context that is thread-default
-    // when subscribing; the private thread then runs that context.
-    g_main_context_push_thread_default(state_->context);
-    state_->subscriptionId = g_dbus_connection_signal_subscribe(
-        state_->connection, sender.empty() ? nullptr : sender.c_str(), interfaceName, signalName, objectPath,
-        name.c_str(),
-        G_DBUS_SIGNAL_FLAGS_NONE, onSignal, &state_->onPosted, nullptr);
-    g_main_context_pop_thread_default(state_->context);
-    State* state = state_;
-    state_->thread = std::thread([state] {
-        g_main_context_push_thread_default(state->context);
-        while (!state->stopping) g_main_context_iteration(state->context, TRUE);
-        g_main_context_pop_thread_default(state->context);
-    });
+    state_->listener = std::make_unique<detail::BusListener>(
+        sessionBus(), false,
+        detail::BusListener::Match{sender.empty() ? nullptr : sender.c_str(), interfaceName, signalName, objectPath,
+                                   name.c_str()},
+        onSignal, &state_->onPosted);
 }
 
-Subscription::~Subscription() {
-    if (state_->connection) {
-        // After unsubscribing no new call is queued; joining waits out a running one.
-        g_dbus_connection_signal_unsubscribe(state_->connection, state_->subscriptionId);
-        state_->stopping = true;
-        g_main_context_wakeup(state_->context);
-        state_->thread.join();
-        // Drains what GDBus queued for the subscription, releasing its references.
-        while (g_main_context_iteration(state_->context, FALSE)) {
-        }
-        g_main_context_unref(state_->context);
-        g_object_unref(state_->connection);
-    }
-    delete state_;
-}
+Subscription::~Subscription() { delete state_; }
 
-bool Subscription::active() const { return state_->subscriptionId != 0; }
+bool Subscription::active() const { return state_->listener && state_->listener->subscribed(); }
 
 }  // namespace distributed
 }  // namespace platform

@@ -1,20 +1,14 @@
 #include "platform/Wake.h"
 
-#include <gio/gio.h>
+#include "platform/detail/BusListener.h"
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 namespace platform {
 
 struct WakeWatch::State {
     std::function<void()> onWake;
-    GMainContext* context = nullptr;
-    GDBusConnection* connection = nullptr;
-    bool ownConnection = false;  // a private one of ours, not GIO's shared system bus
-    guint subscriptionId = 0;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
+    std::unique_ptr<detail::BusListener> listener;  // after onWake: it goes first
 };
 
 namespace {
@@ -51,39 +45,15 @@ void onSleepSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, c
 
 WakeWatch::WakeWatch(std::function<void()> onWake, const std::string& busAddress) : state_(new State) {
     state_->onWake = std::move(onWake);
-    state_->connection = connect(busAddress);
-    state_->ownConnection = !busAddress.empty();
-    if (!state_->connection) return;
-    state_->context = g_main_context_new();
-    // Callbacks are dispatched in the context that is thread-default when subscribing.
-    g_main_context_push_thread_default(state_->context);
-    state_->subscriptionId = g_dbus_connection_signal_subscribe(
-        state_->connection, logindName, managerInterface, sleepSignal, logindPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, onSleepSignal, &state_->onWake, nullptr);
-    g_main_context_pop_thread_default(state_->context);
-    State* state = state_;
-    state_->thread = std::thread([state] {
-        g_main_context_push_thread_default(state->context);
-        while (!state->stopping) g_main_context_iteration(state->context, TRUE);
-        g_main_context_pop_thread_default(state->context);
-    });
+    // A test's own bus is a private connection of ours; the system bus is GIO's shared one.
+    state_->listener = std::make_unique<detail::BusListener>(
+        connect(busAddress), !busAddress.empty(),
+        detail::BusListener::Match{logindName, managerInterface, sleepSignal, logindPath, nullptr}, onSleepSignal,
+        &state_->onWake);
 }
 
-WakeWatch::~WakeWatch() {
-    if (state_->connection) {
-        g_dbus_connection_signal_unsubscribe(state_->connection, state_->subscriptionId);
-        state_->stopping = true;
-        g_main_context_wakeup(state_->context);
-        state_->thread.join();
-        while (g_main_context_iteration(state_->context, FALSE)) {
-        }
-        g_main_context_unref(state_->context);
-        if (state_->ownConnection) g_dbus_connection_close_sync(state_->connection, nullptr, nullptr);
-        g_object_unref(state_->connection);
-    }
-    delete state_;
-}
+WakeWatch::~WakeWatch() { delete state_; }
 
-bool WakeWatch::active() const { return state_->connection != nullptr; }
+bool WakeWatch::active() const { return state_->listener->connected(); }
 
 }  // namespace platform
