@@ -380,6 +380,7 @@ TEST_F(SignOnTest, ARenewalThatFellDueWhileTheComputerSleptHappensAtWake) {
         { std::lock_guard g(stored.mutex); if (!stored.kept.empty()) break; }
         std::this_thread::sleep_for(10ms);
     }
+    OstrelBarSSO::stop();  // its clock is this test's own
     std::lock_guard g(stored.mutex);
     EXPECT_EQ(stored.kept.size(), 1u) << "the renewed token replaces the one that was running out";
 }
