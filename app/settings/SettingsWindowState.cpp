@@ -1,4 +1,4 @@
-#include "app/SettingsWindowState.h"
+#include "app/settings/SettingsWindowState.h"
 
 #include "language/L.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the Settings page shows, as one plain value read at each rebuild:
 // from the live account, GitHub and settings sync, or from the demo's fixed
-// preview. The cards are drawn from this value alone, so a preview and the
-// live page are the same drawing; only `live` says whether the page may act.
+// preview. The cards draw the account, GitHub and sync from this value alone,
+// so a preview and the live page are the same drawing; only `live` says
+// whether the page may act.
 
 #include "git/GitHub.h"
 #include "sync/AppDocuments.h"
