@@ -4,6 +4,7 @@
 #include "app/settings/GitHubCard.h"
 #include "app/settings/ThisComputerCard.h"
 #include "config/AppConfig.h"
+#include "config/Preferences.h"
 #include "family/core/Account.h"
 #include "family/views/OTRoomKeeper.h"
 #include "language/L.h"
@@ -26,7 +27,7 @@ QRect SettingsWindowController::grownFrame(const QRect& old, int contentHeight) 
 }
 
 SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, Hooks hooks, QObject* parent)
-    : QObject(parent), hooks_(std::move(hooks)) {
+    : QObject(parent), loginItem_(std::move(loginItem)), hooks_(std::move(hooks)) {
     auto* window = new FilledView(OT::background());
     window_ = window;
     window_->setWindowTitle(qs(L::t("Settings", "الإعدادات")));
@@ -54,7 +55,7 @@ SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, H
     columnLayout_->setSpacing(static_cast<int>(OTSpace::m));
     scroll->setWidget(column_);
     outer->addWidget(scroll, 1);
-    makeCards(std::move(loginItem));
+    makeCards();
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window_->move(screen->availableGeometry().center() - QPoint(width / 2, 300));
@@ -92,7 +93,7 @@ QWidget* SettingsWindowController::makeBar() {
 
 // The page: the title, then each section's heading over its card. The cards
 // stay for the window's life and refill themselves at each rebuild.
-void SettingsWindowController::makeCards(shell::LoginItem loginItem) {
+void SettingsWindowController::makeCards() {
     account_ = new AccountCard({hooks_.account.signIn, hooks_.account.signOut, hooks_.preferences});
     GitHubCard::Hooks gitHub{hooks_.github};
     gitHub.open = hooks_.open;
@@ -100,7 +101,7 @@ void SettingsWindowController::makeCards(shell::LoginItem loginItem) {
     gitHub.comeForward = [this] { comeForward(); };
     gitHub.chose = [this](const std::vector<GitHub::Repo>& chosen) { handChosen(chosen); };
     gitHub_ = new GitHubCard(std::move(gitHub));
-    thisComputer_ = new ThisComputerCard(std::move(loginItem), hooks_.preferences);
+    thisComputer_ = new ThisComputerCard(loginItem_, hooks_.preferences);
     others_ = new OtherComputersCard({hooks_.others, hooks_.chooseFolder, hooks_.home});
 
     // Shown at once, so the page is measured before the window first shows.
@@ -153,7 +154,21 @@ SettingsSources SettingsWindowController::liveSources() const {
     sources.gitHubConnected = [github = hooks_.github] { return github.isConnected(); };
     sources.gitHubLogin = [github = hooks_.github] { return github.login(); };
     sources.others = hooks_.others.read;
+    sources.thisComputer = [store = hooks_.preferences, login = loginItem_] {
+        return ThisComputerSettings{Preferences::showsInMenuBar(*store), Preferences::checksWeekly(*store),
+                                    login.isEnabled(), L::choice()};
+    };
     return sources;
+}
+
+// The preview's fixed account, GitHub and sync, with this computer's own
+// settings as they are.
+std::function<SettingsState()> SettingsWindowController::previewReader(const Preview& preview) const {
+    return [fixed = preview.state(), thisComputer = liveSources().thisComputer] {
+        SettingsState state = fixed;
+        state.thisComputer = thisComputer();
+        return state;
+    };
 }
 
 void SettingsWindowController::refresh(bool fetch) {
@@ -163,7 +178,7 @@ void SettingsWindowController::refresh(bool fetch) {
 
 void SettingsWindowController::setPreview(std::optional<Preview> preview) {
     if (preview) {
-        read_ = [fixed = preview->state()] { return fixed; };
+        read_ = previewReader(*preview);
         gitHub_->preview(preview->code, preview->chosen);
     } else {
         read_ = [sources = liveSources()] { return sources.read(); };
@@ -176,7 +191,7 @@ void SettingsWindowController::build() {
     state_ = read_();
     account_->show(state_);
     gitHub_->show(state_);
-    thisComputer_->show();
+    thisComputer_->show(state_);
     others_->show(state_);
     resize();
 }

@@ -97,13 +97,15 @@ public:
 
 private:
     QWidget* makeBar();
-    void makeCards(shell::LoginItem loginItem);
+    void makeCards();
     void watchNews();
     SettingsSources liveSources() const;
+    std::function<SettingsState()> previewReader(const Preview& preview) const;
     void comeForward();
     void handChosen(const std::vector<GitHub::Repo>& chosen);
     void resize();
 
+    shell::LoginItem loginItem_;
     Hooks hooks_;
     QWidget* window_;
     QWidget* column_;

@@ -30,6 +30,15 @@ std::string otherComputersLine(bool hasDestination, bool connected, const std::s
 // Sync as a page shows it when nothing reports on it: the vault app missing.
 OtherComputers noOtherComputers();
 
+// What the "On this computer" card shows: this computer's own settings, the
+// same under a preview.
+struct ThisComputerSettings {
+    bool showsInTray = false;
+    bool checksWeekly = false;
+    bool opensAtLogin = false;
+    std::string language = "auto";  // the stored choice: "auto", "en" or "ar"
+};
+
 struct SettingsState {
     // False for a preview: the page then offers nothing that would reach the
     // user's vault or clone into their folders.
@@ -39,6 +48,7 @@ struct SettingsState {
     bool gitHubConnected = false;
     std::optional<std::string> gitHubLogin;
     OtherComputers others;
+    ThisComputerSettings thisComputer;
 };
 
 // Where a live page reads from; an empty source reads as nothing there.
@@ -48,12 +58,14 @@ struct SettingsSources {
     std::function<bool()> gitHubConnected;
     std::function<std::optional<std::string>()> gitHubLogin;
     std::function<OtherComputers()> others;
+    std::function<ThisComputerSettings()> thisComputer;
 
     SettingsState read() const;
 };
 
 // A fixed state shown instead of the live account, GitHub and sync state
-// (the demo's pictures). Signed in as `email`.
+// (the demo's pictures). Signed in as `email`. This computer's own settings
+// are not part of it: whoever shows a preview reads them live.
 struct SettingsPreview {
     std::string email;
     std::optional<std::string> gitHub;  // connected as this login; none: not connected

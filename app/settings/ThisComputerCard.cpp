@@ -29,28 +29,29 @@ ThisComputerCard::ThisComputerCard(shell::LoginItem loginItem, std::shared_ptr<p
                                    QWidget* parent)
     : SettingsCard(parent), loginItem_(std::move(loginItem)), preferences_(std::move(preferences)) {}
 
-void ThisComputerCard::show() {
+void ThisComputerCard::show(const SettingsState& state) {
+    const ThisComputerSettings& here = state.thisComputer;
     QPointer<ThisComputerCard> self(this);
     QList<QWidget*> rows;
     rows.push_back(switchRow(tr2("Show in the tray", "اعرض في علبة النظام"),
                              tr2("How much is safe to free, one click away. Closing the window keeps it there.",
                                  "ما يمكن إفراغه بأمان، على بُعد نقرة. ويبقى هناك عند إغلاق النافذة."),
-                             Preferences::showsInMenuBar(*preferences_),
+                             here.showsInTray,
                              [store = preferences_](bool on) { Preferences::setShowsInMenuBar(*store, on); }));
     rows.push_back(switchRow(tr2("Check every week", "افحص كل أسبوع"),
                              tr2("Looks again by itself while it's open, and tells you when 5 GB or more can go.",
                                  "يفحص مجددًا تلقائيًا وهو مفتوح، ويخبرك حين يمكن إفراغ 5 غيغابايت أو أكثر."),
-                             Preferences::checksWeekly(*preferences_),
+                             here.checksWeekly,
                              [store = preferences_](bool on) { Preferences::setChecksWeekly(*store, on); }));
     rows.push_back(switchRow(tr2("Open at login", "افتح عند تسجيل الدخول"),
                              tr2("Starts quietly in the tray when you log in.",
                                  "يبدأ بهدوء في علبة النظام عند تسجيل دخولك."),
-                             loginItem_.isEnabled(), [self](bool on) {
+                             here.opensAtLogin, [self](bool on) {
                                  if (self) self->loginToggled(on);
                              }));
     auto* language = new OTSegmented({tr2("System language", "لغة النظام"), QStringLiteral("English"),
                                       QStringLiteral("العربية")},
-                                     std::nullopt, shell::languageSegment(L::choice()));
+                                     std::nullopt, shell::languageSegment(here.language));
     language->setAccessibleName(tr2("Language", "اللغة"));
     language->onChange = [self](int segment) {
         if (self) self->languageChosen(segment);

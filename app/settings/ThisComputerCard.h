@@ -1,13 +1,12 @@
 #pragma once
 // The Settings page's card for this computer: the tray and weekly-check
-// switches (the app's defaults store), open at login (the desktop's
-// autostart entry) and the interface language. These are this computer's
-// own settings, read from where they are kept at each show, so a preview of
-// the account and sync shows them as they are. A switch the desktop refuses
-// goes back with a warning; another language asks to reopen the app. GUI
-// thread only.
+// switches (written to the app's defaults store), open at login (the
+// desktop's autostart entry) and the interface language, shown as the state
+// has them. A switch the desktop refuses goes back with a warning; another
+// language asks to reopen the app. GUI thread only.
 
 #include "app/settings/SettingsCard.h"
+#include "app/settings/SettingsWindowState.h"
 #include "app/shell/ThisComputer.h"
 #include "platform/Defaults.h"
 
@@ -20,7 +19,7 @@ public:
     ThisComputerCard(shell::LoginItem loginItem, std::shared_ptr<platform::Defaults> preferences,
                      QWidget* parent = nullptr);
 
-    void show();
+    void show(const SettingsState& state);
 
 private:
     void loginToggled(bool on);

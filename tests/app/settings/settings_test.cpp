@@ -710,6 +710,26 @@ TEST_P(SettingsCards, APreviewOffersNoWayToConnectOrBringBack) {
     EXPECT_TRUE(showsText(w, QStringLiteral("~/Developer/shop")));
 }
 
+// A preview stands in for the account, GitHub and sync only: this
+// computer's switches show as they are stored.
+TEST_P(SettingsCards, APreviewShowsThisComputersOwnSwitches) {
+    const auto store = platform::inPlace().defaults;
+    Preferences::setShowsInMenuBar(*store, true);
+    Preferences::setChecksWeekly(*store, true);
+    QWidget* w = make();
+    SettingsWindowController::Preview preview;
+    preview.email = "ada@northwind.example";
+    settings->setPreview(preview);
+    for (const QString& name : {tr("Show in the tray", "اعرض في علبة النظام"), tr("Check every week", "افحص كل أسبوع")}) {
+        SCOPED_TRACE(name.toStdString());
+        OTSwitch* shown = nullptr;
+        for (QWidget* child : w->findChildren<QWidget*>())
+            if (auto* s = dynamic_cast<OTSwitch*>(child); s && s->accessibleName() == name && s->isVisibleTo(w)) shown = s;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isChecked());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, SettingsCards,
                          ::testing::Values(Language{"English", false}, Language{"Arabic", true}),
                          [](const auto& info) { return std::string(info.param.name); });
