@@ -141,9 +141,7 @@ void SettingsWindowController::watchNews() {
 }
 
 void SettingsWindowController::showWindow() {
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    comeForward();
     refresh(true);
 }
 
