@@ -1,7 +1,7 @@
 #include "app/AppRoot.h"
 
 #include "app/DemoScript.h"
-#include "app/SettingsWindow.h"
+#include "app/settings/SettingsWindow.h"
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
 #include "family/core/Account.h"

@@ -7,7 +7,7 @@
 // it hands to what it makes (`bundle`), and the vault destination when this
 // run has one, come from the composition root.
 
-#include "app/SettingsWindow.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/AppLink.h"
 #include "app/shell/LaunchFlags.h"
 #include "app/shell/MenuModel.h"

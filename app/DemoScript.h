@@ -11,7 +11,7 @@
 // The sandbox is built on the thread pool while the window stays responsive;
 // the first scan starts when it is ready. It is removed when the app quits.
 
-#include "app/SettingsWindow.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/DemoProjects.h"
 #include "app/shell/LaunchFlags.h"
 #include "app/shell/UpdateCheck.h"

@@ -1,5 +1,5 @@
 #include "app/AppRoot.h"
-#include "app/SettingsWindow.h"
+#include "app/settings/SettingsWindow.h"
 #include "family/views/OTRoomKeeper.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Toast.h"

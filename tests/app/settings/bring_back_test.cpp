@@ -3,7 +3,7 @@
 // sync's own documents, so a project that came back leaves it.
 
 #include "app/AppRoot.h"
-#include "app/SettingsWindow.h"
+#include "app/settings/SettingsWindow.h"
 #include "tests/git/VersionsToolFixture.h"
 
 #include "language/L.h"
@@ -157,7 +157,7 @@ TEST_F(BringingBack, TheButtonClonesFromTheVaultOrSaysWhyNot) {
         ASSERT_TRUE(button->isEnabled());
         const int before = clones();
         button->click();
-        ASSERT_TRUE(waitFor([&] { return settings->bringing().empty(); }));
+        ASSERT_TRUE(waitFor([&] { return settings->otherComputers().bringing().empty(); }));
         EXPECT_EQ(clones() - before, row.clones ? 1 : 0);
         const std::string toast = Toast::shownText().toStdString();
         EXPECT_TRUE(toast.starts_with(row.toast)) << toast;

@@ -1,5 +1,6 @@
 #include "app/AppRoot.h"
-#include "app/SettingsWindow.h"
+#include "app/settings/GitHubCard.h"
+#include "app/settings/SettingsWindow.h"
 #include "config/Preferences.h"
 #include "family/core/Account.h"
 #include "family/views/OTSignIn.h"
@@ -359,7 +360,7 @@ protected:
     void connectAndShowCode() {
         gated = true;
         buttonTitled(settings->window(), tr("Connect GitHub", "اربط GitHub"))->click();
-        ASSERT_TRUE(waitFor([this] { return settings->gitHubCode().has_value(); }));
+        ASSERT_TRUE(waitFor([this] { return settings->gitHub().code().has_value(); }));
         ASSERT_TRUE(waitFor([this] { return gate->someoneAsleep(); }));
     }
 };
@@ -429,7 +430,7 @@ TEST_P(SettingsCards, ConnectingShowsTheCopiedCodeThenConnectsWithAToast) {
     // The toast comes once the login was read, which may be after the page's rebuild.
     EXPECT_TRUE(waitFor([] { return Toast::shownText().contains(QStringLiteral("@octo")); }))
         << Toast::shownText().toStdString();
-    EXPECT_FALSE(settings->gitHubCode());
+    EXPECT_FALSE(settings->gitHub().code());
 }
 
 struct Ending {
@@ -458,29 +459,46 @@ TEST_P(SettingsCards, AFailedSignInLeavesTheConnectButtonUnderItsSentence) {
                                    {"expires_in", 900}, {"interval", 5}});
         if (!ending.pollAnswer.is_null()) github.setPollAnswers({ending.pollAnswer});
         buttonTitled(w, tr("Connect GitHub", "اربط GitHub"))->click();
-        ASSERT_TRUE(waitFor([&] { return settings->gitHubProblem().has_value(); }));
-        EXPECT_FALSE(settings->gitHubCode());
+        ASSERT_TRUE(waitFor([&] { return settings->gitHub().problem().has_value(); }));
+        EXPECT_FALSE(settings->gitHub().code());
         EXPECT_FALSE(client.isConnected());
         if (*ending.en && !GetParam().arabic) {
-            EXPECT_EQ(*settings->gitHubProblem(), ending.en);
+            EXPECT_EQ(*settings->gitHub().problem(), ending.en);
         }
-        EXPECT_TRUE(showsText(w, QString::fromStdString(*settings->gitHubProblem())));
+        EXPECT_TRUE(showsText(w, QString::fromStdString(*settings->gitHub().problem())));
         EXPECT_NE(buttonTitled(w, tr("Connect GitHub", "اربط GitHub")), nullptr);
     }
+}
+
+// The page rebuilds from a new state at any time (sync's news, the account);
+// the GitHub card keeps its sign-in under way through it.
+TEST_P(SettingsCards, ARebuildWhileSigningInKeepsTheCodeAndItsWait) {
+    QWidget* w = make();
+    connectAndShowCode();
+    others.line = "Synced a moment ago";
+    settings->build();
+    EXPECT_TRUE(showsText(w, QStringLiteral("Synced a moment ago")));
+    EXPECT_TRUE(showsText(w, QStringLiteral("WDJB-MJHT")));
+    ASSERT_NE(buttonTitled(w, tr("Open GitHub again", "افتح GitHub مجددًا")), nullptr);
+    EXPECT_EQ(buttonTitled(w, tr("Connect GitHub", "اربط GitHub")), nullptr);
+    gate->open();
+    ASSERT_TRUE(waitFor([this] { return client.isConnected(); }));
+    ASSERT_TRUE(waitFor([&] { return showsText(w, QStringLiteral("@octo")); }));
+    EXPECT_FALSE(showsText(w, QStringLiteral("WDJB-MJHT")));
 }
 
 TEST_P(SettingsCards, CancellingWhileTheWaitSleepsChangesNothingWhenItReturns) {
     QWidget* w = make();
     connectAndShowCode();
     buttonTitled(w, tr("Cancel", "إلغاء"))->click();
-    EXPECT_FALSE(settings->gitHubCode());
+    EXPECT_FALSE(settings->gitHub().code());
     EXPECT_NE(buttonTitled(w, tr("Connect GitHub", "اربط GitHub")), nullptr);
     gate->open();  // the emulator would grant the token now
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(100);
     EXPECT_FALSE(client.isConnected());
-    EXPECT_FALSE(settings->gitHubProblem());
-    EXPECT_FALSE(settings->gitHubCode());
+    EXPECT_FALSE(settings->gitHub().problem());
+    EXPECT_FALSE(settings->gitHub().code());
 }
 
 json entry(const std::string& fullName) {
@@ -494,7 +512,7 @@ TEST_P(SettingsCards, ChosenRepositoriesAreCountedAndShownAsTags) {
     for (int i = 1; i <= 12; ++i) twelve.push_back(entry("octo/repo-" + std::to_string(i)));
     github.addInstallation(1, twelve);
     QWidget* w = make();
-    ASSERT_TRUE(waitFor([&] { return settings->chosen() && settings->chosen()->size() == 12; }));
+    ASSERT_TRUE(waitFor([&] { return settings->gitHub().chosen() && settings->gitHub().chosen()->size() == 12; }));
     EXPECT_TRUE(showsText(w, tr("12 repositories · read-only", "١٢ مستودعًا • للقراءة فقط")))
         << texts(w).join(QStringLiteral(" | ")).toStdString();
     auto* tags = first<TagFlow>(w);
@@ -509,17 +527,17 @@ TEST_P(SettingsCards, ComingBackWhileChoosingEndsTheChoiceOnceGitHubAnswers) {
     signInToGitHub();
     github.addInstallation(1, json::array({entry("octo/alpha")}));
     QWidget* w = make();
-    ASSERT_TRUE(waitFor([&] { return settings->chosen() && settings->chosen()->size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return settings->gitHub().chosen() && settings->gitHub().chosen()->size() == 1; }));
     EXPECT_TRUE(showsText(w, tr("1 repository · read-only", "مستودع واحد • للقراءة فقط")));
     gated = true;  // the watch sleeps until the test is done
     buttonTitled(w, tr("Change", "غيّر"))->click();
-    EXPECT_TRUE(settings->choosing());
+    EXPECT_TRUE(settings->gitHub().choosing());
     EXPECT_TRUE(showsText(w, tr("Waiting for your choice on GitHub…", "في انتظار اختيارك على GitHub…")));
     EXPECT_EQ(opened.back(), client.chooseRepositoriesLink());
     EXPECT_EQ(buttonTitled(w, tr("Change", "غيّر")), nullptr);
 
     settings->becameActive();
-    ASSERT_TRUE(waitFor([&] { return !settings->choosing(); }));
+    ASSERT_TRUE(waitFor([&] { return !settings->gitHub().choosing(); }));
     EXPECT_TRUE(showsText(w, tr("1 repository · read-only", "مستودع واحد • للقراءة فقط")));
 }
 
@@ -538,8 +556,8 @@ TEST_P(SettingsCards, APreviewKeepsItsStateThroughGitHubsNews) {
     EXPECT_EQ(first<family::OTSignIn>(w), nullptr);
     EXPECT_TRUE(showsText(w, QStringLiteral("ada@northwind.example")));
     EXPECT_TRUE(showsText(w, QStringLiteral("@northwind-dev")));
-    ASSERT_TRUE(settings->chosen());
-    EXPECT_EQ(settings->chosen()->size(), 3u);
+    ASSERT_TRUE(settings->gitHub().chosen());
+    EXPECT_EQ(settings->gitHub().chosen()->size(), 3u);
 }
 
 struct SyncState {
@@ -604,27 +622,27 @@ TEST_P(SettingsCards, BringingBackStartsOnceAndNeverWritesOutsideHome) {
     EXPECT_TRUE(showsText(w, QStringLiteral("~/Work/clients")));
     EXPECT_TRUE(showsText(w, tr("versions kept on another computer", "نسخه محفوظة على حاسوب آخر")));
 
-    settings->bringBackPressed("shop");
-    settings->bringBackPressed("shop");
+    settings->otherComputers().bringBackPressed("shop");
+    settings->otherComputers().bringBackPressed("shop");
     ASSERT_EQ(broughtBack.size(), 1u);
     EXPECT_EQ(broughtBack[0], "shop -> " + home.path() + "/Developer/shop");
-    EXPECT_TRUE(settings->bringing().count("shop"));
+    EXPECT_TRUE(settings->otherComputers().bringing().count("shop"));
     bringBackDone(platform::Result<std::string>(home.path() + "/Developer/shop"));
-    EXPECT_FALSE(settings->bringing().count("shop"));
+    EXPECT_FALSE(settings->otherComputers().bringing().count("shop"));
     EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("shop"))) << Toast::shownText().toStdString();
 
     // A path from another computer that leaves home is refused before any
     // clone, and the user is asked where the project should go instead.
-    settings->bringBackPressed("-o=evil");
+    settings->otherComputers().bringBackPressed("-o=evil");
     EXPECT_EQ(broughtBack.size(), 1u);
-    EXPECT_FALSE(settings->bringing().count("-o=evil"));
+    EXPECT_FALSE(settings->otherComputers().bringing().count("-o=evil"));
     EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("escape"))) << Toast::shownText().toStdString();
     ASSERT_EQ(chooserTitles.size(), 1u);
     EXPECT_NE(chooserTitles[0].find("escape"), std::string::npos) << chooserTitles[0];
     chooserAnswer(home.path() + "/Elsewhere");
     ASSERT_EQ(broughtBack.size(), 2u);
     EXPECT_EQ(broughtBack[1], "-o=evil -> " + home.path() + "/Elsewhere/escape");
-    EXPECT_TRUE(settings->bringing().count("-o=evil"));
+    EXPECT_TRUE(settings->otherComputers().bringing().count("-o=evil"));
 }
 
 // Synced places where a clone's programs would run at the next login, or
@@ -633,15 +651,15 @@ TEST_P(SettingsCards, BringingBackIntoAStartUpFolderAsksWhereInstead) {
     others.connected = others.hasDestination = true;
     others.missingProjects = {{"hooks", "hooks", "~/.config/autostart/hooks"}, {"bin", "bin", "~/.local/bin/tools"}};
     make();
-    settings->bringBackPressed("hooks");
+    settings->otherComputers().bringBackPressed("hooks");
     EXPECT_TRUE(broughtBack.empty());
     ASSERT_EQ(chooserTitles.size(), 1u);
     EXPECT_TRUE(Toast::shownText().contains(QStringLiteral("~/.config/autostart/hooks"))) << Toast::shownText().toStdString();
     chooserAnswer(std::nullopt);
     EXPECT_TRUE(broughtBack.empty());
-    EXPECT_TRUE(settings->bringing().empty());
+    EXPECT_TRUE(settings->otherComputers().bringing().empty());
 
-    settings->bringBackPressed("bin");
+    settings->otherComputers().bringBackPressed("bin");
     ASSERT_EQ(chooserTitles.size(), 2u);
     chooserAnswer(home.path() + "/Code");
     ASSERT_EQ(broughtBack.size(), 1u);
@@ -654,11 +672,11 @@ TEST_P(SettingsCards, FinishingAChoiceHandsTheRepositoriesToTheWindow) {
     github.addInstallation(1, json::array({entry("octo/alpha")}));
     windowTakesChosen = true;
     QWidget* w = make();
-    ASSERT_TRUE(waitFor([&] { return settings->chosen() && settings->chosen()->size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return settings->gitHub().chosen() && settings->gitHub().chosen()->size() == 1; }));
     gated = true;
     buttonTitled(w, tr("Change", "غيّر"))->click();
     settings->becameActive();
-    ASSERT_TRUE(waitFor([&] { return !settings->choosing(); }));
+    ASSERT_TRUE(waitFor([&] { return !settings->gitHub().choosing(); }));
     ASSERT_EQ(handedToWindow.size(), 1u);
     EXPECT_EQ(handedToWindow[0], (std::vector<std::string>{"octo/alpha"}));
     EXPECT_FALSE(w->isVisible()) << "the window takes over";
@@ -684,12 +702,32 @@ TEST_P(SettingsCards, APreviewOffersNoWayToConnectOrBringBack) {
     EXPECT_EQ(buttonTitled(w, tr("Connect Ostrel Vault", "اربط Ostrel Vault")), nullptr);
     ASSERT_NE(buttonTitled(w, tr("Bring back", "أعد")), nullptr);
     EXPECT_FALSE(buttonTitled(w, tr("Bring back", "أعد"))->isEnabled());
-    settings->bringBackPressed("tokens");
+    settings->otherComputers().bringBackPressed("tokens");
     EXPECT_TRUE(broughtBack.empty());
 
     settings->setPreview(std::nullopt);
     EXPECT_TRUE(settings->state().live);
     EXPECT_TRUE(showsText(w, QStringLiteral("~/Developer/shop")));
+}
+
+// A preview stands in for the account, GitHub and sync only: this
+// computer's switches show as they are stored.
+TEST_P(SettingsCards, APreviewShowsThisComputersOwnSwitches) {
+    const auto store = platform::inPlace().defaults;
+    Preferences::setShowsInMenuBar(*store, true);
+    Preferences::setChecksWeekly(*store, true);
+    QWidget* w = make();
+    SettingsWindowController::Preview preview;
+    preview.email = "ada@northwind.example";
+    settings->setPreview(preview);
+    for (const QString& name : {tr("Show in the tray", "اعرض في علبة النظام"), tr("Check every week", "افحص كل أسبوع")}) {
+        SCOPED_TRACE(name.toStdString());
+        OTSwitch* shown = nullptr;
+        for (QWidget* child : w->findChildren<QWidget*>())
+            if (auto* s = dynamic_cast<OTSwitch*>(child); s && s->accessibleName() == name && s->isVisibleTo(w)) shown = s;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isChecked());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, SettingsCards,

@@ -1,4 +1,4 @@
-#include "app/SettingsWindowState.h"
+#include "app/settings/SettingsWindowState.h"
 
 #include "language/L.h"
 
@@ -24,6 +24,7 @@ SettingsState SettingsSources::read() const {
     state.gitHubConnected = gitHubConnected && gitHubConnected();
     if (state.gitHubConnected && gitHubLogin) state.gitHubLogin = gitHubLogin();
     state.others = others ? others() : noOtherComputers();
+    if (thisComputer) state.thisComputer = thisComputer();
     return state;
 }
 
