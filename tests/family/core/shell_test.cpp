@@ -29,8 +29,12 @@ TEST(FamilyInTheShell, ASignInReplyLinkSignsInAndQuittingReportsIdleOnce) {
     family_test::ScopedFamilyStores stores;
     shell::ShellServices services;
     std::vector<std::string> opened;
-    shell::addFamily(services,
-                     {[&](const std::string& url) { opened.push_back(url); }, {}, platform::Clock::now, stores.secrets(), {}, {}});
+    shell::FamilyHost host;
+    host.openInBrowser = [&](const std::string& url) { opened.push_back(url); };
+    host.clock = platform::Clock::now;
+    host.secrets = stores.secrets();
+    host.familySuite = stores.sharedStore();
+    shell::addFamily(services, host);
     const auto now = platform::Clock::now();
 
     services.signIn();
@@ -56,9 +60,11 @@ TEST(FamilyInTheShell, SigningOutRunsOnThePoolThatQuittingWaitsForAndAnswersOnTh
     family_test::ScopedFamilyStores stores;
     std::vector<std::function<void()>> pool;
     std::vector<std::function<void()>> gui;
-    shell::FamilyHost host{{}, [&](std::function<void()> work) { gui.push_back(std::move(work)); },
-                           platform::Clock::now, stores.secrets(), {},
-                           [&](std::function<void()> work) { pool.push_back(std::move(work)); }};
+    shell::FamilyHost host;
+    host.onMain = [&](std::function<void()> work) { gui.push_back(std::move(work)); };
+    host.clock = platform::Clock::now;
+    host.secrets = stores.secrets();
+    host.inBackground = [&](std::function<void()> work) { pool.push_back(std::move(work)); };
     shell::ShellServices services;
     shell::addFamily(services, host);
     bool done = false;

@@ -54,7 +54,8 @@ QWidget* connectPage() {
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(OTSpace::l, OTSpace::l, OTSpace::l, OTSpace::l);
     inside->addWidget(caption(tr2("Let in without asking", "السماح دون سؤال")));
-    inside->addWidget(new family::OTTrustedAppsList());
+    // No store: every box starts on, and ticking one keeps nothing of the app's.
+    inside->addWidget(new family::OTTrustedAppsList(family::OTTrust({})));
     line->addWidget(card, 0, Qt::AlignTop);
     return s.done();
 }
