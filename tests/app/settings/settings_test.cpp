@@ -2,7 +2,7 @@
 #include "app/SettingsWindow.h"
 #include "config/Preferences.h"
 #include "family/core/Account.h"
-#include "family/views/OTSignIn.h"
+#include "ui/family/OTSignIn.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"

@@ -2,9 +2,9 @@
 // and the connect sheet.
 
 #include "config/AppConfig.h"
-#include "family/views/OTConnectSheet.h"
-#include "family/views/OTSignIn.h"
-#include "family/views/OTTrustedAppsList.h"
+#include "ui/family/OTConnectSheet.h"
+#include "ui/family/OTSignIn.h"
+#include "ui/family/OTTrustedAppsList.h"
 #include "platform/Defaults.h"
 #include "ui/kit/gallery/GalleryParts.h"
 

@@ -1,4 +1,4 @@
-#include "family/views/OTTrustedAppsList.h"
+#include "ui/family/OTTrustedAppsList.h"
 
 #include "family/core/Trust.h"
 #include "language/L.h"

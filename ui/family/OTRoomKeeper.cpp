@@ -1,4 +1,4 @@
-#include "family/views/OTRoomKeeper.h"
+#include "ui/family/OTRoomKeeper.h"
 
 #include "platform/Notifications.h"
 #include "ui/kit/Background.h"
