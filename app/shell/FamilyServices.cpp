@@ -32,6 +32,8 @@ FamilyHost familyHost(const platform::Services& bundle) {
     host.defaults = bundle.defaults;
     host.familySuite = bundle.familySuite;
     host.tellFamily = bundle.tellFamily;
+    if (!bundle.environment.dataHome.empty())
+        host.barSocket = bundle.environment.dataHome + "/" + family::OstrelBarSSO::socketName;
     return host;
 }
 
@@ -41,7 +43,7 @@ void addFamily(ShellServices& services, FamilyHost host) {
     OstrelAccount::Inputs inputs{host.secrets, {}, host.openInBrowser, bar};
     if (host.defaults) inputs.server = [defaults = host.defaults] { return AppConfig::website(*defaults); };
     const OstrelAccount account(std::move(inputs));
-    services.startSignOn = [account, signOn = family::SignOnInputs{host.defaults, {}, {}}] {
+    services.startSignOn = [account, signOn = family::SignOnInputs{host.defaults, host.barSocket, {}}] {
         family::OstrelBarSSO::start("zoru", account.barHooks(), signOn, true);
     };
     const auto now = host.clock;

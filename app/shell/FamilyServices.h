@@ -36,6 +36,9 @@ struct FamilyHost {
     std::shared_ptr<platform::Defaults> familySuite;
     // Tells the family's apps on the session bus; empty: nobody is told.
     std::function<void(const std::string& note, const std::string& object)> tellFamily;
+    // The menu-bar app's sign-on socket; empty: the one under the data
+    // folder of the environment in place when sign-on starts.
+    std::string barSocket;
     // Runs work off the GUI thread, on the pool that quitting waits for;
     // empty: the work runs where it is asked for.
     std::function<void(std::function<void()> work)> inBackground;
