@@ -5,7 +5,7 @@
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
 #include "family/core/Account.h"
-#include "family/views/OTRoomKeeper.h"
+#include "ui/family/OTRoomKeeper.h"
 #include "git/GitHub.h"
 #include "git/OstrelGit.h"
 #include "language/L.h"

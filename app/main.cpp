@@ -153,11 +153,13 @@ int main(int argc, char** argv) {
     trayAndUpdates.install(services, [&started] { return started; });
     // The account, sign-on and the menu-bar app's status; the demo's stores
     // for them are its own (its bundle's secrets live in memory, the status
-    // in its sandbox: shell::enterDemo) and it starts no sign-on.
-    shell::addFamily(services, {[](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
-                                [](std::function<void()> work) { Background::post(std::move(work)); },
-                                bundle.clock, bundle.secrets, bundle.defaults,
-                                [](std::function<void()> work) { Background::start(std::move(work)); }});
+    // in its sandbox, and it tells the bus nothing: shell::demoServices) and
+    // it starts no sign-on.
+    shell::FamilyHost familyHost = shell::familyHost(bundle);
+    familyHost.openInBrowser = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    familyHost.onMain = [](std::function<void()> work) { Background::post(std::move(work)); };
+    familyHost.inBackground = [](std::function<void()> work) { Background::start(std::move(work)); };
+    shell::addFamily(services, std::move(familyHost));
 
     std::unique_ptr<VaultDestination> vault;
     if (VaultMove::hasDestination(flags.demo, platform::vaultapp::isInstalled()))

@@ -1,6 +1,7 @@
 #include "platform/Services.h"
 
 #include "platform/Installed.h"
+#include "platform/Notifications.h"
 
 #include <atomic>
 #include <mutex>
@@ -36,6 +37,8 @@ Services Services::fromProcess() {
     s.secrets = SecretStore::secretService();
     s.processes = unowned(systemRunner());
     s.clock = [] { return Clock::now(); };
+    s.familySuite = std::make_shared<Defaults>(familySuiteName, s.environment.defaultsFolder());
+    s.tellFamily = [](const std::string& note, const std::string& object) { (void)distributed::post(note, object); };
     return s;
 }
 

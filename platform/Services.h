@@ -49,6 +49,9 @@ struct GitHubAddresses {
     std::string api = publicAPI;
 };
 
+// The suite the family's apps share, in every user's defaults folder.
+inline constexpr const char* familySuiteName = "com.ostrel.shared";
+
 struct Services {
     Environment environment;
     std::shared_ptr<Defaults> defaults;        // the app's general store
@@ -60,10 +63,17 @@ struct Services {
     // Variables every run of the versions tool gets on top of the app's own:
     // a harness's vault grant, or the demo's; empty: none.
     std::map<std::string, std::string> versionsTool;
+    // The family's shared suite: the status and e-mail the menu-bar app
+    // shows, the screen columns the family's apps claim.
+    std::shared_ptr<Defaults> familySuite;
+    // Tells the family's other apps something on the session bus (a note and
+    // its object); empty: they are told nothing (the demo keeps to itself).
+    std::function<void(const std::string& note, const std::string& object)> tellFamily;
 
     // The real ones: places from this process's variables, the standard
     // defaults domain, the desktop's Secret Service, real child processes,
-    // the desktop's Trash, the system clock, GitHub's own addresses.
+    // the desktop's Trash, the system clock, GitHub's own addresses, the
+    // family's shared suite and the session bus.
     static Services fromProcess();
 };
 

@@ -1,7 +1,7 @@
 #include "app/settings/AccountCard.h"
 
 #include "config/AppConfig.h"
-#include "family/views/OTSignIn.h"
+#include "ui/family/OTSignIn.h"
 #include "language/L.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"

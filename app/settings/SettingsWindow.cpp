@@ -6,7 +6,7 @@
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
 #include "family/core/Account.h"
-#include "family/views/OTRoomKeeper.h"
+#include "ui/family/OTRoomKeeper.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
 #include "ui/kit/Background.h"

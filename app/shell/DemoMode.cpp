@@ -4,7 +4,6 @@
 #include "app/shell/UpdateFeed.h"
 #include "cleanup/Journal.h"
 #include "config/AppConfig.h"
-#include "family/core/BarLink.h"
 #include "git/GitHub.h"
 #include "language/L.h"
 #include "language/OTLanguage.h"
@@ -34,6 +33,11 @@ platform::Services demoServices(const DemoProjects& sandbox) {
     // A suite file of the sandbox's own: it starts empty, so the bytes-freed
     // total starts at zero on every run.
     demo.defaults = std::make_shared<platform::Defaults>(demoSuite, demo.environment.defaultsFolder());
+    // The status meant for the family's menu-bar app stays in the demo's own
+    // settings, and nothing is told on the session bus: the family's real
+    // apps never hear of the demo.
+    demo.familySuite = demo.defaults;
+    demo.tellFamily = nullptr;
     demo.secrets = platform::SecretStore::memory();
     // GitHub counts as signed in, from memory only.
     (void)demo.secrets->save(GitHub::service(), "token", demoGitHubToken);
@@ -64,11 +68,6 @@ void enterDemo(const DemoProjects& sandbox) {
     platform::installServices(demo);
     // "Check for Updates…" asks the same dead port, for this run only.
     demo.defaults->setVolatile(update::feedOverrideKey, demoUpdateFeed);
-    // The account lives in the bundle's memory store and starts signed out;
-    // the status meant for the family's menu-bar app stays in the demo's own
-    // settings, unheard.
-    family::OstrelBarLink::shared = [defaults = demo.defaults] { return defaults.get(); };
-    family::OstrelBarLink::postsNotifications = false;
 }
 
 platform::Result<DemoProjects> startDemo() {

@@ -25,12 +25,27 @@ family::OstrelBarLink::State linkState(BarState state) {
 
 }  // namespace
 
+FamilyHost familyHost(const platform::Services& bundle) {
+    FamilyHost host;
+    host.clock = bundle.clock;
+    host.secrets = bundle.secrets;
+    host.defaults = bundle.defaults;
+    host.familySuite = bundle.familySuite;
+    host.tellFamily = bundle.tellFamily;
+    if (!bundle.environment.dataHome.empty())
+        host.barSocket = bundle.environment.dataHome + "/" + family::OstrelBarSSO::socketName;
+    return host;
+}
+
 void addFamily(ShellServices& services, FamilyHost host) {
     using family::OstrelAccount;
-    const OstrelAccount account(host.secrets);
-    OstrelAccount::openLink = host.openInBrowser;
-    if (host.defaults) OstrelAccount::server = [defaults = host.defaults] { return AppConfig::website(*defaults); };
-    services.startSignOn = [account] { family::OstrelBarSSO::start("zoru", account.barHooks(), true); };
+    const family::OstrelBarLink bar({host.familySuite, host.tellFamily});
+    OstrelAccount::Inputs inputs{host.secrets, {}, host.openInBrowser, bar};
+    if (host.defaults) inputs.server = [defaults = host.defaults] { return AppConfig::website(*defaults); };
+    const OstrelAccount account(std::move(inputs));
+    services.startSignOn = [account, signOn = family::SignOnInputs{host.defaults, host.barSocket, {}}] {
+        family::OstrelBarSSO::start("zoru", account.barHooks(), signOn, true);
+    };
     const auto now = host.clock;
     services.isSignedIn = [account, now] { return account.isSignedIn(now()); };
     services.signIn = [account, now] { account.signIn(now()); };
@@ -49,11 +64,11 @@ void addFamily(ShellServices& services, FamilyHost host) {
     services.handleSignInReply = [account](std::string_view url, platform::TimePoint at) {
         return account.handle(url, at);
     };
-    services.reportToBar = [now, throttled = std::make_shared<family::ThrottledReports>()](
+    services.reportToBar = [now, bar, throttled = std::make_shared<family::ThrottledReports>(bar)](
                                BarState state, std::optional<std::string> text, std::optional<double> progress) {
         // A change of what the app does (starting, idle, also at quit) always
         // goes out; a run of progress steps is thinned to one a second.
-        if (state == BarState::idle || !progress) family::OstrelBarLink::report(linkState(state), text, progress, now());
+        if (state == BarState::idle || !progress) bar.report(linkState(state), text, progress, now());
         else throttled->report(linkState(state), text, progress, now());
     };
 }

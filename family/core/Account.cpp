@@ -35,34 +35,34 @@ std::string secondsText(platform::TimePoint when) {
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-std::string websiteOrigin() { return std::string(AppConfig::builtInWebsite); }
-
-void openNowhere(const std::string&) {}
-
 void postChanged() { platform::NotificationCenter::shared().post(OstrelAccount::changed); }
 
 }  // namespace
 
-std::function<std::string()> OstrelAccount::server = websiteOrigin;
-std::function<void(const std::string&)> OstrelAccount::openLink = openNowhere;
+OstrelAccount::OstrelAccount(Inputs inputs) : inputs_(std::move(inputs)) {}
 
-OstrelAccount::OstrelAccount(std::shared_ptr<platform::SecretStore> secrets) : secrets_(std::move(secrets)) {}
+OstrelAccount::OstrelAccount(std::shared_ptr<platform::SecretStore> secrets)
+    : OstrelAccount(Inputs{std::move(secrets), {}, {}, {}}) {}
+
+std::string OstrelAccount::server() const {
+    return inputs_.server ? inputs_.server() : std::string(AppConfig::builtInWebsite);
+}
 
 std::optional<std::string> OstrelAccount::stored(const std::string& name) const {
     std::lock_guard guard(storeLock());
-    auto value = secrets_->load(service, name);
+    auto value = inputs_.secrets->load(service, name);
     if (!value) return std::nullopt;
     return *value;
 }
 
 platform::Status OstrelAccount::keep(const std::string& name, const std::string& value) const {
     std::lock_guard guard(storeLock());
-    return secrets_->save(service, name, value);
+    return inputs_.secrets->save(service, name, value);
 }
 
 void OstrelAccount::removeValue(const std::string& name) const {
     std::lock_guard guard(storeLock());
-    (void)secrets_->remove(service, name);
+    (void)inputs_.secrets->remove(service, name);
 }
 
 // Stores the values of one sign-in in one step under the lock; on a failed
@@ -99,7 +99,7 @@ std::optional<std::string> OstrelAccount::email(platform::TimePoint now) const {
 
 std::optional<std::string> OstrelAccount::source() const { return stored("source"); }
 
-std::optional<std::string> OstrelAccount::signInLink(const std::string& state) {
+std::optional<std::string> OstrelAccount::signInLink(const std::string& state) const {
     std::string base = server();
     if (platform::http::checkAddress(base) != platform::http::AddressCheck::ok) return std::nullopt;
     return base + "/account?app=" + queryEscaped(AppConfig::serverAppTag) + "&return=" +
@@ -107,7 +107,7 @@ std::optional<std::string> OstrelAccount::signInLink(const std::string& state) {
 }
 
 void OstrelAccount::signIn(platform::TimePoint now) const {
-    if (auto link = signInLink(codes_->make(now))) openLink(*link);
+    if (auto link = signInLink(codes_->make(now)); link && inputs_.openLink) inputs_.openLink(*link);
 }
 
 bool OstrelAccount::handle(std::string_view url, platform::TimePoint now) const {
@@ -123,8 +123,8 @@ bool OstrelAccount::handle(std::string_view url, platform::TimePoint now) const 
     if (!written) return false;
     // The bar shows this app's account: an earlier account's e-mail must not
     // stay beside a new sign-in that did not name one.
-    if (mail.empty()) OstrelBarLink::signedOut();
-    else OstrelBarLink::signedIn(mail);
+    if (mail.empty()) inputs_.bar.signedOut();
+    else inputs_.bar.signedIn(mail);
     postChanged();
     return true;
 }
@@ -137,7 +137,7 @@ platform::Status OstrelAccount::keepFromBar(const OstrelBarSSO::Grant& grant, pl
                                 {"expires", secondsText(grant.expires)}},
                                {});
     if (!written) return written;
-    if (!grant.email.empty()) OstrelBarLink::signedIn(grant.email);
+    if (!grant.email.empty()) inputs_.bar.signedIn(grant.email);
     postChanged();
     return {};
 }
@@ -183,7 +183,7 @@ void OstrelAccount::forget() const {
         std::lock_guard guard(storeLock());
         for (const char* name : {"token", "email", "since", "source", "expires"}) removeValue(name);
     }
-    OstrelBarLink::signedOut();
+    inputs_.bar.signedOut();
     postChanged();
 }
 

@@ -5,8 +5,9 @@
 // authorised requests to the account API, sign-out, and the hooks through
 // which the menu-bar sign-on keeps tokens the bar hands over.
 //
-// An account is a small value over the secret store it was handed (the
-// run's, from the composition root; a memory store in tests and the demo):
+// An account is a small value over the inputs it was handed (the run's secret
+// store, web site and browser from the composition root; a memory store in
+// tests and the demo):
 // copies share that store and the sign-in's one-use codes, so one made in one
 // place and copied into hooks and closures reads and writes the same items.
 //
@@ -39,12 +40,20 @@ public:
     static constexpr const char* service = "com.ostrel.zoru.account";
     static constexpr int lifetimeDays = 60;
 
-    // Replaceable at start-up: the web site's origin (the built-in one until
-    // then), and how a link is opened in the browser.
-    static std::function<std::string()> server;
-    static std::function<void(const std::string& url)> openLink;
+    struct Inputs {
+        // Where the token and values are kept; must not be null.
+        std::shared_ptr<platform::SecretStore> secrets;
+        // The web site's origin, asked at each use (a setting may move it);
+        // empty: the built-in one.
+        std::function<std::string()> server;
+        // Opens a link in the browser; empty: nothing opens.
+        std::function<void(const std::string& url)> openLink;
+        // Where the signed-in e-mail is shown to the menu-bar app.
+        OstrelBarLink bar;
+    };
 
-    // `secrets` must not be null.
+    explicit OstrelAccount(Inputs inputs);
+    // Over a store alone: the built-in web site, no browser, no bar.
     explicit OstrelAccount(std::shared_ptr<platform::SecretStore> secrets);
 
     std::optional<std::string> token(platform::TimePoint now) const;
@@ -52,7 +61,7 @@ public:
     std::optional<std::string> email(platform::TimePoint now) const;
     std::optional<std::string> source() const;
 
-    static std::optional<std::string> signInLink(const std::string& state);
+    std::optional<std::string> signInLink(const std::string& state) const;
     // Opens the maker's sign-in page with a new one-use code of this account.
     void signIn(platform::TimePoint now) const;
     // True when the link was a valid callback and its token was stored. A
@@ -77,7 +86,9 @@ private:
     platform::Status storeSignIn(const std::vector<std::pair<std::string, std::string>>& values,
                                  const std::vector<std::string>& removed) const;
 
-    std::shared_ptr<platform::SecretStore> secrets_;
+    std::string server() const;
+
+    Inputs inputs_;
     std::shared_ptr<SignInCodes> codes_ = std::make_shared<SignInCodes>();
 };
 

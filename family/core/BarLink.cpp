@@ -2,8 +2,6 @@
 
 #include "family/core/Base64.h"
 #include "family/core/Link.h"
-#include "family/core/Room.h"
-#include "platform/Notifications.h"
 #include "platform/Text.h"
 
 #include <openssl/rand.h>
@@ -26,18 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kCodeLife = 600s;
 
-platform::Defaults* sharedSuite() {
-    try {
-        return &platform::Defaults::suite(OTRoom::suiteName);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 }  // namespace
-
-std::function<platform::Defaults*()> OstrelBarLink::shared = sharedSuite;
-bool OstrelBarLink::postsNotifications = true;
 
 std::string OstrelBarLink::stateName(State state) {
     switch (state) {
@@ -76,14 +63,12 @@ bool SignInCodes::accepts(std::string_view url, platform::TimePoint now) {
     return codes_.erase(**state) == 1;
 }
 
-void OstrelBarLink::signedIn(const std::string& email) {
-    auto* store = shared();
-    if (!store) return;
-    (void)store->set(accountKey, platform::text::lowerASCII(email));
+void OstrelBarLink::signedIn(const std::string& email) const {
+    if (inputs_.shared) (void)inputs_.shared->set(accountKey, platform::text::lowerASCII(email));
 }
 
-void OstrelBarLink::signedOut() {
-    if (auto* store = shared()) store->remove(accountKey);
+void OstrelBarLink::signedOut() const {
+    if (inputs_.shared) inputs_.shared->remove(accountKey);
 }
 
 bool OstrelBarLink::isQuiet(std::string_view url) {
@@ -112,9 +97,9 @@ nlohmann::json OstrelBarLink::entry(State state, const std::optional<std::string
 }
 
 void OstrelBarLink::report(State state, const std::optional<std::string>& text, std::optional<double> progress,
-                           platform::TimePoint now) {
-    if (auto* store = shared()) (void)store->set(statusKey, entry(state, text, progress, now));
-    if (postsNotifications) platform::distributed::post(statusChanged, appID);
+                           platform::TimePoint now) const {
+    if (inputs_.shared) (void)inputs_.shared->set(statusKey, entry(state, text, progress, now));
+    if (inputs_.tell) inputs_.tell(statusChanged, appID);
 }
 
 void ThrottledReports::report(OstrelBarLink::State state, const std::optional<std::string>& text,
@@ -125,7 +110,7 @@ void ThrottledReports::report(OstrelBarLink::State state, const std::optional<st
         last_ = state;
         lastAt_ = now;
     }
-    OstrelBarLink::report(state, text, progress, now);
+    link_.report(state, text, progress, now);
 }
 
 }  // namespace family

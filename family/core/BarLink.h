@@ -4,8 +4,11 @@
 // notification, the browser sign-in's one-use state codes, and the two
 // requests the menu-bar app sends through the app's link scheme.
 //
-// The codes and the throttle are objects of their owners (the account, the
-// app's status reporter), each safe from any thread behind its own lock.
+// A link writes into the shared suite it was handed (the services bundle's
+// family suite; the demo's is its own) and tells the bar through the bundle's
+// session-bus poster. The codes and the throttle are objects of their owners
+// (the account, the app's status reporter), each safe from any thread behind
+// its own lock.
 
 #include "platform/Defaults.h"
 #include "platform/Ids.h"
@@ -14,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,22 +34,33 @@ struct OstrelBarLink {
     static constexpr const char* statusKey = "status.zoru";
     static constexpr const char* statusChanged = "com.ostrel.status.changed";
 
-    // The shared suite; a store that gives nullptr means none (nothing is written).
-    static std::function<platform::Defaults*()> shared;
-    static bool postsNotifications;
+    struct Inputs {
+        // The family's shared suite; none: nothing is written.
+        std::shared_ptr<platform::Defaults> shared;
+        // Tells the bar the status changed (the note `statusChanged` with
+        // `appID`); empty: it is not told.
+        std::function<void(const std::string& note, const std::string& object)> tell;
+    };
+
+    // A link that writes nothing and tells nobody.
+    OstrelBarLink() = default;
+    explicit OstrelBarLink(Inputs inputs) : inputs_(std::move(inputs)) {}
 
     static std::string stateName(State state);
 
-    static void signedIn(const std::string& email);  // stored in lower case
-    static void signedOut();
+    void signedIn(const std::string& email) const;  // stored in lower case
+    void signedOut() const;
 
     static bool isQuiet(std::string_view url);
     static std::optional<Action> action(std::string_view url);
 
-    static void report(State state, const std::optional<std::string>& text, std::optional<double> progress,
-                       platform::TimePoint now);
+    void report(State state, const std::optional<std::string>& text, std::optional<double> progress,
+                platform::TimePoint now) const;
     static nlohmann::json entry(State state, const std::optional<std::string>& text,
                                 std::optional<double> progress, platform::TimePoint now);
+
+private:
+    Inputs inputs_;
 };
 
 // The browser sign-in's one-use state codes.
@@ -66,10 +81,12 @@ private:
 // passes at once.
 class ThrottledReports {
 public:
+    explicit ThrottledReports(OstrelBarLink link) : link_(std::move(link)) {}
     void report(OstrelBarLink::State state, const std::optional<std::string>& text, std::optional<double> progress,
                 platform::TimePoint now);
 
 private:
+    const OstrelBarLink link_;
     std::mutex lock_;
     OstrelBarLink::State last_ = OstrelBarLink::State::idle;
     std::optional<platform::TimePoint> lastAt_;

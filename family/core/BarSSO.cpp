@@ -32,6 +32,7 @@ struct Started {
     std::mutex mutex;
     std::string app;
     std::optional<OstrelBarSSO::Hooks> hooks;
+    OstrelBarSSO::Inputs inputs;
     // The sequence number of the newest token request whose grant was kept.
     std::uint64_t keptSequence = 0;
     std::atomic<std::uint64_t> nextSequence{0};
@@ -50,6 +51,12 @@ std::optional<OstrelBarSSO::Hooks> currentHooks() {
 std::string currentApp() {
     std::lock_guard guard(started().mutex);
     return started().app;
+}
+
+std::optional<OstrelBarSSO::Inputs> currentInputs() {
+    std::lock_guard guard(started().mutex);
+    if (!started().hooks) return std::nullopt;
+    return started().inputs;
 }
 
 // The listeners and the renewal thread of a started client. The thread
@@ -119,16 +126,23 @@ std::unique_ptr<Listener>& listener() {
     return *current;
 }
 
-std::string defaultSocketPath() { return platform::places::dataHome() + "/" + OstrelBarSSO::socketName; }
-platform::Defaults& standardDefaults() { return platform::Defaults::standard(); }
-
-std::optional<nlohmann::json> askDefault(const nlohmann::json& request) {
-    return OstrelBarSSO::askSocket(request, OstrelBarSSO::socketPath());
+// The inputs a client keeps: every empty one filled with its standard.
+OstrelBarSSO::Inputs completed(OstrelBarSSO::Inputs inputs) {
+    if (inputs.socketPath.empty()) inputs.socketPath = platform::places::dataHome() + "/" + OstrelBarSSO::socketName;
+    if (!inputs.isBar) {
+        inputs.isBar = [trust = OTTrust({inputs.defaults, {}, {}})](const OTTrust::Caller& peer) {
+            auto app = trust.ostrelApp(peer);
+            return app && app->bundleID == OstrelBarSSO::barBundleID;
+        };
+    }
+    return inputs;
 }
 
-bool isBarDefault(const OTTrust::Caller& peer) {
-    auto app = OTTrust::ostrelApp(peer);
-    return app && app->bundleID == OstrelBarSSO::barBundleID;
+// One exchange with the started client's bar; nothing before it starts.
+std::optional<nlohmann::json> ask(const nlohmann::json& request) {
+    auto inputs = currentInputs();
+    if (!inputs) return std::nullopt;
+    return OstrelBarSSO::askSocket(request, *inputs);
 }
 
 int remainingMs(Clock::time_point deadline) {
@@ -207,17 +221,12 @@ bool isTrue(const nlohmann::json& reply, const char* key) {
 
 }  // namespace
 
-std::function<std::string()> OstrelBarSSO::socketPath = defaultSocketPath;
-std::function<platform::Defaults&()> OstrelBarSSO::defaults = standardDefaults;
-std::function<std::optional<nlohmann::json>(const nlohmann::json&)> OstrelBarSSO::ask = askDefault;
-std::function<bool(const OTTrust::Caller&)> OstrelBarSSO::isBar = isBarDefault;
-std::chrono::milliseconds OstrelBarSSO::exchangeTimeout = std::chrono::seconds(25);
-
-void OstrelBarSSO::start(const std::string& app, Hooks hooks, bool listen, Renewals renewals) {
+void OstrelBarSSO::start(const std::string& app, Hooks hooks, Inputs inputs, bool listen, Renewals renewals) {
     {
         std::lock_guard guard(started().mutex);
         started().app = app;
         started().hooks = std::move(hooks);
+        started().inputs = completed(std::move(inputs));
     }
     if (listen && !listener()) listener() = std::make_unique<Listener>(std::move(renewals));
 }
@@ -228,6 +237,7 @@ void OstrelBarSSO::stop() {
     listener().reset();
     std::lock_guard guard(started().mutex);
     started().hooks.reset();
+    started().inputs = {};
     started().app.clear();
     started().keptSequence = 0;
 }
@@ -261,8 +271,8 @@ std::optional<std::string> OstrelBarSSO::blockingAsk(const std::string& request,
     return reply;
 }
 
-std::optional<nlohmann::json> OstrelBarSSO::askSocket(const nlohmann::json& request, const std::string& path) {
-    auto reply = blockingAsk(request.dump(), path, isBar, exchangeTimeout);
+std::optional<nlohmann::json> OstrelBarSSO::askSocket(const nlohmann::json& request, const Inputs& inputs) {
+    auto reply = blockingAsk(request.dump(), inputs.socketPath, inputs.isBar, inputs.exchangeTimeout);
     if (!reply) return std::nullopt;
     auto parsed = nlohmann::json::parse(*reply, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return nlohmann::json{{"ok", false}, {"error", "notReady"}};
@@ -339,11 +349,16 @@ void OstrelBarSSO::barSignedOut() {
     if (hooks && hooks->fromBar()) hooks->forget();
 }
 
-bool OstrelBarSSO::isOptedOut() { return defaults().boolean(optOutKey(currentApp())); }
+bool OstrelBarSSO::isOptedOut() {
+    auto inputs = currentInputs();
+    return inputs && inputs->defaults && inputs->defaults->boolean(optOutKey(currentApp()));
+}
 
 void OstrelBarSSO::setOptedOut(bool optedOut) {
-    if (optedOut) (void)defaults().set(optOutKey(currentApp()), true);
-    else defaults().remove(optOutKey(currentApp()));
+    auto inputs = currentInputs();
+    if (!inputs || !inputs->defaults) return;
+    if (optedOut) (void)inputs->defaults->set(optOutKey(currentApp()), true);
+    else inputs->defaults->remove(optOutKey(currentApp()));
 }
 
 void OstrelBarSSO::signedOutOfThisApp() { setOptedOut(true); }

@@ -41,6 +41,22 @@ struct SignOnRenewals {
     std::chrono::milliseconds every = std::chrono::seconds(1800);
 };
 
+// What a started client works with; the composition root builds it from the
+// services bundle.
+struct SignOnInputs {
+    // Where the opt-out is kept: the app's general store; none: this app is
+    // never opted out.
+    std::shared_ptr<platform::Defaults> defaults;
+    // The bar's socket; empty: `socketName` under $XDG_DATA_HOME.
+    std::string socketPath;
+    // Whether the peer at the socket is the bar; empty: its program is signed
+    // by the maker as the bar, under the trust of `defaults` (the maker's key
+    // setting lives there).
+    std::function<bool(const OTTrust::Caller& peer)> isBar;
+    // The whole exchange's limit.
+    std::chrono::milliseconds exchangeTimeout = std::chrono::seconds(25);
+};
+
 struct OstrelBarSSO {
     struct Grant {
         std::string token;
@@ -84,20 +100,15 @@ struct OstrelBarSSO {
     static constexpr std::chrono::seconds renewBefore{7200};
     static constexpr std::size_t replyLimit = 1000000;
 
-    // Replaceable at start-up (tests, demo).
-    static std::function<std::string()> socketPath;
-    static std::function<platform::Defaults&()> defaults;
-    static std::function<std::optional<nlohmann::json>(const nlohmann::json& request)> ask;
-    static std::function<bool(const OTTrust::Caller& peer)> isBar;
-    static std::chrono::milliseconds exchangeTimeout;
-
     using Renewals = SignOnRenewals;
+    using Inputs = SignOnInputs;
 
-    // Sets the app's name and hooks; with `listen`, also hears the bar's
-    // sign-in and sign-out (the latter only from the bar's own bus name) and
-    // the computer waking, renews every `every` on a thread of its own, and
-    // renews once now.
-    static void start(const std::string& app, Hooks hooks, bool listen = true, Renewals renewals = {});
+    // Sets the app's name, hooks and inputs; with `listen`, also hears the
+    // bar's sign-in and sign-out (the latter only from the bar's own bus name)
+    // and the computer waking, renews every `every` on a thread of its own,
+    // and renews once now. Until it is started the client asks nothing: no
+    // socket is known, and the bar's account and a token are nothing.
+    static void start(const std::string& app, Hooks hooks, Inputs inputs, bool listen = true, Renewals renewals = {});
     static bool isStarted();
     // Tests only: forget the hooks and stop listening.
     static void stop();
@@ -113,7 +124,8 @@ struct OstrelBarSSO {
     static void setOptedOut(bool optedOut);
     static void signedOutOfThisApp();
 
-    static std::optional<nlohmann::json> askSocket(const nlohmann::json& request, const std::string& path);
+    // One exchange with the bar at `inputs.socketPath`.
+    static std::optional<nlohmann::json> askSocket(const nlohmann::json& request, const Inputs& inputs);
     // The blocking exchange. A peer that is not the bar gets nothing written
     // and gives the reply {"ok":false,"error":"notBar"}.
     static std::optional<std::string> blockingAsk(const std::string& request, const std::string& path,

@@ -8,6 +8,8 @@
 // Everything here is arithmetic on plain rectangles in screen pixels, y down
 // (Qt's screens). The widget side that follows windows is OTRoomKeeper.
 
+#include "platform/Services.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -45,7 +47,7 @@ struct OTRoom {
     };
     using Running = std::function<bool(const std::string& id)>;
 
-    static constexpr const char* suiteName = "com.ostrel.shared";
+    static constexpr const char* suiteName = platform::familySuiteName;
     static constexpr const char* changed = "com.ostrel.spaceChanged";
     static constexpr const char* barChanged = "com.ostrel.bar.changed";
 

@@ -5,7 +5,6 @@
 #include "platform/Digest.h"
 #include "platform/Files.h"
 #include "platform/MakerKey.h"
-#include "platform/Notifications.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,8 +29,9 @@ std::optional<std::string> linkTarget(const std::string& link) {
 }
 
 // Reads the signature file beside `program` and checks it against the image
-// read through `image`.
-std::optional<OTTrust::Signature> signatureOf(const std::string& image, const std::string& program) {
+// read through `image` under the maker's key.
+std::optional<OTTrust::Signature> signatureOf(const std::string& image, const std::string& program,
+                                              const std::vector<std::uint8_t>& makerKey) {
     auto text = platform::files::readFile(program + OTTrust::signatureSuffix);
     if (!text) return std::nullopt;
     auto file = nlohmann::json::parse(*text, nullptr, false);
@@ -46,12 +46,13 @@ std::optional<OTTrust::Signature> signatureOf(const std::string& image, const st
     auto bytes = base64::decode(signature->get<std::string>());
     const std::string message = OTTrust::signedMessage(result.identifier, result.teamID.value_or(""), *digest);
     result.developerID =
-        bytes && platform::maker::verifies(OTTrust::makerKey(), *bytes,
+        bytes && platform::maker::verifies(makerKey, *bytes,
                                            {reinterpret_cast<const std::uint8_t*>(message.data()), message.size()});
     return result;
 }
 
-std::optional<OTTrust::Signature> signatureOfProcess(const OTTrust::Caller& caller) {
+std::optional<OTTrust::Signature> signatureOfProcess(const OTTrust::Caller& caller,
+                                                    const std::vector<std::uint8_t>& makerKey) {
     auto before = OTTrust::startTicks(caller.pid);
     if (!before || (caller.startTicks != 0 && *before != caller.startTicks)) return std::nullopt;
     const std::string link = "/proc/" + std::to_string(caller.pid) + "/exe";
@@ -60,7 +61,7 @@ std::optional<OTTrust::Signature> signatureOfProcess(const OTTrust::Caller& call
     if (image < 0) return std::nullopt;
     auto program = linkTarget(link);
     std::optional<OTTrust::Signature> result;
-    if (program) result = signatureOf("/proc/self/fd/" + std::to_string(image), *program);
+    if (program) result = signatureOf("/proc/self/fd/" + std::to_string(image), *program, makerKey);
     ::close(image);
     // The same process still holds the pid: nothing started in its place
     // while the image and its path were read.
@@ -68,24 +69,7 @@ std::optional<OTTrust::Signature> signatureOfProcess(const OTTrust::Caller& call
     return result;
 }
 
-platform::Defaults& standardDefaults() { return platform::Defaults::standard(); }
-
-void postAppsChanged(const std::string& bundleID) { platform::distributed::post(OTTrust::appsChanged, bundleID); }
-
-std::vector<std::string> readList(const char* key) {
-    return OTTrust::defaults().stringArray(key).value_or(std::vector<std::string>{});
-}
-
-void writeList(const char* key, const std::string& bundleID, bool present) {
-    auto list = readList(key);
-    std::set<std::string> set(list.begin(), list.end());
-    if (present) set.insert(bundleID);
-    else set.erase(bundleID);
-    (void)OTTrust::defaults().set(key, std::vector<std::string>(set.begin(), set.end()));
-}
-
-bool listHas(const char* key, const std::string& bundleID) {
-    auto list = readList(key);
+bool has(const std::vector<std::string>& list, const std::string& bundleID) {
     return std::find(list.begin(), list.end(), bundleID) != list.end();
 }
 
@@ -93,9 +77,21 @@ bool listHas(const char* key, const std::string& bundleID) {
 
 const std::string OTTrust::teamID(AppConfig::appleTeamID);
 
-std::function<std::optional<OTTrust::Signature>(const OTTrust::Caller&)> OTTrust::checker = OTTrust::realSignature;
-std::function<platform::Defaults&()> OTTrust::defaults = standardDefaults;
-std::function<void(const std::string&)> OTTrust::announce = postAppsChanged;
+OTTrust::OTTrust(Inputs inputs) : inputs_(std::move(inputs)) {}
+
+std::vector<std::string> OTTrust::list(const char* key) const {
+    if (!inputs_.defaults) return {};
+    return inputs_.defaults->stringArray(key).value_or(std::vector<std::string>{});
+}
+
+void OTTrust::writeList(const char* key, const std::string& bundleID, bool present) const {
+    if (!inputs_.defaults) return;
+    auto before = list(key);
+    std::set<std::string> set(before.begin(), before.end());
+    if (present) set.insert(bundleID);
+    else set.erase(bundleID);
+    (void)inputs_.defaults->set(key, std::vector<std::string>(set.begin(), set.end()));
+}
 
 const std::map<std::string, std::string>& OTTrust::apps() {
     static const std::map<std::string, std::string> table{
@@ -134,23 +130,23 @@ std::string OTTrust::signedMessage(std::string_view identifier, std::string_view
     return message;
 }
 
-std::vector<std::uint8_t> OTTrust::makerKey() {
-    if (auto stored = defaults().string(makerKeyKey)) {
+std::vector<std::uint8_t> OTTrust::makerKey() const {
+    if (auto stored = inputs_.defaults ? inputs_.defaults->string(makerKeyKey) : std::nullopt) {
         if (auto key = base64::decode(*stored); key && key->size() == 32) return *key;
     }
     const std::string key = platform::maker::builtInKey();
     return std::vector<std::uint8_t>(key.begin(), key.end());
 }
 
-std::optional<OTTrust::Signature> OTTrust::realSignature(const Caller& caller) {
-    if (caller.kind == Caller::Kind::pid) return caller.pid > 0 ? signatureOfProcess(caller) : std::nullopt;
+std::optional<OTTrust::Signature> OTTrust::realSignature(const Caller& caller) const {
+    if (caller.kind == Caller::Kind::pid) return caller.pid > 0 ? signatureOfProcess(caller, makerKey()) : std::nullopt;
     auto program = platform::files::resolved(caller.path);
-    return signatureOf(program, program);
+    return signatureOf(program, program, makerKey());
 }
 
-std::optional<OTTrust::App> OTTrust::ostrelApp(const std::optional<Caller>& caller) {
+std::optional<OTTrust::App> OTTrust::ostrelApp(const std::optional<Caller>& caller) const {
     if (!caller) return std::nullopt;
-    auto signature = checker(*caller);
+    auto signature = inputs_.checker ? inputs_.checker(*caller) : realSignature(*caller);
     if (!signature || !signature->developerID) return std::nullopt;
     if (!signature->teamID || *signature->teamID != teamID) return std::nullopt;
     auto found = apps().find(signature->identifier);
@@ -158,14 +154,14 @@ std::optional<OTTrust::App> OTTrust::ostrelApp(const std::optional<Caller>& call
     return App{found->first, found->second};
 }
 
-std::optional<OTTrust::App> OTTrust::verifiedApp(const std::optional<Caller>& caller) {
+std::optional<OTTrust::App> OTTrust::verifiedApp(const std::optional<Caller>& caller) const {
     auto app = ostrelApp(caller);
     if (app && isTurnedOff(app->bundleID)) return std::nullopt;
     return app;
 }
 
-bool OTTrust::isOstrelApp(int pid) { return ostrelApp(Caller::ofPid(pid)).has_value(); }
-bool OTTrust::isOstrelProgram(const std::string& path) { return ostrelApp(Caller::ofProgram(path)).has_value(); }
+bool OTTrust::isOstrelApp(int pid) const { return ostrelApp(Caller::ofPid(pid)).has_value(); }
+bool OTTrust::isOstrelProgram(const std::string& path) const { return ostrelApp(Caller::ofProgram(path)).has_value(); }
 
 std::optional<std::string> OTTrust::name(const std::string& bundleID) {
     auto found = apps().find(bundleID);
@@ -179,18 +175,18 @@ std::optional<std::string> OTTrust::nameOfID(const std::string& id) {
     return name(found->second);
 }
 
-bool OTTrust::isTurnedOff(const std::string& bundleID) { return listHas(offKey, bundleID); }
+bool OTTrust::isTurnedOff(const std::string& bundleID) const { return has(list(offKey), bundleID); }
 
-void OTTrust::setTurnedOff(const std::string& bundleID, bool off) {
+void OTTrust::setTurnedOff(const std::string& bundleID, bool off) const {
     writeList(offKey, bundleID, off);
     if (off) setConnected(bundleID, false);
 }
 
-bool OTTrust::hasConnected(const std::string& bundleID) { return listHas(connectedKey, bundleID); }
+bool OTTrust::hasConnected(const std::string& bundleID) const { return has(list(connectedKey), bundleID); }
 
-void OTTrust::setConnected(const std::string& bundleID, bool connected) {
+void OTTrust::setConnected(const std::string& bundleID, bool connected) const {
     writeList(connectedKey, bundleID, connected);
-    if (connected) announce(bundleID);
+    if (connected && inputs_.tell) inputs_.tell(appsChanged, bundleID);
 }
 
 std::uint64_t OTTrust::bootTicks() {

@@ -1,4 +1,5 @@
 #include "app/shell/DemoMode.h"
+#include "app/shell/FamilyServices.h"
 #include "app/shell/UpdateCheck.h"
 
 #include "cleanup/Journal.h"
@@ -25,13 +26,11 @@
 
 namespace {
 
-// Demo mode never undoes itself; the services go back with their own guard,
-// the family's settings and the update feed with this one.
+// Demo mode never undoes itself; the services (the family's stores with
+// them) go back with their own guard, the update feed with this one.
 class RestoreDemoSettings {
 public:
     ~RestoreDemoSettings() {
-        family::OstrelBarLink::shared = [] { return &platform::Defaults::suite("com.ostrel.shared"); };
-        family::OstrelBarLink::postsNotifications = true;
         platform::Defaults::standard().removeVolatile(update::feedOverrideKey);
     }
 };
@@ -81,8 +80,11 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
     EXPECT_FALSE(account.isSignedIn(platform::Clock::now()));
     ASSERT_TRUE(account.setSetting("syncDevice", "demo-device").ok());
     EXPECT_EQ(*before->load(family::OstrelAccount::service, "syncDevice"), std::nullopt);
-    EXPECT_FALSE(family::OstrelBarLink::postsNotifications);
-    family::OstrelBarLink::report(family::OstrelBarLink::State::idle, std::nullopt, std::nullopt, platform::Clock::now());
+    EXPECT_FALSE(platform::services().tellFamily);
+    shell::ShellServices withFamily;
+    shell::addFamily(withFamily, shell::familyHost(platform::services()));
+    EXPECT_FALSE(withFamily.signedIn());
+    withFamily.report(shell::BarState::idle);
     EXPECT_TRUE(platform::services().defaults->object(family::OstrelBarLink::statusKey).has_value());
     EXPECT_FALSE(platform::Defaults::suite("com.ostrel.shared").object(family::OstrelBarLink::statusKey).has_value());
     // The home that paths, settings and the cache folder hang from is the

@@ -18,33 +18,13 @@ using family::OTTrust;
 
 ScopedFamilyStores::ScopedFamilyStores()
     : folder_("oz-family-"),
-      standard_("com.ostrel.zoru", folder_.path()),
-      shared_("com.ostrel.shared", folder_.path()),
-      secrets_(platform::SecretStore::memory()) {
-    OTTrust::defaults = [this]() -> platform::Defaults& { return standard_; };
-    family::OstrelBarSSO::defaults = [this]() -> platform::Defaults& { return standard_; };
-    family::OstrelBarLink::shared = [this] { return &shared_; };
-    family::OstrelBarLink::postsNotifications = false;
-}
+      standard_(std::make_shared<platform::Defaults>("com.ostrel.zoru", folder_.path())),
+      shared_(std::make_shared<platform::Defaults>("com.ostrel.shared", folder_.path())),
+      secrets_(platform::SecretStore::memory()) {}
 
-ScopedFamilyStores::~ScopedFamilyStores() {
-    family::OstrelBarSSO::stop();
-    OTTrust::defaults = [] () -> platform::Defaults& { return platform::Defaults::standard(); };
-    family::OstrelBarSSO::defaults = [] () -> platform::Defaults& { return platform::Defaults::standard(); };
-    family::OstrelBarLink::shared = [] { return &platform::Defaults::suite("com.ostrel.shared"); };
-    family::OstrelBarLink::postsNotifications = true;
-}
+ScopedFamilyStores::~ScopedFamilyStores() { family::OstrelBarSSO::stop(); }
 
-namespace {
-std::function<bool(const OTTrust::Caller&)> savedIsBar;
-}
-
-ScopedPermissivePeer::ScopedPermissivePeer() {
-    savedIsBar = family::OstrelBarSSO::isBar;
-    family::OstrelBarSSO::isBar = [](const OTTrust::Caller&) { return true; };
-}
-
-ScopedPermissivePeer::~ScopedPermissivePeer() { family::OstrelBarSSO::isBar = savedIsBar; }
+bool permissivePeer(const OTTrust::Caller&) { return true; }
 
 TestMaker::TestMaker(platform::Defaults& standard) : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
     if (!key_) throw std::runtime_error("no Ed25519 key");

@@ -54,6 +54,9 @@ QColor withAlpha(QColor c, double alpha) {
     return c;
 }
 
+// Whether a window counts as seen.
+bool onScreen(const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
+
 // Qt's arcs run counter-clockwise in 1/16 degrees; ours grow clockwise on screen.
 void arc(QPainter& p, QPointF centre, double radius, double from, double to) {
     const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
@@ -62,9 +65,6 @@ void arc(QPainter& p, QPointF centre, double radius, double from, double to) {
 
 }  // namespace
 
-std::function<bool(const QWidget* window)> OTOrbLoader::onScreen = [](const QWidget* window) {
-    return window && window->isVisible() && !window->isMinimized();
-};
 
 OTOrbLoader::OTOrbLoader(double size, Mode mode, QWidget* parent)
     : QWidget(parent), mode_(mode), start_(mode == Mode::spin ? epoch() : OTMotion::now()) {

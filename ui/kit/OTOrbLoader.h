@@ -47,8 +47,6 @@ public:
     double clock() const;
     // Frames per second for a width: 30 from 40 px, else 15.
     static int fps(double width);
-    // Whether a window counts as seen; tests may replace it.
-    static std::function<bool(const QWidget* window)> onScreen;
 
     // One frame's geometry, for painting and tests.
     struct Envelopes {

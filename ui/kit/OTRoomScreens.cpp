@@ -15,8 +15,7 @@ QRect toQRect(const Rect& r) { return QRect(qRound(r.x), qRound(r.y), qRound(r.w
 
 }  // namespace
 
-std::function<nlohmann::json()> OTRoomScreens::values = bus::sharedSuite;
-std::function<bool(const std::string&)> OTRoomScreens::isRunning = OTRoom::isRunning;
+OTRoomScreens::Claims OTRoomScreens::Claims::family() { return {bus::sharedSuite, OTRoom::isRunning}; }
 
 std::optional<std::string> OTRoomScreens::screenID(const QScreen* screen) {
     const auto screens = QGuiApplication::screens();
@@ -26,10 +25,14 @@ std::optional<std::string> OTRoomScreens::screenID(const QScreen* screen) {
 }
 
 QRect OTRoomScreens::free(const QScreen* screen, const std::optional<std::string>& own) {
+    return free(screen, Claims::family(), own);
+}
+
+QRect OTRoomScreens::free(const QScreen* screen, const Claims& claims, const std::optional<std::string>& own) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return QRect(0, 0, 1024, 768);
     const bool isBarScreen = screen == QGuiApplication::primaryScreen();
-    auto taken = OTRoom::taken(values(), own, screenID(screen), isBarScreen, isRunning);
+    auto taken = OTRoom::taken(claims.values(), own, screenID(screen), isBarScreen, claims.isRunning);
     // Qt's screens are y down like the arithmetic, and "left" is the screen's left.
     return toQRect(OTRoom::free(toRect(screen->availableGeometry()), taken));
 }

@@ -8,23 +8,24 @@
 
 #include <QPainter>
 
-std::function<QString(int)> OTScoreRing::spoken = [](int score) {
-    return QString::fromStdString(OTLanguage::localized("Score %d out of 100")).replace(QStringLiteral("%d"), QString::number(score));
-};
+OTScoreRing::Words OTScoreRing::standardWords() {
+    return {[](int score) {
+                return QString::fromStdString(OTLanguage::localized("Score %d out of 100"))
+                    .replace(QStringLiteral("%d"), QString::number(score));
+            },
+            [] { return QString::fromStdString(OTLanguage::localized("No score yet")); }};
+}
 
-std::function<QString()> OTScoreRing::noScore = [] {
-    static const QString text = QString::fromStdString(OTLanguage::localized("No score yet"));
-    return text;
-};
+OTScoreRing::OTScoreRing(QWidget* parent) : OTScoreRing(standardWords(), parent) {}
 
-OTScoreRing::OTScoreRing(QWidget* parent) : QWidget(parent) {
+OTScoreRing::OTScoreRing(Words words, QWidget* parent) : QWidget(parent), words_(std::move(words)) {
     OTKit::adopt(this);
     OTAccess::setRole(this, QAccessible::ProgressBar);
 }
 
 void OTScoreRing::setScore(std::optional<int> score) {
     score_ = score;
-    setAccessibleName(score ? spoken(*score) : noScore());
+    setAccessibleName(score ? words_.score(*score) : words_.none());
     update();
 }
 

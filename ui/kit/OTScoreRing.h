@@ -12,19 +12,27 @@
 
 class OTScoreRing : public QWidget {
 public:
+    // What a ring says: its score ("Score 73 out of 100") and that it has
+    // none yet; asked at every assignment, so the language of the moment.
+    struct Words {
+        std::function<QString(int score)> score;
+        std::function<QString()> none;
+    };
+    // The kit's own words.
+    static Words standardWords();
+
     explicit OTScoreRing(QWidget* parent = nullptr);
+    explicit OTScoreRing(Words words, QWidget* parent = nullptr);
     std::optional<int> score() const { return score_; }
     // Every assignment repaints and renews the accessible name.
     void setScore(std::optional<int> score);
     QSize sizeHint() const override { return {96, 96}; }
     static const OT::Pair& color(int score);
-    // Replaceable texts for every ring: "Score %d out of 100", "No score yet".
-    static std::function<QString(int)> spoken;
-    static std::function<QString()> noScore;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Words words_;
     std::optional<int> score_;
 };

@@ -1,6 +1,6 @@
 #include "app/AppRoot.h"
 #include "app/settings/SettingsWindow.h"
-#include "family/views/OTRoomKeeper.h"
+#include "ui/family/OTRoomKeeper.h"
 #include "ui/views/Storage.h"
 #include "ui/views/Toast.h"
 #include "language/L.h"

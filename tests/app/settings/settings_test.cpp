@@ -3,7 +3,7 @@
 #include "app/settings/SettingsWindow.h"
 #include "config/Preferences.h"
 #include "family/core/Account.h"
-#include "family/views/OTSignIn.h"
+#include "ui/family/OTSignIn.h"
 #include "language/L.h"
 #include "platform/Notifications.h"
 #include "platform/Places.h"

@@ -22,13 +22,10 @@ namespace {
 
 class AccountTest : public ::testing::Test {
 protected:
-    AccountTest() {
-        OstrelAccount::server = [this] { return web.address(); };
-        OstrelAccount::openLink = [this](const std::string& url) { opened.push_back(url); };
-    }
-    ~AccountTest() override {
-        OstrelAccount::server = [] { return std::string("https://ostrel.com"); };
-        OstrelAccount::openLink = [](const std::string&) {};
+    // The web site is the emulator, the browser a list, the bar the test's suite.
+    OstrelAccount::Inputs inputs() {
+        return {stores.secrets(), [this] { return web.address(); },
+                [this](const std::string& url) { opened.push_back(url); }, stores.link()};
     }
 
     // Signs in the way a user does: the app opens the page, the page calls back.
@@ -46,17 +43,20 @@ protected:
     }
 
     family_test::ScopedFamilyStores stores;
-    OstrelAccount account{stores.secrets()};
+    OstrelAccount account{inputs()};
     AccountWebEmulator web;
     std::vector<std::string> opened;
     const platform::TimePoint t0 = platform::fromSecondsSince1970(1'800'000'000);
 };
 
 TEST_F(AccountTest, TheSignInLinkNamesAppReturnAndStateInOrder) {
-    EXPECT_EQ(OstrelAccount::signInLink("CODE"),
+    EXPECT_EQ(account.signInLink("CODE"),
               web.address() + "/account?app=zoru&return=ostrel-code%3A%2F%2Fsigned-in&state=CODE");
-    OstrelAccount::server = [] { return std::string("http://example.com"); };
-    EXPECT_EQ(OstrelAccount::signInLink("CODE"), std::nullopt) << "plain http leaves this computer";
+    const OstrelAccount plain({stores.secrets(), [] { return std::string("http://example.com"); }, {}, {}});
+    EXPECT_EQ(plain.signInLink("CODE"), std::nullopt) << "plain http leaves this computer";
+    EXPECT_EQ(OstrelAccount(stores.secrets()).signInLink("CODE"),
+              "https://ostrel.com/account?app=zoru&return=ostrel-code%3A%2F%2Fsigned-in&state=CODE")
+        << "without a web site handed in, the built-in one";
 }
 
 TEST_F(AccountTest, ABrowserSignInStoresTheTokenAndSharesTheEmail) {
@@ -155,6 +155,7 @@ TEST_F(AccountTest, AHandOverFromTheBarIsMarkedAndABrowserSignInReplacesIt) {
 }
 
 TEST_F(AccountTest, SignOutTellsTheServiceAndKeepsOtherSettings) {
+    family::OstrelBarSSO::start("zoru", account.barHooks(), {stores.standardStore(), {}, {}}, false);
     ASSERT_TRUE(account.setSetting("syncDevice", "device-1").ok());
     ASSERT_TRUE(signInThroughTheBrowser(t0, platform::Clock::now()));
     account.signOut(platform::Clock::now());
@@ -167,7 +168,7 @@ TEST_F(AccountTest, SignOutTellsTheServiceAndKeepsOtherSettings) {
     EXPECT_EQ(seen[1].body, "{}");
     EXPECT_FALSE(account.isSignedIn(platform::Clock::now()));
     EXPECT_EQ(account.setting("syncDevice"), "device-1");
-    EXPECT_TRUE(stores.standard().boolean("sso.optOut."));
+    EXPECT_TRUE(stores.standard().boolean("sso.optOut.zoru"));
 
     // Signed out already: nothing is sent, the opt-out stays.
     account.signOut(platform::Clock::now());

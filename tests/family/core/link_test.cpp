@@ -94,7 +94,7 @@ TEST_F(LinkTest, EntriesClampProgressAndLeaveOutWhatWasNotGiven) {
 }
 
 TEST_F(LinkTest, ThrottledReportsOfOneStateWriteOnceASecond) {
-    family::ThrottledReports throttled;
+    family::ThrottledReports throttled(stores.link());
     throttled.report(State::working, std::string("one"), 0.1, t0);
     throttled.report(State::working, std::string("two"), 0.2, t0 + 500ms);
     EXPECT_EQ(stores.shared().object(OstrelBarLink::statusKey)->at("text"), "one");
@@ -105,17 +105,21 @@ TEST_F(LinkTest, ThrottledReportsOfOneStateWriteOnceASecond) {
 }
 
 TEST_F(LinkTest, TheSharedEmailIsLowerCaseAndGoesWithTheAccount) {
-    OstrelBarLink::signedIn("Ada.Lovelace@Example.COM");
+    stores.link().signedIn("Ada.Lovelace@Example.COM");
     EXPECT_EQ(stores.shared().string(OstrelBarLink::accountKey), "ada.lovelace@example.com");
-    OstrelBarLink::signedOut();
+    stores.link().signedOut();
     EXPECT_EQ(stores.shared().string(OstrelBarLink::accountKey), std::nullopt);
 }
 
 TEST_F(LinkTest, NoSharedSuiteWritesNothing) {
-    OstrelBarLink::shared = [] { return static_cast<platform::Defaults*>(nullptr); };
-    OstrelBarLink::signedIn("a@b.c");
-    OstrelBarLink::report(State::idle, std::nullopt, std::nullopt, t0);
+    std::vector<std::string> told;
+    const OstrelBarLink link({nullptr, [&](const std::string& note, const std::string& app) { told.push_back(note + " " + app); }});
+    link.signedIn("a@b.c");
+    link.report(State::idle, std::nullopt, std::nullopt, t0);
     EXPECT_EQ(stores.shared().snapshot(), nlohmann::json::object());
+    EXPECT_EQ(told, std::vector<std::string>{"com.ostrel.status.changed zoru"}) << "the bar is still told";
+    OstrelBarLink().report(State::idle, std::nullopt, std::nullopt, t0);
+    EXPECT_EQ(told.size(), 1u) << "a link handed nothing tells nobody";
 }
 
 }  // namespace

@@ -29,15 +29,15 @@ class SignOnTest : public ::testing::Test {
 protected:
     SignOnTest() : bar(stores.folder() / "bar/sso.sock") {
         path = bar.socketPath();
-        OstrelBarSSO::socketPath = [this] { return path; };
-        savedTimeout = OstrelBarSSO::exchangeTimeout;
+        restart();
     }
-    ~SignOnTest() override {
-        // The renewal thread calls the hooks, which reach `stored`: it ends first.
-        OstrelBarSSO::stop();
-        OstrelBarSSO::exchangeTimeout = savedTimeout;
-        OstrelBarSSO::socketPath = [] { return std::string("/nonexistent"); };
-    }
+    // The renewal thread calls the hooks, which reach `stored`: it ends first.
+    ~SignOnTest() override { OstrelBarSSO::stop(); }
+
+    // What the app hands in, with this test's socket, peer check and limit.
+    OstrelBarSSO::Inputs inputs() { return {stores.standardStore(), path, isBar, timeout}; }
+    // Started again, not listening, after the test changed an input.
+    void restart() { OstrelBarSSO::start("zoru", hooks(), inputs(), false); }
 
     // Hooks over a plain record, as the account keeps them.
     struct Stored {
@@ -70,10 +70,10 @@ protected:
     }
 
     family_test::ScopedFamilyStores stores;
-    family_test::ScopedPermissivePeer permissive;
     BarEmulator bar;
     std::string path;
-    std::chrono::milliseconds savedTimeout{};
+    std::function<bool(const family::OTTrust::Caller&)> isBar = family_test::permissivePeer;
+    std::chrono::milliseconds timeout = 25s;
     Stored stored;
     const platform::TimePoint now = platform::fromSecondsSince1970(1'800'000'000);
 };
@@ -82,7 +82,6 @@ TEST_F(SignOnTest, TheBarsAccountAndATokenComeOverTheSocket) {
     auto account = OstrelBarSSO::barAccount();
     ASSERT_TRUE(account.has_value());
     EXPECT_EQ(account->shown(), "Ada");
-    OstrelBarSSO::start("zoru", hooks(), false);
     auto outcome = OstrelBarSSO::continueWithBar();
     ASSERT_TRUE(outcome.isSignedIn());
     EXPECT_EQ(outcome.grant->token, "bar-token-0123456789abcdef");
@@ -93,12 +92,20 @@ TEST_F(SignOnTest, TheBarsAccountAndATokenComeOverTheSocket) {
     EXPECT_EQ(requests[1], (nlohmann::json{{"v", 1}, {"op", "token"}, {"interactive", true}}));
 }
 
+TEST_F(SignOnTest, NothingIsAskedBeforeTheClientStarts) {
+    OstrelBarSSO::stop();
+    EXPECT_EQ(OstrelBarSSO::barAccount(), std::nullopt);
+    EXPECT_EQ(OstrelBarSSO::continueWithBar(), Outcome::fallback("noBar"));
+    OstrelBarSSO::signedOutOfThisApp();
+    EXPECT_FALSE(OstrelBarSSO::isOptedOut());
+    EXPECT_EQ(bar.connections(), 0);
+    EXPECT_EQ(stores.standard().snapshot(), nlohmann::json::object()) << "no store was handed in to write";
+}
+
 TEST_F(SignOnTest, APeerThatIsNotTheBarIsToldNothing) {
     // The real check: this test program carries no maker's signature.
-    OstrelBarSSO::isBar = [](const family::OTTrust::Caller& peer) {
-        auto app = family::OTTrust::ostrelApp(peer);
-        return app && app->bundleID == OstrelBarSSO::barBundleID;
-    };
+    isBar = nullptr;
+    restart();
     family_test::TestMaker maker(stores.standard());
     EXPECT_EQ(OstrelBarSSO::continueWithBar(), Outcome::fallback("notBar"));
     EXPECT_EQ(OstrelBarSSO::barAccount(), std::nullopt);
@@ -119,10 +126,8 @@ TEST(BarServer, ServesWhenAParentTestAsks) {
 }
 
 TEST_F(SignOnTest, ThePeerCheckPassesForTheSignedBarProgramOnly) {
-    OstrelBarSSO::isBar = [](const family::OTTrust::Caller& peer) {
-        auto app = family::OTTrust::ostrelApp(peer);
-        return app && app->bundleID == OstrelBarSSO::barBundleID;
-    };
+    isBar = nullptr;
+    restart();
     family_test::TestMaker maker(stores.standard());
     for (const char* identifier : {"com.ostrel.bar", "com.ostrel.vault"}) {
         SCOPED_TRACE(identifier);
@@ -130,6 +135,7 @@ TEST_F(SignOnTest, ThePeerCheckPassesForTheSignedBarProgramOnly) {
         std::filesystem::copy_file(platform::files::resolved("/proc/self/exe"), copy);
         maker.sign(copy, identifier);
         path = stores.folder() / (std::string("s-") + identifier);
+        restart();
         std::string environment = "OZ_FAMILY_BAR_SOCKET=" + path;
         char* argv[] = {const_cast<char*>(copy.c_str()), const_cast<char*>("--gtest_filter=BarServer.*"), nullptr};
         char* envp[] = {environment.data(), nullptr};
@@ -151,6 +157,7 @@ TEST_F(SignOnTest, ASocketPathOfMoreThan103BytesIsNeverUsed) {
         std::string name(length - base.size(), 'x');
         BarEmulator longBar(base + name);
         path = longBar.socketPath();
+        restart();
         ASSERT_EQ(path.size(), length);
         auto outcome = OstrelBarSSO::continueWithBar();
         if (length == 103) {
@@ -165,12 +172,14 @@ TEST_F(SignOnTest, ASocketPathOfMoreThan103BytesIsNeverUsed) {
 
 TEST_F(SignOnTest, NobodyListeningIsNoBar) {
     path = stores.folder() / "nobody.sock";
+    restart();
     EXPECT_EQ(OstrelBarSSO::continueWithBar(), Outcome::fallback("noBar"));
     EXPECT_EQ(OstrelBarSSO::barAccount(), std::nullopt);
 }
 
 TEST_F(SignOnTest, TheTimeOutBoundsTheWholeExchange) {
-    OstrelBarSSO::exchangeTimeout = 400ms;
+    timeout = 400ms;
+    restart();
     struct Row {
         const char* name;
         std::function<void()> setUp;
@@ -263,7 +272,7 @@ TEST_F(SignOnTest, StatusRepliesNeedAnAddressAndDropAnEmptyName) {
 }
 
 TEST_F(SignOnTest, OnlyBarTokensCloseToExpiryAreRenewed) {
-    OstrelBarSSO::start("zoru", hooks(), false);
+    OstrelBarSSO::start("zoru", hooks(), inputs(), false);
     struct Row {
         const char* name;
         std::optional<std::string> token;
@@ -288,7 +297,7 @@ TEST_F(SignOnTest, OnlyBarTokensCloseToExpiryAreRenewed) {
 }
 
 TEST_F(SignOnTest, ARenewalTheBarRefusesForgetsOnlyItsOwnToken) {
-    OstrelBarSSO::start("zoru", hooks(), false);
+    OstrelBarSSO::start("zoru", hooks(), inputs(), false);
     bar.setAccount({false, "", std::nullopt, false, "", std::nullopt, std::nullopt});
     stored.token = "bar-token";
     stored.fromBar = true;
@@ -305,7 +314,7 @@ TEST_F(SignOnTest, ARenewalTheBarRefusesForgetsOnlyItsOwnToken) {
 }
 
 TEST_F(SignOnTest, AfterSigningOutOnlyTheUsersOwnContinueSignsInAgain) {
-    OstrelBarSSO::start("zoru", hooks(), false);
+    OstrelBarSSO::start("zoru", hooks(), inputs(), false);
     EXPECT_TRUE(bar.requests().empty()) << "start without listening asks nothing";
     OstrelBarSSO::signedOutOfThisApp();
     EXPECT_EQ(OstrelBarSSO::renewIfNeeded(now), std::nullopt);
@@ -318,7 +327,7 @@ TEST_F(SignOnTest, AfterSigningOutOnlyTheUsersOwnContinueSignsInAgain) {
 }
 
 TEST_F(SignOnTest, AnOlderReplyNeverOverwritesANewerToken) {
-    OstrelBarSSO::start("zoru", hooks(), false);
+    OstrelBarSSO::start("zoru", hooks(), inputs(), false);
     // The first request is answered last.
     bar.setTokenDelays({600ms, 0ms});
     bar.setTokens({"older-token-0123456789", "newer-token-0123456789"});
@@ -337,7 +346,7 @@ TEST_F(SignOnTest, OnlyTheBarsOwnBusNameCanSignTheAppOut) {
     stored.token = "bar-token";
     stored.fromBar = true;
     stored.expires = platform::Clock::now() + 100000s;
-    OstrelBarSSO::start("zoru", hooks(), true);
+    OstrelBarSSO::start("zoru", hooks(), inputs(), true);
     std::this_thread::sleep_for(200ms);  // the listener subscribes
     ASSERT_TRUE(BarEmulator::postAsStranger(OstrelBarSSO::signedOutNote));
     std::this_thread::sleep_for(400ms);
@@ -363,7 +372,7 @@ TEST_F(SignOnTest, ARenewalThatFellDueWhileTheComputerSleptHappensAtWake) {
         wake = std::move(onWake);
         return std::shared_ptr<void>();
     };
-    OstrelBarSSO::start("zoru", hooks(), true, renewals);
+    OstrelBarSSO::start("zoru", hooks(), inputs(), true, renewals);
     std::this_thread::sleep_for(300ms);  // the first check, which asks nothing
     EXPECT_TRUE(bar.requests().empty());
 
@@ -397,7 +406,7 @@ TEST_F(SignOnTest, WithNoTriggerTheTimerAloneRenewsEachPeriod) {
     renewals.now = [this] { return now; };
     renewals.watchWake = [](std::function<void()>) { return std::shared_ptr<void>(); };
     renewals.every = 150ms;
-    OstrelBarSSO::start("zoru", hooks(), true, renewals);
+    OstrelBarSSO::start("zoru", hooks(), inputs(), true, renewals);
     for (int i = 0; i < 500 && bar.requests().size() < 3; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_GE(bar.requests().size(), 3u) << "the start's renewal and two periods";
 }

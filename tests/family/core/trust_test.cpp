@@ -21,25 +21,24 @@ namespace {
 
 class TrustTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedChecker = OTTrust::checker;
-        savedAnnounce = OTTrust::announce;
-        OTTrust::announce = [this](const std::string& id) { announced.push_back(id); };
+    // A trust over the test's store that records what it tells, reading
+    // signatures for real.
+    OTTrust real() {
+        return OTTrust({stores.standardStore(), [this](const std::string& note, const std::string& id) {
+                            EXPECT_EQ(note, OTTrust::appsChanged);
+                            announced.push_back(id);
+                        }, {}});
     }
-    void TearDown() override {
-        OTTrust::checker = savedChecker;
-        OTTrust::announce = savedAnnounce;
-    }
-    void answer(std::optional<Sig> signature) {
-        OTTrust::checker = [this, signature](const OTTrust::Caller&) {
-            ++checks;
-            return signature;
-        };
+    // The same trust with every caller's signature fixed.
+    OTTrust answer(std::optional<Sig> signature) {
+        return OTTrust({stores.standardStore(), [this](const std::string&, const std::string& id) { announced.push_back(id); },
+                        [this, signature](const OTTrust::Caller&) {
+                            ++checks;
+                            return signature;
+                        }});
     }
 
     family_test::ScopedFamilyStores stores;
-    decltype(OTTrust::checker) savedChecker;
-    decltype(OTTrust::announce) savedAnnounce;
     std::vector<std::string> announced;
     int checks = 0;
 };
@@ -61,15 +60,14 @@ TEST_F(TrustTest, OnlyAMakerSignedKnownIdentifierIsAnApp) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        answer(row.signature);
-        EXPECT_EQ(OTTrust::ostrelApp(OTTrust::Caller::ofPid(42)), row.expected);
+        EXPECT_EQ(answer(row.signature).ostrelApp(OTTrust::Caller::ofPid(42)), row.expected);
     }
 }
 
 TEST_F(TrustTest, NoCallerIsNeverChecked) {
-    answer(Sig{"com.ostrel.bar", OTTrust::teamID, true});
-    EXPECT_EQ(OTTrust::ostrelApp(std::nullopt), std::nullopt);
-    EXPECT_EQ(OTTrust::verifiedApp(std::nullopt), std::nullopt);
+    const OTTrust trust = answer(Sig{"com.ostrel.bar", OTTrust::teamID, true});
+    EXPECT_EQ(trust.ostrelApp(std::nullopt), std::nullopt);
+    EXPECT_EQ(trust.verifiedApp(std::nullopt), std::nullopt);
     EXPECT_EQ(checks, 0);
 }
 
@@ -86,26 +84,29 @@ TEST_F(TrustTest, ShortNamesAndListOrder) {
 }
 
 TEST_F(TrustTest, TurningAnAppOffKeepsItAnAppButNotVerifiedAndForgetsItConnected) {
-    answer(Sig{"com.ostrel.vault", OTTrust::teamID, true});
-    OTTrust::setConnected("com.ostrel.vault", true);
+    const OTTrust trust = answer(Sig{"com.ostrel.vault", OTTrust::teamID, true});
+    trust.setConnected("com.ostrel.vault", true);
     EXPECT_EQ(announced, std::vector<std::string>{"com.ostrel.vault"});
-    OTTrust::setTurnedOff("com.ostrel.vault", true);
-    OTTrust::setTurnedOff("com.ostrel.vault", true);
-    OTTrust::setTurnedOff("com.ostrel.bar", true);
+    trust.setTurnedOff("com.ostrel.vault", true);
+    trust.setTurnedOff("com.ostrel.vault", true);
+    trust.setTurnedOff("com.ostrel.bar", true);
     EXPECT_EQ(stores.standard().stringArray(OTTrust::offKey),
               (std::vector<std::string>{"com.ostrel.bar", "com.ostrel.vault"}));
-    EXPECT_FALSE(OTTrust::hasConnected("com.ostrel.vault"));
-    EXPECT_TRUE(OTTrust::isOstrelApp(42));
-    EXPECT_TRUE(OTTrust::ostrelApp(OTTrust::Caller::ofPid(42)).has_value());
-    EXPECT_FALSE(OTTrust::verifiedApp(OTTrust::Caller::ofPid(42)).has_value());
+    EXPECT_FALSE(trust.hasConnected("com.ostrel.vault"));
+    EXPECT_TRUE(trust.isOstrelApp(42));
+    EXPECT_TRUE(trust.ostrelApp(OTTrust::Caller::ofPid(42)).has_value());
+    EXPECT_FALSE(trust.verifiedApp(OTTrust::Caller::ofPid(42)).has_value());
     EXPECT_EQ(announced.size(), 1u) << "turning off and removing post nothing";
-    OTTrust::setTurnedOff("com.ostrel.vault", false);
-    EXPECT_TRUE(OTTrust::verifiedApp(OTTrust::Caller::ofPid(42)).has_value());
+    trust.setTurnedOff("com.ostrel.vault", false);
+    EXPECT_TRUE(trust.verifiedApp(OTTrust::Caller::ofPid(42)).has_value());
+    // Another trust over the same store reads the same lists.
+    EXPECT_TRUE(real().isTurnedOff("com.ostrel.bar"));
+    EXPECT_FALSE(OTTrust({}).isTurnedOff("com.ostrel.bar")) << "without a store every list is empty";
 }
 
 TEST_F(TrustTest, AListThatIsNotTextsReadsEmpty) {
     (void)stores.standard().set(OTTrust::offKey, 5);
-    EXPECT_FALSE(OTTrust::isTurnedOff("com.ostrel.bar"));
+    EXPECT_FALSE(real().isTurnedOff("com.ostrel.bar"));
 }
 
 // A copy of a real program, signed with the test's maker key.
@@ -121,26 +122,26 @@ protected:
 };
 
 TEST_F(SignedProgramTest, ASignedProgramChecksOutAndAnyChangeBreaksIt) {
-    EXPECT_EQ(OTTrust::realSignature(OTTrust::Caller::ofProgram(program)), std::nullopt) << "no signature file";
+    EXPECT_EQ(real().realSignature(OTTrust::Caller::ofProgram(program)), std::nullopt) << "no signature file";
     maker.sign(program, "com.ostrel.bar");
-    EXPECT_EQ(OTTrust::realSignature(OTTrust::Caller::ofProgram(program)),
+    EXPECT_EQ(real().realSignature(OTTrust::Caller::ofProgram(program)),
               (Sig{"com.ostrel.bar", OTTrust::teamID, true}));
-    EXPECT_TRUE(OTTrust::isOstrelProgram(program));
+    EXPECT_TRUE(real().isOstrelProgram(program));
 
     std::ofstream(program, std::ios::app) << "tampered";
-    EXPECT_EQ(OTTrust::realSignature(OTTrust::Caller::ofProgram(program)),
+    EXPECT_EQ(real().realSignature(OTTrust::Caller::ofProgram(program)),
               (Sig{"com.ostrel.bar", OTTrust::teamID, false}));
-    EXPECT_FALSE(OTTrust::isOstrelProgram(program));
+    EXPECT_FALSE(real().isOstrelProgram(program));
 }
 
 TEST_F(SignedProgramTest, ASignatureByAnotherKeyDoesNotCheckOut) {
     family_test::ScopedFamilyStores otherStores;
     family_test::TestMaker stranger(otherStores.standard());
     stranger.sign(program, "com.ostrel.bar");
-    // The maker's key is back to the first test key's: the stranger's
-    // signature names the right team but is not the maker's.
-    OTTrust::defaults = [this]() -> platform::Defaults& { return stores.standard(); };
-    EXPECT_EQ(OTTrust::realSignature(OTTrust::Caller::ofProgram(program)),
+    // The maker's key is the first test key's, in the store this trust was
+    // handed: the stranger's signature names the right team but is not the
+    // maker's.
+    EXPECT_EQ(real().realSignature(OTTrust::Caller::ofProgram(program)),
               (Sig{"com.ostrel.bar", OTTrust::teamID, false}));
 }
 
@@ -151,19 +152,18 @@ TEST_F(SignedProgramTest, ARunningProcessIsCheckedByItsImageAndItsStartTime) {
     ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
     auto started = OTTrust::startTicks(child);
     ASSERT_TRUE(started.has_value());
-    EXPECT_EQ(OTTrust::realSignature(OTTrust::Caller::ofPid(child, *started)),
+    EXPECT_EQ(real().realSignature(OTTrust::Caller::ofPid(child, *started)),
               (Sig{"com.ostrel.bar", OTTrust::teamID, true}));
     // A caller made for a process that started at another time is another
     // process now holding the same pid.
-    EXPECT_EQ(OTTrust::realSignature(OTTrust::Caller::ofPid(child, *started + 1)), std::nullopt);
+    EXPECT_EQ(real().realSignature(OTTrust::Caller::ofPid(child, *started + 1)), std::nullopt);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(OTTrust::realSignature(OTTrust::Caller::ofPid(child, *started)), std::nullopt) << "gone";
+    EXPECT_EQ(real().realSignature(OTTrust::Caller::ofPid(child, *started)), std::nullopt) << "gone";
 }
 
 TEST_F(TrustTest, TheTestProgramItselfIsNoFamilyApp) {
-    OTTrust::checker = OTTrust::realSignature;
-    EXPECT_FALSE(OTTrust::isOstrelApp(static_cast<int>(::getpid())));
+    EXPECT_FALSE(real().isOstrelApp(static_cast<int>(::getpid())));
 }
 
 }  // namespace

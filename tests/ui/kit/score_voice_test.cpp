@@ -74,6 +74,19 @@ TEST_F(ScoreRings, TheRingSaysItsScoreAndShowsTheLanguagesDigits) {
     L::ScopedLanguageForTesting arabic(true);
     ring.setScore(73);
     EXPECT_EQ(ring.accessibleName(), u"النتيجة 73 من ١٠٠"_s);
+    ring.setScore(std::nullopt);
+    EXPECT_EQ(ring.accessibleName(), u"لا نتيجة بعد"_s) << "the words of the language of the moment";
+}
+
+TEST_F(ScoreRings, ARingSaysTheWordsItsOwnerHandsIn) {
+    OTScoreRing ring({[](int score) { return u"Health %1"_s.arg(score); }, [] { return u"Not checked"_s; }});
+    ring.setScore(41);
+    EXPECT_EQ(ring.accessibleName(), u"Health 41"_s);
+    ring.setScore(std::nullopt);
+    EXPECT_EQ(ring.accessibleName(), u"Not checked"_s);
+    OTScoreRing other;
+    other.setScore(41);
+    EXPECT_EQ(other.accessibleName(), u"Score 41 out of 100"_s) << "another ring keeps the kit's words";
 }
 
 TEST_F(VoiceBars, ACountBelowOneIsRefused) {

@@ -2,9 +2,9 @@
 // and the connect sheet.
 
 #include "config/AppConfig.h"
-#include "family/views/OTConnectSheet.h"
-#include "family/views/OTSignIn.h"
-#include "family/views/OTTrustedAppsList.h"
+#include "ui/family/OTConnectSheet.h"
+#include "ui/family/OTSignIn.h"
+#include "ui/family/OTTrustedAppsList.h"
 #include "platform/Defaults.h"
 #include "ui/kit/gallery/GalleryParts.h"
 
@@ -54,7 +54,8 @@ QWidget* connectPage() {
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(OTSpace::l, OTSpace::l, OTSpace::l, OTSpace::l);
     inside->addWidget(caption(tr2("Let in without asking", "السماح دون سؤال")));
-    inside->addWidget(new family::OTTrustedAppsList());
+    // No store: every box starts on, and ticking one keeps nothing of the app's.
+    inside->addWidget(new family::OTTrustedAppsList(family::OTTrust({})));
     line->addWidget(card, 0, Qt::AlignTop);
     return s.done();
 }

@@ -9,6 +9,7 @@
 #include "app/shell/DemoProjects.h"
 #include "app/shell/FamilyServices.h"
 #include "family/core/BarLink.h"
+#include "platform/Notifications.h"
 #include "testing/BarEmulator.h"
 #include "cleanup/Journal.h"
 #include "config/AppConfig.h"
@@ -171,19 +172,17 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
 
 TEST_F(MainWindowOnTheDemo, TheMenuBarAppSeesTheScansProgressAndHowManyProjectsWereChecked) {
     testing_support::TempDir folder("oz-bar-status-");
-    platform::Defaults shared("com.ostrel.shared", folder.path());
-    const auto savedShared = family::OstrelBarLink::shared;
-    family::OstrelBarLink::shared = [&shared] { return &shared; };
-    struct Restore {
-        std::function<platform::Defaults*()> saved;
-        ~Restore() { family::OstrelBarLink::shared = saved; }
-    } restore{savedShared};
     testing_support::BarEmulator bar(folder.path() + "/bar/sso.sock");
     if (!bar.watchStatus(folder.path())) GTEST_SKIP() << "no session bus";
 
     // The window's reports go through the family's link as the app sends them.
     shell::ShellServices services;
-    shell::addFamily(services, {{}, {}, platform::Clock::now, platform::SecretStore::memory(), {}, {}});
+    shell::FamilyHost host;
+    host.clock = platform::Clock::now;
+    host.secrets = platform::SecretStore::memory();
+    host.familySuite = std::make_shared<platform::Defaults>("com.ostrel.shared", folder.path());
+    host.tellFamily = [](const std::string& note, const std::string& app) { (void)platform::distributed::post(note, app); };
+    shell::addFamily(services, host);
     MainWindowController main(demoSources());
     main.setReportToBar([&](bool working, std::optional<std::string> text, std::optional<double> progress) {
         services.reportToBar(working ? shell::BarState::working : shell::BarState::idle, std::move(text), progress);

@@ -1,4 +1,4 @@
-#include "family/views/OTSignIn.h"
+#include "ui/family/OTSignIn.h"
 
 #include "config/AppConfig.h"
 #include "family/core/BarSSO.h"

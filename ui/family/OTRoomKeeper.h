@@ -8,7 +8,8 @@
 // the user becomes the new wish and is fitted 0.15 s later, unless the mouse
 // button is still down (a drag in progress). A full-screen window is left alone.
 //
-// The free part of a screen is OTRoomScreens'. GUI thread only.
+// The free part of a screen is OTRoomScreens', with the claims handed to
+// `keep` (the family's unless the owner hands others). GUI thread only.
 
 #include "family/core/Room.h"
 #include "ui/kit/OTRoomScreens.h"
@@ -24,7 +25,8 @@ class QWidget;
 namespace family {
 
 struct OTRoomKeeper {
-    static void keep(QWidget* window, const std::optional<std::string>& own);
+    static void keep(QWidget* window, const std::optional<std::string>& own,
+                     OTRoomScreens::Claims claims = OTRoomScreens::Claims::family());
     static void refit(QWidget* window);
     static void remember(QWidget* window);
     static void forget(QWidget* window);
@@ -37,7 +39,9 @@ struct OTRoomKeeper {
 
 // This app's own layer: its id "zoru" built in.
 struct AppRoom {
-    static void manage(QWidget* window) { OTRoomKeeper::keep(window, std::string(Room::ownID)); }
+    static void manage(QWidget* window, OTRoomScreens::Claims claims = OTRoomScreens::Claims::family()) {
+        OTRoomKeeper::keep(window, std::string(Room::ownID), std::move(claims));
+    }
     static void remember(QWidget* window) {
         OTRoomKeeper::remember(window);
         OTRoomKeeper::refit(window);

@@ -4,10 +4,10 @@
 #include "config/AppConfig.h"
 #include "family/core/BarSSO.h"
 #include "family/core/Trust.h"
-#include "family/views/OTConnectSheet.h"
-#include "family/views/OTRoomKeeper.h"
-#include "family/views/OTSignIn.h"
-#include "family/views/OTTrustedAppsList.h"
+#include "ui/family/OTConnectSheet.h"
+#include "ui/family/OTRoomKeeper.h"
+#include "ui/family/OTSignIn.h"
+#include "ui/family/OTTrustedAppsList.h"
 #include "language/L.h"
 #include "testing/BarEmulator.h"
 #include "tests/family/FamilyDoubles.h"
@@ -35,14 +35,12 @@ bool waitUntil(const std::function<bool()>& condition) {
 class SignInViewTest : public ::testing::Test {
 protected:
     SignInViewTest() : bar(stores.folder() / "bar.sock") {
-        OstrelBarSSO::socketPath = [this] { return bar.socketPath(); };
         OstrelBarSSO::start("zoru", {[] { return std::optional<std::string>(); }, [] { return false; },
                                      [] { return std::optional<platform::TimePoint>(); },
                                      [](const OstrelBarSSO::Grant&, const std::optional<nlohmann::json>&) {}, [] {}},
-                            false);
+                            {stores.standardStore(), bar.socketPath(), family_test::permissivePeer}, false);
     }
     family_test::ScopedFamilyStores stores;
-    family_test::ScopedPermissivePeer permissive;
     BarEmulator bar;
 };
 
@@ -125,10 +123,11 @@ protected:
 };
 
 TEST_F(TrustedAppsTest, EverySiblingButTheAppItselfHasABox) {
-    EXPECT_EQ(family::OTTrustedAppsList("com.ostrel.zoru").ids().size(), 6u);
-    EXPECT_EQ(family::OTTrustedAppsList("").ids().size(), 7u);
-    family::OTTrust::setTurnedOff("com.ostrel.vault", true);
-    family::OTTrustedAppsList list;
+    EXPECT_EQ(family::OTTrustedAppsList(stores.trust(), "com.ostrel.zoru").ids().size(), 6u);
+    EXPECT_EQ(family::OTTrustedAppsList(stores.trust(), "").ids().size(), 7u);
+    const family::OTTrust trust = stores.trust();
+    trust.setTurnedOff("com.ostrel.vault", true);
+    family::OTTrustedAppsList list(stores.trust());
     const auto& ids = list.ids();
     auto vault = std::find(ids.begin(), ids.end(), "com.ostrel.vault") - ids.begin();
     auto bar = std::find(ids.begin(), ids.end(), "com.ostrel.bar") - ids.begin();
@@ -136,13 +135,13 @@ TEST_F(TrustedAppsTest, EverySiblingButTheAppItselfHasABox) {
     EXPECT_FALSE(list.box(int(vault))->isChecked());
     EXPECT_TRUE(list.box(int(bar))->isChecked());
 
-    family::OTTrust::setConnected("com.ostrel.bar", true);
+    trust.setConnected("com.ostrel.bar", true);
     list.box(int(bar))->setChecked(false);
     EXPECT_EQ(stores.standard().stringArray(family::OTTrust::offKey),
               (std::vector<std::string>{"com.ostrel.bar", "com.ostrel.vault"}));
-    EXPECT_FALSE(family::OTTrust::hasConnected("com.ostrel.bar"));
+    EXPECT_FALSE(trust.hasConnected("com.ostrel.bar"));
     list.box(int(bar))->setChecked(true);
-    EXPECT_FALSE(family::OTTrust::isTurnedOff("com.ostrel.bar"));
+    EXPECT_FALSE(trust.isTurnedOff("com.ostrel.bar"));
     list.toggled(99, false);
     list.toggled(-1, false);
     EXPECT_EQ(stores.standard().stringArray(family::OTTrust::offKey), std::vector<std::string>{"com.ostrel.vault"});
@@ -204,17 +203,13 @@ TEST(ConnectSheet, APictureTakesTheLooksPanelColour) {
 
 TEST(FollowedWindow, AWindowMakesRoomForAColumnAndTakesItsWishBackWhenItCloses) {
     nlohmann::json claims = nlohmann::json::object();
-    auto savedValues = family::OTRoomScreens::values;
-    auto savedRunning = family::OTRoomScreens::isRunning;
-    family::OTRoomScreens::values = [&] { return claims; };
-    family::OTRoomScreens::isRunning = [](const std::string&) { return true; };
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
     window.setGeometry(screen.x() + 100, screen.y() + 50, screen.width() / 2, 200);
     window.show();
     const QRect wish = window.geometry();
-    family::AppRoom::manage(&window);
+    family::AppRoom::manage(&window, {[&] { return claims; }, [](const std::string&) { return true; }});
     EXPECT_EQ(window.geometry(), wish);
 
     // A sibling claims the left 60% of the screen: capped at half.
@@ -228,9 +223,7 @@ TEST(FollowedWindow, AWindowMakesRoomForAColumnAndTakesItsWishBackWhenItCloses) 
     claims.erase("space.lens");
     family::OTRoomKeeper::roomChanged();
     EXPECT_EQ(window.geometry(), wish);
-
-    family::OTRoomScreens::values = savedValues;
-    family::OTRoomScreens::isRunning = savedRunning;
+    family::OTRoomKeeper::forget(&window);
 }
 
 }  // namespace

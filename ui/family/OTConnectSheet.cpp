@@ -1,7 +1,7 @@
-#include "family/views/OTConnectSheet.h"
+#include "ui/family/OTConnectSheet.h"
 
 #include "family/core/Trust.h"
-#include "family/views/OTRoomKeeper.h"
+#include "ui/family/OTRoomKeeper.h"
 #include "language/L.h"
 #include "language/SharedWords.h"
 #include "ui/kit/Kit.h"

@@ -1,4 +1,4 @@
-#include "family/views/OTTrustedAppsList.h"
+#include "ui/family/OTTrustedAppsList.h"
 
 #include "family/core/Trust.h"
 #include "language/L.h"
@@ -24,7 +24,8 @@ QIcon siblingIcon(const std::string& bundleID) {
 
 }  // namespace
 
-OTTrustedAppsList::OTTrustedAppsList(const std::string& own, QWidget* parent) : QWidget(parent) {
+OTTrustedAppsList::OTTrustedAppsList(OTTrust trust, const std::string& own, QWidget* parent)
+    : QWidget(parent), trust_(std::move(trust)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -35,7 +36,7 @@ OTTrustedAppsList::OTTrustedAppsList(const std::string& own, QWidget* parent) : 
         const QString title = QString::fromStdString(OTTrust::name(id).value_or(id));
         auto* box = new QCheckBox(title);
         box->setFont(OTType::body());
-        box->setChecked(!OTTrust::isTurnedOff(id));
+        box->setChecked(!trust_.isTurnedOff(id));
         const QString tip = QString::fromStdString(
             L::format("Let {app} in without asking, once this computer confirms it's signed by Ostrel",
                       "اسمح لـ{app} بالدخول دون سؤال، بعد أن يتحقق هذا الحاسوب من أنه موقّع من Ostrel",
@@ -67,7 +68,7 @@ QCheckBox* OTTrustedAppsList::box(int row) const {
 
 void OTTrustedAppsList::toggled(int row, bool on) {
     if (row < 0 || row >= static_cast<int>(ids_.size())) return;
-    OTTrust::setTurnedOff(ids_[static_cast<std::size_t>(row)], !on);
+    trust_.setTurnedOff(ids_[static_cast<std::size_t>(row)], !on);
 }
 
 }  // namespace family

@@ -1,4 +1,4 @@
-#include "family/views/OTRoomKeeper.h"
+#include "ui/family/OTRoomKeeper.h"
 
 #include "platform/Notifications.h"
 #include "ui/kit/Background.h"
@@ -29,6 +29,7 @@ struct Followed {
     std::optional<std::string> own;
     Rect wish;
     bool pending = false;
+    OTRoomScreens::Claims claims;
 };
 
 class Watcher;
@@ -111,12 +112,12 @@ void hearRoomChanges() {
 
 }  // namespace
 
-void OTRoomKeeper::keep(QWidget* window, const std::optional<std::string>& own) {
+void OTRoomKeeper::keep(QWidget* window, const std::optional<std::string>& own, OTRoomScreens::Claims claims) {
     auto& state = keepers();
     if (!state.followed.count(window)) {
         if (!state.watcher) state.watcher = new Watcher;
         hearRoomChanges();
-        state.followed[window] = Followed{window, own, toRect(window->geometry()), false};
+        state.followed[window] = Followed{window, own, toRect(window->geometry()), false, std::move(claims)};
         window->installEventFilter(state.watcher);
         QObject::connect(window, &QObject::destroyed, state.watcher,
                          [window] { keepers().followed.erase(window); });
@@ -129,7 +130,7 @@ void OTRoomKeeper::refit(QWidget* window) {
     auto found = state.followed.find(window);
     if (found == state.followed.end() || window->isFullScreen()) return;
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const Rect area = toRect(OTRoomScreens::free(screen, found->second.own));
+    const Rect area = toRect(OTRoomScreens::free(screen, found->second.claims, found->second.own));
     const QSize minimum = window->minimumSize();
     const Rect target =
         OTRoom::fit(found->second.wish, area, Size{double(minimum.width()), double(minimum.height())});
@@ -150,8 +151,8 @@ void OTRoomKeeper::forget(QWidget* window) { keepers().followed.erase(window); }
 
 QRect OTRoomKeeper::zoomFrame(QWidget* window) {
     auto found = keepers().followed.find(window);
-    std::optional<std::string> own = found != keepers().followed.end() ? found->second.own : std::nullopt;
-    return OTRoomScreens::free(window->screen(), own);
+    if (found == keepers().followed.end()) return OTRoomScreens::free(window->screen());
+    return OTRoomScreens::free(window->screen(), found->second.claims, found->second.own);
 }
 
 void OTRoomKeeper::roomChanged() {
