@@ -343,7 +343,9 @@ public:
             for (Child* child : children_) child->reapIfEnded();
             if (!stopping_ && stopAsked()) beginStop(Clock::now());
             escalate(Clock::now());
-            // A child that ended, or is being ended, reads nothing more.
+            // A child that ended, or is being ended, reads nothing more; one
+            // that ended of itself stopped reading before the end.
+            if (in.fd.valid() && !in.owner->running() && !stopping_ && in.owner->stage == 0) cut_ = true;
             if (in.fd.valid() && (stopping_ || !in.owner->running() || in.owner->stage > 0)) in.fd.reset();
             if (!in.fd.valid()) {
                 in.source = {};
@@ -362,6 +364,7 @@ public:
     // Ends every child still running as a stop does. One that ended on its
     // own is left to say why: its output is read to the end as usual.
     void abandon() {
+        for (Child* child : children_) child->reapIfEnded();
         const bool anyRunning =
             std::any_of(children_.begin(), children_.end(), [](const Child* c) { return c->running(); });
         if (!stopping_ && anyRunning) beginStop(Clock::now());

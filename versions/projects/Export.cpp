@@ -9,6 +9,7 @@
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
+#include "versions/store/Interrupt.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -367,9 +368,11 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     const std::string marks = platform::files::join(repository, "ostrel-marks");
     auto imported = Git::run({"fast-import", "--quiet", "--export-marks=" + marks}, feed);
     if (unmade) return *unmade;
-    if (!imported) return imported.error();
-    // A git that stopped reading before the end imported only part of it.
-    if (imported->status != 0 || !whole) return failure("git fast-import --quiet failed.");
+    const bool stopAsked = stop.stop_requested() || Interrupt::stopToken().stop_requested();
+    if (!imported && (!imported.wasStopped() || stopAsked)) return imported.error();
+    // A git that stopped reading before the end imported only part of it,
+    // whether it ended of itself or was ended for it.
+    if (!imported || imported->status != 0 || !whole) return failure("git fast-import --quiet failed.");
 
     // The last point a stop is taken before anything at `file` changes.
     if (stop.stop_requested()) return platform::stoppedError();
