@@ -8,7 +8,9 @@
 // Each commit rewrites one of the files with about 1 KiB of text-like lines.
 // Every command is the built program as a user starts it, against the
 // loopback vault, its grant named by the environment; times are medians over
-// the runs and the page cache is warm for every contender. The folder is
+// the runs and the page cache is warm for every contender. The first status
+// of each side after the import is timed apart and left out of the medians,
+// so that both sides are compared with their own caches warm. The folder is
 // unchanged between runs, so `status` finds nothing to say and each export
 // writes the whole history again.
 
@@ -84,6 +86,12 @@ int main(int argc, char** argv) {
     });
 
     const double import = quiet(tool + " import " + source, work.path());
+    // The first status after the import meets caches the import has only just
+    // written, and git's first an index written together with the files it
+    // lists, whose entries it checks again: each is timed once, apart, and the
+    // runs below compare both sides warm.
+    const double firstStatus = quiet(tool + " status", source);
+    const double firstGitStatus = quiet("git status", source);
     std::vector<double> status, gitStatus, exports, bundles;
     for (std::size_t run = 0; run < runs; ++run) {
         const std::string n = std::to_string(run);
@@ -96,7 +104,8 @@ int main(int argc, char** argv) {
         std::printf("run %zu: status %.3f s (git %.3f s), export %.2f s (git bundle %.2f s)\n", run + 1,
                     status.back(), gitStatus.back(), exports.back(), bundles.back());
     }
-    std::printf("import of %zu commits: %.2f s\n", commits, import);
+    std::printf("import of %zu commits: %.2f s; the first status after it %.3f s (git's first %.3f s)\n", commits,
+                import, firstStatus, firstGitStatus);
     std::printf("medians over %zu runs: status %.3f s, git status %.3f s; export %.2f s, git bundle create %.2f s\n",
                 runs, median(status), median(gitStatus), median(exports), median(bundles));
     std::printf("summary: versions=%zu status_over_git=%.2f export_over_bundle=%.2f\n", commits,

@@ -39,6 +39,7 @@ constexpr auto kKillGrace = 2s;
 // Without a pidfd we cannot sleep until the child ends; poll at this pace.
 constexpr int kReapTickMs = 20;
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr int kStreamedPipe = 1 << 20;
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 using platform::Fd;
@@ -284,6 +285,7 @@ struct Stream {
     Fd fd;
     Child* owner = nullptr;
     bool writes = false;
+    bool streamed = false;         // writing: stays open when `source` runs out, for the next piece
     std::string_view source;       // writing: what is still to be written
     std::string* sink = nullptr;   // reading: where the bytes go; nullptr drops them
     const std::function<void(std::string_view)>* handOver = nullptr;  // reading: instead of sink
@@ -316,14 +318,65 @@ public:
     void feed(Child& child, Fd fd, std::string_view input) {
         if (input.empty()) return;  // dropping the end gives the child end-of-file at once
         setNonBlocking(fd.get());
-        streams_.push_back(Stream{std::move(fd), &child, true, input, nullptr});
+        streams_.push_back(Stream{std::move(fd), &child, true, false, input, nullptr});
     }
+
+    // The input written piece by piece through push(); at most one per session.
+    void feedStreamed(Child& child, Fd fd) {
+        setNonBlocking(fd.get());
+        // A deeper pipe lets the child take a megabyte at a time, not 64 KiB:
+        // far fewer turns between writer and reader. Where the system's limit
+        // is lower the pipe keeps its size.
+        (void)::fcntl(fd.get(), F_SETPIPE_SZ, kStreamedPipe);
+        streamed_ = streams_.size();
+        streams_.push_back(Stream{std::move(fd), &child, true, true, {}, nullptr});
+    }
+
+    // Writes `bytes` to the streamed input while serving every other pipe and
+    // the time-outs as run() does; returns once all of them are written, or
+    // false, having taken nothing more, once the child cannot take them.
+    bool push(std::string_view bytes) {
+        if (!streamed_) return false;
+        Stream& in = streams_[*streamed_];
+        in.source = bytes;
+        for (;;) {
+            for (Child* child : children_) child->reapIfEnded();
+            if (!stopping_ && stopAsked()) beginStop(Clock::now());
+            escalate(Clock::now());
+            // A child that ended, or is being ended, reads nothing more; one
+            // that ended of itself stopped reading before the end.
+            if (in.fd.valid() && !in.owner->running() && !stopping_ && in.owner->stage == 0) cut_ = true;
+            if (in.fd.valid() && (stopping_ || !in.owner->running() || in.owner->stage > 0)) in.fd.reset();
+            if (!in.fd.valid()) {
+                in.source = {};
+                return false;
+            }
+            if (in.source.empty()) return true;
+            waitAndServe();
+        }
+    }
+
+    // The end of the streamed input: the child sees end-of-file.
+    void closeStreamed() {
+        if (streamed_) streams_[*streamed_].fd.reset();
+    }
+
+    // Ends every child still running as a stop does. One that ended on its
+    // own is left to say why: its output is read to the end as usual.
+    void abandon() {
+        for (Child* child : children_) child->reapIfEnded();
+        const bool anyRunning =
+            std::any_of(children_.begin(), children_.end(), [](const Child* c) { return c->running(); });
+        if (!stopping_ && anyRunning) beginStop(Clock::now());
+    }
+
+    bool inputCut() const { return cut_; }
 
     void collect(Child& child, Fd fd, std::string* sink,
                  const std::function<void(std::string_view)>* handOver = nullptr) {
         setNonBlocking(fd.get());
         if (handOver && !*handOver) handOver = nullptr;
-        streams_.push_back(Stream{std::move(fd), &child, false, {}, sink, handOver});
+        streams_.push_back(Stream{std::move(fd), &child, false, false, {}, sink, handOver});
     }
 
     void run() {
@@ -341,6 +394,8 @@ private:
     std::vector<Stream> streams_;
     std::vector<std::stop_token> stops_;
     bool stopping_ = false;
+    std::optional<std::size_t> streamed_;  // index of the streamed input in streams_
+    bool cut_ = false;                     // the child closed its input before we did
     // Declared before the callbacks, which write to it: they go first.
     Fd wake_;
     std::list<std::stop_callback<Waker>> callbacks_;
@@ -430,7 +485,8 @@ private:
         std::vector<pollfd> fds;
         std::vector<Stream*> served;
         for (auto& stream : streams_) {
-            if (!stream.fd.valid()) continue;
+            // A streamed input with nothing to write waits for the next piece.
+            if (!stream.fd.valid() || (stream.writes && stream.source.empty())) continue;
             fds.push_back({stream.fd.get(), static_cast<short>(stream.writes ? POLLOUT : POLLIN), 0});
             served.push_back(&stream);
         }
@@ -448,7 +504,7 @@ private:
         for (std::size_t i = 0; i < served.size(); ++i) {
             if (fds[i].revents == 0) continue;
             if (served[i]->writes) {
-                writeSome(*served[i]);
+                if (!writeSome(*served[i])) cut_ = true;
             } else {
                 readSome(*served[i]);
             }
@@ -467,16 +523,19 @@ private:
         stream.fd.reset();
     }
 
-    // A child may stop reading at any time (EPIPE); that is its right, not an error.
-    static void writeSome(Stream& stream) {
+    // A child may stop reading at any time (EPIPE); that is its right, not
+    // an error here, only told: false when the child took no more.
+    static bool writeSome(Stream& stream) {
         ssize_t n = ::write(stream.fd.get(), stream.source.data(), stream.source.size());
         if (n >= 0) {
             stream.source.remove_prefix(static_cast<std::size_t>(n));
-            if (stream.source.empty()) stream.fd.reset();
-            return;
+            if (stream.source.empty() && !stream.streamed) stream.fd.reset();
+            return true;
         }
-        if (errno == EAGAIN || errno == EINTR) return;
+        if (errno == EAGAIN || errno == EINTR) return true;
         stream.fd.reset();
+        stream.source = {};
+        return false;
     }
 };
 
@@ -609,12 +668,22 @@ ProcessOutput runProcess(const ProcessRequest& request) {
     Session session;
     session.add(child);
     session.stopWith(request.stop);
-    session.feed(child, std::move(pipes->in.write), pipedInput(request));
+    const bool streamed = request.inputStream && !request.shareInput && !request.inputFile;
+    if (streamed) session.feedStreamed(child, std::move(pipes->in.write));
+    else session.feed(child, std::move(pipes->in.write), pipedInput(request));
     session.collect(child, std::move(pipes->out.read), &out.output, &request.onOutput);
     session.collect(child, std::move(pipes->err.read), request.captureError ? &out.error : nullptr,
                     request.captureError ? &request.onError : nullptr);
+    if (streamed) {
+        const bool whole = request.inputStream([&session](std::string_view bytes) { return session.push(bytes); });
+        // Ended before its input closes, so it never reads the end of a
+        // half-made input as the end of a whole one.
+        if (!whole) session.abandon();
+        session.closeStreamed();
+    }
     session.run();
     child.reportInto(out);
+    out.inputCut = session.inputCut();
     return out;
 }
 

@@ -19,6 +19,9 @@
 
 namespace platform {
 
+// Hands a child one piece of its standard input (ProcessRequest::inputStream).
+using InputWriter = std::function<bool(std::string_view bytes)>;
+
 struct ProcessRequest {
     std::string executable;               // absolute path, or a name looked up on PATH
     std::vector<std::string> arguments;   // without argv[0]
@@ -42,6 +45,20 @@ struct ProcessRequest {
     // reaches it as it reaches us and it may read the terminal; a time-out
     // then signals the child alone, not what it started.
     bool ownProcessGroup = true;
+    // When set, and the child reads neither a file nor our own input, its
+    // standard input is made while it runs instead of taken from `input`: the
+    // function is called once the child has started, on the calling thread,
+    // with a writer that hands the child one piece and returns once the child
+    // has taken all of it. Meanwhile its output and error are read as usual
+    // (and handed to onOutput and onError), so a child that writes much
+    // before it reads on stalls neither side. The writer takes nothing and
+    // returns false once the child can take no more: it closed its input or
+    // ended (ProcessOutput::inputCut), ran past its time-out, or a stop was
+    // asked; the function should then return. Its own result says whether it
+    // wrote all it meant to: false ends a child still running as a stop does
+    // (stopped is set), so that no half-made input can pass for a whole one.
+    // The input is closed when it returns. Only runProcess uses it.
+    std::function<bool(const InputWriter& write)> inputStream;
     // When set, standard output is handed over in chunks as it arrives and not
     // kept in ProcessOutput::output, so a long answer never has to fit in
     // memory. Runs on the calling thread. In a pipeline only the second's counts.
@@ -62,6 +79,9 @@ struct ProcessOutput {
     bool timedOut = false;
     bool stopped = false;   // ended (or never started) because stop was asked
     bool inputUnreadable = false;  // the request's inputFile could not be opened
+    // The child stopped reading its piped input (closed it, or ended) before
+    // all of it was written.
+    bool inputCut = false;
     // Why the program did not start (an errno value: ENOENT when it was not
     // found, EACCES, ENOEXEC, ...); 0 when it started.
     int startError = 0;

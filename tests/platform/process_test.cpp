@@ -762,3 +762,147 @@ TEST(RunPipeline, AStopOnEitherSideEndsBoth) {
         EXPECT_EQ(firstStatus, -1);
     }
 }
+
+// ---- Input made while the child runs --------------------------------------
+
+// Hands `text` over in pieces of `piece` bytes; says how the writer answered.
+struct Feeder {
+    std::string text;
+    std::size_t piece = 64 * 1024;
+    std::size_t written = 0;
+    bool refused = false;
+    bool result = true;
+
+    bool operator()(const platform::InputWriter& write) {
+        while (written < text.size()) {
+            const std::string_view next = std::string_view(text).substr(written, piece);
+            if (!write(next)) {
+                refused = true;
+                return result;
+            }
+            written += next.size();
+        }
+        return result;
+    }
+};
+
+// The child writes megabytes to stderr before it reads and stdout and stderr
+// while it reads: a writer that waited on its input alone would block while
+// the child blocks on a full output pipe.
+TEST(RunProcess, StreamedInputArrivesWholeBesideLargeOutput) {
+    Feeder feed{makeInput(20'000'000)};
+    auto request = sh(
+        "head -c 4000000 /dev/zero | tr '\\0' e >&2;"
+        "cat;"
+        "head -c 4000000 /dev/zero | tr '\\0' e >&2");
+    request.inputStream = std::ref(feed);
+    request.input = "never written";
+    request.timeout = 120s;  // a deadlock fails the test instead of hanging it
+
+    auto out = platform::runProcess(request);
+
+    EXPECT_TRUE(out.succeeded());
+    EXPECT_FALSE(out.inputCut);
+    EXPECT_FALSE(feed.refused);
+    EXPECT_TRUE(out.output == feed.text);
+    EXPECT_EQ(out.error, std::string(8'000'000, 'e'));
+}
+
+// A child that starts reading late, then takes a little at a time, gets
+// every byte, in order: the writer waits on the full pipe.
+TEST(RunProcess, StreamedInputWaitsForASlowReader) {
+    Feeder feed{makeInput(2'000'000), 300'000};
+    auto request = sh("sleep 0.3; dd bs=512 2>/dev/null");
+    request.inputStream = std::ref(feed);
+    request.timeout = 60s;
+
+    auto out = platform::runProcess(request);
+
+    EXPECT_TRUE(out.succeeded());
+    EXPECT_FALSE(feed.refused);
+    EXPECT_TRUE(out.output == feed.text);
+}
+
+// A child that stops reading early (it closes its input, or ends, say after
+// refusing what it read) makes the writer refuse the rest at once: the feed
+// stops, the broken pipe is told, and the child's own word and status stay.
+TEST(RunProcess, AChildThatStopsReadingRefusesTheRestOfAStreamedInput) {
+    struct Row {
+        const char* name;
+        std::string script;
+        int status;
+        std::string output;
+        std::string error;
+    };
+    const std::vector<Row> rows = {
+        {"takes ten bytes and ends", "head -c 10", 0, "line 0\nlin", ""},
+        {"refuses what it read", "head -c 5 >/dev/null; echo 'bad input' >&2; exit 3", 3, "", "bad input\n"},
+        {"closes its input and goes on", "exec 0<&-; sleep 0.3; echo done", 0, "done\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Feeder feed{makeInput(5'000'000)};
+        auto request = sh(row.script);
+        request.inputStream = std::ref(feed);
+        request.timeout = 60s;
+
+        auto out = platform::runProcess(request);
+
+        EXPECT_TRUE(feed.refused);
+        EXPECT_LT(feed.written, feed.text.size());
+        EXPECT_TRUE(out.inputCut);
+        EXPECT_FALSE(out.stopped);
+        EXPECT_FALSE(out.timedOut);
+        EXPECT_EQ(out.status, row.status);
+        EXPECT_EQ(out.output, row.output);
+        EXPECT_EQ(out.error, row.error);
+    }
+}
+
+// A feed that could not make all of its input ends the child before the
+// input closes, so the child never takes what it got for a whole input.
+TEST(RunProcess, AStreamedInputLeftHalfMadeEndsTheChild) {
+    Feeder feed{makeInput(100'000)};
+    feed.result = false;
+    auto request = sh("cat >/dev/null; echo whole");
+    request.inputStream = std::ref(feed);
+    request.timeout = 60s;
+
+    const auto run = timedRun(request);
+
+    EXPECT_TRUE(run.out.stopped);
+    EXPECT_FALSE(run.out.succeeded());
+    EXPECT_EQ(run.out.output, "");
+    EXPECT_LT(run.took, kHangBound);
+}
+
+// A child that never reads holds the writer no longer than its time-out;
+// a stop asked meanwhile does the same.
+TEST(RunProcess, AStreamedInputNobodyReadsEndsAtTheTimeOutOrAStop) {
+    for (const bool byStop : {false, true}) {
+        SCOPED_TRACE(byStop ? "stop" : "time-out");
+        Feeder feed{makeInput(20'000'000)};
+        std::stop_source source;
+        auto request = sh("sleep 30");
+        request.inputStream = std::ref(feed);
+        if (byStop) {
+            request.stop = source.get_token();
+            request.timeout = 60s;
+        } else {
+            request.timeout = 300ms;
+        }
+        std::jthread asker;
+        if (byStop) asker = std::jthread([&] {
+            std::this_thread::sleep_for(300ms);
+            source.request_stop();
+        });
+
+        const auto run = timedRun(request);
+
+        EXPECT_TRUE(feed.refused);
+        EXPECT_EQ(run.out.timedOut, !byStop);
+        EXPECT_EQ(run.out.stopped, byStop);
+        EXPECT_FALSE(run.out.succeeded());
+        EXPECT_LT(run.took, kHangBound);
+    }
+}

@@ -2,12 +2,14 @@
 
 #include "versions/projects/Export.h"
 
+#include "platform/Fd.h"
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
+#include "versions/store/Interrupt.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +20,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <fcntl.h>
+#include <optional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace Export {
 namespace {
@@ -34,37 +40,40 @@ std::string_view streamMode(Entry::Mode mode) {
     return "100644";
 }
 
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The stream file, written through one buffered handle; the first failing
-// write is remembered and reported at the end.
+// The stream, handed to git as it is made, a megabyte or so at a time. Once
+// git takes no more (it ended, or a stop was asked) the rest is dropped
+// unwritten and cut() says so.
 class Stream {
 public:
-    static platform::Result<Stream> open(const std::string& path) {
-        std::FILE* file = std::fopen(path.c_str(), "wbx");
-        if (!file) return platform::fileError(platform::FileStep::write, path, errno);
-        return Stream(file, path);
-    }
+    explicit Stream(const platform::InputWriter& write) : write_(write) { buffer_.reserve(kPiece); }
     void text(std::string_view bytes) {
-        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) failed_ = true;
+        if (buffer_.size() + bytes.size() > kPiece) flush();
+        if (bytes.size() >= kPiece) send(bytes);
+        else buffer_.append(bytes);
     }
     void line(std::string_view bytes) {
         text(bytes);
         text("\n");
     }
-    platform::Status close() {
-        bool closed = std::fclose(file_.release()) == 0;
-        if (failed_ || !closed) return platform::fail("Couldn't write " + path_ + ".", errno);
-        return {};
+    // Whether all of it reached git.
+    bool finish() {
+        flush();
+        return !cut_;
     }
+    bool cut() const { return cut_; }
 
 private:
-    Stream(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
-    std::unique_ptr<std::FILE, FileClose> file_;
-    std::string path_;
-    bool failed_ = false;
+    static constexpr std::size_t kPiece = 1 << 20;
+    void flush() {
+        send(buffer_);
+        buffer_.clear();
+    }
+    void send(std::string_view bytes) {
+        if (!cut_ && !bytes.empty() && !write_(bytes)) cut_ = true;
+    }
+    const platform::InputWriter& write_;
+    std::string buffer_;
+    bool cut_ = false;
 };
 
 platform::Status writeBlob(Stream& stream, const Entry& entry, std::size_t mark, const ChunkStore& store) {
@@ -124,11 +133,101 @@ platform::Status writeCommit(Stream& stream, const Version& version, std::size_t
     return {};
 }
 
-bool gitAllows(const std::string& ref) {
-    Git::Options quiet;
-    quiet.quiet = true;
-    auto checked = Git::run({"check-ref-format", ref}, quiet);
-    return checked && checked->status == 0;
+// git's own ref-name rules (`git check-ref-format`), checked here rather
+// than by a git per name.
+bool gitAllows(const std::string& ref) { return Refs::allowedName(ref); }
+
+// fast-import's marks file (--export-marks): mark -> object id.
+std::map<std::size_t, std::string> readMarks(const std::string& path) {
+    std::map<std::size_t, std::string> marks;
+    auto text = platform::files::readFile(path);
+    if (!text) return marks;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const auto blank = line.find(' ');
+        if (line.size() < 2 || line.front() != ':' || blank == std::string_view::npos) continue;
+        marks[std::strtoull(std::string(line.substr(1, blank - 1)).c_str(), nullptr, 10)] = line.substr(blank + 1);
+    }
+    return marks;
+}
+
+bool isObjectId(std::string_view id) {
+    return id.size() == 40 && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// What `git bundle create --all` would write, made without it: the repository
+// holds exactly the pack fast-import wrote, every object of the history and
+// no other, so the bundle is git's header naming the refs and the commits
+// they point at, then that pack as it is. Building the pack again (git
+// bundle create) cost about as much as the whole import. Nothing when the
+// repository is not as this expects (several packs, or object ids that are
+// not SHA-1, which take another header): git then writes the bundle.
+struct OwnBundle {
+    std::string header;
+    std::string pack;
+};
+
+std::optional<OwnBundle> ownBundle(const std::string& repository, const std::string& marksPath,
+                                   const std::vector<std::pair<std::string, std::size_t>>& refs,
+                                   const std::optional<std::size_t>& headMark) {
+    const std::string packs = platform::files::join(repository, "objects/pack");
+    std::vector<std::string> found;
+    for (const auto& name : platform::files::names(packs))
+        if (name.size() > 5 && name.substr(name.size() - 5) == ".pack") found.push_back(name);
+    if (found.size() != 1 || refs.empty()) return std::nullopt;
+    const auto marks = readMarks(marksPath);
+    OwnBundle out{"# v2 git bundle\n", platform::files::join(packs, found.front())};
+    auto named = [&](std::size_t mark, const std::string& ref) {
+        auto id = marks.find(mark);
+        if (id == marks.end() || !isObjectId(id->second)) return false;
+        out.header += id->second + " " + ref + "\n";
+        return true;
+    };
+    for (const auto& [ref, mark] : refs)
+        if (!named(mark, ref)) return std::nullopt;
+    if (headMark && !named(*headMark, "HEAD")) return std::nullopt;
+    out.header += "\n";
+    return out;
+}
+
+// Writes the bundle as git does: into "<file>.lock", made anew, renamed to
+// `file` once whole; on any failure nothing stays.
+platform::Status writeOwnBundle(const OwnBundle& bundle, const std::string& file) {
+    const std::string lock = file + ".lock";
+    const platform::Fd pack(::open(bundle.pack.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!pack.valid()) return platform::fileError(platform::FileStep::read, bundle.pack, errno);
+    const platform::Fd out(::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!out.valid()) return platform::fileError(platform::FileStep::create, lock, errno);
+    auto failed = [&](platform::FileStep step, const std::string& path, int code) {
+        ::unlink(lock.c_str());
+        return platform::fileError(step, path, code);
+    };
+    for (std::string_view rest = bundle.header; !rest.empty();) {
+        const ssize_t n = ::write(out.get(), rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed(platform::FileStep::write, file, n < 0 ? errno : EIO);
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(pack.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(platform::FileStep::read, bundle.pack, errno);
+        if (n == 0) break;
+        for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
+            const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return failed(platform::FileStep::write, file, w < 0 ? errno : EIO);
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    if (::rename(lock.c_str(), file.c_str()) != 0) return failed(platform::FileStep::move, file, errno);
+    return {};
 }
 
 }  // namespace
@@ -187,57 +286,66 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
         return failure(project.repo.name + " has no versions yet, so there's nothing to export.");
     if (stop.stop_requested()) return platform::stoppedError();
     const std::string repository = platform::files::join(Work::folder(), "export.git");
-    const std::string streamPath = platform::files::join(Work::folder(), "export.stream");
-    // The private repository and the stream go however the export ends.
+    // The private repository goes however the export ends.
     struct Scratch {
         const std::string& repository;
-        const std::string& stream;
-        ~Scratch() {
-            ::unlink(stream.c_str());
-            (void)platform::files::removeTree(repository);
-        }
-    } scratch{repository, streamPath};
+        ~Scratch() { (void)platform::files::removeTree(repository); }
+    } scratch{repository};
     Git::Options plain;
     plain.stop = stop;
-    if (auto made = Git::must({"init", "-q", "--bare", repository}, plain); !made) return made.error();
-    auto opened = Stream::open(streamPath);
-    if (!opened) return opened.error();
-    Stream& stream = *opened;
+    // HEAD names the head branch from the start, so no git has to move it.
+    std::vector<std::string> init{"init", "-q", "--bare"};
+    std::optional<std::string> headBranch;
+    if (const auto& head = project.names.head; head && gitAllows("refs/heads/" + *head) && project.names.branches.count(*head))
+        headBranch = *head;
+    if (headBranch) init.push_back("--initial-branch=" + *headBranch);
+    init.push_back(repository);
+    if (auto made = Git::must(init, plain); !made) return made.error();
 
     const std::vector<const Version*> order = topological(project);
-    std::size_t nextMark = 1;
-    std::map<std::string, std::size_t> blobMarks, commitMarks;
-    for (const Version* version : order)
-        for (const Entry& entry : version->delta.changed)
-            if (!blobMarks.count(entry.id)) {
-                blobMarks[entry.id] = nextMark;
-                if (auto wrote = writeBlob(stream, entry, nextMark++, project.store); !wrote) return wrote.error();
-            }
-
-    for (const Version* version : order) {
-        const std::size_t mark = nextMark++;
-        commitMarks[version->id] = mark;
-        if (auto wrote = writeCommit(stream, *version, mark, commitMarks, blobMarks); !wrote) return wrote.error();
-    }
-
     Written written;
-    auto resetTo = [&](const std::string& kind, const std::string& ref, const std::string& name, const std::string& id) {
-        auto mark = commitMarks.find(id);
-        if (mark == commitMarks.end()) return;
-        if (!gitAllows(ref + name)) {
-            written.leftOut.push_back(kind + " " + name);
-            return;
+    // The refs the stream makes and the marks of their commits; HEAD's, when
+    // it names one of them.
+    std::vector<std::pair<std::string, std::size_t>> refs;
+    std::optional<std::size_t> headMark;
+    // Made while git reads it: git builds its objects while the next are read
+    // from the store, and no copy of the stream is written anywhere.
+    auto writeStream = [&](Stream& stream) -> platform::Status {
+        std::size_t nextMark = 1;
+        std::map<std::string, std::size_t> blobMarks, commitMarks;
+        for (const Version* version : order)
+            for (const Entry& entry : version->delta.changed)
+                if (!blobMarks.count(entry.id)) {
+                    if (stream.cut()) return {};
+                    blobMarks[entry.id] = nextMark;
+                    if (auto wrote = writeBlob(stream, entry, nextMark++, project.store); !wrote) return wrote;
+                }
+        for (const Version* version : order) {
+            if (stream.cut()) return {};
+            const std::size_t mark = nextMark++;
+            commitMarks[version->id] = mark;
+            if (auto wrote = writeCommit(stream, *version, mark, commitMarks, blobMarks); !wrote) return wrote;
         }
-        stream.line("reset " + ref + name);
-        stream.line("from :" + std::to_string(mark->second));
+        auto resetTo = [&](const std::string& kind, const std::string& ref, const std::string& name, const std::string& id) {
+            auto mark = commitMarks.find(id);
+            if (mark == commitMarks.end()) return;
+            if (!gitAllows(ref + name)) {
+                written.leftOut.push_back(kind + " " + name);
+                return;
+            }
+            stream.line("reset " + ref + name);
+            stream.line("from :" + std::to_string(mark->second));
+            stream.line("");
+            refs.emplace_back(ref + name, mark->second);
+            if (ref == "refs/heads/" && headBranch && name == *headBranch) headMark = mark->second;
+        };
+        for (const auto& [name, id] : project.names.branches) resetTo("branch", "refs/heads/", name, id);
+        for (const auto& [name, id] : project.names.tags) resetTo("tag", "refs/tags/", name, id);
+        // Reset to nothing, the ref the commits were made on is never written.
+        stream.line("reset refs/ostrel/export");
         stream.line("");
+        return {};
     };
-    for (const auto& [name, id] : project.names.branches) resetTo("branch", "refs/heads/", name, id);
-    for (const auto& [name, id] : project.names.tags) resetTo("tag", "refs/tags/", name, id);
-    stream.line("reset refs/ostrel/export");
-    stream.line("from :" + std::to_string(nextMark - 1));
-    stream.line("");
-    if (auto closed = stream.close(); !closed) return closed.error();
 
     if (progress) progress("Writing " + Words::counted(static_cast<std::int64_t>(order.size()), "version", "versions") + " for git");
     if (stop.stop_requested()) return platform::stoppedError();
@@ -245,17 +353,35 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     inRepository.env = {{"GIT_DIR", repository}};
     inRepository.quiet = true;
     Git::Options feed = inRepository;
-    feed.stdinFile = streamPath;
     feed.env["GLIBC_TUNABLES"] = Git::keptHeap();
-    if (auto imported = Git::must({"fast-import", "--quiet"}, feed); !imported) return imported.error();
-    (void)Git::run({"update-ref", "-d", "refs/ostrel/export"}, inRepository);
-    if (const auto& head = project.names.head; head && gitAllows("refs/heads/" + *head) && project.names.branches.count(*head))
-        (void)Git::run({"symbolic-ref", "HEAD", "refs/heads/" + *head}, inRepository);
+    std::optional<platform::Error> unmade;  // the stream's own failure
+    bool whole = false;
+    feed.stdinStream = [&](const platform::InputWriter& write) {
+        Stream stream(write);
+        if (auto wrote = writeStream(stream); !wrote) {
+            unmade = wrote.error();
+            return false;
+        }
+        whole = stream.finish();
+        return whole;
+    };
+    const std::string marks = platform::files::join(repository, "ostrel-marks");
+    auto imported = Git::run({"fast-import", "--quiet", "--export-marks=" + marks}, feed);
+    if (unmade) return *unmade;
+    const bool stopAsked = stop.stop_requested() || Interrupt::stopToken().stop_requested();
+    if (!imported && (!imported.wasStopped() || stopAsked)) return imported.error();
+    // A git that stopped reading before the end imported only part of it,
+    // whether it ended of itself or was ended for it.
+    if (!imported || imported->status != 0 || !whole) return failure("git fast-import --quiet failed.");
 
     // The last point a stop is taken before anything at `file` changes.
     if (stop.stop_requested()) return platform::stoppedError();
     if (platform::files::exists(file))
         if (auto moved = versions::Project::trash(file); !moved) return moved.error();
+    if (auto own = ownBundle(repository, marks, refs, headMark)) {
+        if (auto wrote = writeOwnBundle(*own, file); !wrote) return wrote.error();
+        return written;
+    }
     Git::Options loud = inRepository;
     loud.quiet = false;
     auto made = Git::must({"bundle", "create", "--quiet", file, "--all"}, loud);

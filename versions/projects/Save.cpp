@@ -120,6 +120,7 @@ platform::Status Project::sendChange(const std::vector<std::string>& pieces, con
                                                      }},
                                     StoreJson::text(meta), tip, "snapshot", progress);
     if (!change) return change.error();
+    VaultGit::keepRecord(platform::files::join(cache, "records"), *change, StoreJson::text(meta));
 
     for (const Version& version : newVersions) versions[version.id] = version;
     names = newNames;

@@ -60,6 +60,7 @@ platform::Result<Output> run(const std::vector<std::string>& args, const Options
     if (options.quiet) request.shareError = false;  // drained and dropped
     if (options.stdinData) request.input = *options.stdinData;
     else if (options.stdinFile) request.inputFile = *options.stdinFile;
+    else if (options.stdinStream) request.inputStream = options.stdinStream;
     else request.shareInput = true;
     request.onOutput = options.onOutput;
     const platform::ProcessOutput out = platform::git::runner().run(request);

@@ -6,6 +6,7 @@
 // git does), standard output captured. Options::env is set on top, so a
 // caller can still hand git one of the removed variables on purpose.
 
+#include "platform/Process.h"
 #include "platform/Result.h"
 
 #include <cstdint>
@@ -30,9 +31,12 @@ struct Options {
     std::optional<std::string> in;             // working folder; the tool's own when absent
     std::map<std::string, std::string> env;    // set over the inherited environment
     bool quiet = false;                        // drop git's standard error
-    // Standard input: at most one of the two; with neither, the tool's own.
+    // Standard input: at most one of the three; with none, the tool's own.
     std::optional<std::string> stdinData;
     std::optional<std::string> stdinFile;      // large inputs, streamed from the file
+    // Input made while git reads it (platform::ProcessRequest::inputStream):
+    // git ends as at a stop when it returns false.
+    std::function<bool(const platform::InputWriter& write)> stdinStream;
     // When set, standard output is handed over in pieces as it arrives, on
     // the calling thread, and not kept in Output::out.
     std::function<void(std::string_view)> onOutput;

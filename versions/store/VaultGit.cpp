@@ -364,7 +364,7 @@ platform::Result<std::optional<VaultGit::Chain>> VaultGit::fetchOnce(const Repos
             auto opened = VaultCrypto::open(*sealed, repository.key, VaultLabels::changeLabel(*id));
             if (!opened) return opened.error();
             meta = textOf(*opened);
-            if (cacheFile) keepRecord(*cacheFile, *records, *meta);
+            if (cacheFile) ::keepRecord(*cacheFile, *records, *meta);
         } else if (cacheFile && leaveKept) {
             // One that cannot be read counts as missing, as when it is read here.
             if (platform::files::isRegularFile(*cacheFile) && ::access(cacheFile->c_str(), R_OK) == 0) kept = cacheFile;
@@ -379,6 +379,10 @@ platform::Result<std::optional<VaultGit::Chain>> VaultGit::fetchOnce(const Repos
         chain.changes.back().kept = std::move(kept);
     }
     return std::optional<Chain>(std::move(chain));
+}
+
+void VaultGit::keepRecord(const std::string& records, const std::string& change, std::string_view bytes) {
+    ::keepRecord(platform::files::join(records, change), records, bytes);
 }
 
 platform::Result<VaultGit::Chain> VaultGit::chain(const Repository& repository, const std::set<std::string>& have,

@@ -158,6 +158,12 @@ public:
     platform::Result<Chain> chain(const Repository& repository, const std::set<std::string>& have = {},
                                   const std::optional<std::string>& records = std::nullopt,
                                   bool leaveKept = false) const;
+    // Keeps a change's opened record in a records folder as chain() keeps
+    // the records that arrive (written once, atomically, 0600; the folder
+    // made 0700): the pusher of a change holds its record already, so the
+    // next load need not ask the vault for it. A failure is passed over: the
+    // record then comes from the vault.
+    static void keepRecord(const std::string& records, const std::string& change, std::string_view bytes);
 
     // Downloads the change's file into the work folder, unlocks it into
     // `destination` and removes the download, whatever happened. Reports

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <stop_token>
 
 namespace {
@@ -66,6 +67,87 @@ TEST_F(ExportTest, AStopWhileGitWorksLeavesNoBundleNorPartOfOne) {
         EXPECT_FALSE(platform::files::exists(file + ".lock"));
         if (row.oldFileStays) EXPECT_EQ(contentsOf(file), "the old bundle");
         else EXPECT_FALSE(platform::files::exists(file));
+    }
+}
+
+// git run in `folder`, with no configuration of the machine or the user: its
+// output, or the test fails.
+std::string runGit(const std::string& folder, std::vector<std::string> args) {
+    platform::ProcessRequest request;
+    request.executable = "git";
+    request.arguments = std::move(args);
+    request.workingDirectory = folder;
+    request.environment = {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}};
+    auto out = platform::runProcess(request);
+    EXPECT_TRUE(out.succeeded()) << request.arguments.front() << ": " << out.error;
+    return out.output;
+}
+
+// A history of more than a hundred objects leaves fast-import as one pack,
+// and the bundle is that pack behind git's header, written without `git
+// bundle create`: git reads it back whole, refs, HEAD and files.
+TEST_F(ExportTest, ABundleMadeFromTheImportsOwnPackIsOneGitReadsWhole) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 150; ++i) files["src/" + std::to_string(i) + ".txt"] = "file " + std::to_string(i) + "\n";
+    versions::Project project = started("many", files);
+    saved(project, "first", 1000);
+    ASSERT_TRUE(project.tag("v1"));
+    temp.write("many/src/7.txt", "changed\n");
+    saved(project, "second", 2000);
+    std::vector<std::string> steps;
+    testing_support::ScriptedRunner watching([&](const platform::ProcessRequest& request) {
+        for (const char* step : {"fast-import", "bundle"})
+            if (std::find(request.arguments.begin(), request.arguments.end(), step) != request.arguments.end())
+                steps.push_back(step);
+        return std::optional<platform::ProcessOutput>();
+    });
+    platform::ScopedServices guard(testing_support::withRunner(watching));
+    const std::string file = temp / "many.bundle";
+
+    auto written = Export::bundle(project, file);
+
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(steps, std::vector<std::string>{"fast-import"});
+    EXPECT_FALSE(platform::files::exists(file + ".lock"));
+    runGit(temp.path(), {"clone", "-q", "--mirror", file, "copy.git"});
+    const std::string copy = temp / "copy.git";
+    runGit(copy, {"bundle", "verify", "-q", file});
+    runGit(copy, {"fsck", "--strict", "--no-dangling"});
+    EXPECT_EQ(runGit(copy, {"for-each-ref", "--format=%(refname)"}), "refs/heads/main\nrefs/tags/v1\n");
+    EXPECT_EQ(runGit(copy, {"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+    EXPECT_EQ(runGit(copy, {"rev-list", "--count", "main"}), "2\n");
+    EXPECT_EQ(runGit(copy, {"log", "--format=%s", "v1"}), "first\n");
+    EXPECT_EQ(runGit(copy, {"show", "main:src/7.txt"}), "changed\n");
+    EXPECT_EQ(runGit(copy, {"show", "v1:src/7.txt"}), "file 7\n");
+    const std::string listed = runGit(copy, {"ls-tree", "-r", "--name-only", "main"});
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 150);
+}
+
+// A git that stops reading the stream part-way has not imported the history,
+// whatever its exit status says: the export fails and writes no bundle.
+TEST_F(ExportTest, AGitThatStopsReadingTheStreamEarlyFailsTheExport) {
+    for (const int status : {0, 1}) {
+        SCOPED_TRACE(status);
+        const std::string name = "cut-" + std::to_string(status);
+        // Three megabytes of stream, more than the pipe holds.
+        versions::Project project = started(name, {{"big.bin", std::string(3 << 20, 'x')}});
+        saved(project, "first");
+        testing_support::ScriptedRunner cutShort([status](const platform::ProcessRequest& request) {
+            if (std::find(request.arguments.begin(), request.arguments.end(), "fast-import") == request.arguments.end())
+                return std::optional<platform::ProcessOutput>();
+            platform::ProcessRequest early = request;
+            early.executable = "/bin/sh";
+            early.arguments = {"-c", "head -c 100 >/dev/null; exit " + std::to_string(status)};
+            return std::optional<platform::ProcessOutput>(platform::systemRunner().run(early));
+        });
+        platform::ScopedServices guard(testing_support::withRunner(cutShort));
+        const std::string file = temp / (name + ".bundle");
+
+        auto written = Export::bundle(project, file);
+
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message, "git fast-import --quiet failed.");
+        EXPECT_FALSE(platform::files::exists(file));
     }
 }
 

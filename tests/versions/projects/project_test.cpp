@@ -352,6 +352,27 @@ TEST_F(ProjectLifeTest, LoadingDownloadsOnlyChangesNotHeldAndCachesRecords) {
     for (const auto& name : tool_tests::workFiles()) EXPECT_EQ(name.find(".pack"), std::string::npos) << name;
 }
 
+// The computer that sent a change holds its record already: the next load
+// of the project asks once, leanly, and the vault's answer brings no record,
+// where without the kept records it would ask a second time for all of them.
+TEST_F(ProjectLifeTest, ASentChangeKeepsItsRecordSoTheNextLoadAsksOnceAndLeanly) {
+    Project project = started("proj", {{"a.txt", "one"}});
+    saved(project, "v1", 1000);
+    temp.write("proj/b.txt", "two");
+    saved(project, "v2", 2000);
+    const auto records = platform::files::names(project.cache + "/records");
+    EXPECT_EQ(std::set<std::string>(records.begin(), records.end()), project.haveChanges);
+
+    const std::size_t before = seen("/api/git/fetch").size();
+    auto opened = Project::open(temp / "proj", shared);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const auto fetches = seen("/api/git/fetch");
+    ASSERT_EQ(fetches.size(), before + 1);
+    EXPECT_EQ(json::parse(fetches.back().body)["lean"], true);
+    EXPECT_EQ(opened->versions.size(), 2u);
+    EXPECT_EQ(opened->versions, project.versions);
+}
+
 // A piece missing or damaged in this computer's cache is the cache's loss,
 // not the project's: the clone fetches it again from the vault.
 TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacksOrHoldsDamaged) {
