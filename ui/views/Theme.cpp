@@ -261,8 +261,20 @@ QWidget* row(const std::vector<QWidget*>& views, int spacing) {
     return stack(new QHBoxLayout, views, spacing, Qt::AlignVCenter);
 }
 
-QWidget* column(const std::vector<QWidget*>& views, int spacing) {
-    return stack(new QVBoxLayout, views, spacing, Qt::AlignLeading);
+QWidget* column(const std::vector<QWidget*>& views, int spacing, Across across) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (auto* view : views) {
+        auto* label = across == Across::wrappedLabels ? qobject_cast<QLabel*>(view) : nullptr;
+        if (label) label->setWordWrap(true);
+        if (across == Across::leading || label)
+            layout->addWidget(view, 0, Qt::AlignLeading);
+        else
+            layout->addWidget(view);
+    }
+    return holder;
 }
 
 }  // namespace UI

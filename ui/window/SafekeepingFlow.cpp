@@ -78,7 +78,7 @@ void SafekeepingFlow::archiveProject(const std::string& projectPath) {
     auto* body = new DialogBody;
     body->set({Dialog::heading(Words::archiveTitle(project.name()), Words::archiveDetail(project.clutterSize()), 560,
                                u"archivebox"_s),
-               Dialog::column(controls, 8),
+               UI::column(controls, 8, UI::Across::wrappedLabels),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), form->archive})});
     Modal* modal = host_->present(body, 560);
 
