@@ -13,7 +13,6 @@
 class OTScoreRing : public QWidget {
 public:
     explicit OTScoreRing(QWidget* parent = nullptr);
-    std::optional<int> score() const { return score_; }
     // Every assignment repaints and renews the accessible name.
     void setScore(std::optional<int> score);
     QSize sizeHint() const override { return {96, 96}; }

@@ -51,11 +51,6 @@ QColor inkColor(Ink ink, const QWidget* widget) { return pairOf(ink).in(widget);
 
 FilledView::FilledView(const OT::Pair& fill, unsigned edges, QWidget* parent) : QWidget(parent), fill_(fill), edges_(edges) {}
 
-void FilledView::setFill(const OT::Pair& fill) {
-    fill_ = fill;
-    update();
-}
-
 void FilledView::setEdges(unsigned edges) {
     edges_ = edges;
     update();

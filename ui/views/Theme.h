@@ -39,9 +39,7 @@ class FilledView : public QWidget {
     Q_OBJECT
 public:
     explicit FilledView(const OT::Pair& fill, unsigned edges = 0, QWidget* parent = nullptr);
-    void setFill(const OT::Pair& fill);
     void setEdges(unsigned edges);
-    unsigned edges() const { return edges_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
