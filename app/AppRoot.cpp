@@ -16,6 +16,7 @@
 #include "sync/AppSyncLocal.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Storage.h"
+#include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/kit/Background.h"
 #include "ui/window/MainWindowController.h"
@@ -34,8 +35,6 @@
 #include <QUrl>
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The focused editable text, when it has something to undo.
 bool undoFocusedText() {

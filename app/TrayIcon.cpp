@@ -4,6 +4,7 @@
 #include "config/Preferences.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/Background.h"
+#include "ui/views/Theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +17,6 @@
 #include <chrono>
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QIcon sparkles() {
     // Drawn in the desktop's text colour, as a template image would be.
@@ -90,7 +89,7 @@ void TrayIcon::refresh() {
         // Without the desktop's notification service the notice is this icon's bubble.
         if (notifier_) notifier_->setFallback(icon_.get());
     }
-    icon_->setToolTip(q(model_.accessibleLabel()));
+    icon_->setToolTip(qs(model_.accessibleLabel()));
     fillMenu(*menu_, model_.menu(Preferences::lastScan(*preferences_), Preferences::checksWeekly(*preferences_)),
              [this](shell::MenuBarAction what) { perform(what); });
 }
@@ -103,7 +102,7 @@ void TrayIcon::fillMenu(QMenu& menu, const std::vector<shell::MenuBarLine>& line
             menu.addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(q(line.title));
+        QAction* action = menu.addAction(qs(line.title));
         if (line.action == shell::MenuBarAction::none) {
             action->setEnabled(false);
             continue;

@@ -1,6 +1,7 @@
 #include "testing/AccountWebEmulator.h"
 
 #include "platform/Text.h"
+#include "testing/LoopbackServer.h"
 
 #include <httplib.h>
 
@@ -12,9 +13,7 @@
 namespace testing_support {
 
 struct AccountWebEmulator::State {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    LoopbackServer server{"the account emulator"};
     mutable std::mutex mutex;
     std::string token = "web-token-0123456789abcdef";
     std::optional<std::string> email = std::string("grace@example.com");
@@ -43,7 +42,7 @@ AccountWebEmulator::AccountWebEmulator() : state_(std::make_unique<State>()) {
         std::lock_guard guard(s.mutex);
         s.requests.push_back(std::move(seen));
     };
-    s.server.Get("/account", [&s, record](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Get("/account", [&s, record](const httplib::Request& req, httplib::Response& res) {
         record(req);
         if (!req.has_param("return") || !req.has_param("state")) {
             res.status = 400;
@@ -53,23 +52,19 @@ AccountWebEmulator::AccountWebEmulator() : state_(std::make_unique<State>()) {
         res.status = 302;
         res.set_header("Location", callback(req.get_param_value("return"), req.get_param_value("state"), s.token, s.email));
     });
-    s.server.Post("/api/account", [record](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Post("/api/account", [record](const httplib::Request& req, httplib::Response& res) {
         record(req);
         res.status = req.get_header_value("Authorization").rfind("Bearer ", 0) == 0 ? 200 : 401;
         res.set_content("{}", "application/json");
     });
-    s.port = s.server.bind_to_any_port("127.0.0.1");
-    if (s.port <= 0) throw std::runtime_error("the account emulator could not listen on 127.0.0.1");
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.server.start();
 }
 
 AccountWebEmulator::~AccountWebEmulator() {
     state_->server.stop();
-    if (state_->thread.joinable()) state_->thread.join();
 }
 
-std::string AccountWebEmulator::address() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string AccountWebEmulator::address() const { return state_->server.address(); }
 
 void AccountWebEmulator::setSignIn(std::string token, std::optional<std::string> email) {
     std::lock_guard guard(state_->mutex);

@@ -1,6 +1,7 @@
 #include "testing/GitHttpBackend.h"
 
 #include "platform/Process.h"
+#include "testing/LoopbackServer.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -12,9 +13,7 @@
 namespace testing_support {
 
 struct GitHttpBackend::State {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    LoopbackServer server{"the git HTTP server"};
     std::string root;
     std::string password;
     mutable std::mutex lock;
@@ -113,20 +112,16 @@ GitHttpBackend::GitHttpBackend(std::string root, std::string password) : state_(
         }
         serve(s, req, res, user);
     };
-    s.server.Get(".*", handle);
-    s.server.Post(".*", handle);
-    s.port = s.server.bind_to_any_port("127.0.0.1");
-    if (s.port <= 0) throw std::runtime_error("the git HTTP server could not listen on 127.0.0.1");
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.server.http().Get(".*", handle);
+    s.server.http().Post(".*", handle);
+    s.server.start();
 }
 
 GitHttpBackend::~GitHttpBackend() {
     state_->server.stop();
-    if (state_->thread.joinable()) state_->thread.join();
 }
 
-std::string GitHttpBackend::address() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string GitHttpBackend::address() const { return state_->server.address(); }
 
 std::vector<GitHttpBackend::Seen> GitHttpBackend::requests() const {
     std::lock_guard guard(state_->lock);

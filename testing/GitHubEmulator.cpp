@@ -1,6 +1,7 @@
 #include "testing/GitHubEmulator.h"
 
 #include "platform/Text.h"
+#include "testing/LoopbackServer.h"
 
 #include <httplib.h>
 
@@ -14,9 +15,7 @@ namespace testing_support {
 using nlohmann::json;
 
 struct GitHubEmulator::State {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    LoopbackServer server{"the GitHub emulator"};
     std::string token;
 
     mutable std::mutex lock;
@@ -139,13 +138,13 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         return false;
     };
 
-    s.server.Post("/login/device/code", [&, record, failed](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Post("/login/device/code", [&, record, failed](const httplib::Request& req, httplib::Response& res) {
         record(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res)) return;
         answer(res, s.codeStatus, s.codeAnswer);
     });
-    s.server.Post("/login/oauth/access_token", [&, record, failed](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Post("/login/oauth/access_token", [&, record, failed](const httplib::Request& req, httplib::Response& res) {
         record(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res)) return;
@@ -165,8 +164,8 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
             answer(res, 200, reply);
         }
     });
-    auto base = [&s] { return "http://127.0.0.1:" + std::to_string(s.port); };
-    s.server.Get("/user/installations", [&, record, failed, authorised, held](const httplib::Request& req, httplib::Response& res) {
+    auto base = [&s] { return s.server.address(); };
+    s.server.http().Get("/user/installations", [&, record, failed, authorised, held](const httplib::Request& req, httplib::Response& res) {
         record(req);
         held(req);
         std::lock_guard guard(s.lock);
@@ -177,8 +176,8 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         for (const auto& [id, repos] : s.installations) list.push_back({{"id", id}, {"app_slug", "ostrel-code"}});
         answer(res, 200, {{"total_count", list.size()}, {"installations", list}});
     });
-    s.server.Get(R"(/user/installations/(\d+)/repositories)",
-                 [&, record, failed, authorised, base](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Get(R"(/user/installations/(\d+)/repositories)",
+                        [&, record, failed, authorised, base](const httplib::Request& req, httplib::Response& res) {
         record(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res) || !authorised(req, res)) return;
@@ -190,14 +189,14 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         }
         answer(res, 404, {{"message", "Not Found"}});
     });
-    s.server.Get("/user/repos", [&, record, failed, authorised, base](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Get("/user/repos", [&, record, failed, authorised, base](const httplib::Request& req, httplib::Response& res) {
         record(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res) || !authorised(req, res)) return;
         answer(res, 200, page(req, res, base(), s.userRepos));
     });
-    s.server.Get(R"(/repos/([^/]+/[^/]+)/branches)",
-                 [&, record, failed, authorised, base](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Get(R"(/repos/([^/]+/[^/]+)/branches)",
+                        [&, record, failed, authorised, base](const httplib::Request& req, httplib::Response& res) {
         record(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res) || !authorised(req, res)) return;
@@ -205,7 +204,7 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         if (found == s.repos.end()) return answer(res, 404, {{"message", "Not Found"}});
         answer(res, 200, page(req, res, base(), found->second.second));
     });
-    s.server.Get(R"(/repos/([^/]+/[^/]+))", [&, record, failed, authorised](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Get(R"(/repos/([^/]+/[^/]+))", [&, record, failed, authorised](const httplib::Request& req, httplib::Response& res) {
         record(req);
         std::lock_guard guard(s.lock);
         if (failed(req, res) || !authorised(req, res)) return;
@@ -215,7 +214,7 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
     });
 
     // Last, so the routes above win: any other path a test gave an answer for.
-    s.server.Get(".*", [&, record, failed, authorised, held, base](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Get(".*", [&, record, failed, authorised, held, base](const httplib::Request& req, httplib::Response& res) {
         record(req);
         held(req);
         std::lock_guard guard(s.lock);
@@ -232,19 +231,14 @@ GitHubEmulator::GitHubEmulator(std::string token) : state_(std::make_unique<Stat
         answer(res, status, status == 200 && body.is_array() ? page(req, res, base(), body) : body);
     });
 
-    s.port = s.server.bind_to_any_port("127.0.0.1");
-    if (s.port <= 0) throw std::runtime_error("the GitHub emulator could not listen on 127.0.0.1");
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    // stop() does nothing to a server not yet running, so the end would wait forever.
-    while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.server.start();
 }
 
 GitHubEmulator::~GitHubEmulator() {
     state_->server.stop();
-    if (state_->thread.joinable()) state_->thread.join();
 }
 
-std::string GitHubEmulator::address() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string GitHubEmulator::address() const { return state_->server.address(); }
 
 platform::Services withGitHub(std::string web, std::string api) {
     platform::Services services = platform::inPlace();

@@ -2,6 +2,7 @@
 
 #include "platform/Digest.h"
 #include "platform/Files.h"
+#include "testing/LoopbackServer.h"
 
 #include <sys/stat.h>
 
@@ -166,9 +167,7 @@ std::string SigningKey::sign(std::string_view archive) const {
 }
 
 struct UpdateSite::State {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    LoopbackServer server{"the update site"};
     mutable std::mutex lock;
     std::string feed;
     int feedStatus = 404;
@@ -178,7 +177,7 @@ struct UpdateSite::State {
 
 UpdateSite::UpdateSite() : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.server.Get(".*", [&s](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Get(".*", [&s](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard guard(s.lock);
         s.requested.push_back(req.path);
         if (req.path == "/updates/zoru.json") {
@@ -194,18 +193,14 @@ UpdateSite::UpdateSite() : state_(std::make_unique<State>()) {
         res.status = found->second.second;
         res.set_content(found->second.first, "application/zip");
     });
-    s.port = s.server.bind_to_any_port("127.0.0.1");
-    if (s.port <= 0) throw std::runtime_error("the update site could not listen on 127.0.0.1");
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.server.start();
 }
 
 UpdateSite::~UpdateSite() {
     state_->server.stop();
-    if (state_->thread.joinable()) state_->thread.join();
 }
 
-std::string UpdateSite::address() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string UpdateSite::address() const { return state_->server.address(); }
 
 void UpdateSite::setFeed(const nlohmann::json& feed, int status) {
     std::lock_guard guard(state_->lock);

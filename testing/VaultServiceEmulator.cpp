@@ -4,6 +4,7 @@
 #include "platform/Ids.h"
 #include "platform/Text.h"
 #include "testing/ItemServiceRules.h"
+#include "testing/LoopbackServer.h"
 #include "testing/TempDir.h"
 #include "testing/VaultGitService.h"
 
@@ -47,9 +48,7 @@ bool isLowerUUID(const std::string& text) { return platform::isUUID(text) && pla
 struct VaultServiceEmulator::State {
     std::string token;
     TempDir files{"oz-vault-emulator-"};
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    LoopbackServer server{"the vault emulator"};
 
     mutable std::mutex lock;
     std::condition_variable changed;
@@ -71,7 +70,7 @@ struct VaultServiceEmulator::State {
     std::unique_ptr<VaultGitService> git;
     ItemServiceRules rules;
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    std::string base() const { return server.address() + "/"; }
     std::string filePath(const std::string& id) const { return files.path() + "/" + id; }
 
     void record(const httplib::Request& req, bool keepBody, std::uint64_t size) {
@@ -330,29 +329,24 @@ void VaultServiceEmulator::State::handleDownload(const httplib::Request& req, ht
 VaultServiceEmulator::VaultServiceEmulator(std::string token) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.token = std::move(token);
-    s.server.Post(R"((?:/[A-Za-z0-9_-]+)*/api/vault/([A-Za-z]+))",
-                  [&s](const httplib::Request& req, httplib::Response& res) { s.handleCall(req, res); });
-    s.server.Put(R"(/upload/([0-9a-f-]+))",
-                 [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                     s.handleUpload(req, res, reader);
-                 });
-    s.server.Get(R"(/files/([0-9a-f-]+))",
-                 [&s](const httplib::Request& req, httplib::Response& res) { s.handleDownload(req, res); });
+    s.server.http().Post(R"((?:/[A-Za-z0-9_-]+)*/api/vault/([A-Za-z]+))",
+                         [&s](const httplib::Request& req, httplib::Response& res) { s.handleCall(req, res); });
+    s.server.http().Put(R"(/upload/([0-9a-f-]+))",
+                        [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                            s.handleUpload(req, res, reader);
+                        });
+    s.server.http().Get(R"(/files/([0-9a-f-]+))",
+                        [&s](const httplib::Request& req, httplib::Response& res) { s.handleDownload(req, res); });
     s.git = std::make_unique<VaultGitService>(VaultGitService::Wiring{
-        s.server, [&s] { return s.base(); }, s.token, s.files.path(), [&s](Seen one) {
+        s.server.http(), [&s] { return s.base(); }, s.token, s.files.path(), [&s](Seen one) {
             std::lock_guard guard(s.lock);
             s.seen.push_back(std::move(one));
         }});
     // A client on a loaded machine may read a long answer slowly: the
     // library's 5 s write limit would cut it off and look like a lost
     // connection rather than the answer the test sends.
-    s.server.set_write_timeout(120, 0);
-    s.port = s.server.bind_to_any_port("127.0.0.1");
-    if (s.port <= 0) throw std::runtime_error("the vault emulator could not listen on 127.0.0.1");
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    // stop() does nothing to a server not yet running, so the end would wait
-    // for ever on an emulator that was made and dropped at once.
-    while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.server.http().set_write_timeout(120, 0);
+    s.server.start();
 }
 
 VaultServiceEmulator::~VaultServiceEmulator() {
@@ -362,13 +356,12 @@ VaultServiceEmulator::~VaultServiceEmulator() {
     }
     state_->changed.notify_all();
     state_->server.stop();
-    if (state_->thread.joinable()) state_->thread.join();
 }
 
 VaultGitService& VaultServiceEmulator::git() { return *state_->git; }
 
 std::string VaultServiceEmulator::baseURL() const { return state_->base(); }
-int VaultServiceEmulator::port() const { return state_->port; }
+int VaultServiceEmulator::port() const { return state_->server.port(); }
 
 std::vector<VaultServiceEmulator::Seen> VaultServiceEmulator::requests() const {
     std::lock_guard guard(state_->lock);

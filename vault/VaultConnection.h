@@ -102,7 +102,6 @@ public:
     static std::unique_ptr<VaultDestination> makeForApp(std::shared_ptr<platform::SecretStore> secrets);
 
     const std::string& app() const { return app_; }
-    const std::string& replyScheme() const { return replyScheme_; }
 
     bool isConnected() const { return connectedSpace() != nullptr; }
     // Shared with settings sync; a VaultSpace holds only constants.

@@ -52,7 +52,6 @@ public:
     // only on this computer.
     void update(std::int64_t free, std::int64_t onlyHere);
     std::int64_t free() const { return free_; }
-    std::int64_t onlyHere() const { return onlyHere_; }
 
     // The button's text beside the icon: empty with nothing to free, else a
     // space and the size; and what a screen reader says of it.

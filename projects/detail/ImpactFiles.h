@@ -38,8 +38,6 @@ public:
     // The item's own size (a link is not followed); 0 when unreadable.
     std::int64_t size(const std::string& path) const;
 
-    std::int64_t budgetLeft() const { return budget_; }
-
 private:
     void indexText(const std::string& text, const std::string& file);
     bool isLive(const std::string& path) const { return map_.liveFiles.count(path) > 0; }

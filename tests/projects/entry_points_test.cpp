@@ -1,7 +1,7 @@
 #include "projects/EntryPoints.h"
 
-#include "GitTestRepo.h"
 #include "ProductionFixtures.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -232,101 +232,7 @@ TEST(ImportsTest, PathologicalTextEndsAndKeepsWhatWasFound) {
     EXPECT_EQ(found.front(), "a.js");
 }
 
-// ---- The trace, through the whole read ------------------------------------------------
-
-TEST(TraceTest, JavaScriptProject) {
-    TempDir dir;
-    dir.write("p/package.json", R"({"main": "./index.js", "scripts": {"serve": "node dist/server.js"}})");
-    dir.write("p/tsconfig.json", "{ \"compilerOptions\": { \"paths\": { \"@/*\": [\"./src/*\",], }, }, // x\n}");
-    dir.write("p/index.js", "require('./src/legacy')\n");
-    dir.write("p/src/index.ts", "import { a } from '@/a'\nimport B from './components/Button'\n");
-    dir.write("p/src/legacy.js", "");
-    dir.write("p/src/a.ts", "import { b } from './b.js'\n");
-    dir.write("p/src/b.ts", "import { a } from './a'\n");  // a cycle
-    dir.write("p/src/components/Button/index.tsx", "export default 1\n");
-    dir.write("p/src/orphan.ts", "import { a } from './a'\n");
-    dir.write("p/src/helpers/only-tests.ts", "");
-    dir.write("p/src/helpers/x.test.ts", "import './only-tests'\n");
-    dir.write("p/dist/server.js", "");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::node}));
-    EXPECT_TRUE(map.tracedImports);
-    EXPECT_EQ(map.entryPoints, (std::vector<std::string>{"dist/server.js", "index.js", "src/helpers/x.test.ts",
-                                                         "src/index.ts"}));
-    for (const char* live : {"src/legacy.js", "src/a.ts", "src/b.ts", "src/components/Button/index.tsx",
-                             "src/helpers/only-tests.ts", "dist/server.js"})
-        EXPECT_TRUE(map.liveFiles.count(live)) << live;
-    EXPECT_FALSE(map.liveFiles.count("src/orphan.ts"));
-}
-
-TEST(TraceTest, LiveSourceIsAnEntryWhenNothingElseIs) {
-    TempDir dir;
-    dir.write("p/yarn.lock", "");
-    dir.write("p/pages/home.jsx", "import Nav from '../ui/Nav'\n");
-    dir.write("p/ui/Nav.jsx", "import '../ui/Icon'\n");
-    dir.write("p/ui/Icon.jsx", "");
-    dir.write("p/ui/Unused.jsx", "");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::node}));
-    EXPECT_EQ(map.entryPoints, std::vector<std::string>{"pages/home.jsx"});
-    EXPECT_TRUE(map.liveFiles.count("ui/Nav.jsx"));
-    EXPECT_TRUE(map.liveFiles.count("ui/Icon.jsx"));
-    EXPECT_FALSE(map.liveFiles.count("ui/Unused.jsx"));
-}
-
-TEST(TraceTest, PythonProject) {
-    TempDir dir;
-    dir.write("p/pyproject.toml", "[project.scripts]\nsvc = \"svc.cli:main\"\n");
-    dir.write("p/src/svc/cli.py", "from .core import run\n");
-    dir.write("p/src/svc/__init__.py", "");
-    dir.write("p/src/svc/core.py", "");
-    dir.write("p/web/manage.py", "from web.views import index\n");
-    dir.write("p/web/views.py", "from .models import User\n");
-    dir.write("p/web/models.py", "");
-    dir.write("p/web/unused.py", "");
-    dir.write("p/web/pkg/__init__.py", "");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::python}));
-    EXPECT_EQ(map.entryPoints, (std::vector<std::string>{"src/svc/cli.py", "web/manage.py"}));
-    for (const char* live : {"src/svc/core.py", "src/svc/__init__.py", "web/views.py", "web/models.py",
-                             "web/pkg/__init__.py"})
-        EXPECT_TRUE(map.liveFiles.count(live)) << live;
-    EXPECT_FALSE(map.liveFiles.count("web/unused.py"));
-}
-
-TEST(TraceTest, ProjectThatIsNeitherJavaScriptNorPythonIsNotTraced) {
-    TempDir dir;
-    dir.write("p/package.json", R"({"main": "index.js"})");
-    dir.write("p/index.js", "");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::rust}));
-    EXPECT_FALSE(map.tracedImports);
-    EXPECT_TRUE(map.entryPoints.empty());
-}
-
-TEST(TraceTest, FolderReplacedByALinkIsNotReadThrough) {
-    testing_support::GitHome home;
-    const std::string repo = testing_support::initRepo(home / "repo");
-    home.dir().write("repo/index.js", "require('./lib/a')\n");
-    home.dir().write("repo/lib/a.js", "module.exports = 1\n");
-    home.dir().write("repo/other/b.js", "");
-    testing_support::git(repo, {"add", "."});
-    testing_support::git(repo, {"commit", "-qm", "init"});
-    // The tracked folder is now a link to a folder outside the project whose
-    // a.js imports another listed file.
-    home.dir().write("elsewhere/a.js", "require('../other/b')\n");
-    testing_support::run({"rm", "-rf", repo + "/lib"});
-    home.dir().symlink(home / "elsewhere", "repo/lib");
-    const auto map = ProductionReader::read(projectAt(repo, {ProjectKind::node, ProjectKind::git}, true));
-    EXPECT_TRUE(map.liveFiles.count("lib/a.js"));
-    EXPECT_FALSE(map.liveFiles.count("other/b.js"));
-
-    // The same content inside the project is followed.
-    testing_support::run({"rm", "-f", repo + "/lib"});
-    home.dir().write("repo/lib/a.js", "require('../other/b')\n");
-    const auto inside = ProductionReader::read(projectAt(repo, {ProjectKind::node, ProjectKind::git}, true));
-    EXPECT_TRUE(inside.liveFiles.count("other/b.js"));
-}
-
-}  // namespace
-
-namespace {
+// ---- The trace, through the whole read (the fixtures are in project_read_test) ------
 
 TEST(TraceTest, ReadsOfSeveralProjectsAtOnceAgree) {
     TempDir dir;

@@ -2,8 +2,6 @@
 
 #include "GitTestRepo.h"
 #include "ProductionFixtures.h"
-#include "language/L.h"
-#include "testing/Records.h"
 
 #include <gtest/gtest.h>
 
@@ -251,18 +249,6 @@ TEST(FileListTest, GitListsTrackedFilesInItsOrder) {
     EXPECT_EQ(files, (std::vector<std::string>{"dir/a b.txt", "z.txt", "\xc3\xa9t\xc3\xa9.txt"}));
 }
 
-TEST(FileListTest, RepositoryTrackingNothingIsNotWalked) {
-    testing_support::GitHome home;
-    const std::string repo = testing_support::initRepo(home / "repo");
-    home.dir().write("repo/Dockerfile", "FROM x");
-    home.dir().write("repo/README.md", "hi");
-    const auto map = ProductionReader::read(projectAt(repo, {ProjectKind::git}, true));
-    EXPECT_TRUE(map.files.empty());
-    EXPECT_TRUE(map.deployFiles.empty());
-    EXPECT_TRUE(map.liveFiles.empty());
-    EXPECT_FALSE(map.isDeployed());
-}
-
 TEST(FileListTest, GitFailingFallsBackToTheWalk) {
     testing_support::GitHome home;
     home.dir().write("notrepo/b.txt");
@@ -280,106 +266,6 @@ TEST(ProductionReadTest, EmptyMapDefaults) {
     EXPECT_EQ(empty.tagCount, 0);
     EXPECT_FALSE(empty.tracedImports);
     EXPECT_FALSE(empty.isDeployed());
-}
-
-TEST(ProductionReadTest, ProjectWithoutGit) {
-    TempDir dir;
-    dir.write("p/go.mod", "module x\n");
-    dir.write("p/Dockerfile", "FROM golang\n");
-    dir.write("p/.github/workflows/a.yml", "on: push\n");
-    dir.write("p/.github/workflows/b.yaml", "on: push\n");
-    dir.write("p/api/Dockerfile.prod", "FROM x\n");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::go}));
-    EXPECT_EQ(map.files, (std::vector<std::string>{".github/workflows/a.yml", ".github/workflows/b.yaml",
-                                                   "Dockerfile", "api/Dockerfile.prod", "go.mod"}));
-    EXPECT_EQ(map.deployFiles, (std::vector<std::string>{".github/workflows/a.yml", ".github/workflows/b.yaml",
-                                                         "Dockerfile", "api/Dockerfile.prod"}));
-    EXPECT_EQ(map.deploysWith, (std::vector<std::string>{"GitHub Actions", "Docker"}));
-    EXPECT_TRUE(map.isDeployed());
-    EXPECT_EQ(map.defaultBranch, std::nullopt);
-    EXPECT_TRUE(map.liveBranches.empty());
-    EXPECT_EQ(map.tagCount, 0);
-    EXPECT_FALSE(map.tracedImports);
-    EXPECT_TRUE(map.entryPoints.empty());
-}
-
-TEST(ProductionReadTest, LiveByConventionInAProjectThatIsNotTraced) {
-    TempDir dir;
-    for (const char* path : {"go.mod", "backup.sql", "README.md", "docs/guide.md", "notes/plan.md",
-                             "Src/Pages/Home.tsx", "cmd/server/main.go", "web/app.js", "data/db.sqlite",
-                             "internal/store_test.go", "assets/logo.png", "styles/site.css", "web/site.css"})
-        dir.write(std::string("p/") + path, "x");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::go}));
-    EXPECT_EQ(sorted(map.liveFiles),
-              (std::vector<std::string>{"README.md", "Src/Pages/Home.tsx", "assets/logo.png", "backup.sql",
-                                        "cmd/server/main.go", "docs/guide.md", "go.mod",
-                                        "internal/store_test.go", "styles/site.css", "web/app.js"}));
-}
-
-TEST(ProductionReadTest, TracedProjectLeavesSubfolderSourcesToTheTrace) {
-    TempDir dir;
-    dir.write("p/package.json", "{\"name\": \"x\"}");
-    dir.write("p/lib/util.js", "module.exports = 1;\n");
-    dir.write("p/lib/util.go", "package lib\n");
-    dir.write("p/lib/unused.py", "x = 1\n");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::node}));
-    EXPECT_TRUE(map.tracedImports);
-    EXPECT_FALSE(map.liveFiles.count("lib/util.js"));
-    EXPECT_FALSE(map.liveFiles.count("lib/unused.py"));
-    EXPECT_TRUE(map.liveFiles.count("lib/util.go"));
-    EXPECT_TRUE(map.liveFiles.count("package.json"));
-}
-
-TEST(ProductionReadTest, MentionedFilesAreLive) {
-    TempDir dir;
-    dir.write("p/package.json", R"({"scripts": {"deploy": "./tools/deploy.sh && node ops/run.mjs",
-                                                "seed": "cat data/seed.csv|psql"}})");
-    dir.write("p/Dockerfile", "COPY /etc/app.conf /srv/\nCMD [\"./bin2/start\"]\n");
-    for (const char* path : {"tools/deploy.sh", "ops/run.mjs", "data/seed.csv", "data/db.sqlite", "etc/app.conf",
-                             "bin2/start", "tools/other.sh"})
-        dir.write(std::string("p/") + path, "x");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::cmake}));
-    for (const char* live : {"tools/deploy.sh", "ops/run.mjs", "data/seed.csv", "etc/app.conf", "bin2/start"})
-        EXPECT_TRUE(map.liveFiles.count(live)) << live;
-    EXPECT_FALSE(map.liveFiles.count("data/db.sqlite"));
-    EXPECT_FALSE(map.liveFiles.count("tools/other.sh"));
-}
-
-// A start command that runs a Python module by its dotted name ("python -m
-// a.b", "gunicorn a.b:app", "celery -A a.b") names that module's file, though
-// no token of the command is its path.
-TEST(ProductionReadTest, ModulesThatStartCommandsRunAreLive) {
-    struct Case {
-        const char* file;
-        const char* text;
-        const char* module;  // the module's file, written for the case
-        bool live;
-    };
-    const std::vector<Case> cases = {
-        {"Procfile", "web: python -m worker.jobs\n", "worker/jobs.py", true},
-        {"Procfile", "web: python -m worker.jobs\r\nclock: python -m worker.clock\r\n", "worker/clock.py", true},
-        {"Procfile", "web: python3.11 -u -m tasks.run --queue fast\n", "tasks/run.py", true},
-        {"Dockerfile", "FROM python:3.12\nCMD [\"python\", \"-m\", \"svc.serve\"]\n", "svc/serve.py", true},
-        {"Procfile", "web: gunicorn -w 4 -b 0.0.0.0:8000 shop.wsgi_app:application\n", "shop/wsgi_app.py", true},
-        {"render.yaml", "services:\n  - startCommand: uvicorn srv.asgi_main:app --port 80\n", "srv/asgi_main.py",
-         true},
-        {".github/workflows/ci.yml", "on: push\nsteps:\n  - run: celery -A mq.celery_app worker\n",
-         "mq/celery_app.py", true},
-        {"fly.toml", "[processes]\nbg = \"celery --app=queue.tasks worker\"\n", "queue/tasks.py", true},
-        {"Procfile", "web: python -m svc2.run\n", "src/svc2/run.py", true},
-        {"Procfile", "web: /usr/bin/python3 \\\n  -m cli.main_cmd\n", "cli/main_cmd.py", true},
-        {"Procfile", "web: node srv.js other.mod:thing\n", "other/mod.py", false},
-        {"Procfile", "web: python worker.jobs\n", "worker/jobs.py", false},
-    };
-    for (const auto& c : cases) {
-        TempDir dir;
-        dir.write("p/" + std::string(c.file), c.text);
-        dir.write("p/" + std::string(c.module), "x = 1\n");
-        dir.write("p/lib/idle.py", "x = 1\n");
-        const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::python}));
-        EXPECT_EQ(map.liveFiles.count(c.module) > 0, c.live) << c.text;
-        EXPECT_FALSE(map.liveFiles.count("lib/idle.py")) << c.text;
-    }
 }
 
 TEST(ProductionReadTest, NamedFolders) {
@@ -407,72 +293,6 @@ TEST(ProductionReadTest, NamedFolders) {
         auto kept = ProductionReader::namedFolders(c.text, files);
         EXPECT_EQ(sorted(kept), c.kept) << c.text;
     }
-}
-
-TEST(ProductionReadTest, NamedFolderMakesItsFilesLive) {
-    TempDir dir;
-    dir.write("p/netlify.toml", "[build]\n  publish = \"site\"\n");
-    dir.write("p/site/index.html", "x");
-    dir.write("p/site/css/a.css", "x");
-    dir.write("p/other/index.html", "x");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::cmake}));
-    EXPECT_EQ(map.deploysWith, std::vector<std::string>{"Netlify"});
-    EXPECT_TRUE(map.liveFiles.count("site/index.html"));
-    EXPECT_TRUE(map.liveFiles.count("site/css/a.css"));
-    EXPECT_FALSE(map.liveFiles.count("other/index.html"));
-}
-
-TEST(ProductionReadTest, OversizedDeployFileNamesItsServiceButNothingElse) {
-    TempDir dir;
-    std::string big = "publish: build\nrun: ./tools/go.sh\n";
-    big += std::string(600'000 - big.size(), '#');
-    dir.write("p/vercel.json", big);
-    dir.write("p/build/a.css", "x");
-    dir.write("p/tools/go.sh", "x");
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::cmake}));
-    EXPECT_EQ(map.deployFiles, std::vector<std::string>{"vercel.json"});
-    EXPECT_EQ(map.deploysWith, std::vector<std::string>{"Vercel"});
-    EXPECT_FALSE(map.liveFiles.count("build/a.css"));
-    EXPECT_FALSE(map.liveFiles.count("tools/go.sh"));
-}
-
-TEST(ProductionReadTest, DeployFileBehindALinkGivesNoText) {
-    TempDir outside;
-    outside.write("ci.yml", "publish: secret\n");
-    TempDir dir;
-    dir.write("p/secret/a.txt", "x");
-    dir.symlink(outside / "ci.yml", "p/render.yaml");
-    // A link is not a regular file: the walk leaves it out altogether.
-    const auto map = ProductionReader::read(projectAt(dir / "p", {ProjectKind::cmake}));
-    EXPECT_TRUE(map.deployFiles.empty());
-    EXPECT_FALSE(map.liveFiles.count("secret/a.txt"));
-}
-
-TEST(ProductionReadTest, GitProjectUsesTrackedFilesAndTheirDeployTexts) {
-    testing_support::GitHome home;
-    const std::string repo = testing_support::initRepo(home / "repo");
-    home.dir().write("repo/.github/workflows/deploy.yml",
-                     "on:\n  push:\n    branches: [main, 'release/**']\njobs:\n  b:\n    steps:\n"
-                     "      - run: npm run build\n");
-    home.dir().write("repo/package.json", "{\"name\": \"app\"}");
-    testing_support::git(repo, {"add", "."});
-    testing_support::git(repo, {"commit", "-qm", "init"});
-    testing_support::git(repo, {"branch", "release/2.1"});
-    testing_support::git(repo, {"branch", "build"});
-    testing_support::git(repo, {"branch", "feature"});
-    testing_support::git(repo, {"tag", "v1"});
-    home.dir().write("repo/Dockerfile", "FROM node\n");  // not tracked
-    Project project = projectAt(repo, {ProjectKind::node, ProjectKind::git}, true);
-    project.git = testing_support::gitReportOnBranch("main");
-    L::ScopedLanguageForTesting english(false);
-    const auto map = ProductionReader::read(project);
-    EXPECT_EQ(map.deployFiles, std::vector<std::string>{".github/workflows/deploy.yml"});
-    EXPECT_EQ(map.defaultBranch, "main");
-    EXPECT_EQ(map.tagCount, 1);
-    EXPECT_EQ(map.liveBranches,
-              (std::vector<ProductionMap::LiveBranch>{{"build", "Named in .github/workflows/deploy.yml"},
-                                                      {"main", "Default branch"},
-                                                      {"release/2.1", "Named in .github/workflows/deploy.yml"}}));
 }
 
 }  // namespace

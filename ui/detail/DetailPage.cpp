@@ -24,8 +24,6 @@ using PaneParts::text;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 QWidget* stretchedRow(const std::vector<QWidget*>& leading, const std::vector<QWidget*>& trailing, int spacing) {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
@@ -97,7 +95,7 @@ void DetailPage::add(Page::Section section) {
 void DetailPage::header(const Project& p) {
     auto* icon = new KindIcon(p.mainKind(), 36, Page::iconSymbol(p));
     auto* subtitle = PaneParts::pathLine(Page::pathLine(p), OTType::mono(11), Ink::text3);
-    auto* reveal = new OTIconButton(u"folder"_s, q(L::t("Show in Files", "إظهار في الملفات")), 28);
+    auto* reveal = new OTIconButton(u"folder"_s, qs(L::t("Show in Files", "إظهار في الملفات")), 28);
     reveal->setToolTip(reveal->accessibleName());
     QObject::connect(reveal, &QAbstractButton::clicked, &pane_, [pane = &pane_] { pane->revealPressed(); });
     views_.push_back(PaneParts::headerRow(icon, p.name(), subtitle, reveal));
@@ -145,9 +143,9 @@ QWidget* DetailPage::stepCard(std::size_t index) {
     auto* s = new QHBoxLayout(safety);
     s->setContentsMargins(0, 0, 0, 0);
     s->setSpacing(4);
-    s->addWidget(UI::symbol(q(card.safetySymbol), card.safetySymbolInk, 10), 0, Qt::AlignTop);
+    s->addWidget(UI::symbol(qs(card.safetySymbol), card.safetySymbolInk, 10), 0, Qt::AlignTop);
     s->addWidget(text(card.safety, OTType::system(11), card.safetyInk), 1);
-    auto* body = PaneParts::column({head, what, safety}, 3);
+    auto* body = UI::column({head, what, safety}, 3, UI::Across::full);
 
     auto* box = new OTPaintedView([](QPainter& p, const QRectF& bounds) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -169,7 +167,7 @@ void DetailPage::gitCheckup(const Project& p) {
     views_.push_back(PaneParts::sectionHead(L::t("Git check-up", "فحص Git"), trailing));
     std::vector<QWidget*> lines;
     for (const auto& line : Report::gitCheckup(p)) lines.push_back(PaneParts::statusLine(line));
-    auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::s));
+    auto* column = UI::column(lines, static_cast<int>(OTSpace::s), UI::Across::full);
     views_.push_back(column);
 }
 
@@ -206,7 +204,7 @@ QWidget* DetailPage::clutterRow(const Project& p, std::size_t at) {
     const Page::ClutterRow& row = list.rows[at];
     auto* box = PaneParts::tickBox(pane_.state_.isChosen(row.folder), row.accessibility,
                                    [pane = &pane_, folder = row.folder](bool on) { pane->folderTicked(folder, on); });
-    box->setObjectName(q(row.folder));
+    box->setObjectName(qs(row.folder));
     auto* name = PaneParts::anywhere(L::isolate(row.name), OTType::bodyStrong(), Ink::text);
     auto* size = text(row.size, OTType::number(12, QFont::Medium), Ink::text2);
     size->setWordWrap(false);
@@ -269,7 +267,7 @@ void DetailPage::productionMap(const Project&) {
     }
     lines.push_back(text(map.deploys, OTType::system(12), Ink::text2));
     lines.push_back(text(map.files, OTType::system(12), Ink::text2));
-    auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::s));
+    auto* column = UI::column(lines, static_cast<int>(OTSpace::s), UI::Across::full);
     views_.push_back(inCard(column, OTCard::Tone::panel, OTRadius::small,
                             QMargins(static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::m), static_cast<int>(OTSpace::l),
                                      static_cast<int>(OTSpace::m))));
@@ -288,7 +286,7 @@ void DetailPage::duplicates(const Project& p) {
     views_.push_back(PaneParts::sectionHead(L::t("Duplicates", "النسخ المكررة")));
     std::vector<QWidget*> lines;
     for (const auto& line : Report::duplicates(p)) lines.push_back(PaneParts::statusLine(line));
-    auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::s));
+    auto* column = UI::column(lines, static_cast<int>(OTSpace::s), UI::Across::full);
     views_.push_back(column);
 }
 
@@ -296,7 +294,7 @@ void DetailPage::safekeeping(const Project& p) {
     const bool versions = pane_.versionsInstalled && pane_.versionsInstalled();
     QWidget* trailing = nullptr;
     if (versions) {
-        auto* history = new OTButton(q(L::t("History…", "السجل…")), OTButton::Kind::quiet, OTButton::Size::small,
+        auto* history = new OTButton(qs(L::t("History…", "السجل…")), OTButton::Kind::quiet, OTButton::Size::small,
                                      u"clock.arrow.circlepath"_s);
         QObject::connect(history, &QAbstractButton::clicked, &pane_, [pane = &pane_] {
             if (pane->project_ && pane->onHistory) pane->onHistory(*pane->project_);
@@ -312,7 +310,7 @@ void DetailPage::safekeeping(const Project& p) {
     auto* h = new QHBoxLayout(buttons);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(static_cast<int>(OTSpace::s));
-    auto* archive = new OTButton(q(L::t("Archive…", "أرشف…")), OTButton::Kind::secondary, OTButton::Size::regular,
+    auto* archive = new OTButton(qs(L::t("Archive…", "أرشف…")), OTButton::Kind::secondary, OTButton::Size::regular,
                                  u"archivebox"_s);
     QObject::connect(archive, &QAbstractButton::clicked, &pane_, [pane = &pane_] {
         if (pane->project_ && pane->onArchive) pane->onArchive(*pane->project_);
@@ -320,7 +318,7 @@ void DetailPage::safekeeping(const Project& p) {
     archive->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     h->addWidget(archive, 1);
     if (p.hasGit) {
-        auto* backUp = new OTButton(q(L::t("Back up history…", "انسخ السجل احتياطيًا…")), OTButton::Kind::secondary,
+        auto* backUp = new OTButton(qs(L::t("Back up history…", "انسخ السجل احتياطيًا…")), OTButton::Kind::secondary,
                                     OTButton::Size::regular, u"clock.arrow.circlepath"_s);
         QObject::connect(backUp, &QAbstractButton::clicked, &pane_, [pane = &pane_] {
             if (pane->project_ && pane->onBackUp) pane->onBackUp(*pane->project_);
@@ -337,7 +335,7 @@ void DetailPage::safekeeping(const Project& p) {
 void DetailPage::versionsRow() {
     auto* row = PaneParts::keepRow(u"lock.shield"_s, false, L::t("Versions", "النسخ"),
                                    L::t("Reading…", "جارٍ القراءة…"));
-    auto* box = PaneParts::column({row}, static_cast<int>(OTSpace::s));
+    auto* box = UI::column({row}, static_cast<int>(OTSpace::s), UI::Across::full);
     pane_.versionsBox_ = box;
     pane_.versionsRowMade();
     views_.push_back(box);

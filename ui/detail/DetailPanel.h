@@ -128,7 +128,6 @@ public:
     QWidget* page() const { return page_; }
     QScrollArea* scroll() const { return scroll_; }
     OTButton* footerButton() const { return footerButton_; }
-    InkLabel* footerNote() const { return footerNote_; }
     bool footerShown() const;
     OTButton* freeButton() const { return freeButton_; }
     const std::vector<PlanStep>& planSteps() const { return planSteps_; }

@@ -20,8 +20,6 @@ namespace PaneParts {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 class LinkButton final : public QAbstractButton {
 public:
     LinkButton(const QString& title, const QString& symbol) : symbol_(symbol) {
@@ -76,15 +74,6 @@ Ink toneInk(Page::Tone tone) {
     return Ink::text2;
 }
 
-QWidget* column(const std::vector<QWidget*>& views, int spacing) {
-    auto* holder = new QWidget;
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    for (auto* w : views) v->addWidget(w);
-    return holder;
-}
-
 QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt) {
     auto* holder = new QWidget;
     auto* h = new QHBoxLayout(holder);
@@ -111,7 +100,7 @@ InkLabel* dressed(InkLabel* l, const QFont& font) {
 
 }  // namespace
 
-InkLabel* text(const std::string& s, const QFont& font, Ink ink) { return dressed(new InkLabel(q(s), ink), font); }
+InkLabel* text(const std::string& s, const QFont& font, Ink ink) { return dressed(new InkLabel(qs(s), ink), font); }
 
 namespace {
 
@@ -142,8 +131,8 @@ QString unbreakable(const QString& s) {
 
 InkLabel* anywhere(const std::string& s, const QFont& font, Ink ink) {
     auto* l = text(std::string(), font, ink);
-    l->setText(breakableAtSlashes(q(s)));
-    l->setAccessibleName(q(L::plain(s)));
+    l->setText(breakableAtSlashes(qs(s)));
+    l->setAccessibleName(qs(L::plain(s)));
     return l;
 }
 
@@ -173,25 +162,25 @@ private:
 }  // namespace
 
 InkLabel* pathLine(const Page::PathLine& line, const QFont& font, Ink ink) {
-    const QString path = breakableAtSlashes(q(line.path));
+    const QString path = breakableAtSlashes(qs(line.path));
     std::string said = line.path;
     InkLabel* l = nullptr;
     if (line.branch.empty()) {
         l = new InkLabel(path, ink);
     } else {
-        const QString branch = unbreakable(q(line.branch));
-        l = new PathAndBranch(path + unbreakable(q(L::separator())) + branch, path + QChar(QChar::LineSeparator) + branch, ink);
+        const QString branch = unbreakable(qs(line.branch));
+        l = new PathAndBranch(path + unbreakable(qs(L::separator())) + branch, path + QChar(QChar::LineSeparator) + branch, ink);
         said += L::separator() + line.branch;
     }
     dressed(l, font);
-    l->setAccessibleName(q(L::plain(said)));
+    l->setAccessibleName(qs(L::plain(said)));
     // Its longest unbroken part must not widen the pane.
     l->setMinimumWidth(1);
     return l;
 }
 
 QWidget* statusLine(const Page::Line& line) {
-    QString symbol = q(line.symbol);
+    QString symbol = qs(line.symbol);
     QString plain = symbol;
     plain.replace(u".fill"_s, QString());
     if (OTSymbol::has(plain)) symbol = plain;
@@ -199,14 +188,14 @@ QWidget* statusLine(const Page::Line& line) {
     auto* title = text(line.title, OTType::system(12), Ink::text);
     std::vector<QWidget*> texts{title};
     if (line.detail) texts.push_back(text(*line.detail, OTType::system(11), Ink::text3));
-    auto* column = PaneParts::column(texts, 1);
+    auto* column = UI::column(texts, 1, UI::Across::full);
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(static_cast<int>(OTSpace::s));
     h->addWidget(mark, 0, Qt::AlignTop);
     h->addWidget(column, 1);
-    row->setAccessibleName(q(line.title));
+    row->setAccessibleName(qs(line.title));
     return row;
 }
 
@@ -227,9 +216,9 @@ QWidget* sectionHead(const std::string& title, QWidget* trailing) {
 
 QWidget* badge(const Page::Badge& b) {
     static constexpr OTTone tones[] = {OTTone::neutral, OTTone::info, OTTone::ok, OTTone::warn, OTTone::danger};
-    auto* mark = new OTBadge(q(b.text), tones[static_cast<int>(b.tone)]);
+    auto* mark = new OTBadge(qs(b.text), tones[static_cast<int>(b.tone)]);
     // The page's words already carry the right digits; a branch name keeps its own.
-    mark->setStringValue(q(b.text));
+    mark->setStringValue(qs(b.text));
     return mark;
 }
 
@@ -246,8 +235,8 @@ QWidget* keepRow(const QString& symbol, bool lit, const std::string& title, cons
     tileLayout->addWidget(UI::symbol(symbol, lit ? Ink::accentText : Ink::text2, 14), 0, Qt::AlignCenter);
     auto* titleLabel = text(title, OTType::label(), Ink::text);
     auto* detailLabel = text(detail, OTType::system(11), Ink::text3);
-    detailLabel->setToolTip(q(detail));
-    auto* texts = column({titleLabel, detailLabel}, 1);
+    detailLabel->setToolTip(qs(detail));
+    auto* texts = UI::column({titleLabel, detailLabel}, 1, UI::Across::full);
     auto* box = new OTPaintedView([](QPainter& p, const QRectF& bounds) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(OT::line().now(), 1));
@@ -260,16 +249,16 @@ QWidget* keepRow(const QString& symbol, bool lit, const std::string& title, cons
     row->addWidget(tile, 0, Qt::AlignVCenter);
     row->addWidget(texts, 1);
     if (badge) row->addWidget(badge, 0, Qt::AlignVCenter);
-    box->setAccessibleName(q(title));
+    box->setAccessibleName(qs(title));
     return box;
 }
 
-QAbstractButton* link(const std::string& title, const QString& symbol) { return new LinkButton(q(title), symbol); }
+QAbstractButton* link(const std::string& title, const QString& symbol) { return new LinkButton(qs(title), symbol); }
 
 QAbstractButton* tickBox(bool on, const std::string& label, std::function<void(bool)> changed) {
     auto* box = new TickBox;
     box->setChecked(on);
-    box->setAccessibleName(q(label));
+    box->setAccessibleName(qs(label));
     QObject::connect(box, &QAbstractButton::clicked, box, [changed = std::move(changed)](bool checked) {
         if (changed) changed(checked);
     });
@@ -288,7 +277,7 @@ QWidget* inCard(QWidget* content, OTCard::Tone tone, double radius, QMargins mar
 }
 
 QWidget* headerRow(QWidget* icon, const std::string& title, QWidget* subtitle, QWidget* trailing) {
-    auto* texts = column({text(title, OTType::heading(), Ink::text), subtitle}, 1);
+    auto* texts = UI::column({text(title, OTType::heading(), Ink::text), subtitle}, 1, UI::Across::full);
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -305,10 +294,10 @@ QWidget* factStrip(const std::vector<Page::Fact>& facts) {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     for (const auto& fact : facts) {
-        const QFont valueFont = OTType::hasDigits(q(fact.value)) ? OTType::number(13) : OTType::bodyStrong();
-        auto* column = PaneParts::column({text(fact.label, OTType::system(11), Ink::text3), text(fact.value, valueFont, fact.ink)}, 1);
+        const QFont valueFont = OTType::hasDigits(qs(fact.value)) ? OTType::number(13) : OTType::bodyStrong();
+        auto* column = UI::column({text(fact.label, OTType::system(11), Ink::text3), text(fact.value, valueFont, fact.ink)}, 1, UI::Across::full);
         auto* card = inCard(column, OTCard::Tone::sunken, OTRadius::control, QMargins(static_cast<int>(OTSpace::s), 6, 6, 6));
-        card->setAccessibleName(q(fact.label + ": " + fact.value));
+        card->setAccessibleName(qs(fact.label + ": " + fact.value));
         h->addWidget(card, 1);
     }
     return strip;
@@ -320,7 +309,7 @@ std::vector<QWidget*> badgeRows(const std::string& label, const std::vector<Page
     members.front()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     for (std::size_t i = 0; i < badges.size(); ++i) {
         auto* b = badge(badges[i]);
-        if (i < tips.size()) b->setToolTip(q(tips[i]));
+        if (i < tips.size()) b->setToolTip(qs(tips[i]));
         members.push_back(b);
     }
     std::vector<double> widths;
@@ -354,7 +343,7 @@ QString keepHyphens(QString out) {
 // or "-" ("feature/" over "invoices-v2" reads as two names).
 QString keepBranchWhole(QString title, const Recommendation& recommendation) {
     if (recommendation.kind != Recommendation::Kind::branch || recommendation.paths.empty()) return title;
-    const QString name = q(recommendation.paths.front());
+    const QString name = qs(recommendation.paths.front());
     if (!name.isEmpty()) title.replace(name, unbreakable(name));
     return title;
 }
@@ -364,13 +353,13 @@ QString keepBranchWhole(QString title, const Recommendation& recommendation) {
 QWidget* recommendationCard(const Recommendation& recommendation) {
     const auto card = Report::card(recommendation);
     auto* title = text(std::string(), OTType::system(13, QFont::DemiBold));
-    title->setText(keepHyphens(keepBranchWhole(q(card.title), recommendation)));
-    title->setAccessibleName(q(L::plain(card.title)));
+    title->setText(keepHyphens(keepBranchWhole(qs(card.title), recommendation)));
+    title->setAccessibleName(qs(L::plain(card.title)));
     auto* headRow = new QWidget;
     auto* h = new QHBoxLayout(headRow);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(static_cast<int>(OTSpace::s));
-    h->addWidget(UI::symbol(q(card.symbol), Ink::text2, 14), 0, Qt::AlignTop);
+    h->addWidget(UI::symbol(qs(card.symbol), Ink::text2, 14), 0, Qt::AlignTop);
     h->addWidget(title, 1);
     // The risk and the size stand one over the other: side by side they left
     // the title too narrow for a file name, which then widened the page past
@@ -394,12 +383,12 @@ QWidget* recommendationCard(const Recommendation& recommendation) {
                             static_cast<int>(OTSpace::s), 1));
     if (card.paths) lines.push_back(text(*card.paths, OTType::mono(11), Ink::text3));
     lines.push_back(text(card.action, OTType::system(11), Ink::text));
-    auto* column = PaneParts::column(lines, static_cast<int>(OTSpace::xs));
+    auto* column = UI::column(lines, static_cast<int>(OTSpace::xs), UI::Across::full);
     static_cast<QVBoxLayout*>(column->layout())->insertSpacing(1, static_cast<int>(OTSpace::s - OTSpace::xs));
     auto* box = inCard(column, OTCard::Tone::sunken, OTRadius::small,
                        QMargins(static_cast<int>(OTSpace::l), static_cast<int>(OTSpace::m), static_cast<int>(OTSpace::l),
                                 static_cast<int>(OTSpace::m)));
-    box->setAccessibleName(q(card.title));
+    box->setAccessibleName(qs(card.title));
     return box;
 }
 

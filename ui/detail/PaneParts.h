@@ -24,10 +24,10 @@
 
 namespace PaneParts {
 
-// A column or row whose members take its full width (or height), so
-// wrapping labels inside get the width they are shown at; UI::column and
-// UI::row align their members instead, which suits only fixed-size ones.
-QWidget* column(const std::vector<QWidget*>& views, int spacing);
+// A row whose members take its full height, so wrapping labels inside get
+// the width they are shown at (UI::row centres its members instead, which
+// suits only fixed-size ones); a column of the same kind is UI::column with
+// UI::Across::full.
 QWidget* row(const std::vector<QWidget*>& views, int spacing, int stretchAt = -1);
 // A word-wrapping label of a finished text.
 InkLabel* text(const std::string& text, const QFont& font, Ink ink = Ink::text);

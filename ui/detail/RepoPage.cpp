@@ -17,12 +17,10 @@ using PaneParts::text;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 QWidget* header(DetailPanel& pane, const GitHub::Repo& repo) {
     auto* icon = new KindIcon(ProjectKind::git, 36, std::string("globe"));
     auto* subtitle = PaneParts::anywhere(L::isolate(repo.fullName), OTType::mono(11), Ink::text3);
-    auto* open = new OTIconButton(u"arrow.up.forward.square"_s, q(L::t("Open on GitHub", "افتح على GitHub")), 28);
+    auto* open = new OTIconButton(u"arrow.up.forward.square"_s, qs(L::t("Open on GitHub", "افتح على GitHub")), 28);
     open->setToolTip(open->accessibleName());
     QObject::connect(open, &QAbstractButton::clicked, &pane, [p = &pane] { p->openRepoPressed(); });
     return PaneParts::headerRow(icon, repo.name, subtitle, open);
@@ -41,7 +39,7 @@ QWidget* productionCard(const GitHub::Repo& repo, double textWidth) {
     if (map.pullRequests) lines.push_back(text(*map.pullRequests, OTType::system(12), Ink::text2));
     const int l = static_cast<int>(OTSpace::l);
     const int m = static_cast<int>(OTSpace::m);
-    return PaneParts::inCard(PaneParts::column(lines, static_cast<int>(OTSpace::s)), OTCard::Tone::panel, OTRadius::small,
+    return PaneParts::inCard(UI::column(lines, static_cast<int>(OTSpace::s), UI::Across::full), OTCard::Tone::panel, OTRadius::small,
                              QMargins(l, m, l, m));
 }
 
@@ -56,7 +54,7 @@ QWidget* cloneRow(DetailPanel& pane, const GitHub::Repo& repo) {
     QObject::connect(copy, &QAbstractButton::clicked, &pane, [p = &pane] { p->copyClonePressed(); });
     auto* head = PaneParts::row({label, copy}, static_cast<int>(OTSpace::s), 0);
     auto* shown = PaneParts::anywhere(L::isolate(*command), OTType::mono(11), Ink::text2);
-    return PaneParts::column({head, shown}, static_cast<int>(OTSpace::xs));
+    return UI::column({head, shown}, static_cast<int>(OTSpace::xs), UI::Across::full);
 }
 
 }  // namespace

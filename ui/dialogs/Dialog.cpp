@@ -233,22 +233,6 @@ QWidget* group(const std::vector<QWidget*>& rows, const std::optional<Header>& h
     return card;
 }
 
-QWidget* column(const std::vector<QWidget*>& views, int spacing) {
-    auto* stack = new QWidget;
-    auto* layout = new QVBoxLayout(stack);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (auto* view : views) {
-        if (auto* label = qobject_cast<QLabel*>(view)) {
-            label->setWordWrap(true);
-            layout->addWidget(label, 0, Qt::AlignLeading);
-        } else {
-            layout->addWidget(view);
-        }
-    }
-    return stack;
-}
-
 OTButton* closeButton(const std::string& title, bool primary) {
     auto* button = new OTButton(qs(title), primary ? OTButton::Kind::primary : OTButton::Kind::secondary);
     QObject::connect(button, &OTButton::clicked, button, [button] {

@@ -1,8 +1,8 @@
 #pragma once
 // The pieces every dialog is made of: the heading with its icon tile, the
 // button row, the tinted warning and reassuring note, the list of items in
-// a titled card, and the column that holds them. They only make views: no
-// state, no services. Main thread only.
+// a titled card (UI::column with UI::Across::wrappedLabels stacks them).
+// They only make views: no state, no services. Main thread only.
 
 #include "ui/kit/OT.h"
 
@@ -54,10 +54,6 @@ QWidget* itemList(const std::vector<Item>& items, int limit = 6, const std::vect
 // between rows, a sunken footer band.
 QWidget* group(const std::vector<QWidget*>& rows, const std::optional<Header>& header = std::nullopt,
                const std::optional<std::vector<QWidget*>>& footer = std::nullopt);
-// A vertical stack of the views, `spacing` apart; labels keep their width
-// and wrap, every other view spans the column.
-QWidget* column(const std::vector<QWidget*>& views, int spacing = 12);
-
 // An OTButton that closes the dialog it sits in when clicked (the nearest
 // Modal above it).
 OTButton* closeButton(const std::string& title, bool primary);

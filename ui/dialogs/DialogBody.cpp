@@ -80,7 +80,7 @@ void DialogBody::set(const std::vector<QWidget*>& views) {
         footer_ = inColumn.back();
         inColumn.pop_back();
     }
-    column_ = Dialog::column(inColumn);
+    column_ = UI::column(inColumn, 12, UI::Across::wrappedLabels);
     auto* scroll = new ColumnScroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -110,8 +110,8 @@ void TrashReviewView::show(const std::vector<TrashItem>& items) {
     inside->setContentsMargins(16, 16, 16, 16);
     inside->setSpacing(8);
     inside->addWidget(UI::section(L::t("From Ostrel Zoru", "من Ostrel Zoru")));
-    inside->addWidget(text(Words::trashHeadline(total), OTType::number(22), Ink::text));
-    auto* explanation = text(Words::trashExplanation(unsafe), OTType::body(), Ink::text2, true);
+    inside->addWidget(text(ActionWords::trashHeadline(total), OTType::number(22), Ink::text));
+    auto* explanation = text(ActionWords::trashExplanation(unsafe), OTType::body(), Ink::text2, true);
     explanation->setMaximumWidth(600);
     inside->addWidget(explanation);
     inside->addSpacing(4);
@@ -189,7 +189,7 @@ void TrashReviewView::refreshButton() {
     const auto picked = chosen();
     std::int64_t bytes = 0;
     for (const auto& item : picked) bytes += item.entry.size;
-    deleteButton_->setTitle(qs(Words::trashDeleteButton(picked.size(), bytes)));
+    deleteButton_->setTitle(qs(ActionWords::trashDeleteButton(picked.size(), bytes)));
     deleteButton_->setEnabled(!picked.empty());
-    summary_->setText(qs(Words::trashSummary(picked.size(), items_.size() - picked.size())));
+    summary_->setText(qs(ActionWords::trashSummary(picked.size(), items_.size() - picked.size())));
 }

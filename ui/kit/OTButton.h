@@ -86,7 +86,6 @@ class OTIconButton : public OTControl {
 public:
     OTIconButton(const QString& symbol, const QString& label, double diameter = 28, QWidget* parent = nullptr);
 
-    double diameter() const { return diameter_; }
     double symbolSize() const;  // round(0.54 x diameter), halves away from zero
     double radius() const { return diameter_ >= 32 ? 9 : 7; }
     const OT::Pair& tint() const { return tint_; }

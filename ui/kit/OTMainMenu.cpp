@@ -209,9 +209,6 @@ OTToolbar::OTToolbar(const QList<QWidget*>& leading, const QList<QWidget*>& trai
     OTAccess::setRole(this, QAccessible::ToolBar);
 }
 
-QRect OTToolbar::leadingFrame() const { return leading_->geometry(); }
-QRect OTToolbar::trailingFrame() const { return trailing_->geometry(); }
-
 void OTToolbar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     line_->setGeometry(0, height() - 1, width(), 1);

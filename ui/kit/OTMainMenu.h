@@ -73,12 +73,7 @@ public:
     static constexpr int stripHeight = 46;
     explicit OTToolbar(const QList<QWidget*>& leading = {}, const QList<QWidget*>& trailing = {},
                        bool trafficLights = true, QWidget* parent = nullptr);
-    QHBoxLayout* leading() const { return leading_; }
-    QHBoxLayout* trailing() const { return trailing_; }
     bool mouseDownCanMoveWindow() const { return true; }
-    // Where each row sits (tests read the gap and the insets).
-    QRect leadingFrame() const;
-    QRect trailingFrame() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

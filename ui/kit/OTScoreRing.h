@@ -23,7 +23,6 @@ public:
 
     explicit OTScoreRing(QWidget* parent = nullptr);
     explicit OTScoreRing(Words words, QWidget* parent = nullptr);
-    std::optional<int> score() const { return score_; }
     // Every assignment repaints and renews the accessible name.
     void setScore(std::optional<int> score);
     QSize sizeHint() const override { return {96, 96}; }

@@ -99,8 +99,6 @@ public:
     const std::vector<OTSettingsPage>& pages() const { return pages_; }
     const std::optional<QString>& own() const { return own_; }
     const QString& current() const { return current_; }
-    // Only records the id; `show` is what changes the page.
-    void setCurrent(const QString& id) { current_ = id; }
     OTSettingsSidebarItem* item(const QString& id) const;
     QWidget* list() const { return list_; }
     QScrollArea* scroll() const { return scroll_; }

@@ -77,7 +77,6 @@ public:
     using Paint = std::function<void(QPainter& painter, const QRectF& bounds)>;
     explicit OTPaintedView(Paint paint, QWidget* parent = nullptr);
     void setPaint(Paint paint);
-    const Paint& paintFunction() const { return paint_; }
     void repaint() { update(); }
 
 protected:

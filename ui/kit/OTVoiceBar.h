@@ -32,7 +32,6 @@ public:
     void push(double level);
     // Stops the clock and the pulse; the elapsed time stays shown.
     void finishClock();
-    bool isRecording() const { return recording_; }
     const std::vector<double>& levels() const { return levels_; }
     QString clockText() const;
 

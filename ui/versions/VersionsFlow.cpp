@@ -42,10 +42,8 @@ namespace {
 
 using Versions = std::vector<OstrelGit::Version>;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 OTButton* primaryButton(const std::string& title, const QString& symbol = {}) {
-    auto* b = new OTButton(q(title), OTButton::Kind::primary, OTButton::Size::regular, symbol);
+    auto* b = new OTButton(qs(title), OTButton::Kind::primary, OTButton::Size::regular, symbol);
     b->setObjectName(u"dialog.primary"_s);
     return b;
 }
@@ -70,7 +68,7 @@ L::Value tally(std::int64_t n, std::string_view one, std::string_view many) {
 std::string shownDate(platform::TimePoint when) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms);
-    const QLocale locale(q(L::locale()));
+    const QLocale locale(qs(L::locale()));
     return (locale.toString(date.date(), u"d MMM yyyy"_s) + u", "_s + locale.toString(date.time(), QLocale::ShortFormat))
         .toStdString();
 }
@@ -268,7 +266,7 @@ std::function<void()> VersionsFlow::saveAction(const Project& project, OTField* 
 
 void VersionsFlow::saveVersion(const Project& project) {
     auto* body = new DialogBody;
-    auto* field = new OTField(q(L::t("What changed, in a few words", "ما الذي تغيّر، في كلمات قليلة")));
+    auto* field = new OTField(qs(L::t("What changed, in a few words", "ما الذي تغيّر، في كلمات قليلة")));
     field->setObjectName(u"versions.note"_s);
     field->setAccessibleName(field->placeholderText());
     auto* save = primaryButton(L::t("Save version", "احفظ النسخة"));
@@ -309,7 +307,7 @@ QWidget* VersionsFlow::saveBox(const Project& project, const OstrelGit::Status& 
     headRow->addStretch(1);
     headRow->addWidget(counts);
 
-    auto* field = new OTField(q(L::t("What changed, in a few words", "ما الذي تغيّر، في كلمات قليلة")));
+    auto* field = new OTField(qs(L::t("What changed, in a few words", "ما الذي تغيّر، في كلمات قليلة")));
     field->setObjectName(u"versions.note"_s);
     auto* save = primaryButton(L::t("Save version", "احفظ النسخة"), u"square.and.arrow.down"_s);
     auto* entry = new QWidget;
@@ -393,7 +391,7 @@ void VersionsFlow::fillHistory(const Project& project, const Versions& versions,
         if (status->version)
             place += L::format(" · VERSION {v}", " • النسخة {v}", {{"v", L::name(status->version->shortID)}});
     }
-    auto* placeLabel = UI::label(place, OTType::overlineText(q(place)).font, Ink::text3);
+    auto* placeLabel = UI::label(place, OTType::overlineText(qs(place)).font, Ink::text3);
     placeLabel->setWordWrap(false);
     auto* total = UI::label(L::count(static_cast<std::int64_t>(versions.size()), "version", "versions", "نسخة واحدة", "نسختان",
                                      "نسخ", "نسخة"),
@@ -432,16 +430,16 @@ void VersionsFlow::fillHistory(const Project& project, const Versions& versions,
         lines->addWidget(metaLabel);
         QWidget* trailing = nullptr;
         if (isHere) {
-            auto* chip = new OTChip(q(L::t("Here now", "هنا الآن")));
+            auto* chip = new OTChip(qs(L::t("Here now", "هنا الآن")));
             chip->setOn(true);
             chip->setEnabled(false);
             chip->setObjectName(u"versions.here"_s);
             trailing = chip;
         } else {
-            auto* back = new OTButton(q(L::t("Go back", "ارجع")), OTButton::Kind::quiet, OTButton::Size::small,
+            auto* back = new OTButton(qs(L::t("Go back", "ارجع")), OTButton::Kind::quiet, OTButton::Size::small,
                                       u"arrow.uturn.backward"_s);
             back->setObjectName(u"versions.goBack"_s);
-            back->setProperty("version", q(v.id));
+            back->setProperty("version", qs(v.id));
             connect(back, &OTButton::clicked, this, [self, project, id = v.id] {
                 if (self) self->confirmGoBack(project, id);
             });
@@ -467,7 +465,7 @@ void VersionsFlow::fillHistory(const Project& project, const Versions& versions,
     views.push_back(Dialog::group(rows, std::nullopt, footer));
     views.push_back(Dialog::note(L::t("Go back never loses anything: what's in the folder now is saved first, and files that go are moved to the Trash.",
                                       "«ارجع» لا يُضيع شيئًا: يُحفظ ما في المجلد الآن أولًا، وتُنقل الملفات التي تذهب إلى سلة المهملات.")));
-    auto* compare = new OTButton(q(L::t("Compare…", "قارن…")), OTButton::Kind::quiet, OTButton::Size::regular,
+    auto* compare = new OTButton(qs(L::t("Compare…", "قارن…")), OTButton::Kind::quiet, OTButton::Size::regular,
                                  u"arrow.left.arrow.right"_s);
     compare->setObjectName(u"versions.compare"_s);
     connect(compare, &OTButton::clicked, this, [self, project] {
@@ -736,7 +734,7 @@ void VersionsFlow::fillMigrate(const Project& project, const std::vector<GitHub:
                                        const std::optional<std::string>& current, const std::string& title,
                                        DialogBody* body, Modal* modal) {
     auto same = [](const std::string& a, const std::string& b) {
-        return QString::compare(q(a), q(b), Qt::CaseInsensitive) == 0;
+        return QString::compare(qs(a), qs(b), Qt::CaseInsensitive) == 0;
     };
     std::vector<std::string> names;
     for (const auto& r : repos)
@@ -756,8 +754,8 @@ void VersionsFlow::fillMigrate(const Project& project, const std::vector<GitHub:
     for (std::size_t i = 0; i < names.size() && i < migrateShown; ++i) {
         auto* box = new TickBox;
         box->setObjectName(u"versions.repository"_s);
-        box->setText(q(names[i]));
-        box->setAccessibleName(q(names[i]));
+        box->setText(qs(names[i]));
+        box->setAccessibleName(qs(names[i]));
         box->setChecked(current && same(names[i], *current));
         boxes->push_back({box, names[i]});
         rows.push_back(UI::row({box, UI::label(L::isolate(names[i]), 13)}, 10));
@@ -828,7 +826,7 @@ void VersionsFlow::fillMigrate(const Project& project, const std::vector<GitHub:
                 std::vector<std::string> moved;
                 for (const auto& name : ticked)
                     if (std::any_of(report->repositories.begin(), report->repositories.end(), [&](const std::string& r) {
-                            return QString::compare(q(r), q(name), Qt::CaseInsensitive) == 0;
+                            return QString::compare(qs(r), qs(name), Qt::CaseInsensitive) == 0;
                         }))
                         moved.push_back(name);
                 if (moved.empty()) {
@@ -893,13 +891,13 @@ void VersionsFlow::offerArchive(DialogBody* body, Modal* modal) {
         // archived on GitHub.
         auto* working = qobject_cast<WorkingView*>(shown.front());
         if (working->symbolName() != u"checkmark.shield"_s || !working->tileShown()) return;
-        auto* archive = new OTButton(q(L::t("Archive on GitHub…", "أرشف على GitHub…")), OTButton::Kind::secondary);
+        auto* archive = new OTButton(qs(L::t("Archive on GitHub…", "أرشف على GitHub…")), OTButton::Kind::secondary);
         archive->setObjectName(u"versions.archive"_s);
         const std::string first = self->migrated_->front();
         QObject::connect(archive, &OTButton::clicked, self, [first, web = self->sources_.github.web()] {
             // The name and the web base are checked as the address is made.
             if (const auto address = GitHubNames::page(web, first, "/settings#danger-zone"))
-                QDesktopServices::openUrl(QUrl(q(*address), QUrl::StrictMode));
+                QDesktopServices::openUrl(QUrl(qs(*address), QUrl::StrictMode));
         });
         std::vector<QWidget*> views(shown.begin(), shown.end() - 1);
         views.push_back(Dialog::buttons({archive, Dialog::closeButton(L::t("Done", "تم"), true)}));

@@ -199,8 +199,6 @@ void WorkingView::stop() {
 }
 
 QString WorkingView::titleText() const { return title_->text(); }
-QString WorkingView::detailText() const { return detail_->text(); }
-QString WorkingView::cipherText() const { return cipher_->text(); }
 QString WorkingView::symbolName() const { return tileOf(tile_)->symbol(); }
 double WorkingView::progress() const { return orb_->progress(); }
 bool WorkingView::tileShown() const { return !tile_->isHidden(); }

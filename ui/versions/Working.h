@@ -36,8 +36,6 @@ public:
 
     // What is on screen, for the dialogs' tests and pictures.
     QString titleText() const;
-    QString detailText() const;
-    QString cipherText() const;
     QString symbolName() const;
     double progress() const;
     bool tileShown() const;

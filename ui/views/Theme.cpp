@@ -51,11 +51,6 @@ QColor inkColor(Ink ink, const QWidget* widget) { return pairOf(ink).in(widget);
 
 FilledView::FilledView(const OT::Pair& fill, unsigned edges, QWidget* parent) : QWidget(parent), fill_(fill), edges_(edges) {}
 
-void FilledView::setFill(const OT::Pair& fill) {
-    fill_ = fill;
-    update();
-}
-
 void FilledView::setEdges(unsigned edges) {
     edges_ = edges;
     update();
@@ -261,8 +256,20 @@ QWidget* row(const std::vector<QWidget*>& views, int spacing) {
     return stack(new QHBoxLayout, views, spacing, Qt::AlignVCenter);
 }
 
-QWidget* column(const std::vector<QWidget*>& views, int spacing) {
-    return stack(new QVBoxLayout, views, spacing, Qt::AlignLeading);
+QWidget* column(const std::vector<QWidget*>& views, int spacing, Across across) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (auto* view : views) {
+        auto* label = across == Across::wrappedLabels ? qobject_cast<QLabel*>(view) : nullptr;
+        if (label) label->setWordWrap(true);
+        if (across == Across::leading || label)
+            layout->addWidget(view, 0, Qt::AlignLeading);
+        else
+            layout->addWidget(view);
+    }
+    return holder;
 }
 
 }  // namespace UI

@@ -27,6 +27,7 @@ const OT::Pair& pairOf(Ink ink);
 // The role resolved under the widget's look; transparent for none and clear.
 QColor inkColor(Ink ink, const QWidget* widget);
 
+// A UTF-8 text as a QString: the one conversion every view and the app use.
 inline QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Sides of a view that carry a one-pixel line.
@@ -38,9 +39,7 @@ class FilledView : public QWidget {
     Q_OBJECT
 public:
     explicit FilledView(const OT::Pair& fill, unsigned edges = 0, QWidget* parent = nullptr);
-    void setFill(const OT::Pair& fill);
     void setEdges(unsigned edges);
-    unsigned edges() const { return edges_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,7 +94,19 @@ QScrollArea* scrollingPage(QWidget* content = nullptr);
 // QLabel takes a plain text's side from it, so a name in Latin letters would
 // sit on the left of an Arabic column.
 Qt::Alignment leading();
-// A row (centred vertically) or a column (leading-aligned) of widgets.
+// A row of widgets, centred vertically.
 QWidget* row(const std::vector<QWidget*>& views, int spacing = 8);
-QWidget* column(const std::vector<QWidget*>& views, int spacing = 8);
+// How the members of a column sit across its width.
+enum class Across {
+    // At their own width on the leading side: suits fixed-size members only,
+    // a wrapping label would not learn the width it is shown at.
+    leading,
+    // Stretched to the column's width, so wrapping labels inside get it.
+    full,
+    // Labels are made to wrap and sit on the leading side at their own
+    // width; every other view spans the column (a dialog's body).
+    wrappedLabels,
+};
+// A vertical stack of the views, `spacing` apart, with no margins.
+QWidget* column(const std::vector<QWidget*>& views, int spacing = 8, Across across = Across::leading);
 }  // namespace UI

@@ -436,7 +436,7 @@ void FreeUpFlow::confirmDeleteForGood(const std::vector<TrashItem>& items) {
     auto* remove = new OTButton(qs(L::t("Delete for good", "احذف نهائيًا")), OTButton::Kind::danger);
     remove->setObjectName(u"delete.run"_s);
     auto* body = new DialogBody;
-    body->set({Dialog::heading(Words::deleteTitle(total), Words::deleteDetail(items), 560, u"trash"_s),
+    body->set({Dialog::heading(ActionWords::deleteTitle(total), ActionWords::deleteDetail(items), 560, u"trash"_s),
                Dialog::warning(L::t("This can't be undone. Undo won't bring these back.", "لا يمكن التراجع عن هذا. لن يعيدها التراجع."),
                                OT::danger(), u"exclamationmark.triangle.fill"_s),
                Dialog::buttons({Dialog::closeButton(L::t("Keep in the Trash", "أبقِ في سلة المهملات"), false), remove})});
@@ -472,7 +472,7 @@ void FreeUpFlow::confirmDeleteForGood(const std::vector<TrashItem>& items) {
             [self, weakModal, n = entries.size()](Deleted deleted) {
                 if (!self) return;
                 if (weakModal) weakModal->closeModal();
-                const std::string message = Words::deletedToast(deleted.bytes, deleted.count, n - deleted.count);
+                const std::string message = ActionWords::deletedToast(deleted.bytes, deleted.count, n - deleted.count);
                 if (deleted.count == 0) Toast::warn(message, self->window_.widget);
                 else Toast::show(message, "checkmark.circle.fill", self->window_.widget);
                 self->window_.trashEmptied();
@@ -486,10 +486,10 @@ void FreeUpFlow::confirmDeleteForGood(const std::vector<TrashItem>& items) {
 void FreeUpFlow::dockerPressed() {
     if (!model_.docker()) return;
     const Docker::Leftovers before = *model_.docker();
-    auto* clear = new OTButton(qs(Words::dockerButton(before.total())), OTButton::Kind::primary);
+    auto* clear = new OTButton(qs(ActionWords::dockerButton(before.total())), OTButton::Kind::primary);
     clear->setObjectName(u"docker.run"_s);
     auto* body = new DialogBody;
-    body->set({Dialog::heading(L::t("Clear Docker's leftovers?", "أتمسح بقايا Docker؟"), Words::dockerDetail(before.buildCache),
+    body->set({Dialog::heading(L::t("Clear Docker's leftovers?", "أتمسح بقايا Docker؟"), ActionWords::dockerDetail(before.buildCache),
                                560, u"shippingbox"_s),
                Dialog::warning(L::t("Docker clears these itself, so they skip the Trash and can't be undone. Your containers and volumes, where Docker keeps data, aren't touched.",
                                     "يمسح Docker هذه بنفسه، فلا تمر بسلة المهملات ولا يمكن التراجع عنها. حاوياتك ومجلدات بياناتها التي يحفظ فيها Docker البيانات لا تُمس."),
@@ -522,10 +522,10 @@ void FreeUpFlow::dockerPressed() {
                 if (!self) return;
                 if (weakModal) weakModal->closeModal();
                 if (outcome.cleared) {
-                    const std::int64_t freed = Words::dockerFreedBytes(
+                    const std::int64_t freed = ActionWords::dockerFreedBytes(
                         before.total(), outcome.after ? std::optional<std::int64_t>(outcome.after->total()) : std::nullopt);
                     AppDefaults::noteFreed(*self->sources_.defaults, freed);
-                    Toast::show(Words::dockerFreed(freed), "checkmark.circle.fill", self->window_.widget);
+                    Toast::show(ActionWords::dockerFreed(freed), "checkmark.circle.fill", self->window_.widget);
                 } else {
                     Toast::warn(L::t("Docker didn't answer. Open Docker and try again.", "لم يستجب Docker. افتح Docker وحاول مجددًا."),
                                 self->window_.widget);

@@ -64,10 +64,10 @@ void SafekeepingFlow::archiveProject(const std::string& projectPath) {
     std::vector<QWidget*> controls{form->picker, form->secrets, form->trash};
     if (project.hasLocalOnlyWork()) {
         form->trash->setEnabled(false);
-        controls.push_back(Dialog::warning(Words::localOnlyWarning(project.name(), project.unpushed(), project.uncommitted()),
+        controls.push_back(Dialog::warning(ActionWords::localOnlyWarning(project.name(), project.unpushed(), project.uncommitted()),
                                            OT::danger(), u"exclamationmark.octagon.fill"_s));
     } else if (project.notBackedUp()) {
-        controls.push_back(Dialog::warning(Words::noCopyWarning(project.hasGit)));
+        controls.push_back(Dialog::warning(ActionWords::noCopyWarning(project.hasGit)));
     }
     form->secretsWarning = Dialog::warning("", OT::danger(), u"exclamationmark.triangle.fill"_s);
     form->secretsWarning->hide();
@@ -76,9 +76,9 @@ void SafekeepingFlow::archiveProject(const std::string& projectPath) {
     form->archive = new OTButton(qs(L::t("Archive", "أرشف")), OTButton::Kind::primary);
     form->archive->setObjectName(u"archive.run"_s);
     auto* body = new DialogBody;
-    body->set({Dialog::heading(Words::archiveTitle(project.name()), Words::archiveDetail(project.clutterSize()), 560,
+    body->set({Dialog::heading(ActionWords::archiveTitle(project.name()), ActionWords::archiveDetail(project.clutterSize()), 560,
                                u"archivebox"_s),
-               Dialog::column(controls, 8),
+               UI::column(controls, 8, UI::Across::wrappedLabels),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), form->archive})});
     Modal* modal = host_->present(body, 560);
 
@@ -98,7 +98,7 @@ void SafekeepingFlow::archiveProject(const std::string& projectPath) {
         [weakSecrets, form](std::vector<std::string> secrets) {
             if (!weakSecrets) return;
             form->found = secrets;
-            weakSecrets->setText(qs(Words::secretsTitle(secrets)));
+            weakSecrets->setText(qs(ActionWords::secretsTitle(secrets)));
             if (secrets.empty()) weakSecrets->setEnabled(false);
         });
 
@@ -117,7 +117,7 @@ void SafekeepingFlow::archiveProject(const std::string& projectPath) {
             // Left out of the zip and the original in the Trash: the Trash
             // would hold the secrets' only copy. Say so and ask once more.
             form->acknowledged = true;
-            if (auto* label = form->secretsWarning->findChild<QLabel*>()) label->setText(qs(Words::secretsOnlyInTrash(secrets)));
+            if (auto* label = form->secretsWarning->findChild<QLabel*>()) label->setText(qs(ActionWords::secretsOnlyInTrash(secrets)));
             form->secretsWarning->show();
             form->archive->setTitle(qs(L::t("Archive anyway", "أرشف على أي حال")));
             return;
@@ -176,7 +176,7 @@ void SafekeepingFlow::runArchive(const Project& project, const Destination& plac
             }
             const auto& r = *archived;
             const std::string detail =
-                Words::archivedDetail(r.checkedCount, place.name, platform::files::lastComponent(r.zip), r.zipSize,
+                ActionWords::archivedDetail(r.checkedCount, place.name, platform::files::lastComponent(r.zip), r.zipSize,
                                       r.leftOutClutter, r.leftOutSecrets.size(), r.trashed.has_value());
             self->showSaved(L::t("Archived and checked", "أُرشف وفُحص"), detail, weakBody, weakModal);
         });
@@ -254,7 +254,7 @@ void SafekeepingFlow::openBackUp(const std::vector<Project>& projects) {
     auto* run = new OTButton(qs(L::t("Back up", "انسخ احتياطيًا")), OTButton::Kind::primary);
     run->setObjectName(u"backup.run"_s);
     auto* body = new DialogBody;
-    body->set({Dialog::heading(L::t("Back up Git history", "انسخ سجل Git احتياطيًا"), Words::backUpDetail(projects.size()),
+    body->set({Dialog::heading(L::t("Back up Git history", "انسخ سجل Git احتياطيًا"), ActionWords::backUpDetail(projects.size()),
                                560, u"clock.arrow.circlepath"_s),
                picker, Dialog::itemList(items, 5),
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});
@@ -281,7 +281,7 @@ void SafekeepingFlow::runBackUp(std::vector<Project> projects, const Destination
                                    u"clock.arrow.circlepath"_s);
     form.known = true;
     form.status = L::t("Starting", "جارٍ البدء");
-    form.bar = Words::backUpBar(projects.size());
+    form.bar = ActionWords::backUpBar(projects.size());
     QPointer<SafekeepingFlow> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
@@ -312,7 +312,7 @@ void SafekeepingFlow::runBackUp(std::vector<Project> projects, const Destination
                 });
                 return;
             }
-            self->showSaved(L::t("History backed up", "نُسخ السجل احتياطيًا"), Words::backedUpDetail(*saved, place.name),
+            self->showSaved(L::t("History backed up", "نُسخ السجل احتياطيًا"), ActionWords::backedUpDetail(*saved, place.name),
                             weakBody, weakModal);
         });
 }

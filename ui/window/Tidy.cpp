@@ -39,7 +39,7 @@ std::string runStep(const PlanStep& step, const Project& project,
                     const std::function<std::vector<Cleaner::Usage>()>& openFiles, Trasher& trash, Tidied& out) {
     if (auto* push = std::get_if<PlanStep::Push>(&step.action)) {
         auto result = GitActions::push(push->plan, project.url, [](const std::string&) {});
-        return Words::pushWords(result, push->plan).words;
+        return ActionWords::pushWords(result, push->plan).words;
     }
     if (auto* free = std::get_if<PlanStep::FreeUp>(&step.action)) {
         std::vector<std::string> busy;
@@ -84,11 +84,11 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
             ? Dialog::warning(L::t("Nothing live is touched. The main version is never sent online here. Anything removed goes to the Trash, with Undo. Files that aren't in Git stay where they are.",
                                    "لا يُمس شيء منشور. لا تُرسل النسخة الرئيسية إلى الإنترنت هنا. كل ما يُزال يذهب إلى سلة المهملات، مع إمكانية التراجع. والملفات غير الموجودة في Git تبقى في مكانها."),
                               OT::ok(), u"checkmark.shield.fill"_s)
-            : Dialog::warning(Words::tidyWarning(notInDoAll), OT::warn(), u"exclamationmark.shield.fill"_s);
-    auto* run = new OTButton(qs(Words::doAllButton(steps.size())), OTButton::Kind::primary);
+            : Dialog::warning(ActionWords::tidyWarning(notInDoAll), OT::warn(), u"exclamationmark.shield.fill"_s);
+    auto* run = new OTButton(qs(ActionWords::doAllButton(steps.size())), OTButton::Kind::primary);
     run->setObjectName(u"tidy.run"_s);
     auto* body = new DialogBody;
-    body->set({Dialog::heading(Words::tidyTitle(project.name()),
+    body->set({Dialog::heading(ActionWords::tidyTitle(project.name()),
                                L::t("These steps run in order. Work that's only on this computer is saved online first, so nothing after it can lose anything.",
                                     "تُنفَّذ هذه الخطوات بالترتيب. يُحفظ العمل الموجود على هذا الحاسوب فقط على الإنترنت أولًا، فلا تُفقد الخطوات التالية شيئًا."),
                                560, u"checklist"_s),

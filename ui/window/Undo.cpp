@@ -45,7 +45,7 @@ void MainWindowController::undoLastBatch() {
                 return;
             }
             AppDefaults::noteBack(*sources_.defaults, undone.batch->id, undone.result.restoredBytes);
-            const std::string message = Words::undoMessage(undone.result);
+            const std::string message = ActionWords::undoMessage(undone.result);
             if (undone.result.restored < 1) Toast::warn(message, window());
             else Toast::show(message, "arrow.uturn.backward.circle.fill", window());
             refreshUndo();
@@ -60,5 +60,5 @@ void MainWindowController::undoLastBatch() {
 void MainWindowController::refreshUndo() {
     const auto last = Journal::lastUndoable();
     topBar_->setUndo(last.has_value() && !undoing_,
-                     Words::undoTooltip(last ? std::optional<std::string>(last->title) : std::nullopt));
+                     ActionWords::undoTooltip(last ? std::optional<std::string>(last->title) : std::nullopt));
 }

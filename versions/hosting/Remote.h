@@ -34,8 +34,6 @@ public:
     // conversation and is returned; nothing more is written for it.
     platform::Status serve(std::istream& in, int outFd);
 
-    const std::string& repoName() const { return repoName_; }
-
     // One push line taken apart.
     struct Update {
         std::string src;  // empty for a deletion

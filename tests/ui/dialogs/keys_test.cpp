@@ -7,6 +7,7 @@
 #include "ui/detail/DetailPanel.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/RowList.h"
+#include "ui/views/Theme.h"
 #include "ui/window/SafekeepingFlow.h"
 
 #include <QScrollBar>
@@ -133,7 +134,8 @@ TEST_F(Keys, ReturnLeavesADestructiveOrDisabledButtonAlone) {
         auto* inBody = new OTButton(u"Step"_s, OTButton::Kind::primary);
         int bodyPresses = 0;
         QObject::connect(inBody, &OTButton::clicked, [&] { ++bodyPresses; });
-        auto* content = Dialog::column({inBody, Dialog::buttons({Dialog::closeButton("Cancel", false), action})});
+        auto* content = UI::column({inBody, Dialog::buttons({Dialog::closeButton("Cancel", false), action})}, 12,
+                                   UI::Across::wrappedLabels);
         auto* modal = new Modal(content, 520);
         modal->present(&host);
         QApplication::processEvents();

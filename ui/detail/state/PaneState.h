@@ -61,7 +61,6 @@ public:
 
     bool showAllClutter = false;
 
-    const std::optional<std::string>& shownID() const { return shownID_; }
     bool showingRepo() const { return repo_.has_value(); }
     const std::set<std::string>& chosen() const { return chosen_; }
     const std::set<std::string>& ticked() const { return ticked_; }

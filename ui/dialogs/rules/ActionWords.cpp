@@ -7,7 +7,7 @@
 #include <cctype>
 #include <limits>
 
-namespace Words {
+namespace ActionWords {
 
 namespace {
 
@@ -335,4 +335,4 @@ std::int64_t dockerFreedBytes(std::int64_t before, std::optional<std::int64_t> a
     return std::max<std::int64_t>(0, before - after.value_or(0));
 }
 
-}  // namespace Words
+}  // namespace ActionWords

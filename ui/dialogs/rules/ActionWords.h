@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace Words {
+namespace ActionWords {
 
 // ---- Undo ----
 std::string undoMessage(const Journal::UndoOutcome& result);
@@ -69,4 +69,4 @@ std::string dockerFreed(std::int64_t freed);
 // Freed bytes from the totals before and after (after absent: 0), never below 0.
 std::int64_t dockerFreedBytes(std::int64_t before, std::optional<std::int64_t> after);
 
-}  // namespace Words
+}  // namespace ActionWords

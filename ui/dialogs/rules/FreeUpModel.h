@@ -41,7 +41,6 @@ public:
     // The ticked items, in row order.
     std::vector<Item> tickedItems() const;
 
-    bool showingAll() const { return showingAll_; }
     void showAll() { showingAll_ = true; }
     // The rows on screen now.
     std::size_t shownCount() const;

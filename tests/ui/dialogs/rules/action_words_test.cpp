@@ -158,14 +158,14 @@ TEST(UndoWords, RestoredGoneAndBlockedParts) {
         SCOPED_TRACE(row.name);
         {
             L::ScopedLanguageForTesting en(false);
-            EXPECT_EQ(Words::undoMessage(row.result), row.en);
+            EXPECT_EQ(ActionWords::undoMessage(row.result), row.en);
         }
         L::ScopedLanguageForTesting ar(true);
-        EXPECT_EQ(Words::undoMessage(row.result), row.ar);
+        EXPECT_EQ(ActionWords::undoMessage(row.result), row.ar);
     }
     L::ScopedLanguageForTesting en(false);
-    EXPECT_EQ(Words::undoTooltip(std::nullopt), "Nothing to undo");
-    EXPECT_EQ(Words::undoTooltip(std::string("Free up space")), "Undo Free up space");
+    EXPECT_EQ(ActionWords::undoTooltip(std::nullopt), "Nothing to undo");
+    EXPECT_EQ(ActionWords::undoTooltip(std::string("Free up space")), "Undo Free up space");
 }
 
 TrashItem trashItem(const std::string& name, bool safe, std::int64_t size = 10) {
@@ -178,51 +178,51 @@ TrashItem trashItem(const std::string& name, bool safe, std::int64_t size = 10) 
 TEST(DeleteWords, SafeAndUnsafeItems) {
     L::ScopedLanguageForTesting en(false);
     const std::string tail = " Only Ostrel Zoru's own items in the Trash are deleted.";
-    EXPECT_EQ(Words::deleteDetail({trashItem("a", true)}),
+    EXPECT_EQ(ActionWords::deleteDetail({trashItem("a", true)}),
               "This item was checked: the work in each is saved in Git, or its tool makes it again." + tail);
-    EXPECT_EQ(Words::deleteDetail({trashItem("a", true), trashItem("b", true)}).rfind("These 2 items were checked", 0), 0u);
-    EXPECT_EQ(Words::deleteDetail({trashItem("a", true), trashItem("b", false)}),
+    EXPECT_EQ(ActionWords::deleteDetail({trashItem("a", true), trashItem("b", true)}).rfind("These 2 items were checked", 0), 0u);
+    EXPECT_EQ(ActionWords::deleteDetail({trashItem("a", true), trashItem("b", false)}),
               "1 item may hold work that's nowhere else: b." + tail);
     std::vector<TrashItem> five;
     for (const char* n : {"a", "b", "c", "d", "e"}) five.push_back(trashItem(n, false));
-    EXPECT_EQ(Words::deleteDetail(five), "5 items may hold work that's nowhere else: a, b, c and more." + tail);
-    EXPECT_EQ(Words::deleteTitle(1'500'000), "Delete 1.5 MB for good?");
+    EXPECT_EQ(ActionWords::deleteDetail(five), "5 items may hold work that's nowhere else: a, b, c and more." + tail);
+    EXPECT_EQ(ActionWords::deleteTitle(1'500'000), "Delete 1.5 MB for good?");
 }
 
 TEST(DeleteWords, NothingDeletedIsNeverToldAsSuccess) {
     L::ScopedLanguageForTesting en(false);
-    EXPECT_EQ(Words::deletedToast(0, 0, 2).rfind("Nothing was deleted. 2 left alone", 0), 0u);
-    EXPECT_EQ(Words::deletedToast(2'000'000, 1, 0), "Deleted 2 MB for good. That space is free now.");
+    EXPECT_EQ(ActionWords::deletedToast(0, 0, 2).rfind("Nothing was deleted. 2 left alone", 0), 0u);
+    EXPECT_EQ(ActionWords::deletedToast(2'000'000, 1, 0), "Deleted 2 MB for good. That space is free now.");
     L::ScopedLanguageForTesting ar(true);
-    EXPECT_EQ(Words::deletedToast(0, 0, 3).rfind("لم يُحذف شيء. تُرك ٣", 0), 0u);
+    EXPECT_EQ(ActionWords::deletedToast(0, 0, 3).rfind("لم يُحذف شيء. تُرك ٣", 0), 0u);
 }
 
 TEST(DockerWords, DetailButtonAndFreed) {
     L::ScopedLanguageForTesting en(false);
-    EXPECT_EQ(Words::dockerDetail(0), "Images no container uses. Docker downloads or builds them again when they're needed.");
-    EXPECT_EQ(Words::dockerDetail(5), "Images no container uses, and Docker's build cache. Docker downloads or builds them again when they're needed.");
-    EXPECT_EQ(Words::dockerButton(2'470'000'000), "Clear 2.47 GB");
-    EXPECT_EQ(Words::dockerFreedBytes(100, 150), 0);  // grew meanwhile
-    EXPECT_EQ(Words::dockerFreedBytes(100, std::nullopt), 100);
-    EXPECT_EQ(Words::dockerFreedBytes(100, 30), 70);
+    EXPECT_EQ(ActionWords::dockerDetail(0), "Images no container uses. Docker downloads or builds them again when they're needed.");
+    EXPECT_EQ(ActionWords::dockerDetail(5), "Images no container uses, and Docker's build cache. Docker downloads or builds them again when they're needed.");
+    EXPECT_EQ(ActionWords::dockerButton(2'470'000'000), "Clear 2.47 GB");
+    EXPECT_EQ(ActionWords::dockerFreedBytes(100, 150), 0);  // grew meanwhile
+    EXPECT_EQ(ActionWords::dockerFreedBytes(100, std::nullopt), 100);
+    EXPECT_EQ(ActionWords::dockerFreedBytes(100, 30), 70);
 }
 
 TEST(ArchiveWords, LocalWorkSecretsAndResult) {
     L::ScopedLanguageForTesting en(false);
-    EXPECT_EQ(Words::localOnlyWarning("shop", 2, 1),
+    EXPECT_EQ(ActionWords::localOnlyWarning("shop", 2, 1),
               "shop has 2 commits that aren't pushed and 1 change that isn't committed. That work exists only on this computer. "
               "It will be in the archive, but the project can't be moved to the Trash until it's pushed and committed.");
-    EXPECT_EQ(Words::localOnlyWarning("shop", 0, 3).rfind("shop has 3 changes that aren't committed.", 0), 0u);
-    EXPECT_EQ(Words::secretsTitle({}), "Include secret files such as .env (none found)");
-    EXPECT_EQ(Words::secretsTitle({"a/.env"}), "Include secret files: .env");
-    EXPECT_EQ(Words::secretsTitle({"a/.env", "b/key.pem", "c/id_rsa", "d/.npmrc", "e/x.key"}),
+    EXPECT_EQ(ActionWords::localOnlyWarning("shop", 0, 3).rfind("shop has 3 changes that aren't committed.", 0), 0u);
+    EXPECT_EQ(ActionWords::secretsTitle({}), "Include secret files such as .env (none found)");
+    EXPECT_EQ(ActionWords::secretsTitle({"a/.env"}), "Include secret files: .env");
+    EXPECT_EQ(ActionWords::secretsTitle({"a/.env", "b/key.pem", "c/id_rsa", "d/.npmrc", "e/x.key"}),
               "Include secret files: .env, key.pem, id_rsa and 2 more");
-    EXPECT_EQ(Words::archiveDetail(0), "A zip without its rebuildable folders, unpacked again and checked file by file with SHA-256 before anything else happens.");
-    EXPECT_EQ(Words::archivedDetail(12, "Archives", "shop 2026-01-02.zip", 2'000'000, 0, 0, true),
+    EXPECT_EQ(ActionWords::archiveDetail(0), "A zip without its rebuildable folders, unpacked again and checked file by file with SHA-256 before anything else happens.");
+    EXPECT_EQ(ActionWords::archivedDetail(12, "Archives", "shop 2026-01-02.zip", 2'000'000, 0, 0, true),
               "12 files match the original. Saved to Archives as shop 2026-01-02.zip, 2 MB. The original is in the Trash.");
     L::ScopedLanguageForTesting ar(true);
     // The name keeps its own digits; the count takes Arabic-Indic ones.
-    EXPECT_EQ(L::plain(Words::localOnlyWarning("api-v2", 3, 0)).rfind("في api-v2 إيداعات غير مرفوعة (٣)", 0), 0u);
+    EXPECT_EQ(L::plain(ActionWords::localOnlyWarning("api-v2", 3, 0)).rfind("في api-v2 إيداعات غير مرفوعة (٣)", 0), 0u);
 }
 
 TEST(BackUpWords, SkippedProjectsAndCounts) {
@@ -230,14 +230,14 @@ TEST(BackUpWords, SkippedProjectsAndCounts) {
     GitBackup::Outcome r;
     r.folder = "/b/Git history 2026-01-02";
     r.skipped = {{"empty", "No commits yet"}};
-    EXPECT_EQ(Words::backedUpDetail(r, "Backups"),
+    EXPECT_EQ(ActionWords::backedUpDetail(r, "Backups"),
               "0 bundles saved to Backups in Git history 2026-01-02, each checked by Git. How to restore.txt is next to them. "
               "Not saved: empty (no commits yet).");
     r.saved = {{"shop", "/b/shop.bundle"}};
     r.skipped.clear();
-    EXPECT_EQ(Words::backedUpDetail(r, "Backups").rfind("1 bundle saved", 0), 0u);
-    EXPECT_EQ(Words::backUpBar(1), "Backing up 1 project");
-    EXPECT_EQ(Words::backUpDetail(3).rfind("Every branch and tag of 3 projects,", 0), 0u);
+    EXPECT_EQ(ActionWords::backedUpDetail(r, "Backups").rfind("1 bundle saved", 0), 0u);
+    EXPECT_EQ(ActionWords::backUpBar(1), "Backing up 1 project");
+    EXPECT_EQ(ActionWords::backUpDetail(3).rfind("Every branch and tag of 3 projects,", 0), 0u);
 }
 
 TEST(TidyWords, PushWordsInOrderSavedLeftAloneNotSaved) {
@@ -245,32 +245,32 @@ TEST(TidyWords, PushWordsInOrderSavedLeftAloneNotSaved) {
     GitActions::PushPlan plan;
     plan.remoteAddress = "github.com/me/shop";
     GitActions::PushOutcome r{{"main", "dev"}, {"old"}, {{"wip", "The network is down."}}};
-    const auto words = Words::pushWords(r, plan);
+    const auto words = ActionWords::pushWords(r, plan);
     EXPECT_TRUE(words.saved);
     EXPECT_EQ(words.words,
               "Saved to github.com/me/shop: main, dev. Left alone, because the online copy already has newer work: old. "
               "Nothing was overwritten. wip wasn't saved. The network is down.");
-    EXPECT_FALSE(Words::pushWords({}, plan).saved);
-    EXPECT_EQ(Words::doAllButton(3), "Do all 3 steps");
+    EXPECT_FALSE(ActionWords::pushWords({}, plan).saved);
+    EXPECT_EQ(ActionWords::doAllButton(3), "Do all 3 steps");
     L::ScopedLanguageForTesting ar(true);
-    EXPECT_EQ(Words::doAllButton(3), "نفّذ الخطوات كلها (٣)");
+    EXPECT_EQ(ActionWords::doAllButton(3), "نفّذ الخطوات كلها (٣)");
 }
 
 
 TEST(TrashReviewWords, ExplanationButtonAndSummaryInBothLanguages) {
     {
         L::ScopedLanguageForTesting en(false);
-        EXPECT_EQ(Words::trashExplanation(1).rfind("1 item needs a look, so it's unticked.", 0), 0u);
-        EXPECT_EQ(Words::trashExplanation(2).rfind("2 items need a look, so they're unticked.", 0), 0u);
-        EXPECT_EQ(Words::trashExplanation(0).rfind("Every item was checked", 0), 0u);
-        EXPECT_EQ(Words::trashDeleteButton(0, 0), "Nothing ticked");
-        EXPECT_EQ(Words::trashDeleteButton(3, 1'200'000), "Delete 3 for Good · free 1.2 MB");
-        EXPECT_EQ(Words::trashSummary(2, 1), "2 ticked to delete, 1 kept in the Trash");
-        EXPECT_EQ(Words::trashSummary(3, 0), "3 ticked to delete");
+        EXPECT_EQ(ActionWords::trashExplanation(1).rfind("1 item needs a look, so it's unticked.", 0), 0u);
+        EXPECT_EQ(ActionWords::trashExplanation(2).rfind("2 items need a look, so they're unticked.", 0), 0u);
+        EXPECT_EQ(ActionWords::trashExplanation(0).rfind("Every item was checked", 0), 0u);
+        EXPECT_EQ(ActionWords::trashDeleteButton(0, 0), "Nothing ticked");
+        EXPECT_EQ(ActionWords::trashDeleteButton(3, 1'200'000), "Delete 3 for Good · free 1.2 MB");
+        EXPECT_EQ(ActionWords::trashSummary(2, 1), "2 ticked to delete, 1 kept in the Trash");
+        EXPECT_EQ(ActionWords::trashSummary(3, 0), "3 ticked to delete");
     }
     L::ScopedLanguageForTesting ar(true);
-    EXPECT_EQ(Words::trashExplanation(2).rfind("عنصران يحتاجان إلى نظرة، لذا لم تُحدَّد", 0), 0u);
-    EXPECT_EQ(Words::trashSummary(2, 1), "٢ محدد للحذف، ١ باقٍ في سلة المهملات");
+    EXPECT_EQ(ActionWords::trashExplanation(2).rfind("عنصران يحتاجان إلى نظرة، لذا لم تُحدَّد", 0), 0u);
+    EXPECT_EQ(ActionWords::trashSummary(2, 1), "٢ محدد للحذف، ١ باقٍ في سلة المهملات");
 }
 
 }  // namespace
@@ -314,43 +314,43 @@ TEST(ActionSentences, NamesKeepTheirDigitsAndDirectionInsideArabicSentences) {
     for (const char* n : {"build 2", "out3", "x", "y"}) unsafe.push_back(trashItem(n, false));
     const FreeUp::Split::Kept kept{folder("/p/shop 2/node_modules", 1), "node20"};
     const std::vector<NamedSentence> rows{
-        {"archive title", [] { return Words::archiveTitle("shop 2"); }, "Archive shop 2", "أرشف shop 2", {"shop 2"}},
-        {"tidy title", [] { return Words::tidyTitle("shop 2"); }, "Tidy shop 2 safely?", "رتّب shop 2 بأمان؟", {"shop 2"}},
+        {"archive title", [] { return ActionWords::archiveTitle("shop 2"); }, "Archive shop 2", "أرشف shop 2", {"shop 2"}},
+        {"tidy title", [] { return ActionWords::tidyTitle("shop 2"); }, "Tidy shop 2 safely?", "رتّب shop 2 بأمان؟", {"shop 2"}},
         {"free up title", [] { return FreeUp::projectTitle("api-v3"); }, "Free up api-v3", "أفرغ api-v3", {"api-v3"}},
         {"work only here",
-         [] { return Words::localOnlyWarning("shop 2", 3, 12); },
+         [] { return ActionWords::localOnlyWarning("shop 2", 3, 12); },
          "shop 2 has 3 commits that aren't pushed and 12 changes that aren't committed. That work exists only on this computer. "
          "It will be in the archive, but the project can't be moved to the Trash until it's pushed and committed.",
          "في shop 2 إيداعات غير مرفوعة (٣) وتغييرات غير مودعة (١٢). هذا العمل موجود على هذا الحاسوب فقط. سيكون في الأرشيف، "
          "لكن لا يمكن نقل المشروع إلى سلة المهملات حتى يُودع ويُرفع.",
          {"shop 2"}},
         {"archived",
-         [] { return Words::archivedDetail(12, "Drive 2", "shop 2 2026-01-02.zip", 0, 0, 0, false); },
+         [] { return ActionWords::archivedDetail(12, "Drive 2", "shop 2 2026-01-02.zip", 0, 0, 0, false); },
          "12 files match the original. Saved to Drive 2 as shop 2 2026-01-02.zip, " + Bytes::text(0) + ".",
          "يطابق الأصلَ ١٢ ملفًا. حُفظ في Drive 2 باسم shop 2 2026-01-02.zip، صفر كيلوبايت.",
          {"Drive 2", "shop 2 2026-01-02.zip"}},
         {"no secret files",
-         [] { return Words::secretsTitle({}); },
+         [] { return ActionWords::secretsTitle({}); },
          "Include secret files such as .env (none found)",
          "ضمّن الملفات السرية مثل .env (لم يُعثر على شيء)",
          {".env"}},
         {"secret files",
-         [] { return Words::secretsTitle({"a/key2.pem", "b/.env", "c/id_rsa", "d/x1", "e/x2"}); },
+         [] { return ActionWords::secretsTitle({"a/key2.pem", "b/.env", "c/id_rsa", "d/x1", "e/x2"}); },
          "Include secret files: key2.pem, .env, id_rsa and 2 more",
          "ضمّن الملفات السرية: key2.pem، .env، id_rsa و٢ غيرها",
          {"key2.pem", ".env"}},
         {"pushed",
-         [&] { return Words::pushWords(pushed, plan).words; },
+         [&] { return ActionWords::pushWords(pushed, plan).words; },
          "Saved to github.com/me/shop2: release/2.1, main. v3-wip wasn't saved. The network is down.",
          "حُفظ في github.com/me/shop2: release/2.1، main. لم يُحفظ v3-wip. The network is down.",
          {"github.com/me/shop2", "release/2.1", "v3-wip"}},
         {"backed up",
-         [&] { return Words::backedUpDetail(backup, "Backups 2"); },
+         [&] { return ActionWords::backedUpDetail(backup, "Backups 2"); },
          "3 bundles saved to Backups 2 in Git history 2026-01-02, each checked by Git. How to restore.txt is next to them.",
          "حُفظت ٣ حزم في Backups 2 داخل Git history 2026-01-02، وفحص Git كل واحدة منها. الملف How to restore.txt بجانبها.",
          {"Backups 2", "Git history 2026-01-02"}},
         {"may hold work",
-         [&] { return Words::deleteDetail(unsafe); },
+         [&] { return ActionWords::deleteDetail(unsafe); },
          "4 items may hold work that's nowhere else: build 2, out3, x and more. Only Ostrel Zoru's own items in the Trash are deleted.",
          "قد يحتوي ٤ عناصر على عمل غير موجود في أي مكان آخر: build 2، out3، x وغيرها. لا يُحذف من سلة المهملات إلا عناصر "
          "Ostrel Zoru نفسه.",
