@@ -81,34 +81,28 @@ namespace {
 
 // Whether deflating the piece could pay: bytes that are already packed,
 // encrypted or random do not shrink, and deflating them in full costs the
-// most time of all. A sample from the middle is deflated at the fastest level
-// first; a piece whose sample saves less than 1/32 is kept plain. Only the
-// bytes decide, so the same piece always gets the same stored form.
+// most time of all. A sample from the middle (32 KiB, or a quarter of a
+// smaller piece) is deflated at the fastest level first; a piece whose sample
+// saves less than 1/32 is kept plain. Pieces too small for a telling sample
+// are cheap to deflate whole. Only the bytes decide, so the same piece always
+// gets the same stored form.
 bool worthDeflating(VaultCrypto::ByteView plain) {
-    constexpr std::size_t sample = 32 * 1024;
-    if (plain.size() < 4 * sample) return true;
-    thread_local z_stream stream = [] {
-        z_stream made{};
-        (void)deflateInit2(&made, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        return made;
-    }();
-    thread_local std::vector<Bytef> out(compressBound(sample));
-    if (deflateReset(&stream) != Z_OK) return true;
-    stream.next_in = const_cast<Bytef*>(plain.data() + (plain.size() - sample) / 2);
-    stream.avail_in = static_cast<uInt>(sample);
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return true;
-    return stream.total_out < sample - sample / 32;
+    constexpr std::size_t most = 32 * 1024, least = 2 * 1024;
+    const std::size_t sample = std::min(most, plain.size() / 4);
+    if (sample < least) return true;
+    const auto length = Deflate::fastestLength(plain.subspan((plain.size() - sample) / 2, sample));
+    return !length || *length < sample - sample / 32;
 }
 
-// The stored form of a piece: raw DEFLATE when strictly shorter, else the plain bytes.
+// The stored form of a piece: raw DEFLATE when strictly shorter, else the
+// plain bytes. A piece whose row already says it is stored plain is only
+// read: deciding again would deflate it again for nothing.
 platform::Result<VaultCrypto::Bytes> storedForm(const std::string& id, const ChunkStore& store,
-                                                std::int64_t& plainSize) {
+                                                std::int64_t& plainSize, bool knownPlain = false) {
     auto plain = store.get(id);
     if (!plain) return plain.error();
     plainSize = static_cast<std::int64_t>(plain->size());
-    if (!worthDeflating(*plain)) return std::move(*plain);
+    if (knownPlain || !worthDeflating(*plain)) return std::move(*plain);
     auto compressed = Deflate::compress(*plain);
     if (compressed && compressed->size() < plain->size()) {
         // DEFLATE's output grew by steps: kept whole, the spare room would cost more than the bytes.
@@ -206,7 +200,8 @@ platform::Status Stream::makeAhead() {
         rows.size(),
         [&](std::size_t i) {
             Made one;
-            one.stored = storedForm(rows_[rows[i]].id, *store_, one.plain);
+            const PackEntry& row = rows_[rows[i]];
+            one.stored = storedForm(row.id, *store_, one.plain, row.size == row.plain);
             return one;
         },
         workers);
