@@ -7,6 +7,7 @@
 
 #include "platform/Files.h"
 #include "versions/store/Model.h"
+#include "testing/GitFixture.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,56 @@ TEST(DeflateTest, AnInflatingBombStopsAtTheLimit) {
     Bytes stored = *Deflate::compress(huge);
     ASSERT_LT(stored.size(), 200'000u);
     EXPECT_FALSE(Deflate::decompress(stored, 1'048'576));
+}
+
+// git inflates every object it reads with zlib: a loose object whose zlib
+// stream is our raw DEFLATE between zlib's two-byte header and its checksum
+// is read back by git and found whole (git fsck inflates it and checks its
+// name against the bytes it gets).
+TEST(DeflateTest, GitReadsWhatItDeflates) {
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
+    std::string text;
+    for (int i = 0; text.size() < 300'000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + " of the piece\n";
+    const Bytes noise = randomBytes(70'000, 9);
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"text", text},
+        {"random", std::string(noise.begin(), noise.end())},
+        {"text then random", text.substr(0, 50'000) + std::string(noise.begin(), noise.end())},
+        {"a megabyte of one byte", std::string(1'048'576, 'z')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = home / "content";
+        ASSERT_TRUE(platform::files::writeAtomically(file, c.content));
+        const std::string id = testing_support::git(repo, {"hash-object", file});
+        ASSERT_EQ(id.size(), 40u);
+
+        const std::string object = "blob " + std::to_string(c.content.size()) + std::string(1, '\0') + c.content;
+        auto deflated = Deflate::compress(bytesOf(object));
+        ASSERT_TRUE(deflated);
+        Bytes loose = {0x78, 0x9c};
+        loose.insert(loose.end(), deflated->begin(), deflated->end());
+        const uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(object.data()),
+                                  static_cast<uInt>(object.size()));
+        for (int shift = 24; shift >= 0; shift -= 8) loose.push_back(static_cast<std::uint8_t>(sum >> shift));
+        const std::string path = repo + "/.git/objects/" + id.substr(0, 2) + "/" + id.substr(2);
+        ASSERT_TRUE(platform::files::makeFolders(platform::files::parent(path)));
+        ASSERT_TRUE(platform::files::writeAtomically(path, std::string(loose.begin(), loose.end())));
+
+        EXPECT_EQ(testing_support::git(repo, {"cat-file", "-s", id}), std::to_string(c.content.size()));
+        const auto checked = testing_support::tryGit(repo, {"fsck", "--full", "--strict", "--no-dangling"});
+        EXPECT_EQ(checked.status, 0) << checked.error;
+        // The check can fail: one byte changed in the stream, and git refuses the object.
+        loose[loose.size() / 2] ^= 0x55;
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_TRUE(platform::files::writeAtomically(path, std::string(loose.begin(), loose.end())));
+        EXPECT_NE(testing_support::tryGit(repo, {"fsck", "--full", "--strict", "--no-dangling"}).status, 0);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
 }
 
 class PackTest : public ::testing::Test {
