@@ -103,10 +103,16 @@ platform::Status Project::send(const std::vector<Version>& newVersions, const Na
     const std::size_t share = std::max<std::size_t>(1, piecesPerChange);
     const std::int64_t shareBytes = std::int64_t(share) * Model::chunkSize;
     const std::size_t shareRows = share * 64;
+    // The first change of several carries at most 16 megabytes: sending
+    // waits for its pack alone, and the next is made meanwhile.
+    std::int64_t total = 0;
+    for (const auto& piece : pieces) total += piece.second;
+    std::int64_t room = total > shareBytes ? std::min<std::int64_t>(shareBytes, 16 * Model::chunkSize) : shareBytes;
     std::vector<std::vector<std::string>> parts(1);
     std::int64_t partBytes = 0;
     for (const auto& [id, plain] : pieces) {
-        if (!parts.back().empty() && (partBytes + plain > shareBytes || parts.back().size() == shareRows)) {
+        if (!parts.back().empty() && (partBytes + plain > room || parts.back().size() == shareRows)) {
+            room = shareBytes;
             parts.emplace_back();
             partBytes = 0;
         }

@@ -10,6 +10,7 @@
 #include "versions/store/Model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
@@ -119,41 +120,47 @@ unsigned packWorkers() { return std::min(8u, platform::hardwareThreads()); }
 platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const ChunkStore& store,
                                       std::size_t keep) {
     Stream out(store);
-    struct Made {
-        std::optional<platform::Result<VaultCrypto::Bytes>> stored;
-        std::int64_t plain = 0;
-    };
     // Compression is most of a save's packing time, and pieces are
-    // independent; a batch at a time keeps memory at a batch beyond `keep`.
-    const unsigned workers = packWorkers();
-    const std::size_t batch = std::size_t(workers) * 2;
-    std::size_t kept = 0;
-    std::int64_t offset = 0;
+    // independent. Each worker takes the next piece, learns its row and keeps
+    // its stored form only while room is left: memory stays at a piece per
+    // worker beyond `keep`, and no worker waits for a slower one's piece.
+    // Which forms are kept may vary from run to run; the rows never do.
+    std::vector<std::int64_t> sizes(ids.size()), plains(ids.size());
+    std::vector<std::optional<platform::Error>> errors(ids.size());
+    // Once a piece fails, later ones are passed over; earlier ones still run,
+    // so the failure told is always the first piece's that fails.
+    std::atomic<std::size_t> firstFailed{ids.size()};
+    std::atomic<std::size_t> kept{0};
     out.kept_.resize(ids.size());
-    for (std::size_t first = 0; first < ids.size(); first += batch) {
-        if (Interrupt::stopToken().stop_requested()) return platform::stoppedError();
-        const std::size_t count = std::min(batch, ids.size() - first);
-        auto made = platform::parallelMap<Made>(
-            count,
-            [&](std::size_t i) {
-                Made one;
-                one.stored = storedForm(ids[first + i], store, one.plain);
-                return one;
-            },
-            workers);
-        for (std::size_t i = 0; i < count; ++i) {
-            auto& stored = *made[i].stored;
-            if (!stored) return stored.error();
-            auto size = static_cast<std::int64_t>(stored->size());
-            out.rows_.push_back(PackEntry{ids[first + i], offset, size, made[i].plain});
-            offset += size;
+    platform::parallelFor(
+        ids.size(),
+        [&](std::size_t i) {
+            if (i > firstFailed.load() || Interrupt::stopToken().stop_requested()) return;
+            auto stored = storedForm(ids[i], store, plains[i]);
+            if (!stored) {
+                errors[i] = stored.error();
+                for (std::size_t seen = firstFailed.load(); i < seen && !firstFailed.compare_exchange_weak(seen, i);) {
+                }
+                return;
+            }
+            sizes[i] = static_cast<std::int64_t>(stored->size());
             // Deflated forms are what is dear to make again; plain ones cost
             // a read, so they never take the room.
-            if (size < made[i].plain && kept + stored->size() <= keep) {
-                kept += stored->size();
-                out.kept_[first + i] = std::move(*stored);
-            }
-        }
+            if (sizes[i] >= plains[i]) return;
+            for (std::size_t room = kept.load(); room + stored->size() <= keep;)
+                if (kept.compare_exchange_weak(room, room + stored->size())) {
+                    out.kept_[i] = std::move(*stored);
+                    break;
+                }
+        },
+        packWorkers());
+    if (firstFailed.load() < ids.size()) return *errors[firstFailed.load()];
+    if (Interrupt::stopToken().stop_requested()) return platform::stoppedError();
+    std::int64_t offset = 0;
+    out.rows_.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        out.rows_.push_back(PackEntry{ids[i], offset, sizes[i], plains[i]});
+        offset += sizes[i];
     }
     out.size_ = static_cast<std::uint64_t>(offset);
     return out;
