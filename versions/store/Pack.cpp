@@ -87,12 +87,46 @@ namespace {
 // saves less than 1/32 is kept plain. Pieces too small for a telling sample
 // are cheap to deflate whole. Only the bytes decide, so the same piece always
 // gets the same stored form.
-bool worthDeflating(VaultCrypto::ByteView plain) {
+struct Sample {
+    std::size_t offset = 0, length = 0;
+};
+
+// The sample of a piece of `size` bytes; nothing for a piece small enough to
+// deflate whole.
+std::optional<Sample> sampleOf(std::size_t size) {
     constexpr std::size_t most = 32 * 1024, least = 2 * 1024;
-    const std::size_t sample = std::min(most, plain.size() / 4);
-    if (sample < least) return true;
-    const auto length = Deflate::fastestLength(plain.subspan((plain.size() - sample) / 2, sample));
-    return !length || *length < sample - sample / 32;
+    const std::size_t length = std::min(most, size / 4);
+    if (length < least) return std::nullopt;
+    return Sample{(size - length) / 2, length};
+}
+
+bool sampleShrinks(VaultCrypto::ByteView sample) {
+    const auto length = Deflate::fastestLength(sample);
+    return !length || *length < sample.size() - sample.size() / 32;
+}
+
+// Whether deflating the whole piece could pay (see above).
+bool worthDeflating(VaultCrypto::ByteView plain) {
+    const auto sample = sampleOf(plain.size());
+    return !sample || sampleShrinks(plain.subspan(sample->offset, sample->length));
+}
+
+// The plain length of a piece that will be stored plain, learnt from its
+// sample alone: its bytes are read, and checked against its identifier,
+// only when it is sent. Nothing when the whole piece must be read to decide
+// (it is small, its sample shrinks, or it cannot be read here).
+std::optional<std::int64_t> plainWithoutReading(const std::string& id, const ChunkStore& store) {
+    const std::string path = store.pathOf(id);
+    if (path.empty()) return std::nullopt;
+    const platform::Fd input(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (input.get() < 0 || ::fstat(input.get(), &info) != 0 || info.st_size > Model::chunkSize) return std::nullopt;
+    const auto sample = sampleOf(static_cast<std::size_t>(info.st_size));
+    if (!sample) return std::nullopt;
+    auto read = readAt(input.get(), path, static_cast<std::int64_t>(sample->offset),
+                       static_cast<std::int64_t>(sample->length), info.st_size);
+    if (!read || read->size() != sample->length || sampleShrinks(*read)) return std::nullopt;
+    return info.st_size;
 }
 
 // The stored form of a piece: raw DEFLATE when strictly shorter, else the
@@ -136,6 +170,10 @@ platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const
         ids.size(),
         [&](std::size_t i) {
             if (i > firstFailed.load() || Interrupt::stopToken().stop_requested()) return;
+            if (auto plain = plainWithoutReading(ids[i], store)) {
+                plains[i] = sizes[i] = *plain;
+                return;
+            }
             auto stored = storedForm(ids[i], store, plains[i]);
             if (!stored) {
                 errors[i] = stored.error();

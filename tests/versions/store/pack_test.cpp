@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <zlib.h>
 
@@ -300,6 +301,53 @@ TEST_F(PackTest, WritingChecksEveryPieceAndLeavesNothingHalfWritten) {
         return platform::files::WalkAction::proceed;
     });
     EXPECT_TRUE(leftovers.empty());
+}
+
+// A piece that will be stored plain is judged by its sample and read whole
+// only when it is sent; it is checked then, so a damaged one never goes out,
+// whether it was damaged before the pack was made or while it was sent.
+TEST_F(PackTest, APlainPieceDamagedBeforeOrWhileSendingIsNeverSent) {
+    const auto changeABit = [](const std::string& path, Bytes bytes) {
+        bytes[50'000] ^= 1;
+        ASSERT_TRUE(platform::files::writeAtomically(path, std::string(bytes.begin(), bytes.end())));
+    };
+    const auto cutShort = [](const std::string& path, Bytes) { ASSERT_EQ(::truncate(path.c_str(), 60'000), 0); };
+    struct Case {
+        const char* what;
+        bool afterMaking;
+        std::function<void(const std::string&, Bytes)> spoil;
+    } cases[] = {
+        {"a bit changed before", false, changeABit},
+        {"cut short before", false, cutShort},
+        {"a bit changed while sending", true, changeABit},
+        {"cut short while sending", true, cutShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string good = put(randomBytes(200'000, 4));
+        const Bytes noise = randomBytes(100'000, unsigned(&c - cases) + 20);
+        const std::string bad = put(noise);
+        if (!c.afterMaking) c.spoil(store.pathOf(bad), noise);
+        auto stream = Pack::Stream::make({good, bad}, store, 0);
+        ASSERT_TRUE(stream) << stream.error().message;
+        if (c.afterMaking) c.spoil(store.pathOf(bad), noise);
+        Bytes buffer(1 << 20);
+        std::optional<platform::Error> failed;
+        std::size_t sent = 0;
+        for (;;) {
+            auto got = stream->read(buffer.data(), buffer.size());
+            if (!got) {
+                failed = got.error();
+                break;
+            }
+            if (*got == 0) break;
+            sent += *got;
+        }
+        ASSERT_TRUE(failed) << "all " << sent << " bytes went out";
+        EXPECT_EQ(failed->message, "A piece of a file on this computer is damaged (" + bad.substr(0, 10) + ").");
+        EXPECT_LE(sent, 200'000u) << "no byte of the damaged piece";
+        EXPECT_FALSE(store.has(bad)) << "a damaged piece is removed, so that it is made again";
+    }
 }
 
 class DamagedPackTest : public PackTest {
