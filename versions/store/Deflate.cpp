@@ -16,10 +16,6 @@ constexpr int rawWindowBits = -15;
 // zlib counts in uInt; inflating feeds and drains it in steps it can hold.
 constexpr std::size_t step = 1u << 20;
 
-}  // namespace
-
-namespace {
-
 // One compressor per thread and level, made on first use and kept: making
 // one costs more than deflating a small piece.
 libdeflate_compressor* compressorFor(int level) {
