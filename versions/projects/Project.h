@@ -38,6 +38,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Pack {
+class Stream;
+}
+
 namespace versions {
 
 class Project {
@@ -85,9 +89,11 @@ public:
     // Called after each read of a file by a scan, before the file is looked
     // at again to see whether it changed meanwhile; tests change it there.
     std::function<void(const std::string& path)> afterRead;
-    // The most pieces (each at most a megabyte) one change of a send carries.
-    // A send with more goes out as several changes, each committed before the
-    // next is sent: a send cut off part-way keeps what reached the vault.
+    // The most one change of a send carries: this many whole pieces' worth of
+    // bytes (a whole piece is a megabyte; smaller ones share the room), and
+    // never more than 64 times this many pieces. A send with more goes out as
+    // several changes, each committed before the next is sent: a send cut off
+    // part-way keeps what reached the vault.
     std::size_t piecesPerChange = 64;
 
     // OSTREL_GIT_CACHE when set and not empty (a relative path is taken from
@@ -293,9 +299,9 @@ private:
     platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta,
                                 std::map<std::string, Version> decoded, const ProgressText& progress);
 
-    // One change of a send: these pieces packed, with the versions and names given.
-    platform::Status sendChange(const std::vector<std::string>& pieces, const std::vector<Version>& newVersions,
-                                const Names& newNames, const ProgressText& progress);
+    // One change of a send: this pack, with the versions and names given.
+    platform::Status sendChange(Pack::Stream& pack, const std::vector<Version>& newVersions, const Names& newNames,
+                                const ProgressText& progress);
 
     std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
     std::map<std::string, Change> changes_;                // by change id, without their records: where to fetch them

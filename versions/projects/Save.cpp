@@ -8,12 +8,15 @@
 #include "versions/store/Failure.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Json.h"
+#include "versions/store/Model.h"
 #include "versions/store/Pack.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <future>
+#include <system_error>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -77,11 +80,15 @@ platform::Status Project::send(const std::vector<Version>& newVersions, const Na
     std::set<std::string> known;
     for (const auto& [change, entries] : packs_)
         for (const PackEntry& entry : entries) known.insert(entry.id);
-    std::vector<std::string> pieces;
+    // Each new piece with its plain length: whole chunks but a file's last piece.
+    std::vector<std::pair<std::string, std::int64_t>> pieces;
     for (const Version& version : newVersions)
         for (const Entry& entry : version.delta.changed)
-            for (const std::string& id : entry.chunks)
-                if (known.insert(id).second) pieces.push_back(id);
+            for (std::size_t i = 0; i < entry.chunks.size(); ++i)
+                if (known.insert(entry.chunks[i]).second) {
+                    const std::int64_t before = std::int64_t(i) * Model::chunkSize;
+                    pieces.emplace_back(entry.chunks[i], std::clamp<std::int64_t>(entry.size - before, 0, Model::chunkSize));
+                }
     if (progress) {
         progress(pieces.empty() ? std::string("Nothing new to send")
                                 : "Packing " + std::to_string(pieces.size()) + (pieces.size() == 1 ? " piece" : " pieces"));
@@ -89,34 +96,71 @@ platform::Status Project::send(const std::vector<Version>& newVersions, const Na
 
     // Pieces past one change's share go ahead in changes that add no version:
     // readers of the chain see nothing new in them, and a send cut off later
-    // leaves them held by the vault, so the next send leaves them out.
+    // leaves them held by the vault, so the next send leaves them out. The
+    // share is counted in bytes (so many small pieces travel together rather
+    // than in a change, an upload and a commit each few dozen), with a bound
+    // on the rows too, which travel in the change's description.
     const std::size_t share = std::max<std::size_t>(1, piecesPerChange);
-    std::size_t start = 0;
-    for (; pieces.size() - start > share; start += share) {
-        const std::vector<std::string> part(pieces.begin() + std::ptrdiff_t(start),
-                                            pieces.begin() + std::ptrdiff_t(start + share));
-        if (auto sent = sendChange(part, {}, names, progress); !sent) return sent;
+    const std::int64_t shareBytes = std::int64_t(share) * Model::chunkSize;
+    const std::size_t shareRows = share * 64;
+    // The first change of several carries at most 16 megabytes: sending
+    // waits for its pack alone, and the next is made meanwhile.
+    std::int64_t total = 0;
+    for (const auto& piece : pieces) total += piece.second;
+    std::int64_t room = total > shareBytes ? std::min<std::int64_t>(shareBytes, 16 * Model::chunkSize) : shareBytes;
+    std::vector<std::vector<std::string>> parts(1);
+    std::int64_t partBytes = 0;
+    for (const auto& [id, plain] : pieces) {
+        if (!parts.back().empty() && (partBytes + plain > room || parts.back().size() == shareRows)) {
+            room = shareBytes;
+            parts.emplace_back();
+            partBytes = 0;
+        }
+        parts.back().push_back(id);
+        partBytes += plain;
     }
-    if (start > 0) pieces.erase(pieces.begin(), pieces.begin() + std::ptrdiff_t(start));
-    return sendChange(pieces, newVersions, newNames, progress);
+
+    // Each change's pack is made (read, checked, deflated) while the change
+    // before it is sent, so that the cores and the connection both work; a
+    // change is still committed before the next one goes. At most two packs
+    // are held at once.
+    const auto makePack = [this](const std::vector<std::string>& ids) { return Pack::Stream::make(ids, store); };
+    platform::Result<Pack::Stream> current = makePack(parts.front());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (!current) return current.error();
+        std::future<platform::Result<Pack::Stream>> next;
+        if (k + 1 < parts.size()) {
+            try {
+                next = std::async(std::launch::async, makePack, std::cref(parts[k + 1]));
+            } catch (const std::system_error&) {
+                // No thread to spare: the next pack is made after this send.
+            }
+        }
+        const bool last = k + 1 == parts.size();
+        // On a failure the pack being made is waited for, then dropped.
+        if (auto sent = sendChange(*current, last ? newVersions : std::vector<Version>{}, last ? newNames : names,
+                                   progress);
+            !sent)
+            return sent;
+        if (!last) current = next.valid() ? next.get() : makePack(parts[k + 1]);
+    }
+    return {};
 }
 
-platform::Status Project::sendChange(const std::vector<std::string>& pieces, const std::vector<Version>& newVersions,
+platform::Status Project::sendChange(Pack::Stream& pack, const std::vector<Version>& newVersions,
                                      const Names& newNames, const ProgressText& progress) {
     // The pack is made, locked and sent piece by piece: no copy of it, plain
     // or locked, is ever written to disk.
-    auto pack = Pack::Stream::make(pieces, store);
-    if (!pack) return pack.error();
     ChangeMeta meta;
     meta.versions = newVersions;
     meta.names = newNames;
-    meta.pack = pack->rows();
-    auto change = pieces.empty()
+    meta.pack = pack.rows();
+    auto change = pack.rows().empty()
                       ? vault->push(repo, std::nullopt, StoreJson::text(meta), tip, "snapshot", progress)
                       : vault->push(repo,
-                                    VaultGit::Source{pack->size(),
+                                    VaultGit::Source{pack.size(),
                                                      [&](std::uint8_t* out, std::size_t capacity) {
-                                                         return pack->read(out, capacity);
+                                                         return pack.read(out, capacity);
                                                      }},
                                     StoreJson::text(meta), tip, "snapshot", progress);
     if (!change) return change.error();
@@ -124,7 +168,7 @@ platform::Status Project::sendChange(const std::vector<std::string>& pieces, con
 
     for (const Version& version : newVersions) versions[version.id] = version;
     names = newNames;
-    packs_[*change] = pack->rows();
+    packs_[*change] = pack.rows();
     haveChanges.insert(*change);
     tip = *change;
     repo.tip = *change;

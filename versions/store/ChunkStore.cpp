@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +33,25 @@ ssize_t readFully(int fd, std::uint8_t* buffer, std::size_t size) {
         filled += static_cast<std::size_t>(n);
     }
     return static_cast<ssize_t>(filled);
+}
+
+// The whole file, read straight into bytes of its size (grown should it grow
+// meanwhile): through a text first, every piece was copied once more.
+std::optional<VaultCrypto::Bytes> readWhole(const std::string& path) {
+    const platform::Fd input(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) return std::nullopt;
+    struct stat info {};
+    VaultCrypto::Bytes out(::fstat(input.get(), &info) == 0 && info.st_size > 0 ? std::size_t(info.st_size) + 1 : 4096);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = readFully(input.get(), out.data() + used, out.size() - used);
+        if (n < 0) return std::nullopt;
+        used += std::size_t(n);
+        if (used < out.size()) break;
+    }
+    out.resize(used);
+    return out;
 }
 
 }  // namespace
@@ -104,16 +125,16 @@ bool ChunkStore::has(const std::string& id) const {
 
 platform::Result<VaultCrypto::Bytes> ChunkStore::get(const std::string& id) const {
     std::string path = pathOf(id);
-    auto read = path.empty() ? platform::Result<std::string>(platform::fail("")) : platform::files::readFile(path);
+    auto read = path.empty() ? std::nullopt : readWhole(path);
     if (!read && full_->load() != 0) return platform::fileError(platform::FileStep::write, folder_, full_->load());
     if (!read)
         return Failure("A piece of a file is missing on this computer (" + id10(id) + "). Fetch the project again.")
             .error();
-    if (Model::sha256(std::string_view(*read)) != id) {
+    if (Model::sha256(*read) != id) {
         ::unlink(path.c_str());
         return Failure("A piece of a file on this computer is damaged (" + id10(id) + ").").error();
     }
-    return VaultCrypto::Bytes(read->begin(), read->end());
+    return std::move(*read);
 }
 
 namespace Chunks {

@@ -9,8 +9,15 @@
 
 namespace Deflate {
 
-// Nothing when zlib refuses (out of memory).
+// Raw DEFLATE at a middle level (libdeflate's 6: about zlib's default size
+// in well under half its time). The same bytes always give the same stream
+// within one build, which a pack made twice relies on. Nothing when memory
+// runs out.
 std::optional<VaultCrypto::Bytes> compress(VaultCrypto::ByteView plain);
+
+// The length of the bytes deflated at the fastest level: a cheap sign of
+// whether they compress at all. Nothing when memory runs out.
+std::optional<std::size_t> fastestLength(VaultCrypto::ByteView plain);
 
 // The plain bytes of one complete raw DEFLATE stream (bytes after its end are
 // ignored). Nothing when the stream is invalid or cut short, or when it would

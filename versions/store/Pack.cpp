@@ -10,6 +10,7 @@
 #include "versions/store/Model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
@@ -81,34 +82,62 @@ namespace {
 
 // Whether deflating the piece could pay: bytes that are already packed,
 // encrypted or random do not shrink, and deflating them in full costs the
-// most time of all. A sample from the middle is deflated at the fastest level
-// first; a piece whose sample saves less than 1/32 is kept plain. Only the
-// bytes decide, so the same piece always gets the same stored form.
-bool worthDeflating(VaultCrypto::ByteView plain) {
-    constexpr std::size_t sample = 32 * 1024;
-    if (plain.size() < 4 * sample) return true;
-    thread_local z_stream stream = [] {
-        z_stream made{};
-        (void)deflateInit2(&made, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        return made;
-    }();
-    thread_local std::vector<Bytef> out(compressBound(sample));
-    if (deflateReset(&stream) != Z_OK) return true;
-    stream.next_in = const_cast<Bytef*>(plain.data() + (plain.size() - sample) / 2);
-    stream.avail_in = static_cast<uInt>(sample);
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return true;
-    return stream.total_out < sample - sample / 32;
+// most time of all. A sample from the middle (32 KiB, or a quarter of a
+// smaller piece) is deflated at the fastest level first; a piece whose sample
+// saves less than 1/32 is kept plain. Pieces too small for a telling sample
+// are cheap to deflate whole. Only the bytes decide, so the same piece always
+// gets the same stored form.
+struct Sample {
+    std::size_t offset = 0, length = 0;
+};
+
+// The sample of a piece of `size` bytes; nothing for a piece small enough to
+// deflate whole.
+std::optional<Sample> sampleOf(std::size_t size) {
+    constexpr std::size_t most = 32 * 1024, least = 2 * 1024;
+    const std::size_t length = std::min(most, size / 4);
+    if (length < least) return std::nullopt;
+    return Sample{(size - length) / 2, length};
 }
 
-// The stored form of a piece: raw DEFLATE when strictly shorter, else the plain bytes.
+bool sampleShrinks(VaultCrypto::ByteView sample) {
+    const auto length = Deflate::fastestLength(sample);
+    return !length || *length < sample.size() - sample.size() / 32;
+}
+
+// Whether deflating the whole piece could pay (see above).
+bool worthDeflating(VaultCrypto::ByteView plain) {
+    const auto sample = sampleOf(plain.size());
+    return !sample || sampleShrinks(plain.subspan(sample->offset, sample->length));
+}
+
+// The plain length of a piece that will be stored plain, learnt from its
+// sample alone: its bytes are read, and checked against its identifier,
+// only when it is sent. Nothing when the whole piece must be read to decide
+// (it is small, its sample shrinks, or it cannot be read here).
+std::optional<std::int64_t> plainWithoutReading(const std::string& id, const ChunkStore& store) {
+    const std::string path = store.pathOf(id);
+    if (path.empty()) return std::nullopt;
+    const platform::Fd input(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (input.get() < 0 || ::fstat(input.get(), &info) != 0 || info.st_size > Model::chunkSize) return std::nullopt;
+    const auto sample = sampleOf(static_cast<std::size_t>(info.st_size));
+    if (!sample) return std::nullopt;
+    auto read = readAt(input.get(), path, static_cast<std::int64_t>(sample->offset),
+                       static_cast<std::int64_t>(sample->length), info.st_size);
+    if (!read || read->size() != sample->length || sampleShrinks(*read)) return std::nullopt;
+    return info.st_size;
+}
+
+// The stored form of a piece: raw DEFLATE when strictly shorter, else the
+// plain bytes. A piece whose row already says it is stored plain is only
+// read: deciding again would deflate it again for nothing.
 platform::Result<VaultCrypto::Bytes> storedForm(const std::string& id, const ChunkStore& store,
-                                                std::int64_t& plainSize) {
+                                                std::int64_t& plainSize, bool knownPlain = false) {
     auto plain = store.get(id);
     if (!plain) return plain.error();
     plainSize = static_cast<std::int64_t>(plain->size());
-    if (!worthDeflating(*plain)) return std::move(*plain);
+    if (knownPlain || !worthDeflating(*plain)) return std::move(*plain);
     auto compressed = Deflate::compress(*plain);
     if (compressed && compressed->size() < plain->size()) {
         // DEFLATE's output grew by steps: kept whole, the spare room would cost more than the bytes.
@@ -125,41 +154,51 @@ unsigned packWorkers() { return std::min(8u, platform::hardwareThreads()); }
 platform::Result<Stream> Stream::make(const std::vector<std::string>& ids, const ChunkStore& store,
                                       std::size_t keep) {
     Stream out(store);
-    struct Made {
-        std::optional<platform::Result<VaultCrypto::Bytes>> stored;
-        std::int64_t plain = 0;
-    };
     // Compression is most of a save's packing time, and pieces are
-    // independent; a batch at a time keeps memory at a batch beyond `keep`.
-    const unsigned workers = packWorkers();
-    const std::size_t batch = std::size_t(workers) * 2;
-    std::size_t kept = 0;
-    std::int64_t offset = 0;
+    // independent. Each worker takes the next piece, learns its row and keeps
+    // its stored form only while room is left: memory stays at a piece per
+    // worker beyond `keep`, and no worker waits for a slower one's piece.
+    // Which forms are kept may vary from run to run; the rows never do.
+    std::vector<std::int64_t> sizes(ids.size()), plains(ids.size());
+    std::vector<std::optional<platform::Error>> errors(ids.size());
+    // Once a piece fails, later ones are passed over; earlier ones still run,
+    // so the failure told is always the first piece's that fails.
+    std::atomic<std::size_t> firstFailed{ids.size()};
+    std::atomic<std::size_t> kept{0};
     out.kept_.resize(ids.size());
-    for (std::size_t first = 0; first < ids.size(); first += batch) {
-        if (Interrupt::stopToken().stop_requested()) return platform::stoppedError();
-        const std::size_t count = std::min(batch, ids.size() - first);
-        auto made = platform::parallelMap<Made>(
-            count,
-            [&](std::size_t i) {
-                Made one;
-                one.stored = storedForm(ids[first + i], store, one.plain);
-                return one;
-            },
-            workers);
-        for (std::size_t i = 0; i < count; ++i) {
-            auto& stored = *made[i].stored;
-            if (!stored) return stored.error();
-            auto size = static_cast<std::int64_t>(stored->size());
-            out.rows_.push_back(PackEntry{ids[first + i], offset, size, made[i].plain});
-            offset += size;
+    platform::parallelFor(
+        ids.size(),
+        [&](std::size_t i) {
+            if (i > firstFailed.load() || Interrupt::stopToken().stop_requested()) return;
+            if (auto plain = plainWithoutReading(ids[i], store)) {
+                plains[i] = sizes[i] = *plain;
+                return;
+            }
+            auto stored = storedForm(ids[i], store, plains[i]);
+            if (!stored) {
+                errors[i] = stored.error();
+                for (std::size_t seen = firstFailed.load(); i < seen && !firstFailed.compare_exchange_weak(seen, i);) {
+                }
+                return;
+            }
+            sizes[i] = static_cast<std::int64_t>(stored->size());
             // Deflated forms are what is dear to make again; plain ones cost
             // a read, so they never take the room.
-            if (size < made[i].plain && kept + stored->size() <= keep) {
-                kept += stored->size();
-                out.kept_[first + i] = std::move(*stored);
-            }
-        }
+            if (sizes[i] >= plains[i]) return;
+            for (std::size_t room = kept.load(); room + stored->size() <= keep;)
+                if (kept.compare_exchange_weak(room, room + stored->size())) {
+                    out.kept_[i] = std::move(*stored);
+                    break;
+                }
+        },
+        packWorkers());
+    if (firstFailed.load() < ids.size()) return *errors[firstFailed.load()];
+    if (Interrupt::stopToken().stop_requested()) return platform::stoppedError();
+    std::int64_t offset = 0;
+    out.rows_.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        out.rows_.push_back(PackEntry{ids[i], offset, sizes[i], plains[i]});
+        offset += sizes[i];
     }
     out.size_ = static_cast<std::uint64_t>(offset);
     return out;
@@ -206,7 +245,8 @@ platform::Status Stream::makeAhead() {
         rows.size(),
         [&](std::size_t i) {
             Made one;
-            one.stored = storedForm(rows_[rows[i]].id, *store_, one.plain);
+            const PackEntry& row = rows_[rows[i]];
+            one.stored = storedForm(row.id, *store_, one.plain, row.size == row.plain);
             return one;
         },
         workers);

@@ -20,6 +20,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -434,7 +435,7 @@ public:
     ssize_t read(char* out, std::size_t size) {
         if (at_ == end_ && !done_ && !fill()) return -1;
         std::size_t take = std::min(size, end_ - at_);
-        std::copy_n(buffer_.data() + at_, take, out);
+        std::memcpy(out, buffer_.data() + at_, take);
         at_ += take;
         return static_cast<ssize_t>(take);
     }

@@ -347,6 +347,48 @@ TEST_F(SaveTest, ASaveCutOffWhileSendingKeepsWhatArrivedAndTheNextSendsOnlyTheRe
     EXPECT_EQ(copy->head.version, version.id);
 }
 
+// A change's share is counted in bytes: small pieces travel together, up to
+// a bound on the rows, and whole pieces still go a share at a time; the first
+// of several changes carries no more than 16 megabytes.
+TEST_F(SaveTest, SmallPiecesShareAChangeUpToItsBytesAndRows) {
+    struct Case {
+        const char* what;
+        std::size_t smallFiles;
+        std::size_t wholePieces;  // in one more file
+        std::vector<std::size_t> rowsPerChange;
+        std::size_t share = 3;
+    } cases[] = {
+        {"ten small files fit one change", 10, 0, {10}},
+        {"rows past 64 times the share start a change", 200, 0, {192, 8}},
+        {"whole pieces go a share at a time", 0, 7, {3, 3, 1}},
+        {"small pieces fill a share's room beside whole ones", 2, 4, {4, 2}},
+        {"a larger share: all in one change", 0, 18, {18}, 18},
+        {"a larger share: the first of several is smaller", 0, 19, {16, 3}, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "share" + std::to_string(&c - cases);
+        std::map<std::string, std::string> files;
+        for (std::size_t i = 0; i < c.smallFiles; ++i)
+            files["small/" + std::to_string(i) + ".txt"] = noise(100 + i, 1000 + i);
+        if (c.wholePieces > 0) files["whole.bin"] = noise(c.wholePieces << 20, 5);
+        Project project = started(name, files);
+        project.piecesPerChange = c.share;
+        const Version version = saved(project, "First");
+
+        auto chain = vault.chain(project.repo);
+        ASSERT_TRUE(chain);
+        std::vector<std::size_t> rows;
+        for (const auto& change : chain->changes) rows.push_back(StoreJson::changeMeta(change.meta)->pack.size());
+        EXPECT_EQ(rows, c.rowsPerChange);
+
+        auto copy = Project::clone(name, temp / (name + "-copy"), shared);
+        ASSERT_TRUE(copy) << copy.error().message;
+        EXPECT_EQ(treeOf(temp / (name + "-copy")), treeOf(temp / name));
+        EXPECT_EQ(copy->head.version, version.id);
+    }
+}
+
 TEST_F(SaveTest, NamesResolveInTheirOrder) {
     Project project = started("p");
     auto version = [](const std::string& id, double time, std::vector<std::string> parents = {}) {

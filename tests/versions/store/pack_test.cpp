@@ -7,11 +7,13 @@
 
 #include "platform/Files.h"
 #include "versions/store/Model.h"
+#include "testing/GitFixture.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <zlib.h>
 
@@ -98,6 +100,56 @@ TEST(DeflateTest, AnInflatingBombStopsAtTheLimit) {
     Bytes stored = *Deflate::compress(huge);
     ASSERT_LT(stored.size(), 200'000u);
     EXPECT_FALSE(Deflate::decompress(stored, 1'048'576));
+}
+
+// git inflates every object it reads with zlib: a loose object whose zlib
+// stream is our raw DEFLATE between zlib's two-byte header and its checksum
+// is read back by git and found whole (git fsck inflates it and checks its
+// name against the bytes it gets).
+TEST(DeflateTest, GitReadsWhatItDeflates) {
+    testing_support::GitHome home;
+    const std::string repo = testing_support::initRepo(home / "repo");
+    std::string text;
+    for (int i = 0; text.size() < 300'000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + " of the piece\n";
+    const Bytes noise = randomBytes(70'000, 9);
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"text", text},
+        {"random", std::string(noise.begin(), noise.end())},
+        {"text then random", text.substr(0, 50'000) + std::string(noise.begin(), noise.end())},
+        {"a megabyte of one byte", std::string(1'048'576, 'z')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = home / "content";
+        ASSERT_TRUE(platform::files::writeAtomically(file, c.content));
+        const std::string id = testing_support::git(repo, {"hash-object", file});
+        ASSERT_EQ(id.size(), 40u);
+
+        const std::string object = "blob " + std::to_string(c.content.size()) + std::string(1, '\0') + c.content;
+        auto deflated = Deflate::compress(bytesOf(object));
+        ASSERT_TRUE(deflated);
+        Bytes loose = {0x78, 0x9c};
+        loose.insert(loose.end(), deflated->begin(), deflated->end());
+        const uLong sum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(object.data()),
+                                  static_cast<uInt>(object.size()));
+        for (int shift = 24; shift >= 0; shift -= 8) loose.push_back(static_cast<std::uint8_t>(sum >> shift));
+        const std::string path = repo + "/.git/objects/" + id.substr(0, 2) + "/" + id.substr(2);
+        ASSERT_TRUE(platform::files::makeFolders(platform::files::parent(path)));
+        ASSERT_TRUE(platform::files::writeAtomically(path, std::string(loose.begin(), loose.end())));
+
+        EXPECT_EQ(testing_support::git(repo, {"cat-file", "-s", id}), std::to_string(c.content.size()));
+        const auto checked = testing_support::tryGit(repo, {"fsck", "--full", "--strict", "--no-dangling"});
+        EXPECT_EQ(checked.status, 0) << checked.error;
+        // The check can fail: one byte changed in the stream, and git refuses the object.
+        loose[loose.size() / 2] ^= 0x55;
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_TRUE(platform::files::writeAtomically(path, std::string(loose.begin(), loose.end())));
+        EXPECT_NE(testing_support::tryGit(repo, {"fsck", "--full", "--strict", "--no-dangling"}).status, 0);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
 }
 
 class PackTest : public ::testing::Test {
@@ -249,6 +301,53 @@ TEST_F(PackTest, WritingChecksEveryPieceAndLeavesNothingHalfWritten) {
         return platform::files::WalkAction::proceed;
     });
     EXPECT_TRUE(leftovers.empty());
+}
+
+// A piece that will be stored plain is judged by its sample and read whole
+// only when it is sent; it is checked then, so a damaged one never goes out,
+// whether it was damaged before the pack was made or while it was sent.
+TEST_F(PackTest, APlainPieceDamagedBeforeOrWhileSendingIsNeverSent) {
+    const auto changeABit = [](const std::string& path, Bytes bytes) {
+        bytes[50'000] ^= 1;
+        ASSERT_TRUE(platform::files::writeAtomically(path, std::string(bytes.begin(), bytes.end())));
+    };
+    const auto cutShort = [](const std::string& path, Bytes) { ASSERT_EQ(::truncate(path.c_str(), 60'000), 0); };
+    struct Case {
+        const char* what;
+        bool afterMaking;
+        std::function<void(const std::string&, Bytes)> spoil;
+    } cases[] = {
+        {"a bit changed before", false, changeABit},
+        {"cut short before", false, cutShort},
+        {"a bit changed while sending", true, changeABit},
+        {"cut short while sending", true, cutShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string good = put(randomBytes(200'000, 4));
+        const Bytes noise = randomBytes(100'000, unsigned(&c - cases) + 20);
+        const std::string bad = put(noise);
+        if (!c.afterMaking) c.spoil(store.pathOf(bad), noise);
+        auto stream = Pack::Stream::make({good, bad}, store, 0);
+        ASSERT_TRUE(stream) << stream.error().message;
+        if (c.afterMaking) c.spoil(store.pathOf(bad), noise);
+        Bytes buffer(1 << 20);
+        std::optional<platform::Error> failed;
+        std::size_t sent = 0;
+        for (;;) {
+            auto got = stream->read(buffer.data(), buffer.size());
+            if (!got) {
+                failed = got.error();
+                break;
+            }
+            if (*got == 0) break;
+            sent += *got;
+        }
+        ASSERT_TRUE(failed) << "all " << sent << " bytes went out";
+        EXPECT_EQ(failed->message, "A piece of a file on this computer is damaged (" + bad.substr(0, 10) + ").");
+        EXPECT_LE(sent, 200'000u) << "no byte of the damaged piece";
+        EXPECT_FALSE(store.has(bad)) << "a damaged piece is removed, so that it is made again";
+    }
 }
 
 class DamagedPackTest : public PackTest {
