@@ -32,6 +32,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -685,6 +687,49 @@ TEST_F(ViewsTest, StorageCardsEndAtTheirOwnHeightPackedInColumns) {
             EXPECT_EQ(cards[0]->y(), cards[1]->y());  // side by side at both widths
             EXPECT_TRUE(arabic ? x0 > x1 : x0 < x1);
         }
+}
+
+// On its scrolling page, as the window holds it, every card can be scrolled
+// to whole: the vault card was cut under the "more below" cue in the
+// smallest window, and in Arabic at the opening size, because the page was
+// measured at one arrangement of its cards and laid out at another.
+TEST_F(ViewsTest, StorageCardsCanBeScrolledToWhole) {
+    StorageFacts f;
+    f.diskTotal = 270'550'000'000;
+    f.diskFree = 69'660'000'000;
+    f.projects = 6'140'000'000;
+    f.docker = 17'200'000'000;
+    f.inTrash = 2'280'000'000;
+    f.gitHub = GitHub::Account{.login = "northwind", .plan = std::string("free")};
+    f.gitHubRepos = 5;
+    const struct {
+        const char* name;
+        bool arabic;
+        QSize view;
+    } rows[] = {{"English, smallest window", false, {860, 625}},
+                {"Arabic, smallest window", true, {860, 625}},
+                {"Arabic, opening size", true, {1080, 766}},
+                {"English, widest window", false, {1360, 906}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        L::ScopedLanguageForTesting language(row.arabic);
+        auto* page = new StorageView;
+        auto* holder = new QWidget;
+        auto* pad = new QVBoxLayout(holder);
+        pad->setContentsMargins(24, 20, 24, 20);
+        pad->addWidget(page);
+        std::unique_ptr<QScrollArea> area(UI::scrollingPage(holder));
+        area->setLayoutDirection(row.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        area->resize(row.view);
+        area->show();
+        page->show(f);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        ASSERT_EQ(page->cards().size(), 4u);
+        const QStringList faults = testing_support::hiddenBeyondScrolling(area.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u"\n"_s).toStdString();
+        for (auto* card : page->cards())
+            EXPECT_GE(card->height(), card->heightForWidth(card->width())) << card->accessibleName().toStdString();
+    }
 }
 
 // The colour key under the space bar and each card's status line take the
