@@ -232,16 +232,19 @@ int cardHeight(const StorageCard* card, int width) {
 // A card's room is the least that cuts nothing (its lines wrap), and not
 // below a width that still reads as a card rather than a column of broken
 // lines: the width a card would like kept two apart even in the window's
-// opening size. In two columns each card goes under the shorter column and
-// ends at its own height: cards sharing a row's height left a hole inside
-// the shorter one (the GitHub card beside this computer's).
+// opening size. In two columns each card ends at its own height (cards
+// sharing a row's height left a hole inside the shorter one, under GitHub),
+// and the cards keep their order down each column, split between the two
+// so the page is as short as it can be: the first two cards lead, and of
+// splits as short, the one closest to taking them in turn.
 std::vector<QRect> StorageView::pack(int width) const {
     constexpr int readable = 300;
     const int gap = static_cast<int>(OTSpace::m);
     int needed = 0;
     for (const auto* card : cards_) needed = std::max({needed, readable, card->minimumSizeHint().width()});
     std::vector<QRect> out;
-    const bool twoColumns = cards_.size() > 1 && 2 * needed + gap <= width;
+    const std::size_t n = cards_.size();
+    const bool twoColumns = n > 1 && 2 * needed + gap <= width;
     if (!twoColumns) {
         int y = 0;
         for (const auto* card : cards_) {
@@ -254,12 +257,37 @@ std::vector<QRect> StorageView::pack(int width) const {
     const int first = (width - gap) / 2;
     const int columnX[2] = {0, first + gap};
     const int columnWidth[2] = {first, width - gap - first};
+    std::vector<int> heights[2];
+    for (int c : {0, 1})
+        for (const auto* card : cards_) heights[c].push_back(cardHeight(card, columnWidth[c]));
+    // Bit i set: card i in the second column. The first two cards head the
+    // two columns; a page has a handful of cards, so every split is tried.
+    auto tall = [&](unsigned split) {
+        int bottom[2] = {0, 0};
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = (split >> i) & 1u;
+            bottom[c] += heights[c][i] + (bottom[c] > 0 ? gap : 0);
+        }
+        return std::max(bottom[0], bottom[1]);
+    };
+    auto outOfTurn = [&](unsigned split) {
+        int count = 0;
+        for (std::size_t i = 0; i < n; ++i) count += static_cast<int>(((split >> i) & 1u) != (i & 1u));
+        return count;
+    };
+    unsigned best = 0;
+    for (std::size_t i = 0; i < n; ++i) best |= static_cast<unsigned>(i & 1u) << i;  // in turn
+    if (n <= 12) {
+        for (unsigned split = 2; split < (1u << n); split += 4) {
+            const int a = tall(split), b = tall(best);
+            if (a < b || (a == b && outOfTurn(split) < outOfTurn(best))) best = split;
+        }
+    }
     int bottom[2] = {0, 0};
-    for (const auto* card : cards_) {
-        const int c = bottom[1] < bottom[0] ? 1 : 0;
-        const int h = cardHeight(card, columnWidth[c]);
-        out.emplace_back(columnX[c], bottom[c], columnWidth[c], h);
-        bottom[c] += h + gap;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = static_cast<int>((best >> i) & 1u);
+        out.emplace_back(columnX[c], bottom[c], columnWidth[c], heights[c][i]);
+        bottom[c] += heights[c][i] + gap;
     }
     return out;
 }
