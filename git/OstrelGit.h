@@ -132,9 +132,12 @@ struct Version {
     std::string message;
     std::optional<platform::TimePoint> time;
     std::string author;  // the author's name
-    std::int64_t changed = 0;
+    std::int64_t changed = 0;  // every file of its delta written, the new ones too
     std::int64_t removed = 0;
     std::vector<std::string> parents;
+    // Of `changed`, the files its first parent lacked; a tool that does not
+    // tell leaves it 0, and the version reads as before, all changed.
+    std::int64_t added = 0;
     bool operator==(const Version&) const = default;
 };
 

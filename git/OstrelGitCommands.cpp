@@ -150,6 +150,7 @@ std::optional<Version> version(const Json& object) {
     if (auto time = text(object, "time")) out.time = parseTime(*time);
     out.changed = whole(object, "changed");
     out.removed = whole(object, "removed");
+    out.added = whole(object, "added");
     out.parents = texts(object, "parents");
     return out;
 }

@@ -18,6 +18,14 @@ Counts counts(const Status& status) { return counts(status.changed, status.remov
 
 Counts counts(const Comparison& comparison) { return counts(comparison.changed, comparison.removed); }
 
+Counts counts(const Version& version) {
+    Counts c;
+    c.added = std::clamp<std::int64_t>(version.added, 0, std::max<std::int64_t>(version.changed, 0));
+    c.changed = std::max<std::int64_t>(version.changed, 0) - c.added;
+    c.removed = std::max<std::int64_t>(version.removed, 0);
+    return c;
+}
+
 std::string kindWord(const Change& change) { return change.isNew() ? L::t("added", "مضاف") : L::t("changed", "متغيّر"); }
 
 std::string removedWord() { return L::t("removed", "محذوف"); }
@@ -39,6 +47,11 @@ std::string countsLine(const Counts& counts) {
     add(counts.added, addedText);
     add(counts.removed, removedText);
     return line;
+}
+
+std::string allThree(const Counts& counts) {
+    return L::format("{c} changed, {a} added, {r} removed", "{c} متغيّر، {a} مضاف، {r} محذوف",
+                     {{"c", L::number(counts.changed)}, {"a", L::number(counts.added)}, {"r", L::number(counts.removed)}});
 }
 
 std::string sinceVersion(const Counts& counts, const std::string& shortID) {

@@ -28,6 +28,8 @@ struct Counts {
 Counts counts(const std::vector<Change>& changed, const std::vector<std::string>& removed);
 Counts counts(const Status& status);
 Counts counts(const Comparison& comparison);
+// A saved version's own counts, against the version before it.
+Counts counts(const Version& version);
 
 // The word a listed file gets: "changed" or "added"; and "removed".
 std::string kindWord(const Change& change);
@@ -41,6 +43,9 @@ std::string removedText(std::int64_t n);
 // The counts that are not zero, joined by the language's separator
 // ("1 changed · 1 added"); empty when nothing differs.
 std::string countsLine(const Counts& counts);
+
+// All three, zeros too: "1 changed, 1 added, 0 removed".
+std::string allThree(const Counts& counts);
 
 // "1 changed, 1 added, 0 removed since version <short>."
 std::string sinceVersion(const Counts& counts, const std::string& shortID);

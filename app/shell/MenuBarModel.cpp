@@ -23,6 +23,9 @@ std::string savedOnlyHere(std::int64_t count) {
                      {{"count", L::name(counted)}});
 }
 
+// The window's words while its first scan has not answered.
+std::string looking() { return L::t("Finding what can be freed", "جارٍ البحث عمّا يمكن إفراغه"); }
+
 MenuBarLine info(std::string title) { return MenuBarLine{false, std::move(title), MenuBarAction::none, false}; }
 MenuBarLine action(std::string title, MenuBarAction what, bool checked = false) {
     return MenuBarLine{false, std::move(title), what, checked};
@@ -36,6 +39,7 @@ MenuBarModel::MenuBarModel(std::function<platform::TimePoint()> clock) : clock_(
 void MenuBarModel::update(std::int64_t free, std::int64_t onlyHere) {
     free_ = free;
     onlyHere_ = onlyHere;
+    known_ = true;
 }
 
 std::string MenuBarModel::buttonTitle() const {
@@ -43,6 +47,7 @@ std::string MenuBarModel::buttonTitle() const {
 }
 
 std::string MenuBarModel::accessibleLabel() const {
+    if (!known_) return L::format("{app}: {looking}", "{app}: {looking}", {{"app", appName()}, {"looking", L::word(looking())}});
     return L::format("{app}: {size} safe to free", "{app}: {size} يمكن إفراغها بأمان",
                      {{"app", appName()}, {"size", L::word(Bytes::text(free_))}});
 }
@@ -51,7 +56,9 @@ std::vector<MenuBarLine> MenuBarModel::menu(const std::optional<platform::TimePo
                                             bool checksWeekly) const {
     std::vector<MenuBarLine> lines;
     L::Value size = L::word(Bytes::text(free_));
-    if (free_ < 1) {
+    if (!known_) {
+        lines.push_back(info(looking()));
+    } else if (free_ < 1) {
         lines.push_back(info(L::t("Nothing to free right now", "لا شيء لإفراغه الآن")));
     } else {
         lines.push_back(info(L::format("{size} safe to free", "{size} يمكن إفراغها بأمان", {{"size", size}})));

@@ -49,8 +49,10 @@ public:
     explicit MenuBarModel(std::function<platform::TimePoint()> clock);
 
     // From the main window's summary: bytes safe to free, saved changes
-    // only on this computer.
+    // only on this computer. Until the first one comes the figures are not
+    // known, and the menu says it is still looking rather than "nothing".
     void update(std::int64_t free, std::int64_t onlyHere);
+    bool known() const { return known_; }
     std::int64_t free() const { return free_; }
 
     // The button's text beside the icon: empty with nothing to free, else a
@@ -72,6 +74,7 @@ private:
     std::function<platform::TimePoint()> clock_;
     std::int64_t free_ = 0;
     std::int64_t onlyHere_ = 0;
+    bool known_ = false;
     bool tellWhenDone_ = false;
 };
 

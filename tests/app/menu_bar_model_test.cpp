@@ -39,10 +39,38 @@ TEST(MenuBarModel, WithNothingToFreeTheButtonIsBareAndThereIsNoCleanUp) {
     L::ScopedLanguageForTesting english(false);
     TestClock clock;
     MenuBarModel model(clock.function());
+    model.update(0, 0);
     EXPECT_EQ(model.buttonTitle(), "");
     EXPECT_EQ(titles(model.menu(std::nullopt, true)),
               (std::vector<std::string>{"Nothing to free right now", "---", "Open Ostrel Zoru", "Scan Again", "---",
                                         "Check Every Week", "Hide From Tray", "---", "Quit Ostrel Zoru"}));
+}
+
+// Before the window's first scan answers nothing is known: the menu says it
+// is still looking, as the window does, never that there is nothing to free.
+TEST(MenuBarModel, UntilTheFirstSummaryItSaysItIsStillLooking) {
+    const struct {
+        bool arabic;
+        const char* looking;
+        const char* nothing;
+    } rows[] = {{false, "Finding what can be freed", "Nothing to free right now"},
+                {true, "جارٍ البحث عمّا يمكن إفراغه", "لا شيء لإفراغه الآن"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(row.arabic);
+        TestClock clock;
+        MenuBarModel model(clock.function());
+        EXPECT_FALSE(model.known());
+        auto lines = model.menu(std::nullopt, true);
+        EXPECT_EQ(L::plain(lines.at(0).title), row.looking);
+        EXPECT_EQ(lines.at(0).action, MenuBarAction::none);
+        EXPECT_EQ(find(lines, MenuBarAction::cleanUp), nullptr);
+        EXPECT_EQ(model.buttonTitle(), "");
+        EXPECT_NE(L::plain(model.accessibleLabel()).find(row.looking), std::string::npos) << model.accessibleLabel();
+        model.update(0, 0);
+        EXPECT_TRUE(model.known());
+        EXPECT_EQ(L::plain(model.menu(std::nullopt, true).at(0).title), row.nothing);
+    }
 }
 
 // The item lives in the tray on this desktop; no line calls it a menu bar.

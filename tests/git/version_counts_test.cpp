@@ -41,6 +41,37 @@ TEST(VersionCounts, EachFileCountsOnceAsWhatItIs) {
     }
 }
 
+// A saved version's own counts: the tool's "changed" holds the new files
+// too, and "added" says how many of them are new. From a tool that does not
+// say, every file reads as changed, as before; a count out of range never
+// makes a negative one.
+TEST(VersionCounts, AVersionsOwnCountsTakeTheNewFilesOutOfChanged) {
+    struct Case {
+        const char* name;
+        std::int64_t changed, removed, added;
+        OstrelGit::Counts expected;
+    };
+    const Case cases[] = {
+        {"one edited, one new", 2, 0, 1, {1, 1, 0}},
+        {"a first version", 3, 0, 3, {0, 3, 0}},
+        {"from a tool that does not tell", 2, 1, 0, {2, 0, 1}},
+        {"more added than written", 1, 0, 5, {0, 1, 0}},
+        {"a negative count", 2, 0, -1, {2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelGit::Version v;
+        v.changed = c.changed;
+        v.removed = c.removed;
+        v.added = c.added;
+        EXPECT_EQ(c.expected, OstrelGit::counts(v));
+    }
+    L::ScopedLanguageForTesting english(false);
+    EXPECT_EQ("1 changed, 1 added, 0 removed", OstrelGit::allThree({1, 1, 0}));
+    L::ScopedLanguageForTesting arabic(true);
+    EXPECT_EQ("١ متغيّر، ١ مضاف، ٠ محذوف", L::plain(OstrelGit::allThree({1, 1, 0})));
+}
+
 TEST(VersionCounts, TheWordsSayTheSameInBothLanguages) {
     const OstrelGit::Counts counts{1, 1, 0};
     {

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using nlohmann::json;
@@ -109,6 +111,29 @@ TEST_F(Moves, MissingArgumentsAndUnknownNamesFailWithTheirSentences) {
         EXPECT_EQ(ran.out, "");
         EXPECT_EQ(ran.last(), one.last);
     }
+}
+
+// "added" counts against each version's own first parent, across branches:
+// a file new on one branch is not counted as known on another.
+TEST_F(Moves, EachVersionCountsTheFilesNewSinceItsOwnFirstParent) {
+    ASSERT_EQ(run({"init", "--name", "app"}).status, 0);
+    write("a.txt", "a");
+    const std::string first = save("One");
+    write("b.txt", "b on main");
+    save("Main adds b");
+    ASSERT_EQ(run({"restore", first}).status, 0);
+    ASSERT_EQ(run({"branch", "side"}).status, 0);
+    write("a.txt", "a on side");
+    write("b.txt", "b on side");
+    write("c.txt", "c");
+    save("Side");
+    std::map<std::string, std::pair<json, json>> seen;  // message: added, changed
+    for (const auto& v : run({"history", "--all", "--json"}).answer())
+        seen[v["message"].get<std::string>()] = {v.value("added", json()), v["changed"]};
+    ASSERT_EQ(seen.size(), 3u) << run({"history", "--all"}).out;
+    EXPECT_EQ(seen["One"], std::make_pair(json(1), json(1)));
+    EXPECT_EQ(seen["Main adds b"], std::make_pair(json(1), json(1)));
+    EXPECT_EQ(seen["Side"], std::make_pair(json(2), json(3)));  // b.txt and c.txt new; a.txt changed
 }
 
 TEST_F(Moves, BranchesAndTagsNameVersionsAndSwitchingMovesTheFolder) {

@@ -164,17 +164,23 @@ TEST_F(OstrelGitTest, StartSaveStatusHistoryAndCompareEndToEnd) {
     EXPECT_EQ(version["author"], json({{"name", "Ana Lima"}, {"email", "ana@example.com"}}));
     EXPECT_EQ(version["changed"], 2);
     EXPECT_EQ(version["removed"], 1);
+    EXPECT_EQ(version["added"], 1);  // new.txt; index.html was in the version before
     EXPECT_EQ(version["short"], version["id"].get<std::string>().substr(0, 10));
     EXPECT_THAT(version["time"].get<std::string>(), MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
     std::vector<std::string> keys;
     for (auto& [key, value] : version.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ElementsAre("author", "changed", "id", "message", "parents", "removed", "short", "time", "tree"));
+    EXPECT_THAT(keys, ElementsAre("added", "author", "changed", "id", "message", "parents", "removed", "short", "time", "tree"));
     for (const auto& line : second.lines) EXPECT_THAT(line, MatchesRegex("ostrel: .*"));
 
     json list = run({"history", "--json"}).answer();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]["id"], version["id"]);
     EXPECT_EQ(list[0]["parents"], json::array({list[1]["id"]}));
+    // Each version counts what its own first parent lacked: all of a first version.
+    EXPECT_EQ(list[0]["added"], 1);
+    EXPECT_EQ(list[1]["added"], 2);
+    EXPECT_EQ(list[1]["changed"], 2);
+    EXPECT_EQ(run({"status", "--json"}).answer()["version"]["added"], 1);
     EXPECT_THAT(run({"history"}).out, HasSubstr("  Ana Lima  --json\n"));
     // The ref and the flag in either order make the same call.
     EXPECT_EQ(run({"history", "main", "--all"}).out, run({"history", "--all", "main"}).out);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 using nlohmann::json;
 
@@ -61,7 +62,7 @@ std::shared_ptr<const VaultGit> openVault(const Run& run) {
     return std::make_shared<VaultGit>(need(VaultGit::open(Grant::system(run.secrets))));
 }
 
-json versionOut(const Version& version) {
+json versionOut(const Version& version, std::optional<std::int64_t> added) {
     json out = {{"id", version.id},
                 {"short", version.shortID()},
                 {"message", version.message},
@@ -72,7 +73,67 @@ json versionOut(const Version& version) {
                 {"changed", version.delta.changed.size()},
                 {"removed", version.delta.removed.size()}};
     if (version.origin) out["origin"] = *version.origin;
+    if (added) out["added"] = *added;
     return out;
+}
+
+// A version's delta is against its first parent, so walking the tree of
+// first parents from each first version, one set of the paths present at
+// the version walked into answers every version in one pass over the deltas:
+// a changed path the set lacks is added. Stored versions stay as they are.
+std::map<std::string, std::int64_t> addedCounts(const versions::Project& project) {
+    std::map<std::string, std::vector<const Version*>> children;
+    std::vector<const Version*> firsts;
+    for (const auto& [id, version] : project.versions) {
+        if (version.parents.empty()) firsts.push_back(&version);
+        else children[version.parents.front()].push_back(&version);
+    }
+    std::map<std::string, std::int64_t> out;
+    std::set<std::string> present;
+    // Entering a version applies its delta; leaving it takes the delta back.
+    struct Step {
+        const Version* version;
+        bool leaving;
+        std::vector<std::string> put, taken;
+    };
+    std::vector<Step> steps;
+    for (const Version* first : firsts) steps.push_back({first, false, {}, {}});
+    while (!steps.empty()) {
+        Step step = std::move(steps.back());
+        steps.pop_back();
+        if (step.leaving) {
+            for (const auto& path : step.put) present.erase(path);
+            for (auto& path : step.taken) present.insert(std::move(path));
+            continue;
+        }
+        const Delta& delta = step.version->delta;
+        Step back{step.version, true, {}, {}};
+        std::int64_t added = 0;
+        for (const auto& entry : delta.changed)
+            if (!present.count(entry.path)) ++added;
+        for (const auto& path : delta.removed)
+            if (present.erase(path)) back.taken.push_back(path);
+        for (const auto& entry : delta.changed)
+            if (present.insert(entry.path).second) back.put.push_back(entry.path);
+        out[step.version->id] = added;
+        steps.push_back(std::move(back));
+        if (auto found = children.find(step.version->id); found != children.end())
+            for (const Version* child : found->second) steps.push_back({child, false, {}, {}});
+    }
+    return out;
+}
+
+std::optional<std::int64_t> addedCount(const versions::Project& project, const Version& version) {
+    Manifest before;
+    if (!version.parents.empty()) {
+        auto parent = project.manifest(version.parents.front());
+        if (!parent) return std::nullopt;
+        before = std::move(*parent);
+    }
+    std::int64_t added = 0;
+    for (const auto& entry : version.delta.changed)
+        if (!before.entries.count(entry.path)) ++added;
+    return added;
 }
 
 const Version* headVersion(const versions::Project& project) {

@@ -15,7 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct Run {
@@ -51,7 +54,14 @@ void emit(const nlohmann::json& answer);
 
 Author author(const Grant& grant);
 std::shared_ptr<const VaultGit> openVault(const Run& run);
-nlohmann::json versionOut(const Version& version);
+// The version object; "added", when known, counts the delta's changed files
+// its first parent lacked (they are in "changed" too, as always).
+nlohmann::json versionOut(const Version& version, std::optional<std::int64_t> added = std::nullopt);
+// That count for every version of the project whose first parent the
+// project holds (or that has none), by id.
+std::map<std::string, std::int64_t> addedCounts(const versions::Project& project);
+// The same for one version.
+std::optional<std::int64_t> addedCount(const versions::Project& project, const Version& version);
 // The project's head version, when the project holds it.
 const Version* headVersion(const versions::Project& project);
 // The path taken against `here` when relative, standardised.

@@ -101,7 +101,7 @@ int save(Run& run) {
     Author who = author(vault->grant());
     Version version = need(project.save(*message, who, std::nullopt, progress));
     if (run.args.json()) {
-        emit(versionOut(version));
+        emit(versionOut(version, addedCount(project, version)));
     } else {
         tell("Saved " + version.shortID() + " on " + project.head.branch.value_or("?") + ": " +
              std::to_string(version.delta.changed.size()) + " changed, " +
@@ -124,7 +124,7 @@ int status(Run& run) {
         for (const auto& path : state.delta.removed) removed.push_back(path);
         emit({{"project", project.repo.name},
               {"branch", project.head.branch ? json(*project.head.branch) : json(nullptr)},
-              {"version", head ? versionOut(*head) : json(nullptr)},
+              {"version", head ? versionOut(*head, addedCount(project, *head)) : json(nullptr)},
               {"changed", filesOut(state.delta, state.base)},
               {"removed", removed},
               {"clean", state.delta.isEmpty()}});
@@ -148,7 +148,11 @@ int history(Run& run) {
     auto list = need(project.history(from, run.args.flag("--all")));
     if (run.args.json()) {
         json out = json::array();
-        for (const auto& version : list) out.push_back(versionOut(version));
+        const auto added = addedCounts(project);
+        for (const auto& version : list) {
+            auto known = added.find(version.id);
+            out.push_back(versionOut(version, known == added.end() ? std::nullopt : std::optional(known->second)));
+        }
         emit(out);
     } else if (list.empty()) {
         std::cout << "No versions yet.\n";
@@ -201,7 +205,7 @@ int link(Run& run) {
     if (run.args.json()) {
         emit({{"project", project.repo.name},
               {"branch", project.head.branch ? json(*project.head.branch) : json(nullptr)},
-              {"version", head ? versionOut(*head) : json(nullptr)},
+              {"version", head ? versionOut(*head, addedCount(project, *head)) : json(nullptr)},
               {"exact", linked.exact},
               {"behind", linked.behind}});
         return 0;

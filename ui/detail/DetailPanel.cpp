@@ -47,6 +47,21 @@ DetailPanel::DetailPanel(std::string gitHubWeb, QWidget* parent) : QWidget(paren
     document_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
+    // With nothing selected the pane says what it is for, rather than
+    // standing beside the list as an empty band.
+    empty_ = new QWidget;
+    empty_->setObjectName(u"detail.empty"_s);
+    auto* emptyColumn = new QVBoxLayout(empty_);
+    emptyColumn->setContentsMargins(24, 0, 24, 0);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(new OTEmptyState(u"doc.text.magnifyingglass"_s,
+                                            QString::fromStdString(L::t("No project selected", "لم يُختر أي مشروع")),
+                                            QString::fromStdString(L::t("Pick a project in the list to see what it holds and what can safely go.",
+                                                                        "اختر مشروعًا من القائمة لترى ما فيه وما يمكن إزالته بأمان."))));
+    emptyColumn->addStretch(1);
+    column->addWidget(empty_, 1);
+    scroll_->hide();
+
     footer_ = new FilledView(OT::panel(), edgeTop);
     auto* footColumn = new QVBoxLayout(footer_);
     footColumn->setContentsMargins(14, static_cast<int>(OTSpace::m), 14, static_cast<int>(OTSpace::m));
@@ -177,6 +192,13 @@ void DetailPanel::place(QWidget* page, bool change) {
     }
     page_ = page;
     ++builds_;
+    if (scroll_->isHidden() != (page == nullptr)) {
+        scroll_->setVisible(page != nullptr);
+        empty_->setVisible(page == nullptr);
+        // The page below is sized to the scroll area's width, so it takes its
+        // place in the pane now rather than on the next turn.
+        layout()->activate();
+    }
     if (!page) return;
     const int scrolled = scroll_->verticalScrollBar()->value();
     documentColumn_->insertWidget(0, page);

@@ -127,6 +127,9 @@ public:
     // --- What is on screen, for the window and its tests.
     QWidget* page() const { return page_; }
     QScrollArea* scroll() const { return scroll_; }
+    // What the pane shows with nothing to show: a line saying to pick a
+    // project (hidden while a page is shown).
+    QWidget* emptyState() const { return empty_; }
     OTButton* footerButton() const { return footerButton_; }
     bool footerShown() const;
     OTButton* freeButton() const { return freeButton_; }
@@ -176,6 +179,7 @@ private:
     QWidget* document_ = nullptr;
     QVBoxLayout* documentColumn_ = nullptr;
     QWidget* page_ = nullptr;
+    QWidget* empty_ = nullptr;
     FilledView* footer_ = nullptr;
     OTButton* footerButton_ = nullptr;
     InkLabel* footerNote_ = nullptr;

@@ -248,11 +248,10 @@ std::function<void()> VersionsFlow::saveAction(const Project& project, OTField* 
                 }
                 const OstrelGit::Version v = *saved;
                 end.title = L::format("Saved version {v}", "حُفظت النسخة {v}", {{"v", L::name(v.shortID)}});
-                end.detail = L::format("{message} · {changed} changed, {removed} removed. It's in your Vault, sealed.",
-                                       "{message} • {changed} متغيّر، {removed} محذوف. إنها في Vault، مختومة.",
+                end.detail = L::format("{message} · {counts}. It's in your Vault, sealed.",
+                                       "{message} • {counts}. إنها في Vault، مختومة.",
                                        {{"message", L::name(v.message)},
-                                        {"changed", L::number(v.changed)},
-                                        {"removed", L::number(v.removed)}});
+                                        {"counts", L::word(OstrelGit::allThree(OstrelGit::counts(v)))}});
                 end.then = [owner, shortID = v.shortID] {
                     if (owner)
                         Toast::show(L::format("Saved version {v}. It's in your Vault, sealed.",
@@ -412,11 +411,13 @@ void VersionsFlow::fillHistory(const Project& project, const Versions& versions,
         const auto& v = versions[i];
         const bool isHere = !here.empty() && v.id == here;
         auto* message = UI::label(v.message, 13, QFont::Medium, Ink::text);
-        std::string meta = L::format("{when} · {v} · {changed} changed", "{when} • {v} • {changed} متغيّر",
+        // The version's own counts by the one rule; one with none still says "0 changed".
+        const OstrelGit::Counts own = OstrelGit::counts(v);
+        const std::string counted = own.total() > 0 ? OstrelGit::countsLine(own) : OstrelGit::changedText(0);
+        std::string meta = L::format("{when} · {v} · {counts}", "{when} • {v} • {counts}",
                                      {{"when", L::word(v.time ? shownDate(*v.time) : std::string())},
                                       {"v", L::name(v.shortID)},
-                                      {"changed", L::number(v.changed)}});
-        if (v.removed > 0) meta += L::format(", {0} removed", "، {0} محذوف", {L::number(v.removed)});
+                                      {"counts", L::word(counted)}});
         auto* metaLabel = UI::label(meta, OTType::number(11, QFont::Normal), Ink::text3);
         metaLabel->setWordWrap(false);
         message->setPrefersOneLine(true);

@@ -13,10 +13,12 @@
 #include "ui/views/Theme.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -189,9 +191,9 @@ void StorageCard::paintEvent(QPaintEvent*) {
 }
 
 StorageView::StorageView(QWidget* parent) : QWidget(parent) {
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(static_cast<int>(OTSpace::m));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 std::string StorageView::vaultPage(const std::string& website) { return website + "/vault"; }
@@ -199,62 +201,133 @@ std::string StorageView::vaultPage(const std::string& website) { return website 
 void StorageView::setVaultConnected(std::function<bool()> connected) { vaultConnected() = std::move(connected); }
 
 void StorageView::show(const StorageFacts& facts) {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
+    for (auto* card : cards_) {
+        card->hide();
+        card->deleteLater();
     }
     cards_.clear();
-    rows_.clear();
     const auto plan = StoragePlan::cards(facts, vaultConnected() && vaultConnected()());
     std::vector<QWidget*> rise;
-    for (const auto& row : StoragePlan::rows(plan.size())) {
-        auto* line = new QWidget;
-        auto* l = new QHBoxLayout(line);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(static_cast<int>(OTSpace::m));
-        for (int i : row) {
-            auto* card = new StorageCard(plan[static_cast<std::size_t>(i)]);
-            card->onButton = [this](const std::string& action) { pressed(action); };
-            // Cards side by side take the row's height: a shorter one held
-            // to its own left an empty hole under it.
-            l->addWidget(card, 1);
-            cards_.push_back(card);
-            rise.push_back(card);
-        }
-        if (row.size() == 1) l->addWidget(new QWidget, 1);
-        column_->addWidget(line);
-        rows_.push_back(l);
+    for (const auto& shown : plan) {
+        auto* card = new StorageCard(shown, this);
+        card->onButton = [this](const std::string& action) { pressed(action); };
+        cards_.push_back(card);
+        rise.push_back(card);
     }
-    column_->addStretch(1);
-    fitRows();
+    place();
+    for (auto* card : cards_) card->show();
+    updateGeometry();
     OTMotion::stagger(rise, 8, 0);
+}
+
+namespace {
+int cardHeight(const StorageCard* card, int width) {
+    return std::max(card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height(),
+                    card->minimumSizeHint().height());
+}
+}  // namespace
+
+// Two columns when each card has its room in one, else one card over the
+// other: squeezed side by side, a card's figures ran past the window's edge.
+// A card's room is the least that cuts nothing (its lines wrap), and not
+// below a width that still reads as a card rather than a column of broken
+// lines: the width a card would like kept two apart even in the window's
+// opening size. In two columns each card ends at its own height (cards
+// sharing a row's height left a hole inside the shorter one, under GitHub),
+// and the cards keep their order down each column, split between the two
+// so the page is as short as it can be: the first two cards lead, and of
+// splits as short, the one closest to taking them in turn.
+std::vector<QRect> StorageView::pack(int width) const {
+    constexpr int readable = 300;
+    const int gap = static_cast<int>(OTSpace::m);
+    int needed = 0;
+    for (const auto* card : cards_) needed = std::max({needed, readable, card->minimumSizeHint().width()});
+    std::vector<QRect> out;
+    const std::size_t n = cards_.size();
+    const bool twoColumns = n > 1 && 2 * needed + gap <= width;
+    if (!twoColumns) {
+        int y = 0;
+        for (const auto* card : cards_) {
+            const int h = cardHeight(card, width);
+            out.emplace_back(0, y, width, h);
+            y += h + gap;
+        }
+        return out;
+    }
+    const int first = (width - gap) / 2;
+    const int columnX[2] = {0, first + gap};
+    const int columnWidth[2] = {first, width - gap - first};
+    std::vector<int> heights[2];
+    for (int c : {0, 1})
+        for (const auto* card : cards_) heights[c].push_back(cardHeight(card, columnWidth[c]));
+    // Bit i set: card i in the second column. The first two cards head the
+    // two columns; a page has a handful of cards, so every split is tried.
+    auto tall = [&](unsigned split) {
+        int bottom[2] = {0, 0};
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = (split >> i) & 1u;
+            bottom[c] += heights[c][i] + (bottom[c] > 0 ? gap : 0);
+        }
+        return std::max(bottom[0], bottom[1]);
+    };
+    auto outOfTurn = [&](unsigned split) {
+        int count = 0;
+        for (std::size_t i = 0; i < n; ++i) count += static_cast<int>(((split >> i) & 1u) != (i & 1u));
+        return count;
+    };
+    unsigned best = 0;
+    for (std::size_t i = 0; i < n; ++i) best |= static_cast<unsigned>(i & 1u) << i;  // in turn
+    if (n <= 12) {
+        for (unsigned split = 2; split < (1u << n); split += 4) {
+            const int a = tall(split), b = tall(best);
+            if (a < b || (a == b && outOfTurn(split) < outOfTurn(best))) best = split;
+        }
+    }
+    int bottom[2] = {0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = static_cast<int>((best >> i) & 1u);
+        out.emplace_back(columnX[c], bottom[c], columnWidth[c], heights[c][i]);
+        bottom[c] += heights[c][i] + gap;
+    }
+    return out;
+}
+
+int StorageView::heightForWidth(int width) const {
+    int bottom = 0;
+    for (const QRect& r : pack(width)) bottom = std::max(bottom, r.bottom() + 1);
+    return bottom;
+}
+
+QSize StorageView::sizeHint() const {
+    const int w = width() > 0 ? width() : 680;
+    return {w, heightForWidth(w)};
+}
+
+QSize StorageView::minimumSizeHint() const {
+    int w = 0;
+    for (const auto* card : cards_) w = std::max(w, card->minimumSizeHint().width());
+    return {w, 0};
+}
+
+void StorageView::place() {
+    const auto where = pack(width());
+    for (std::size_t i = 0; i < cards_.size(); ++i)
+        cards_[i]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), where[i]));
 }
 
 void StorageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fitRows();
+    place();
 }
 
-// Two cards side by side when both have their room, else one over the
-// other: squeezed side by side, a card's figures ran past the window's edge.
-// Their room is the least that cuts nothing (their lines wrap), and not
-// below a width that still reads as a card rather than a column of broken
-// lines: the width they would like kept two cards apart even in the
-// window's opening size.
-void StorageView::fitRows() {
-    constexpr int readable = 300;
-    for (QBoxLayout* row : rows_) {
-        int needed = 0;
-        int cards = 0;
-        for (int i = 0; i < row->count(); ++i)
-            if (auto* card = qobject_cast<StorageCard*>(row->itemAt(i)->widget())) {
-                needed += std::max(readable, card->minimumSizeHint().width());
-                ++cards;
-            }
-        needed += std::max(0, cards - 1) * row->spacing();
-        const auto direction = cards > 1 && needed > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (row->direction() != direction) row->setDirection(direction);
+// A card whose text changed size (its fonts came with the style) asks its
+// parent to lay out again; the page has no layout, so it does that here.
+bool StorageView::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        place();
+        updateGeometry();
     }
+    return QWidget::event(event);
 }
 
 void StorageView::pressed(const std::string& action) {

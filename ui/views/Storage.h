@@ -1,7 +1,8 @@
 #pragma once
-// The storage page: cards two to a row telling where code and its clutter
-// take space (this computer, GitHub, cloud drives, Docker, the vault), built
-// from a StorageFacts value through the plain rules of StoragePlan.
+// The storage page: cards telling where code and its clutter take space (this
+// computer, GitHub, cloud drives, Docker, the vault), built from a
+// StorageFacts value through the plain rules of StoragePlan, packed in two
+// columns where they have the room and one over the other where not.
 
 #include "ui/views/rules/StorageFacts.h"
 #include "ui/views/rules/StoragePlan.h"
@@ -28,7 +29,6 @@ private:
     bool highlight_;
 };
 
-class QBoxLayout;
 class QResizeEvent;
 
 class StorageView : public QWidget {
@@ -47,13 +47,22 @@ public:
     // Whether the vault counts as connected; the vault client sets it.
     static void setVaultConnected(std::function<bool()> connected);
 
+    // The page's height follows its width: the cards' text wraps, and the
+    // cards go one over the other when two columns lack the room.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void pressed(const std::string& action);
-    void fitRows();
-    QVBoxLayout* column_;
+    // Where each card goes on a page `width` wide, in cards_ order, before
+    // mirroring.
+    std::vector<QRect> pack(int width) const;
+    void place();
     std::vector<StorageCard*> cards_;
-    std::vector<QBoxLayout*> rows_;  // each row of cards, side by side or stacked
 };

@@ -206,9 +206,28 @@ protected:
 private:
     static constexpr int pad = 10, chevron = 8, gap = 5;
 
+    // Only blank room below what is drawn (a page's bottom margin, the
+    // stretch under its last section) is no "more": the pill sat over the
+    // last row in view until the page was scrolled those few pixels.
+    // Whatever has a class of its own draws something; a plain widget only
+    // holds others.
+    int contentBottom(const QWidget* page) const {
+        int bottom = 0;
+        for (const QWidget* w : page->findChildren<QWidget*>()) {
+            if (w->metaObject() == &QWidget::staticMetaObject || !w->isVisibleTo(page)) continue;
+            bottom = std::max(bottom, w->mapTo(page, QPoint(0, w->height())).y());
+        }
+        return bottom;
+    }
+
     void follow() {
         const auto* bar = area_->verticalScrollBar();
-        const bool more = bar->maximum() > 0 && bar->value() < bar->maximum();
+        bool more = bar->maximum() > 0 && bar->value() < bar->maximum();
+        // Worth a look only near the end, where the blank can be all that is left.
+        auto* scroll = qobject_cast<QScrollArea*>(area_);
+        const QWidget* page = scroll ? scroll->widget() : nullptr;
+        if (more && page && bar->maximum() - bar->value() < area_->viewport()->height())
+            more = contentBottom(page) - bar->value() > area_->viewport()->height();
         const QRect seen = area_->viewport()->geometry();
         const QSize size = sizeHint();
         setGeometry(seen.center().x() - size.width() / 2, seen.bottom() - size.height() - 6, size.width(), size.height());

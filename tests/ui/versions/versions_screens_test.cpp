@@ -135,7 +135,7 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("Saved version ")) << dialogText();
-    EXPECT_TRUE(dialogSays("Second   try · 1 changed, 0 removed. It's in your Vault, sealed.")) << dialogText();
+    EXPECT_TRUE(dialogSays("Second   try · 1 changed, 0 added, 0 removed. It's in your Vault, sealed.")) << dialogText();
     EXPECT_NE(Toast::shownText().toStdString().find("It's in your Vault, sealed."), std::string::npos);
     auto history = tool.history(p.url);
     ASSERT_TRUE(history);
@@ -530,6 +530,25 @@ TEST_F(VersionsScreens, EveryScreenCountsAnEditedAndANewFileAlike) {
     EXPECT_TRUE(dialogSays("1 changed, 1 added, 0 removed since version " + first->shortID + ".")) << dialogText();
     EXPECT_TRUE(dialogSays("tokens.js | changed")) << dialogText();
     EXPECT_TRUE(dialogSays("radius.js | added")) << dialogText();
+    main->dialogs().modal()->closeModal();
+    ASSERT_TRUE(waitFor([&] { return main->dialogs().modal() == nullptr; }));
+
+    // Saved: the result counts them alike, and so does History's line for
+    // each version, the first one's files all added.
+    main->versions().saveVersion(site);
+    ASSERT_NE(dialogButton<OTField>(u"versions.note"_s), nullptr) << dialogText();
+    dialogButton<OTField>(u"versions.note"_s)->setText(u"second"_s);
+    main->dialogs().pressPrimary();
+    ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
+    EXPECT_TRUE(dialogSays("second · 1 changed, 1 added, 0 removed. It's in your Vault, sealed.")) << dialogText();
+    main->dialogs().modal()->closeModal();
+    ASSERT_TRUE(waitFor([&] { return main->dialogs().modal() == nullptr; }));
+    auto saved = tool.history(folder);
+    ASSERT_TRUE(saved && saved->size() == 2u);
+    main->versions().showHistory(site);
+    ASSERT_TRUE(waitFor([&] { return dialogSays("History of site") && dialogSays("second"); })) << dialogText();
+    EXPECT_TRUE(dialogSays(saved->front().shortID + " · 1 changed · 1 added |")) << dialogText();
+    EXPECT_TRUE(dialogSays(first->shortID + " · 2 added |")) << dialogText();
 }
 
 class MoveFromGitHub : public VersionsScreens {

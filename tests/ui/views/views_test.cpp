@@ -32,6 +32,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -622,8 +624,9 @@ TEST_F(ViewsTest, StorageCardsStackWhenTheyHaveNoRoomSideBySide) {
         for (int width : {1000, 680, 480}) {
             SCOPED_TRACE((arabic ? "Arabic at " : "English at ") + std::to_string(width));
             StorageView page;
-            page.resize(width, 900);
             page.show(f);
+            // As tall as it asks at that width, as the scrolling page makes it.
+            page.resize(width, page.heightForWidth(width));
             page.QWidget::show();
             QApplication::processEvents();
             ASSERT_GE(page.cards().size(), 2u);
@@ -637,37 +640,95 @@ TEST_F(ViewsTest, StorageCardsStackWhenTheyHaveNoRoomSideBySide) {
     }
 }
 
-// Two cards side by side end on one line: a shorter card beside a taller
-// one left an empty hole under it (the GitHub card at the widest window).
-TEST_F(ViewsTest, StorageCardsSideBySideEndOnOneLine) {
+// Cards end at their own height, packed in their columns: cards sharing a
+// row's height left a hole inside the shorter one (~186 px under GitHub in
+// the widest window). Each card's top is the page's or the card above it in
+// its column; the page is as tall as its tallest column; and the first card
+// sits at the reading side, the leading one in Arabic.
+TEST_F(ViewsTest, StorageCardsEndAtTheirOwnHeightPackedInColumns) {
     StorageFacts f;
     f.diskTotal = 270'550'000'000;
     f.diskFree = 66'380'000'000;
     f.projects = 6'140'000'000;
     f.docker = 17'200'000'000;
+    f.inTrash = 2'280'000'000;
     f.gitHub = GitHub::Account{.login = "northwind", .plan = std::string("free")};
     f.gitHubRepos = 5;
-    f.vaultInstalled = true;
-    for (bool arabic : {false, true}) {
-        SCOPED_TRACE(arabic ? "Arabic" : "English");
-        L::ScopedLanguageForTesting language(arabic);
-        StorageView page;
-        page.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        page.resize(1300, 1400);
-        page.show(f);
-        page.QWidget::show();
-        QApplication::processEvents();
-        int pairs = 0;
-        const auto& cards = page.cards();
-        for (std::size_t a = 0; a < cards.size(); ++a)
-            for (std::size_t b = a + 1; b < cards.size(); ++b) {
-                const QRect ra(cards[a]->mapTo(&page, QPoint(0, 0)), cards[a]->size());
-                const QRect rb(cards[b]->mapTo(&page, QPoint(0, 0)), cards[b]->size());
-                if (ra.top() != rb.top()) continue;
-                ++pairs;
-                EXPECT_EQ(ra.bottom(), rb.bottom()) << a << " and " << b;
+    f.vaultInstalled = false;
+    for (bool arabic : {false, true})
+        for (int width : {1150, 680}) {
+            SCOPED_TRACE((arabic ? "Arabic at " : "English at ") + std::to_string(width));
+            L::ScopedLanguageForTesting language(arabic);
+            StorageView page;
+            page.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            page.show(f);
+            page.resize(width, page.heightForWidth(width));
+            page.QWidget::show();
+            QApplication::processEvents();
+            const auto& cards = page.cards();
+            ASSERT_EQ(cards.size(), 4u);
+            const int gap = static_cast<int>(OTSpace::m);
+            int bottom = 0;
+            for (std::size_t i = 0; i < cards.size(); ++i) {
+                const QRect r(cards[i]->mapTo(&page, QPoint(0, 0)), cards[i]->size());
+                EXPECT_TRUE(page.rect().contains(r)) << i;
+                EXPECT_EQ(r.height(), cards[i]->heightForWidth(r.width())) << "card " << i << " is not at its own height";
+                bottom = std::max(bottom, r.bottom() + 1);
+                if (r.top() == 0) continue;
+                bool under = false;
+                for (std::size_t j = 0; j < cards.size(); ++j) {
+                    const QRect above(cards[j]->mapTo(&page, QPoint(0, 0)), cards[j]->size());
+                    if (j != i && above.left() == r.left() && above.bottom() + 1 + gap == r.top()) under = true;
+                }
+                EXPECT_TRUE(under) << "a hole above card " << i << " at " << r.top();
             }
-        EXPECT_GE(pairs, 1);
+            EXPECT_EQ(page.height(), bottom);
+            const int x0 = cards[0]->x(), x1 = cards[1]->x();
+            EXPECT_EQ(cards[0]->y(), cards[1]->y());  // side by side at both widths
+            EXPECT_TRUE(arabic ? x0 > x1 : x0 < x1);
+        }
+}
+
+// On its scrolling page, as the window holds it, every card can be scrolled
+// to whole: the vault card was cut under the "more below" cue in the
+// smallest window, and in Arabic at the opening size, because the page was
+// measured at one arrangement of its cards and laid out at another.
+TEST_F(ViewsTest, StorageCardsCanBeScrolledToWhole) {
+    StorageFacts f;
+    f.diskTotal = 270'550'000'000;
+    f.diskFree = 69'660'000'000;
+    f.projects = 6'140'000'000;
+    f.docker = 17'200'000'000;
+    f.inTrash = 2'280'000'000;
+    f.gitHub = GitHub::Account{.login = "northwind", .plan = std::string("free")};
+    f.gitHubRepos = 5;
+    const struct {
+        const char* name;
+        bool arabic;
+        QSize view;
+    } rows[] = {{"English, smallest window", false, {860, 625}},
+                {"Arabic, smallest window", true, {860, 625}},
+                {"Arabic, opening size", true, {1080, 766}},
+                {"English, widest window", false, {1360, 906}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        L::ScopedLanguageForTesting language(row.arabic);
+        auto* page = new StorageView;
+        auto* holder = new QWidget;
+        auto* pad = new QVBoxLayout(holder);
+        pad->setContentsMargins(24, 20, 24, 20);
+        pad->addWidget(page);
+        std::unique_ptr<QScrollArea> area(UI::scrollingPage(holder));
+        area->setLayoutDirection(row.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        area->resize(row.view);
+        area->show();
+        page->show(f);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        ASSERT_EQ(page->cards().size(), 4u);
+        const QStringList faults = testing_support::hiddenBeyondScrolling(area.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u"\n"_s).toStdString();
+        for (auto* card : page->cards())
+            EXPECT_GE(card->height(), card->heightForWidth(card->width())) << card->accessibleName().toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 // is cut without its whole text in a tooltip, and two labels drawn over each
 // other. For checks of whole windows and dialogs at their smallest.
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
 #include <QImage>
@@ -75,6 +76,29 @@ inline QStringList readingFaults(QWidget* window) {
             if (shown[a].where.adjusted(1, 1, -1, -1).intersects(shown[b].where.adjusted(1, 1, -1, -1)))
                 faults << QStringLiteral("over each other: \u201C") + shown[a].text + QStringLiteral("\u201D, \u201C") + shown[b].text + QStringLiteral("\u201D");
         }
+    return faults;
+}
+
+// Text and buttons of a scrolled page that scrolling can never bring whole
+// into view: cut by a widget between them and the page (a card laid out
+// shorter than its contents, a page shorter than its cards). Being out of
+// the view is no fault here; that is what the scrolling is for.
+inline QStringList hiddenBeyondScrolling(QAbstractScrollArea* area) {
+    QStringList faults;
+    QWidget* viewport = area->viewport();
+    for (QWidget* w : viewport->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if ((!label || label->text().isEmpty()) && !button) continue;
+        if (!w->isVisibleTo(viewport)) continue;
+        for (QWidget* holder = w->parentWidget(); holder && holder != viewport; holder = holder->parentWidget()) {
+            const QRect inHolder(w->mapTo(holder, QPoint(0, 0)), w->size());
+            if (holder->rect().contains(inHolder)) continue;
+            faults << QStringLiteral("beyond reach: \u201C") + (label ? label->text() : button->text()) +
+                          QStringLiteral("\u201D in ") + QString::fromLatin1(holder->metaObject()->className());
+            break;
+        }
+    }
     return faults;
 }
 

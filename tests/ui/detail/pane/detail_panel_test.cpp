@@ -11,6 +11,7 @@
 #include "testing/Seams.h"
 #include "projects/Bytes.h"
 #include "ui/kit/Kit.h"
+#include "ui/views/MoreBelow.h"
 #include "ui/views/Tips.h"
 #include "ui/views/Toast.h"
 
@@ -237,6 +238,38 @@ TEST_F(DetailPanelTest, ARebuildOfTheSameProjectKeepsChoicesAndScrollAChangeStar
     QApplication::processEvents();
     EXPECT_EQ(pane.scroll()->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(folderBox(pane.page(), "/h/dev/other/.next")->isChecked());
+}
+
+// The "more below" pill shows only while text is below the fold: with the
+// page's last row in view and only its bottom margin below, the pill sat
+// over that row until the page was scrolled. At every pane height where the
+// page's end crosses the fold, a shown pill has text hidden under the fold.
+TEST_F(DetailPanelTest, TheMoreBelowPillNeverCoversTheLastRowInView) {
+    showShop();
+    QWidget* viewport = pane.scroll()->viewport();
+    auto* pill = pane.scroll()->findChild<QWidget*>(QString::fromLatin1(UI::moreBelowID));
+    ASSERT_TRUE(pill);
+    const int pageHeight = pane.page()->height();
+    int shown = 0, checked = 0;
+    for (int height = pageHeight - 200; height <= pageHeight + 200; height += 3) {
+        pane.resize(350, height);
+        QApplication::processEvents();
+        pane.scroll()->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        int lowest = 0;
+        for (QWidget* w : pane.page()->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(w);
+            if ((!label || label->text().isEmpty()) && !qobject_cast<QAbstractButton*>(w)) continue;
+            if (!w->isVisibleTo(pane.page())) continue;
+            lowest = std::max(lowest, w->mapTo(viewport, QPoint(0, w->height())).y());
+        }
+        ++checked;
+        if (!pill->isVisible()) continue;
+        ++shown;
+        EXPECT_GT(lowest, viewport->height()) << "the pill shows with every row in view at a pane " << height << " high";
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(checked, shown);
 }
 
 TEST_F(DetailPanelTest, OnlyAWidthChangeOfMoreThan24PointsRebuilds) {

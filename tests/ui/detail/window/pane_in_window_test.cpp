@@ -9,6 +9,8 @@
 #include "config/AppConfig.h"
 #include "language/PathText.h"
 #include "ui/detail/DetailPanel.h"
+#include "ui/kit/OTWindow.h"
+#include "language/L.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,50 @@ TEST_F(PaneInTheWindow, FollowsTheSelectionAndFillsInTheReportWhenItArrives) {
     EXPECT_FALSE(pane->project());
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->width(), width);
+}
+
+// With nothing selected, at the smallest window in either language, the
+// pane's column says to pick a project in the kit's empty-state look, in the
+// middle of its room, rather than standing as an empty band; a selection
+// takes its place and leaving it brings it back.
+TEST_F(PaneInTheWindow, WithNothingSelectedItSaysToPickAProject) {
+    const struct {
+        bool arabic;
+        const char* title;
+    } rows[] = {{false, "No project selected"}, {true, "لم يُختر أي مشروع"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(row.arabic);
+        QApplication::setLayoutDirection(row.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        MainWindowController main(testing_support::sandboxSources(*sandbox, true));
+        main.window()->show();
+        main.window()->resize(main.window()->minimumSize());
+        scanAndSettle(main);
+        DetailPanel* pane = main.detail();
+        main.select(std::nullopt);
+        QApplication::processEvents();
+        ASSERT_TRUE(pane->isVisible());
+        QWidget* empty = pane->emptyState();
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->isVisibleTo(main.window()));
+        auto* state = empty->findChild<OTEmptyState*>();
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->heading()->text().toStdString(), row.title);
+        EXPECT_FALSE(state->body()->text().isEmpty());
+        // Whole, and in the middle of the pane's height.
+        const QRect where(state->mapTo(pane, QPoint(0, 0)), state->size());
+        EXPECT_TRUE(pane->rect().contains(where));
+        EXPECT_NEAR(where.center().y(), pane->height() / 2, pane->height() / 6);
+        EXPECT_NEAR(where.center().x(), pane->width() / 2, 2);
+        main.selectNamed("storefront-web");
+        QApplication::processEvents();
+        EXPECT_FALSE(empty->isVisibleTo(main.window()));
+        EXPECT_TRUE(pane->scroll()->isVisibleTo(main.window()));
+        main.select(std::nullopt);
+        QApplication::processEvents();
+        EXPECT_TRUE(empty->isVisibleTo(main.window()));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 }  // namespace

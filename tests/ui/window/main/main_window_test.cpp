@@ -647,6 +647,41 @@ TEST_F(MainWindowOnTheDemo, TheStorageAndTrashPlacesTakeTheDetailPanesRoom) {
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
+// Every storage card is whole on its page: where the page is taller than
+// the window it scrolls to each card's end, and no card is laid out shorter
+// than its contents (the vault card was cut at the smallest window, and in
+// Arabic at the opening size, under the "more below" cue).
+TEST_F(MainWindowOnTheDemo, EveryStorageCardCanBeReadWhole) {
+    const struct {
+        const char* name;
+        bool arabic;
+        QSize size;
+    } cases[] = {{"English, smallest", false, {1100, 720}},
+                 {"Arabic, smallest", true, {1100, 720}},
+                 {"Arabic, opening size", true, MainWindowController::startSize()},
+                 {"English, widest", false, {1600, 1000}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        L::ScopedLanguageForTesting language(c.arabic);
+        QApplication::setLayoutDirection(c.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        MainWindowController main(demoSources());
+        main.window()->resize(c.size);
+        main.showWindow();
+        scan(main);
+        main.showSection(Sidebar::Section::storage);
+        QTest::qWait(50);
+        QAbstractScrollArea* area = nullptr;
+        for (QWidget* w = main.storageView(); w && !area; w = w->parentWidget()) area = qobject_cast<QAbstractScrollArea*>(w);
+        ASSERT_NE(area, nullptr);
+        ASSERT_GE(main.storageView()->cards().size(), 3u);
+        const QStringList faults = testing_support::hiddenBeyondScrolling(area);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u"\n"_s).toStdString();
+        for (auto* card : main.storageView()->cards())
+            EXPECT_GE(card->height(), card->heightForWidth(card->width())) << card->accessibleName().toStdString();
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(MainWindowOnTheDemo, AnEmptyListShowsItsPlaceholderInTheMiddleOfTheList) {
     testing_support::TempDir nothing;
     struct Case {
