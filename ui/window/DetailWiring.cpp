@@ -6,6 +6,8 @@
 #include "ui/window/MainWindowController.h"
 #include "ui/window/SafekeepingFlow.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/TidyFlow.h"
+#include "ui/window/ScanRunner.h"
 
 #include "ui/versions/VersionsFlow.h"
 #include "ui/dialogs/DialogHost.h"
@@ -47,7 +49,7 @@ DetailPanel* MainWindowController::buildDetail() {
         if (self) self->safekeeping_->backUpProjects({project.url});
     };
     detail_->onDoAll = [self](const std::vector<PlanStep>& steps, const Project& project) {
-        if (self) self->confirmDoAll(project.url, steps);
+        if (self) self->tidy_->confirmDoAll(project.url, steps);
     };
     detail_->versionsInstalled = [tool = sources_.versions] { return tool.isInstalled(); };
     detail_->onHistory = [self](const Project& project) {
@@ -72,37 +74,13 @@ DetailPanel* MainWindowController::buildDetail() {
         if (self) self->versions_->connectGitPressed();
     };
     detail_->onWhySafe = [self] {
-        if (self) self->whySafePressed();
+        if (self) self->tidy_->whySafe();
     };
     return detail_;
 }
 
-void MainWindowController::whySafePressed() {
-    auto* body = new DialogBody;
-    const std::vector<Dialog::Item> rows{
-        {L::t("The live site", "الموقع المنشور"), L::t("Never sent online by these steps", "لا تنشر هذه الخطوات شيئًا إليه"),
-         L::t("Never touched", "لا يُمس")},
-        {L::t("Your commits", "إيداعاتك"), L::t("Saved online before anything else", "تُحفظ على الإنترنت قبل أي شيء آخر"),
-         L::t("Saved first", "تُحفظ أولًا")},
-        {L::t("Removed folders", "المجلدات المزالة"), L::t("Spare copies and downloads", "النسخ الزائدة والتنزيلات"),
-         L::t("Trash, with Undo", "سلة المهملات، مع التراجع")},
-        {L::t("Files not in Git", "الملفات خارج Git"), L::t("Notes, screenshots and the like", "الملاحظات ولقطات الشاشة وما شابه"),
-         L::t("Left alone", "تبقى كما هي")},
-    };
-    body->set({Dialog::heading(L::t("Why it's safe", "لماذا هذا آمن"),
-                               L::t("Ostrel Zoru only does what can't lose your work, in an order that keeps it that way.",
-                                    "لا يفعل Ostrel Zoru إلا ما لا يُضيّع عملك، وبترتيب يُبقيه كذلك."),
-                               560, QStringLiteral("checkmark.shield")),
-               Dialog::itemList(rows, 4), Dialog::buttons({Dialog::closeButton(L::t("Got it", "فهمت"), true)})});
-    Modal* modal = host_->present(body, 560);
-    QPointer<Modal> weakModal(modal);
-    host_->setPrimary(modal, [weakModal] {
-        if (weakModal) weakModal->closeModal();
-    });
-}
-
 void MainWindowController::showDetail() {
-    if (!detail_ || holdDetail_) return;
+    if (!detail_ || (scan_ && scan_->holdsPane())) return;
     // The Storage and Trash places select nothing: the pane gives them its
     // room rather than standing beside them as an empty column.
     const bool place = model_.section() == Sidebar::Section::storage || model_.section() == Sidebar::Section::trash;

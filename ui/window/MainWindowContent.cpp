@@ -4,6 +4,7 @@
 
 #include "ui/window/MainWindowController.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/TrashFlow.h"
 #include "ui/window/ScanPage.h"
 
 #include "config/AppConfig.h"
@@ -117,7 +118,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
         if (self) self->freeUp_->confirmDeleteForGood(items);
     };
     trashView_->onPutBack = [self](TrashItem item) {
-        if (self) self->putBack(item);
+        if (self) self->trash_->putBack(item);
     };
     auto* trashHolder = new QWidget;
     auto* trashPad = new QVBoxLayout(trashHolder);
