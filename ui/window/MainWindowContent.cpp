@@ -4,6 +4,7 @@
 
 #include "ui/window/MainWindowController.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/PanePresenter.h"
 #include "ui/window/TrashFlow.h"
 #include "ui/window/ScanPage.h"
 
@@ -140,7 +141,9 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     dashboardRow->setContentsMargins(0, 0, 0, 0);
     dashboardRow->setSpacing(0);
     dashboardRow->addWidget(dashboard_, 1);
-    dashboardRow->addWidget(buildDetail());
+    pane_ = std::make_unique<PanePresenter>(model_, sources_);
+    detail_ = pane_->pane();
+    dashboardRow->addWidget(detail_);
     pages_->addWidget(dashboardPage);
     pages_->setCurrentIndex(0);
     row->addWidget(pages_, 1);

@@ -17,6 +17,7 @@
 #include "ui/window/GitHubFlow.h"
 #include "ui/window/TrashFlow.h"
 #include "ui/window/ScanRunner.h"
+#include "ui/window/PanePresenter.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/kit/Background.h"
@@ -111,6 +112,8 @@ MainWindowController::MainWindowController(WindowSources sources)
         model_, *host_, sources_, flowWindow(), [self = QPointer<MainWindowController>(this)](auto status, const Project& project, bool linkable) {
             if (self && self->detail_) self->detail_->showVersions(std::move(status), project, linkable);
         });
+    pane_->reach({freeUp_.get(), safekeeping_.get(), tidy_.get(), versions_.get()});
+    pane_->holdWhile([this] { return scan_->holdsPane(); });
     scan_->readDisk();
     // The icon buttons, icons and dots say their names as tooltips, also in
     // rows, pages and dialogs made later.
@@ -137,8 +140,8 @@ ScanRunner::Around MainWindowController::scanAround() {
     };
     around.applying = [this] { versions_->forgetVaultProjects(); };
     around.paneFollows = [this] {
-        showDetail();
-        if (detail_) Tips::fill(detail_);
+        pane_->show();
+        Tips::fill(detail_);
     };
     around.applied = [this] { gitHub_->load(); };
     // A copy: the hook may replace itself (demo mode's one-time hook).

@@ -69,6 +69,7 @@ class TidyFlow;
 class GitHubFlow;
 class TrashFlow;
 class ScanRunner;
+class PanePresenter;
 class VersionsFlow;
 class QMenuBar;
 class QScrollArea;
@@ -233,10 +234,6 @@ private:
     QWidget* content_ = nullptr;
 
     std::stop_source stopSource_;
-    void readReport(const Project& project);
-    DetailPanel* buildDetail();
-    void showDetail();  // the selected project or repository in the pane, or no pane
-    bool showRepoDetail();
     void rowAction(const std::string& key, const Project& project);
     void showEmptyState(const std::optional<ProjectList::EmptyState>& empty, bool animated);
     SidebarView* sidebar_ = nullptr;
@@ -261,6 +258,7 @@ private:
     // Last, so they go first: the flows hold the model and the sources.
     std::unique_ptr<DialogHost> host_;  // made with the window's root
     std::unique_ptr<ScanRunner> scan_;
+    std::unique_ptr<PanePresenter> pane_;  // the detail pane's
     std::unique_ptr<FreeUpFlow> freeUp_;
     std::unique_ptr<SafekeepingFlow> safekeeping_;
     std::unique_ptr<RestoreFlow> restore_;
