@@ -1,18 +1,19 @@
 #pragma once
 // The app's one main window: it wires the model (WindowModel, what the window
 // shows), the views that own their widgets (TopBar, DashboardView, the
-// sidebar, the list, the detail pane), the dialog host and the action flows
-// (freeing up, safekeeping, restoring, the versions screens), and the hooks
-// the app shell listens through, with the sources app/ hands in (this
-// computer's or demo mode's). It keeps navigation: the scan cycle, the list,
-// the selection and the places. Confined to the GUI thread; slow work runs on
-// the thread pool and comes back through Background::run (ui/kit/Background.h).
-// Long work takes the window's stop token: closing the window asks it to
-// stop, and a stopped result is dropped rather than shown.
+// sidebar, the list, the detail pane and its presenter), the dialog host, the
+// scan's runner and the action flows (freeing up, safekeeping, restoring,
+// the versions screens, "Do all", Undo and the Trash place, GitHub), and the
+// hooks the app shell listens through, with the sources app/ hands in (this
+// computer's or demo mode's). It keeps navigation: the list, the selection
+// and the places. Confined to the GUI thread; slow work runs on the thread
+// pool and comes back through Background::run (ui/kit/Background.h). Long
+// work takes the window's stop token: closing the window asks it to stop,
+// and a stopped result is dropped rather than shown.
 //
 // The class is spread over files by topic: this frame (window, top bar, the
-// flows' wiring) and one file per area of the window (scan cycle, dashboard,
-// list, detail pane, Trash place).
+// flows' wiring) and one file per area of the window (dashboard, list,
+// selection, storage facts).
 
 #include "cleanup/Docker.h"
 #include "cleanup/Journal.h"
@@ -146,7 +147,7 @@ public:
     // The scan's life (scanning, applying, measuring, re-reading).
     ScanRunner& scan() const { return *scan_; }
 
-    // --- Scan cycle, dashboard, list and facts ---
+    // --- Dashboard, list and places ---
     using Filter = ProjectList::Filter;
     // The projects, then the Xcode build data and the download caches entries:
     // the catalog's, as a copy (an action may replace the catalog meanwhile).
@@ -164,8 +165,6 @@ public:
     void setFilter(std::optional<Filter> filter);
     void showSection(Sidebar::Section section);
     void showFolder(const std::string& path);
-    // A result made elsewhere (a benchmark, a test), shown at once.
-    void load(Scan::Outcome scanned);
 
     // The views, for the demo pictures and the window's tests.
     TopBar* topBar() const { return topBar_; }
