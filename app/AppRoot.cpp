@@ -19,7 +19,12 @@
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/kit/Background.h"
+#include "ui/window/FreeUpFlow.h"
+#include "ui/window/GitHubFlow.h"
 #include "ui/window/MainWindowController.h"
+#include "ui/window/RestoreFlow.h"
+#include "ui/window/SafekeepingFlow.h"
+#include "ui/window/TrashFlow.h"
 #include "vault/VaultConnection.h"
 
 #include <QAction>
@@ -295,8 +300,8 @@ bool AppRoot::runDemoIfAsked() {
     return true;
 }
 
-void AppRoot::startScan() { main_->startScan(); }
-void AppRoot::offerRestoreIfNew() { main_->offerRestoreIfNew(); }
+void AppRoot::startScan() { main_->scan().start(); }
+void AppRoot::offerRestoreIfNew() { main_->restore().offerIfNew(); }
 
 // --- Links ---
 
@@ -305,8 +310,15 @@ void AppRoot::showMainWindow() {
     activate();
 }
 
-void AppRoot::vaultConnected() { main_->vaultConnected(); }
-void AppRoot::backUpUnpushed() { main_->backUpUnpushed(); }
+// The vault app granted access: a waiting move goes on, sync starts and the
+// restore offer follows.
+void AppRoot::vaultConnected() {
+    main_->showWindow();
+    main_->freeUp().vaultConnected();
+    if (sync_) sync_->start(vault_.get());
+    main_->restore().offerIfNew();
+}
+void AppRoot::backUpUnpushed() { main_->safekeeping().backUpUnpushed(); }
 
 void AppRoot::openSettings() {
     if (!settings_) {
@@ -325,7 +337,7 @@ void AppRoot::openSettings() {
             int notHere = 0;
             for (const auto& repo : chosen)
                 if (!GitHub::isCloned(repo, main_->model().result().projects)) ++notHere;
-            main_->showGitHubChosen(chosen, notHere);
+            main_->gitHub().showChosen(chosen, notHere);
         };
         hooks.open = [](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); };
         hooks.home = platform::places::home();
@@ -359,10 +371,10 @@ void AppRoot::perform(shell::MenuAction action) {
     case A::contact: contact(); break;
     case A::hide: OTMainMenu::perform(OTMainMenu::Standard::hide); break;
     case A::quit: QApplication::quit(); break;
-    case A::addFolder: main_->addFolderPressed(); break;
-    case A::rescan: main_->rescanPressed(); break;
-    case A::freeUp: main_->freeAllPressed(); break;
-    case A::backUp: main_->backUpAllPressed(); break;
+    case A::addFolder: main_->scan().chooseFolders(); break;
+    case A::rescan: main_->scan().start(); break;
+    case A::freeUp: main_->freeUp().freeAll(); break;
+    case A::backUp: main_->safekeeping().backUpAll(); break;
     case A::closeWindow: OTMainMenu::perform(OTMainMenu::Standard::close); break;
     case A::undo: undo(); break;
     case A::cut: OTMainMenu::perform(OTMainMenu::Standard::cut); break;
@@ -377,7 +389,7 @@ void AppRoot::perform(shell::MenuAction action) {
 
 void AppRoot::undo() {
     if (undoFocusedText()) return;
-    main_->undoPressed();
+    main_->trash().undo();
 }
 
 void AppRoot::contact() {

@@ -26,7 +26,9 @@
 #include "ui/window/MainWindowController.h"
 #include "ui/window/RestoreFlow.h"
 #include "ui/window/SafekeepingFlow.h"
+#include "ui/window/TrashFlow.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/GitHubFlow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -146,7 +148,7 @@ void DemoScript::sandboxReady() {
         self->main_->setOnScanned(nullptr);
         self->firstScanDone();
     });
-    main_->sourcesReady();
+    main_->scan().sourcesReady();
 }
 
 void DemoScript::firstScanDone() {
@@ -277,21 +279,21 @@ std::vector<DemoScript::Step> DemoScript::tour() {
          settled},
         {1.2, shoot("archive-unpushed-warning")},
         {0.2, closeDialog, noDialog},
-        {0.6, [m] { m->freeAllPressed(); }, settled},
+        {0.6, [m] { m->freeUp().freeAll(); }, settled},
         {1.2, shoot("free-up")},
         {0.2, pressPrimary, settled, 120},
         {2.4, shoot("freed")},
         {0.2, closeDialog, noDialog},
         {1.4, shoot("after-freeing")},
-        {0.2, [m] { m->backUpAllPressed(); }, settled},
+        {0.2, [m] { m->safekeeping().backUpAll(); }, settled},
         {1.2, shoot("back-up")},
         {0.2, pressPrimary, settled, 120},
         {4.0, shoot("backed-up")},
         {0.2, closeDialog, noDialog},
-        {0.4, [m] { m->undoPressed(); }, noDialog},
+        {0.4, [m] { m->trash().undo(); }, noDialog},
         {2.6, shoot("undo")},
         // The Trash place, and Docker's leftovers.
-        {0.4, section(Sidebar::Section::trash), [m] { return m->trashItems().has_value(); }},
+        {0.4, section(Sidebar::Section::trash), [m] { return m->trash().items().has_value(); }},
         {1.0, shoot("trash")},
         {0.4, [m] { m->trashView()->deletePressed(); }, settled},
         {1.0, shoot("delete-for-good")},
@@ -383,7 +385,7 @@ std::vector<DemoScript::Step> DemoScript::tour() {
              if (previewSettings) previewSettings(std::nullopt);
              if (settings_) settings_->close();
              say("window: " + std::to_string(main_->window()->winId()));
-             m->showGitHubChosen(sampleRepos(), 2);
+             m->gitHub().showChosen(sampleRepos(), 2);
          }},
         {1.2, shoot("github-chosen")},
         {0.2, closeDialog, noDialog},

@@ -7,6 +7,7 @@
 #include "app/shell/UpdateFeed.h"
 #include "config/Preferences.h"
 #include "ui/kit/Background.h"
+#include "ui/window/FreeUpFlow.h"
 #include "ui/window/MainWindowController.h"
 
 #include <QApplication>
@@ -53,10 +54,10 @@ void TrayAndUpdates::install(shell::ShellServices& services, std::function<AppRo
             if (AppRoot* app = root(); app && app->main()) app->showMainWindow();
         };
         hooks.scan = [window] {
-            if (auto* main = window()) main->startScan();
+            if (auto* main = window()) main->scan().start();
         };
         hooks.cleanUp = [window] {
-            if (auto* main = window()) main->freeAllPressed();
+            if (auto* main = window()) main->freeUp().freeAll();
         };
         hooks.quit = [this] {
             if (quit) quit();

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     bool scanned = false;
     main.setOnScanned([&] { scanned = true; });
     probe.start();
-    main.startScan();
+    main.scan().start();
     while (!scanned) QApplication::processEvents(QEventLoop::AllEvents, 5);
     settle(300);
     probe.stop();
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     Scan::Outcome warm = Scan::run({.roots = {root}, .toolCaches = false, .home = home.path()});
     QElapsedTimer t;
     t.start();
-    main.load(warm);
+    main.scan().load(warm);
     drawn(main.window(), main.rowList()->viewport());
     const double listMs = ms(t);
     settle(100);

@@ -43,7 +43,7 @@ bool DemoWindow::waitFor(const std::function<bool()>& done, int ms) {
 void DemoWindow::scanAndSettle(MainWindowController& main) {
     bool scanned = false;
     main.setOnScanned([&] { scanned = true; });
-    main.startScan();
+    main.scan().start();
     const bool finished = waitFor([&] { return scanned; });
     main.setOnScanned(nullptr);  // `scanned` ends with this call
     ASSERT_TRUE(finished);

@@ -4,6 +4,8 @@
 // made: the window itself for its toasts, the stop token its long work takes,
 // and the window's own reactions to what a flow changed. GUI thread only.
 
+#include "ui/views/rules/SidebarRules.h"
+
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -22,6 +24,11 @@ struct FlowWindow {
     std::function<void(const std::vector<std::string>&, bool)> reread;
     // A whole scan again (new folders came in).
     std::function<void()> rescan;
+    // A change to the model made for a worker's answer: the views catch up
+    // on later turns, so the answer never holds the window for long.
+    std::function<void(const std::function<void()>&)> changeLater;
+    // Shows one of the sidebar's places.
+    std::function<void(Sidebar::Section)> showPlace;
     // Opens the Settings window.
     std::function<void()> openSettings;
     // Folders went to the Trash as one batch: the window's state follows.
@@ -30,6 +37,11 @@ struct FlowWindow {
     // Undo button again after the journal changed.
     std::function<void()> undo;
     std::function<void()> refreshUndo;
+    // Runs `work` once a scan's result is in: at once when one is and no
+    // scan runs, else after the next scan (started when none runs).
+    std::function<void(std::function<void()> work)> whenScanned;
+    // The space figures (the history, the Trash count) read again.
+    std::function<void()> readDisk;
     // Items left the Trash for good: Undo, the Trash place and the space
     // figures catch up.
     std::function<void()> trashEmptied;

@@ -187,7 +187,7 @@ FigureGrid* DashboardView::buildStats() {
     return stats;
 }
 
-void DashboardView::show(const Summary::Shown& s, bool animated) {
+void DashboardView::show(const DashboardFigures& s, bool animated) {
     freedStat_->set(s.freed, animated);
     freedLine_->setValues(s.history);
     freedLine_->setVisible(!s.sparklineHidden);

@@ -2,11 +2,11 @@
 // The dashboard above the list and its places: the two notice bars, then the
 // headline (the bytes safe to free, what they are of, a sentence about them),
 // the stat cards with the freed-so-far sparkline and the treemap with its
-// hover sentence. It owns these widgets and shows one Summary::Shown at a time;
+// hover sentence. It owns these widgets and shows one DashboardFigures at a time;
 // what the window does when a bar's button is pressed leaves through the
 // closures. Main thread only.
 
-#include "ui/window/state/Summary.h"
+#include "ui/views/rules/DashboardFigures.h"
 
 #include <QString>
 #include <QWidget>
@@ -33,7 +33,7 @@ public:
     // places); the dashboard takes it into its own layout.
     explicit DashboardView(QWidget* places, QWidget* parent = nullptr);
 
-    void show(const Summary::Shown& shown, bool animated);
+    void show(const DashboardFigures& shown, bool animated);
     // The headline belongs to the overview; other places show without it.
     void setHeadlineVisible(bool visible);
 

@@ -72,7 +72,7 @@ TopBar::TopBar(QWidget* parent) : DragBar(OT::panel(), 0, parent) {
     inBar->addWidget(strip);
 }
 
-void TopBar::show(const Summary::Shown& s) {
+void TopBar::show(const DashboardFigures& s) {
     free_->setTitle(qs(s.freeTitle));
     free_->setEnabled(s.freeEnabled);
     backUp_->setEnabled(s.backUpEnabled);

@@ -6,7 +6,7 @@
 // each button may do now. The window moves by it. Main thread only.
 
 #include "ui/views/Tips.h"
-#include "ui/window/state/Summary.h"
+#include "ui/views/rules/DashboardFigures.h"
 
 #include <QString>
 
@@ -25,7 +25,7 @@ public:
 
     // The free-up button's title and both wide buttons' state, the search's
     // placeholder.
-    void show(const Summary::Shown& shown);
+    void show(const DashboardFigures& shown);
     // While a scan runs the look-again button is off and says so.
     void setScanning(bool scanning, const std::string& tooltip);
     // Off while there is nothing to undo (or an Undo is moving items back);

@@ -17,20 +17,6 @@
 #include "ui/kit/Background.h"
 #include "ui/window/state/Summary.h"
 
-void MainWindowController::readDiskFigures() {
-    const bool history = sources_.keepsRecords;
-    Background::run(
-        this,
-        [history, trash = sources_.trash] {
-            WindowModel::DiskFigures figures;
-            if (history)
-                for (const auto& point : SpaceHistory::load()) figures.history.push_back(point.safeToFree);
-            figures.trashCount = static_cast<int>(Journal::stillInTrash(*trash).size());
-            return figures;
-        },
-        [this](WindowModel::DiskFigures figures) { changeLater([&] { model_.setDisk(std::move(figures)); }); });
-}
-
 void MainWindowController::modelMoved(WindowModel::Touched touched, bool fresh) {
     // A selection, also the one a refresh keeps, shows at once.
     if (touched == WindowModel::Touched::selection) {

@@ -1,5 +1,5 @@
-// Facts that are slow to gather: the storage page's and Docker's leftovers.
-// Both are measured on the thread pool and shown when they come back.
+// The storage page's facts, slow to gather: measured on the thread pool and
+// shown when they come back.
 
 #include "ui/window/MainWindowController.h"
 
@@ -55,16 +55,5 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
             facts.gitHubRepos = n.repos;
             facts.gitHubSize = n.bytes;
             storageView_->show(facts);
-        });
-}
-
-void MainWindowController::loadDocker() {
-    const std::stop_token stop = stopToken();
-    Background::run(
-        this, [stop, leftovers = sources_.docker] { return leftovers(stop); },
-        [this, stop](std::optional<Docker::Leftovers> answer) {
-            // Cut off, the answer says nothing: the figures known stay.
-            if (!answer && stop.stop_requested()) return;
-            changeLater([&] { model_.setDocker(answer); });
         });
 }

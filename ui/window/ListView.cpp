@@ -5,6 +5,8 @@
 #include "ui/window/MainWindowController.h"
 #include "ui/window/SafekeepingFlow.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/TrashFlow.h"
+#include "ui/window/ScanRunner.h"
 
 #include "language/L.h"
 #include "platform/Places.h"
@@ -29,10 +31,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace OTSymbol::literals;
-
-std::string MainWindowController::cachesFolder() const {
-    return platform::places::cacheHome();
-}
 
 std::vector<Project> MainWindowController::everything() const { return model_.catalog()->entries; }
 
@@ -111,7 +109,7 @@ void MainWindowController::showEmptyState(const std::optional<ProjectList::Empty
         addFolder->setObjectName(u"list.addFolder"_s);
         QPointer<MainWindowController> self(this);
         connect(addFolder, &OTButton::clicked, this, [self] {
-            if (self) self->addFolderPressed();
+            if (self) self->scan_->chooseFolders();
         });
     }
     emptyState_ = new OTEmptyState(qs(empty->symbol), qs(empty->title), qs(L::digits(empty->message)), addFolder);
@@ -130,7 +128,7 @@ void MainWindowController::showSection(Sidebar::Section s) {
     sidebar_->select(s);
     dashboard_->setHeadlineVisible(s == Sidebar::Section::overview);
     if (s == Sidebar::Section::storage) loadStorage();
-    if (s == Sidebar::Section::trash) loadTrash();
+    if (s == Sidebar::Section::trash) trash_->load();
     rowList_->verticalScrollBar()->setValue(0);
 }
 

@@ -4,6 +4,8 @@
 
 #include "ui/window/MainWindowController.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/PanePresenter.h"
+#include "ui/window/TrashFlow.h"
 #include "ui/window/ScanPage.h"
 
 #include "config/AppConfig.h"
@@ -117,7 +119,7 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
         if (self) self->freeUp_->confirmDeleteForGood(items);
     };
     trashView_->onPutBack = [self](TrashItem item) {
-        if (self) self->putBack(item);
+        if (self) self->trash_->putBack(item);
     };
     auto* trashHolder = new QWidget;
     auto* trashPad = new QVBoxLayout(trashHolder);
@@ -139,7 +141,9 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
     dashboardRow->setContentsMargins(0, 0, 0, 0);
     dashboardRow->setSpacing(0);
     dashboardRow->addWidget(dashboard_, 1);
-    dashboardRow->addWidget(buildDetail());
+    pane_ = std::make_unique<PanePresenter>(model_, sources_);
+    detail_ = pane_->pane();
+    dashboardRow->addWidget(detail_);
     pages_->addWidget(dashboardPage);
     pages_->setCurrentIndex(0);
     row->addWidget(pages_, 1);

@@ -13,7 +13,11 @@
 #include "ui/window/FreeUpFlow.h"
 #include "ui/window/RestoreFlow.h"
 #include "ui/window/SafekeepingFlow.h"
-#include "sync/AppSync.h"
+#include "ui/window/TidyFlow.h"
+#include "ui/window/GitHubFlow.h"
+#include "ui/window/TrashFlow.h"
+#include "ui/window/ScanRunner.h"
+#include "ui/window/PanePresenter.h"
 #include "ui/views/Tips.h"
 #include "ui/views/TopBar.h"
 #include "ui/kit/Background.h"
@@ -27,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,8 +88,6 @@ QSize MainWindowController::startSize() { return openingSize; }
 
 MainWindowController::MainWindowController(WindowSources sources)
     : sources_(std::move(sources)), model_(platform::places::cacheHome(), naturalLess) {
-    // Busy until the sources are made: nothing is scanned meanwhile.
-    isScanning_ = sources_.preparing;
     auto* window = new ZoruWindow(sources_.defaults);
     window->closed = [this] {
         stopWork();
@@ -98,27 +101,27 @@ MainWindowController::MainWindowController(WindowSources sources)
         if (auto* screen = QGuiApplication::primaryScreen()) window_->setGeometry(firstFrame(screen->availableGeometry()));
     }
     build();
+    scan_ = std::make_unique<ScanRunner>(model_, sources_, flowWindow(), *topBar_, *scanPage_, scanAround());
     freeUp_ = std::make_unique<FreeUpFlow>(model_, *host_, sources_, flowWindow());
     safekeeping_ = std::make_unique<SafekeepingFlow>(model_, *host_, sources_, flowWindow());
     restore_ = std::make_unique<RestoreFlow>(*host_, sources_);
+    tidy_ = std::make_unique<TidyFlow>(model_, *host_, sources_, flowWindow());
+    gitHub_ = std::make_unique<GitHubFlow>(model_, *host_, sources_, flowWindow());
+    trash_ = std::make_unique<TrashFlow>(*host_, sources_, flowWindow(), *topBar_, *trashView_);
     versions_ = std::make_unique<VersionsFlow>(
         model_, *host_, sources_, flowWindow(), [self = QPointer<MainWindowController>(this)](auto status, const Project& project, bool linkable) {
             if (self && self->detail_) self->detail_->showVersions(std::move(status), project, linkable);
         });
-    readDiskFigures();
+    pane_->reach({freeUp_.get(), safekeeping_.get(), tidy_.get(), versions_.get()});
+    pane_->holdWhile([this] { return scan_->holdsPane(); });
+    scan_->readDisk();
     // The icon buttons, icons and dots say their names as tooltips, also in
     // rows, pages and dialogs made later.
     Tips::watch(window_);
-    // GitHub posts from whichever thread ended its work; the load starts here.
-    QPointer<MainWindowController> self(this);
-    gitHubWatch_ = platform::NotificationCenter::shared().observe(GitHub::changed, [self](const platform::Notification&) {
-        Background::post(self.data(), [self] { self->loadGitHub(); });
-    });
 }
 
 MainWindowController::~MainWindowController() {
     stopSource_.request_stop();
-    platform::NotificationCenter::shared().remove(gitHubWatch_);
     delete window_;
 }
 
@@ -126,12 +129,26 @@ void MainWindowController::showWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
-    if (scanStopped_) {
-        scanStopped_ = false;
-        startScan();
-    } else if (!isScanning_) {
-        measureLater();  // sizes left unmeasured when the window closed
-    }
+    scan_->windowShown();
+}
+
+ScanRunner::Around MainWindowController::scanAround() {
+    ScanRunner::Around around;
+    around.showScanning = [this](bool scanning) { pages_->setCurrentIndex(scanning ? 0 : 1); };
+    around.report = [this](bool working, std::optional<std::string> text, std::optional<double> progress) {
+        if (reportToBar_) reportToBar_(working, std::move(text), progress);
+    };
+    around.applying = [this] { versions_->forgetVaultProjects(); };
+    around.paneFollows = [this] {
+        pane_->show();
+        Tips::fill(detail_);
+    };
+    around.applied = [this] { gitHub_->load(); };
+    // A copy: the hook may replace itself (demo mode's one-time hook).
+    around.scanned = [this] {
+        if (auto hook = onScanned_) hook();
+    };
+    return around;
 }
 
 void MainWindowController::stopWork() {
@@ -145,10 +162,16 @@ FlowWindow MainWindowController::flowWindow() {
     reach.widget = window_;
     reach.stop = [self] { return self ? self->stopToken() : std::stop_token(); };
     reach.reread = [self](const std::vector<std::string>& folders, bool gitChanged) {
-        if (self) self->reread(folders, gitChanged);
+        if (self) self->scan_->reread(folders, gitChanged);
     };
     reach.rescan = [self] {
-        if (self) self->startScan();
+        if (self) self->scan_->start();
+    };
+    reach.changeLater = [self](const std::function<void()>& change) {
+        if (self) self->changeLater(change);
+    };
+    reach.showPlace = [self](Sidebar::Section section) {
+        if (self) self->showSection(section);
     };
     reach.openSettings = [self] {
         if (self && self->openSettings_) self->openSettings_();
@@ -157,56 +180,35 @@ FlowWindow MainWindowController::flowWindow() {
         if (self) self->applyTrashed(batch);
     };
     reach.undo = [self] {
-        if (self) self->undoPressed();
+        if (self) self->trash_->undo();
     };
     reach.refreshUndo = [self] {
-        if (self) self->refreshUndo();
+        if (self) self->trash_->refreshUndo();
+    };
+    reach.readDisk = [self] {
+        if (self) self->scan_->readDisk();
+    };
+    reach.whenScanned = [self](std::function<void()> work) {
+        if (self) self->scan_->whenScanned(std::move(work));
     };
     reach.trashEmptied = [self] {
         if (!self) return;
-        self->refreshUndo();
-        self->loadTrash();
-        self->readDiskFigures();
+        self->trash_->refreshUndo();
+        self->trash_->load();
+        self->scan_->readDisk();
     };
     return reach;
 }
 
-void MainWindowController::freeAllPressed() { freeUp_->freeAll(); }
-
-void MainWindowController::backUpAllPressed() { safekeeping_->backUpAll(); }
-
-void MainWindowController::backUpUnpushed() {
-    // Asked from outside (the menu-bar app) perhaps before any scan: the
-    // projects with work only here are known once one was applied.
-    const bool applied = !model_.result().projects.empty() || !model_.result().roots.empty();
-    if (isScanning_ || !applied) {
-        afterScan_.add([this] { backUpUnpushed(); });
-        if (!isScanning_) startScan();
-        return;
-    }
-    safekeeping_->backUpUnpushed();
-}
-
-void MainWindowController::vaultConnected() {
-    showWindow();
-    window_->raise();
-    window_->activateWindow();
-    freeUp_->vaultConnected();
-    if (sources_.sync) sources_.sync->start(sources_.vault);
-    offerRestoreIfNew();
-}
-
-void MainWindowController::offerRestoreIfNew() { restore_->offerIfNew(); }
-
 void MainWindowController::applyTrashed(const TrashBatch& batch) {
     model_.applyTrashed(batch);
-    readDiskFigures();
-    refreshUndo();
+    scan_->readDisk();
+    trash_->refreshUndo();
 }
 
 void MainWindowController::setMenuBar(QMenuBar* menuBar) { rootColumn_->setMenuBar(menuBar); }
 
-bool MainWindowController::isBusy() const { return isScanning_ || host_->modal() != nullptr; }
+bool MainWindowController::isBusy() const { return scan_->isScanning() || host_->modal() != nullptr; }
 
 void MainWindowController::build() {
     OTWindow::style(window_);
@@ -245,19 +247,19 @@ void MainWindowController::buildTopBar(QVBoxLayout* column) {
     topBar_ = new TopBar;
     QPointer<MainWindowController> self(this);
     topBar_->onAddFolder = [self] {
-        if (self) self->addFolderPressed();
+        if (self) self->scan_->chooseFolders();
     };
     topBar_->onRescan = [self] {
-        if (self) self->rescanPressed();
+        if (self) self->scan_->start();
     };
     topBar_->onUndo = [self] {
-        if (self) self->undoPressed();
+        if (self) self->trash_->undo();
     };
     topBar_->onBackUp = [self] {
-        if (self) self->backUpAllPressed();
+        if (self) self->safekeeping_->backUpAll();
     };
     topBar_->onFree = [self] {
-        if (self) self->freeAllPressed();
+        if (self) self->freeUp_->freeAll();
     };
     column->addWidget(topBar_);
 }

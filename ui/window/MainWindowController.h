@@ -1,18 +1,19 @@
 #pragma once
 // The app's one main window: it wires the model (WindowModel, what the window
 // shows), the views that own their widgets (TopBar, DashboardView, the
-// sidebar, the list, the detail pane), the dialog host and the action flows
-// (freeing up, safekeeping, restoring, the versions screens), and the hooks
-// the app shell listens through, with the sources app/ hands in (this
-// computer's or demo mode's). It keeps navigation: the scan cycle, the list,
-// the selection and the places. Confined to the GUI thread; slow work runs on
-// the thread pool and comes back through Background::run (ui/kit/Background.h).
-// Long work takes the window's stop token: closing the window asks it to
-// stop, and a stopped result is dropped rather than shown.
+// sidebar, the list, the detail pane and its presenter), the dialog host, the
+// scan's runner and the action flows (freeing up, safekeeping, restoring,
+// the versions screens, "Do all", Undo and the Trash place, GitHub), and the
+// hooks the app shell listens through, with the sources app/ hands in (this
+// computer's or demo mode's). It keeps navigation: the list, the selection
+// and the places. Confined to the GUI thread; slow work runs on the thread
+// pool and comes back through Background::run (ui/kit/Background.h). Long
+// work takes the window's stop token: closing the window asks it to stop,
+// and a stopped result is dropped rather than shown.
 //
 // The class is spread over files by topic: this frame (window, top bar, the
-// flows' wiring) and one file per area of the window (scan cycle, dashboard,
-// list, detail pane, Trash place).
+// flows' wiring) and one file per area of the window (dashboard, list,
+// selection, storage facts).
 
 #include "cleanup/Docker.h"
 #include "cleanup/Journal.h"
@@ -26,6 +27,7 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/views/rules/SidebarRules.h"
 #include "ui/views/rules/StorageFacts.h"
+#include "ui/window/ScanRunner.h"
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
 #include "ui/window/state/ScanCycle.h"
@@ -64,6 +66,11 @@ class TrashReviewView;
 class FreeUpFlow;
 class RestoreFlow;
 class SafekeepingFlow;
+class TidyFlow;
+class GitHubFlow;
+class TrashFlow;
+class ScanRunner;
+class PanePresenter;
 class VersionsFlow;
 class QMenuBar;
 class QScrollArea;
@@ -88,10 +95,6 @@ public:
 
     // --- State: what the window shows, changed only by its actions ---
     const WindowModel& model() const { return model_; }
-    // A scan runs (or the sources are still being made).
-    bool isScanning() const { return isScanning_; }
-    // The Trash place's items, as last audited (none: not audited yet).
-    const std::optional<std::vector<TrashItem>>& trashItems() const { return trashItems_; }
 
     // --- Hooks set by others ---
     void setOnScanned(std::function<void()> hook) { onScanned_ = std::move(hook); }  // after every applied scan
@@ -123,36 +126,8 @@ public:
     using BusyForm = DialogHost::BusyForm;
 
     // --- Actions (by area) ---
-    void startScan();
-    // Sources that were still being made are ready: the first scan starts.
-    void sourcesReady();
-    void rescanPressed();
-    void addFolderPressed();
     void focusSearch();
-    void freeAllPressed();
-    void backUpAllPressed();
-    void backUpUnpushed();
-    // Ignored while the shown dialog is busy (the running work's batch is
-    // not recorded yet, and undoing now would undo the one before it) and
-    // while an earlier Undo is still moving items back.
-    void undoPressed();
 
-    // "Do all" of the project at a folder path (none there: nothing opens): the ticked steps of the project's plan, in plan order. Notes
-    // and steps still waiting for something are never run and are dropped
-    // here; nothing left: nothing opens.
-    void confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& steps);
-    // The dialog that says why the detail pane's plan cannot lose work.
-    void whySafePressed();
-    // The Trash place: audits the journal's items off the GUI thread.
-    void loadTrash();
-    // Puts one item of the Trash place back where it came from.
-    void putBack(const TrashItem& item);
-
-    // The vault app granted access: a waiting move goes on, sync starts and
-    // the restore offer follows.
-    void vaultConnected();
-    // The restore offer of a computer new to the vault (RestoreFlow).
-    void offerRestoreIfNew();
 
     // The restore offer's dialog.
     RestoreFlow& restore() const { return *restore_; }
@@ -162,20 +137,21 @@ public:
     FreeUpFlow& freeUp() const { return *freeUp_; }
     // The versions screens and the detail pane's versions row.
     VersionsFlow& versions() const { return *versions_; }
+    // A project's "Do all" and why it is safe.
+    TidyFlow& tidy() const { return *tidy_; }
+    // The GitHub rows (loaded after every applied scan and whenever the
+    // GitHub sign-in changes) and the chosen-repositories dialog.
+    GitHubFlow& gitHub() const { return *gitHub_; }
+    // Undo and the Trash place.
+    TrashFlow& trash() const { return *trash_; }
+    // The scan's life (scanning, applying, measuring, re-reading).
+    ScanRunner& scan() const { return *scan_; }
 
-    // --- Scan cycle, dashboard, list and facts ---
+    // --- Dashboard, list and places ---
     using Filter = ProjectList::Filter;
     // The projects, then the Xcode build data and the download caches entries:
     // the catalog's, as a copy (an action may replace the catalog meanwhile).
     std::vector<Project> everything() const;
-    // (Re)loads the GitHub rows on a worker: after every applied scan and
-    // whenever the GitHub sign-in changes. The rows change only when a
-    // complete answer of the newest load arrives (or the sign-in is gone).
-    void loadGitHub();
-    // The confirmation after repositories were chosen for the app on GitHub;
-    // `notHere` of them are not cloned on this computer. "Show them" opens
-    // the GitHub place.
-    void showGitHubChosen(const std::vector<GitHub::Repo>& repositories, int notHere);
     // Selects a row by its key (ProjectList::RowKey's text); the rows and the
     // pane follow the model's selection.
     void select(const std::optional<std::string>& key);
@@ -189,8 +165,6 @@ public:
     void setFilter(std::optional<Filter> filter);
     void showSection(Sidebar::Section section);
     void showFolder(const std::string& path);
-    // A result made elsewhere (a benchmark, a test), shown at once.
-    void load(Scan::Outcome scanned);
 
     // The views, for the demo pictures and the window's tests.
     TopBar* topBar() const { return topBar_; }
@@ -237,27 +211,19 @@ private:
     void refreshSummary(bool animated);
     // The list of the model's query, picked from the model's catalog.
     void refreshList(bool animated);
-    void refreshUndo();
-    void measureLater();
-    void reread(const std::vector<std::string>& folders, bool gitChanged);
     void loadStorage();
     // The storage page again with the GitHub account's numbers, while it shows.
     void addGitHubFacts(StorageFacts facts);
-    void loadDocker();
-    // The space history and the Trash count, read on a worker; the summary
-    // is shown again when they changed.
-    void readDiskFigures();
     void searchChanged();
     // The window's state after folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
     void build();
-    // What the action flows ask of this window.
+    // What the action flows ask of this window, and what it does around a scan.
     FlowWindow flowWindow();
+    ScanRunner::Around scanAround();
     void buildNotice(QVBoxLayout* column);
     void buildTopBar(QVBoxLayout* column);
     void buildContent(QVBoxLayout* column);  // the area under the top bar
-    void undoLastBatch();  // the journal's last batch back (after the busy check)
-    bool undoing_ = false;
 
     WindowSources sources_;
     QWidget* window_ = nullptr;
@@ -266,25 +232,9 @@ private:
     TopBar* topBar_ = nullptr;
     QWidget* content_ = nullptr;
 
-    ScanCycle::AfterScan afterScan_;
     std::stop_source stopSource_;
-    // A scan was stopped by the window closing: showing it again scans anew.
-    bool scanStopped_ = false;
-
-    void showScanning(bool scanning);
-    void applyScan(Scan::Outcome scanned, std::shared_ptr<const ProjectList::Catalog> catalog);
-    void scanStopped();
-    void scanApplied();  // the last part of applying a result
-    bool holdDetail_ = false;  // the pane waits while a result goes in
-    void readReport(const Project& project);
-    void measureNext(std::shared_ptr<const std::vector<std::string>> folders, std::size_t from, std::stop_token stop);
-    void finishMeasuring();
-    DetailPanel* buildDetail();
-    void showDetail();  // the selected project or repository in the pane, or no pane
-    bool showRepoDetail();
     void rowAction(const std::string& key, const Project& project);
     void showEmptyState(const std::optional<ProjectList::EmptyState>& empty, bool animated);
-    std::string cachesFolder() const;
     SidebarView* sidebar_ = nullptr;
     DetailPanel* detail_ = nullptr;
     QStackedWidget* pages_ = nullptr;      // scanning page or dashboard
@@ -299,20 +249,20 @@ private:
     StorageView* storageView_ = nullptr;
     TrashReviewView* trashView_ = nullptr;
     WindowModel model_;
-    bool isScanning_ = false;
-    std::optional<std::vector<TrashItem>> trashItems_;
     std::function<void()> onScanned_;
     std::function<void(std::int64_t, int)> onSummary_;
     ReportToBar reportToBar_;
     std::function<void()> openSettings_;
     std::function<void()> onWindowClosed_;
-    // Shared with the loads' workers, which may outlive the window.
-    std::shared_ptr<GitHubList::Loads> gitHubLoads_ = std::make_shared<GitHubList::Loads>();
-    std::uint64_t gitHubWatch_ = 0;  // the GitHub sign-in observer
     // Last, so they go first: the flows hold the model and the sources.
     std::unique_ptr<DialogHost> host_;  // made with the window's root
+    std::unique_ptr<ScanRunner> scan_;
+    std::unique_ptr<PanePresenter> pane_;  // the detail pane's
     std::unique_ptr<FreeUpFlow> freeUp_;
     std::unique_ptr<SafekeepingFlow> safekeeping_;
     std::unique_ptr<RestoreFlow> restore_;
     std::unique_ptr<VersionsFlow> versions_;
+    std::unique_ptr<TidyFlow> tidy_;
+    std::unique_ptr<GitHubFlow> gitHub_;
+    std::unique_ptr<TrashFlow> trash_;
 };

@@ -219,6 +219,15 @@ void SafekeepingFlow::backUpProjects(const std::vector<std::string>& projectPath
 }
 
 void SafekeepingFlow::backUpUnpushed() {
+    // Asked from outside (the menu-bar app) perhaps before any scan: the
+    // projects with work only here are known once one was applied.
+    QPointer<SafekeepingFlow> self(this);
+    window_.whenScanned([self] {
+        if (self) self->backUpUnpushedNow();
+    });
+}
+
+void SafekeepingFlow::backUpUnpushedNow() {
     std::vector<Project> picked;
     for (const auto& p : model_.result().projects) {
         if (!p.hasGit) continue;

@@ -34,6 +34,7 @@ public:
     // Every git project of the result.
     void backUpAll();
     // The projects with commits on no remote; a toast when there are none.
+    // Before any scan's result is in, once one is.
     void backUpUnpushed();
     // Shows the newest archive or backup folder in the file manager.
     void revealLastArchive();
@@ -43,6 +44,7 @@ public:
 private:
     using Say = DialogHost::Say;
     using BusyForm = DialogHost::BusyForm;
+    void backUpUnpushedNow();
     void openBackUp(const std::vector<Project>& projects);
     void runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
                     DialogBody* body, Modal* modal);

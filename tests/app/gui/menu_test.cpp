@@ -41,8 +41,8 @@ protected:
         root.start();
         QElapsedTimer timer;
         timer.start();
-        while (root.main()->isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
-        ASSERT_FALSE(root.main()->isScanning());
+        while (root.main()->scan().isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
+        ASSERT_FALSE(root.main()->scan().isScanning());
     }
     QWidget* window() { return root.main()->window(); }
     void press(const QKeySequence& keys) { QTest::keySequence(window(), keys); }
@@ -70,9 +70,9 @@ TEST_F(Menus, EachItemCarriesItsShortcut) {
 }
 
 TEST_F(Menus, ScanAgainStartsAScan) {
-    ASSERT_FALSE(root.main()->isScanning());
+    ASSERT_FALSE(root.main()->scan().isScanning());
     press(QKeySequence(QStringLiteral("Ctrl+R")));
-    EXPECT_TRUE(root.main()->isScanning());
+    EXPECT_TRUE(root.main()->scan().isScanning());
 }
 
 TEST_F(Menus, FindFocusesTheSearchAndUndoTakesBackTypingFirst) {
@@ -127,8 +127,8 @@ protected:
         root->start();
         QElapsedTimer timer;
         timer.start();
-        while (root->main()->isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
-        ASSERT_FALSE(root->main()->isScanning());
+        while (root->main()->scan().isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
+        ASSERT_FALSE(root->main()->scan().isScanning());
     }
     QAction* accountItem() {
         for (QAction* top : root->menuBar()->actions()) {

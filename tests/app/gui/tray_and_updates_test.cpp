@@ -89,7 +89,7 @@ protected:
     }
 
     MainWindowController& main() { return *root->main(); }
-    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!main().isScanning(), 10000); }
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!main().scan().isScanning(), 10000); }
     std::size_t feedFetches() const {
         auto paths = site.requested();
         return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), "/updates/zoru.json"));
@@ -153,7 +153,7 @@ TEST_F(AppWithTray, ItsItemsReachTheMainWindow) {
     EXPECT_TRUE(main().window()->isVisible());
 
     item(tray->menu(), QStringLiteral("Scan Again"))->trigger();
-    EXPECT_TRUE(main().isScanning());
+    EXPECT_TRUE(main().scan().isScanning());
     settle();
 }
 
@@ -176,7 +176,7 @@ TEST_F(AppWithTray, TheWeeklyTickScansTheWindowOnlyWhenDueAndSwitchedOn) {
         Preferences::setLastScan(preferences, platform::Clock::now() - c.sinceLastScan);
         Preferences::setChecksWeekly(preferences, c.checksWeekly);
         tray->tick();
-        EXPECT_EQ(main().isScanning(), c.scans);
+        EXPECT_EQ(main().scan().isScanning(), c.scans);
         settle();
     }
 }

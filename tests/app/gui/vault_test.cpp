@@ -26,6 +26,7 @@
 #include "ui/dialogs/DialogBody.h"
 #include "ui/window/MainWindowController.h"
 #include "ui/window/FreeUpFlow.h"
+#include "ui/window/RestoreFlow.h"
 #include "vault/VaultConnection.h"
 
 #include <QApplication>
@@ -192,7 +193,7 @@ TEST_F(WindowVault, TheFirstMoveWaitsForTheVaultAppAndGoesOnByItself) {
     EXPECT_TRUE(files::exists(folder.url));
 
     ASSERT_TRUE(vault.handle(approval(opened[0])));
-    main.vaultConnected();
+    main.freeUp().vaultConnected();
     ASSERT_TRUE(waitForTitle(main, "Moved " + Bytes::text(1234) + " to Vault")) << labelOf(main, Dialog::titleID);
     EXPECT_FALSE(files::exists(folder.url));
 }
@@ -213,7 +214,7 @@ TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
     // dialog's widget still exists, and only the dialog being closed may
     // stop the move. Work the window started has ended before the checks.
     ASSERT_TRUE(vault.handle(approval(link)));
-    main.vaultConnected();
+    main.freeUp().vaultConnected();
     Background::finishAll();
     QApplication::processEvents();
     EXPECT_EQ(main.dialogs().modal(), nullptr);
@@ -261,7 +262,7 @@ public:
     }
 
     void offered() {
-        shown().offerRestoreIfNew();
+        shown().restore().offerIfNew();
         ASSERT_TRUE(waitFor([&] { return button(shown(), u"restore.restore"_s) != nullptr; }));
     }
 
@@ -339,7 +340,7 @@ TEST_F(RestoreOffer, WaitsForAShownDialogToClose) {
     auto* body = new DialogBody;
     body->set({Dialog::heading("Another dialog", "", 560, QString())});
     Modal* first = shown().dialogs().present(body);
-    shown().offerRestoreIfNew();
+    shown().restore().offerIfNew();
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -87,8 +87,8 @@ protected:
         delegate.start();
         QElapsedTimer timer;
         timer.start();
-        while (delegate.main()->isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
-        ASSERT_FALSE(delegate.main()->isScanning());
+        while (delegate.main()->scan().isScanning() && timer.elapsed() < 120'000) QApplication::processEvents();
+        ASSERT_FALSE(delegate.main()->scan().isScanning());
     }
     void TearDown() override {
         L::setChoice("auto");

@@ -4,6 +4,8 @@
 // what the test writes into the fake's answer.
 
 #include "ui/kit/Background.h"
+#include "ui/window/FreeUpFlow.h"
+#include "ui/window/TrashFlow.h"
 #include "ui/window/MainWindowController.h"
 #include "testing/qt/DemoWindow.h"
 

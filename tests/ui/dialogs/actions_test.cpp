@@ -6,6 +6,7 @@
 // only be in the Trash).
 
 #include "ActionFixture.h"
+#include "ui/window/TidyFlow.h"
 
 #include "cleanup/Archiver.h"
 #include "cleanup/Journal.h"
@@ -132,7 +133,7 @@ TEST_F(Actions, TidiesAProjectsPlanAgainstTheLocalBareRemote) {
         if (std::holds_alternative<PlanStep::FreeUp>(s.action)) ++freeUps;
     }
     ASSERT_GT(runnable, 0u);
-    main.confirmDoAll(project.url, steps);  // notes and waiting steps are dropped
+    main.tidy().confirmDoAll(project.url, steps);  // notes and waiting steps are dropped
     ASSERT_TRUE(waitForTitle(main, "Tidy storefront-web safely?"));
     EXPECT_EQ(buttonNamed(main, u"tidy.run"_s)->text().toStdString(), "Do all " + std::to_string(runnable) + " steps");
     main.dialogs().pressPrimary();
@@ -161,7 +162,7 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     const auto batch = *Journal::lastUndoable();
 
     main.showSection(Sidebar::Section::trash);
-    ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return main.trash().items().has_value(); }));
     auto* view = main.trashView();
     ASSERT_EQ(view->items().size(), batch.entries.size());
     ASSERT_FALSE(view->chosen().empty());
@@ -174,7 +175,7 @@ TEST_F(Actions, DeletesForGoodFromTheTrashPlaceAndNothingOutsideIt) {
     EXPECT_TRUE(Toast::shownText().startsWith(u"Deleted "_s)) << Toast::shownText().toStdString();
     EXPECT_FALSE(Toast::shownText().startsWith(u"Deleted Zero KB"_s));
     for (const auto& item : chosen) EXPECT_FALSE(platform::files::exists(item.entry.inTrash)) << item.entry.inTrash;
-    ASSERT_TRUE(waitFor([&] { return main.trashItems() && main.trashItems()->size() == batch.entries.size() - chosen.size(); }));
+    ASSERT_TRUE(waitFor([&] { return main.trash().items() && main.trash().items()->size() == batch.entries.size() - chosen.size(); }));
 }
 
 TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
@@ -189,31 +190,31 @@ TEST_F(Actions, PutsAnItemBackFromTheTrashPlaceOrSaysWhyItCannot) {
     ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash"));
     main.dialogs().modal()->closeModal();
     main.showSection(Sidebar::Section::trash);
-    ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));
-    ASSERT_GE(main.trashItems()->size(), 2u);
-    const std::size_t before = main.trashItems()->size();
-    const TrashItem back = (*main.trashItems())[0];
-    const TrashItem blocked = (*main.trashItems())[1];
+    ASSERT_TRUE(waitFor([&] { return main.trash().items().has_value(); }));
+    ASSERT_GE(main.trash().items()->size(), 2u);
+    const std::size_t before = main.trash().items()->size();
+    const TrashItem back = (*main.trash().items())[0];
+    const TrashItem blocked = (*main.trash().items())[1];
     Toast::setOffScreen(false);
 
-    main.putBack(back);
+    main.trash().putBack(back);
     ASSERT_TRUE(waitFor([&] { return Toast::shownText().startsWith(u"Put "_s); }, 60'000));
     EXPECT_EQ(Toast::shownText().toStdString(), "Put " + back.name() + " back where it was.");
     EXPECT_TRUE(platform::files::exists(back.entry.original));
     EXPECT_FALSE(platform::files::exists(back.entry.inTrash));
-    ASSERT_TRUE(waitFor([&] { return main.trashItems() && main.trashItems()->size() == before - 1; }));
+    ASSERT_TRUE(waitFor([&] { return main.trash().items() && main.trash().items()->size() == before - 1; }));
 
     // Something new in the other one's place: nothing moves, and it stays listed.
     const std::string newcomer = blocked.entry.original + "/new.txt";
     std::filesystem::create_directories(blocked.entry.original);
     std::ofstream(newcomer) << "mine\n";
-    main.putBack(blocked);
+    main.trash().putBack(blocked);
     ASSERT_TRUE(waitFor([&] { return Toast::shownText().contains(u"couldn't go back"_s); }, 60'000));
     EXPECT_EQ(Toast::shownText().toStdString(), blocked.name() + " couldn't go back: something new is in its place.");
     EXPECT_TRUE(platform::files::exists(blocked.entry.inTrash));
     EXPECT_TRUE(platform::files::exists(newcomer));
     QApplication::processEvents();
-    ASSERT_TRUE(waitFor([&] { return main.trashItems() && main.trashItems()->size() == before - 1; }));
+    ASSERT_TRUE(waitFor([&] { return main.trash().items() && main.trash().items()->size() == before - 1; }));
 }
 
 TEST_F(Actions, DeletingItemsOutsideEveryTrashSaysNothingWasDeleted) {

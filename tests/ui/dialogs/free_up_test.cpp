@@ -41,7 +41,7 @@ TEST_F(FreeUpRoad, MovesTheTickedFoldersThenUndoPutsThemBackWithTheirSizes) {
     const std::int64_t bytesOnDisk = onDisk(paths);
     ASSERT_GT(bytesOnDisk, 0);
 
-    main.freeAllPressed();
+    main.freeUp().freeAll();
     ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     EXPECT_EQ(lsofRuns, 1);  // one look at what is open, for the whole request
     auto* list = main.dialogs().modal()->findChild<FreeUpList*>();
@@ -127,15 +127,15 @@ TEST_F(FreeUpRoad, UndoTakesBackWhatItPutsBackFromFreedSoFar) {
     // A batch of the user's own, moved but never counted as freed.
     const std::string own = home.dir().write("notes/draft.txt", "words");
     ASSERT_TRUE(Journal::trash(*platform::services().trash, {{home.path() + "/notes", 5'000'000'000}}, "Archive").ok());
-    main.undoPressed();
+    main.trash().undo();
     ASSERT_TRUE(waitFor([&] { return offersUndoOf(batches[1].title); }, 60'000));
     EXPECT_TRUE(platform::files::exists(own));
     EXPECT_EQ(freed(), both);
 
-    main.undoPressed();
+    main.trash().undo();
     ASSERT_TRUE(waitFor([&] { return offersUndoOf(batches[0].title); }, 60'000));
     EXPECT_EQ(freed(), batches[0].size());
-    main.undoPressed();
+    main.trash().undo();
     ASSERT_TRUE(waitFor([&] { return !Journal::lastUndoable() && freed() == 0; }, 60'000)) << freed();
 }
 
@@ -144,7 +144,7 @@ TEST_F(FreeUpRoad, UndoTakesBackWhatItPutsBackFromFreedSoFar) {
 TEST_F(FreeUpRoad, TheTrashReviewAgreesWithTheListItMovedFrom) {
     MainWindowController main(sources(true));
     scan(main);
-    main.freeAllPressed();
+    main.freeUp().freeAll();
     ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
     std::map<std::string, std::string> listed;
     for (const auto& item : main.dialogs().modal()->findChild<FreeUpList*>()->model().items()) listed[item.id] = item.detail;
@@ -153,10 +153,10 @@ TEST_F(FreeUpRoad, TheTrashReviewAgreesWithTheListItMovedFrom) {
     main.dialogs().modal()->closeModal();
 
     main.showSection(Sidebar::Section::trash);
-    ASSERT_TRUE(waitFor([&] { return main.trashItems().has_value(); }));
-    ASSERT_EQ(main.trashItems()->size(), listed.size());
+    ASSERT_TRUE(waitFor([&] { return main.trash().items().has_value(); }));
+    ASSERT_EQ(main.trash().items()->size(), listed.size());
     bool sharedBuild = false, environment = false;
-    for (const auto& item : *main.trashItems()) {
+    for (const auto& item : *main.trash().items()) {
         const auto& original = item.entry.original;
         EXPECT_TRUE(item.safe) << original << ": " << item.why;
         ASSERT_TRUE(listed.count(original)) << original;

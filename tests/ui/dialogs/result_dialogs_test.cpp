@@ -82,7 +82,7 @@ TEST_F(ResultDialogs, AtTheSmallestSizeEveryResultAndTheUndoToastReadWhole) {
         main.dialogs().modal()->closeModal();
         ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }));
 
-        main.freeAllPressed();
+        main.freeUp().freeAll();
         ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<OTButton*>(u"freeup.move"_s); }));
         main.dialogs().modal()->findChild<OTButton*>(u"freeup.move"_s)->click();
         ASSERT_TRUE(waitForTitle(main, words("Freed and in the Trash", "أُفرغت وهي في سلة المهملات"))) << titleOf(main);

@@ -42,7 +42,7 @@ TEST_F(DialogScrolling, AtTheSmallestSizeTheFreeUpDialogsBarsHideThemselves) {
         main.showWindow();
         scan(main);
         main.window()->resize(1100, 720);
-        main.freeAllPressed();
+        main.freeUp().freeAll();
         ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
         QApplication::processEvents();
         {
@@ -81,7 +81,7 @@ TEST_F(DialogScrolling, ATallerDialogShowsItHasMoreBelowUntilTheEndIsInView) {
         main.showWindow();
         scan(main);
         main.window()->resize(1280, 800);
-        main.freeAllPressed();
+        main.freeUp().freeAll();
         ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
         QTest::qWait(50);
         auto* body = main.dialogs().modal()->findChild<DialogBody*>();

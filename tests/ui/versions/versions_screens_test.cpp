@@ -495,8 +495,8 @@ TEST_F(VersionsScreens, EveryScreenCountsAnEditedAndANewFileAlike) {
     temp.write("scanned/site/tokens.js", "export const space = 8\n");
     temp.write("scanned/site/radius.js", "export const radius = 6\n");
 
-    main->startScan();
-    ASSERT_TRUE(waitFor([&] { return !main->isScanning() && !main->listedProjects().empty(); }));
+    main->scan().start();
+    ASSERT_TRUE(waitFor([&] { return !main->scan().isScanning() && !main->listedProjects().empty(); }));
     const Project site = main->listedProjects().front();
     ASSERT_EQ(folder, site.url);
 

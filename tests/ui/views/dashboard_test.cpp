@@ -22,8 +22,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-Summary::Shown sample(bool arabic) {
-    Summary::Shown s;
+DashboardFigures sample(bool arabic) {
+    DashboardFigures s;
     s.free = 9'420'000'000;
     s.tiles = {{"DerivedData", 3'370'000'000, 3'370'000'000}, {"storefront-web", 2'320'000'000, 2'280'000'000},
                {"pathfinder-rs", 2'260'000'000, 2'260'000'000}, {"ml-notebooks", 911'000'000, 911'000'000},

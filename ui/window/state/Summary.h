@@ -5,6 +5,7 @@
 
 #include "cleanup/Docker.h"
 #include "projects/Scan.h"
+#include "ui/views/rules/DashboardFigures.h"
 #include "ui/views/rules/SidebarRules.h"
 #include "ui/views/rules/TreemapLayout.h"
 
@@ -36,37 +37,10 @@ struct Input {
     bool looking = false;
 };
 
-struct Bar {
-    bool visible = false;
-    std::string title, detail, button;
-};
-
-struct Shown {
-    // Nothing of the projects is known yet: the figures below that come from
-    // them are not to be shown (the sidebar has counts only for what is
-    // known apart from them, the free-up button no size).
-    bool looking = false;
-    std::int64_t free = 0;
-    int onlyHere = 0;
-    std::vector<std::int64_t> history;
-    double freed = 0;
-    bool sparklineHidden = true;
-    bool freedCardHidden = true;
-    Bar docker;
-    std::vector<TreemapLayout::Item> tiles;
-    std::string heroOf;
-    std::string heroOfShort;  // its first sentence, for a short window
-    std::string heroDetail;
-    std::string freeTitle;
-    bool freeEnabled = false;
-    bool backUpEnabled = false;
-    int rebuild = 0, notPushed = 0, noRemote = 0, duplicates = 0;
-    Bar attention;
-    std::optional<std::string> attentionProject;  // none: keep the previous one
-    std::map<Sidebar::Section, int> counts;
-    std::string searchPlaceholder;
-    std::string footer;
-};
+// What the dashboard, the top bar and the sidebar show: the views' own value,
+// filled here.
+using Bar = DashboardFigures::Bar;
+using Shown = DashboardFigures;
 
 Shown compute(const Input& in);
 

@@ -3,6 +3,7 @@
 // it while the list is refilled, and goes away when the key names nothing.
 
 #include "ui/kit/Background.h"
+#include "ui/window/GitHubFlow.h"
 #include "ui/window/MainWindowController.h"
 
 #include "git/GitHub.h"
@@ -65,9 +66,9 @@ TEST_F(RepoInTheWindow, AGitHubKeyShowsTheRepositorysPage) {
     // A new window shows its scanning page over the pane until a scan ends.
     bool scanned = false;
     main.setOnScanned([&] { scanned = true; });
-    main.startScan();
+    main.scan().start();
     ASSERT_TRUE(waitFor([&] { return scanned; }));
-    main.loadGitHub();
+    main.gitHub().load();
     ASSERT_TRUE(waitFor([&] { return main.model().gitHubRepos().size() == 2; }));
     DetailPanel* pane = main.detail();
     ASSERT_TRUE(pane);

@@ -3,6 +3,7 @@
 // are overtaken by a sign-out.
 
 #include "ui/kit/Background.h"
+#include "ui/window/GitHubFlow.h"
 #include "ui/window/MainWindowController.h"
 
 #include "app/shell/DemoProjects.h"
@@ -90,7 +91,7 @@ protected:
         p.git->remote = GitCheck::displayRemote("git@github.com:OCTO/Here.git");
         Scan::Outcome scanned;
         scanned.projects = {p};
-        main.load(std::move(scanned));
+        main.scan().load(std::move(scanned));
     }
 };
 
@@ -99,7 +100,7 @@ TEST_F(GitHubRows, TheDemoShowsItsSampleRepositoriesWithoutAskingGitHub) {
     sources.gitHubRepos = DemoProjects::gitHubRepos(platform::Clock::now());
     MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
-    main.loadGitHub();
+    main.gitHub().load();
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:northwind/legacy-billing", "github:northwind/marketing-site"}));
     EXPECT_TRUE(github.requests().empty());
     EXPECT_EQ(main.sidebar()->item(Sidebar::Section::github)->countText(), u"2"_s);
@@ -115,7 +116,7 @@ TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
     MainWindowController main(WindowSources::system(platform::inPlace()));
     main.window()->resize(1320, 860);
     cloneHere(main);
-    main.loadGitHub();
+    main.gitHub().load();
     ASSERT_TRUE(waitFor([&] { return !repoKeys(main).empty(); }));
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:octo/alpha", "github:octo/beta"}));
     ASSERT_EQ(main.model().gitHubRepos().size(), 2u);
@@ -129,10 +130,10 @@ TEST_F(GitHubRows, ALoadListsWhatIsNotHereWithItsDetails) {
 TEST_F(GitHubRows, SigningOutWhileALoadWaitsEmptiesTheListForGood) {
     MainWindowController main(WindowSources::system(platform::inPlace()));
     main.window()->resize(1320, 860);
-    main.loadGitHub();
+    main.gitHub().load();
     ASSERT_TRUE(waitFor([&] { return repoKeys(main).size() == 3; }));
     github.delayPath("/user/installations", std::chrono::milliseconds(800));
-    main.loadGitHub();
+    main.gitHub().load();
     settle(100);
     GitHub::Client(platform::inPlace()).disconnect();  // posts the change; the window loads again, signed out
     ASSERT_TRUE(waitFor([&] { return repoKeys(main).empty(); }, 3'000));
@@ -145,11 +146,11 @@ TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
     MainWindowController main(WindowSources::system(platform::inPlace()));
     main.window()->resize(1320, 860);
     github.delayPath("/user/installations", std::chrono::milliseconds(600));
-    main.loadGitHub();  // sees all three
+    main.gitHub().load();  // sees all three
     settle(100);
     github.delayPath("/user/installations", std::chrono::milliseconds(0));
     cloneHere(main);
-    main.loadGitHub();  // the newer scan: octo/here is cloned
+    main.gitHub().load();  // the newer scan: octo/here is cloned
     ASSERT_TRUE(waitFor([&] { return !repoKeys(main).empty(); }));
     settle(1'000);
     EXPECT_EQ(repoKeys(main), (std::vector<std::string>{"github:octo/alpha", "github:octo/beta"}));
@@ -158,7 +159,7 @@ TEST_F(GitHubRows, ASecondLoadOvertakesASlowFirst) {
 TEST_F(GitHubRows, NotConnectedAndNothingShownNothingChanges) {
     (void)secrets->remove(GitHub::service(), "token");
     MainWindowController main(WindowSources::system(platform::inPlace()));
-    main.loadGitHub();
+    main.gitHub().load();
     settle(300);
     EXPECT_TRUE(repoKeys(main).empty());
     EXPECT_TRUE(github.requests().empty());
@@ -170,7 +171,7 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
     main.showWindow();
     std::vector<GitHub::Repo> chosen;
     for (int i = 1; i <= 10; ++i) chosen.push_back(testing_support::gitHubRepo("octo/r" + std::to_string(i), "r" + std::to_string(i)));
-    main.showGitHubChosen(chosen, 2);
+    main.gitHub().showChosen(chosen, 2);
     ASSERT_TRUE(main.dialogs().modal());
     auto* title = main.dialogs().modal()->findChild<QLabel*>(Dialog::titleID);
     ASSERT_TRUE(title);
@@ -186,7 +187,7 @@ TEST_F(GitHubRows, TheChosenDialogOffersTheGitHubPlaceWhenSomeAreNotHere) {
     ASSERT_TRUE(waitFor([&] { return !main.dialogs().modal(); }, 3'000));
     EXPECT_EQ(main.model().section(), Sidebar::Section::github);
 
-    main.showGitHubChosen({chosen[0]}, 0);
+    main.gitHub().showChosen({chosen[0]}, 0);
     ASSERT_TRUE(main.dialogs().modal());
     std::vector<QString> only;
     for (auto* b : main.dialogs().modal()->findChildren<OTButton*>()) only.push_back(b->text());
@@ -206,7 +207,7 @@ TEST_F(GitHubRows, ArabicRowsAreAsTallAsTheListPlacesThem) {
     MainWindowController main(std::move(sources));
     main.window()->resize(1320, 860);
     main.window()->show();
-    main.loadGitHub();
+    main.gitHub().load();
     main.sidebar()->select(Sidebar::Section::github);
     ASSERT_TRUE(waitFor([&] { return main.repoRows().size() == 2; }));
     std::vector<std::pair<int, int>> spans;

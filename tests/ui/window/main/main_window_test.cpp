@@ -89,7 +89,7 @@ protected:
     void scan(MainWindowController& main) {
         bool scanned = false;
         main.setOnScanned([&] { scanned = true; });
-        main.startScan();
+        main.scan().start();
         EXPECT_TRUE(main.scanningShown());
         QElapsedTimer t;
         t.start();
@@ -157,7 +157,7 @@ TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDe
     MainWindowController main(testing_support::sandboxSources(*sandbox, false));
     bool scanned = false;
     main.setOnScanned([&] { scanned = true; });
-    main.startScan();
+    main.scan().start();
     QElapsedTimer t;
     t.start();
     while (!scanned && t.elapsed() < 120'000) QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -312,12 +312,12 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
     int scans = 0;
     main.setOnScanned([&] { ++scans; });
     main.showWindow();
-    main.startScan();
+    main.scan().start();
     ASSERT_TRUE(waitFor([&] { return reading.load(); }));
 
     main.window()->close();
     closed = true;
-    ASSERT_TRUE(waitFor([&] { return !main.isScanning(); }));
+    ASSERT_TRUE(waitFor([&] { return !main.scan().isScanning(); }));
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
 
@@ -327,7 +327,7 @@ TEST_F(MainWindowOnTheDemo, ClosingTheWindowStopsTheScanAndNothingOfItIsKept) {
     EXPECT_EQ(platform::files::readFile(sizes).valueOr(""), "{}");
 
     main.showWindow();
-    EXPECT_TRUE(main.isScanning());
+    EXPECT_TRUE(main.scan().isScanning());
     ASSERT_TRUE(waitFor([&] { return scans == 1; }));
     EXPECT_EQ(main.model().result().projects.size(), 9u);
     EXPECT_NE(platform::files::readFile(sizes).valueOr("{}"), "{}");
@@ -354,7 +354,7 @@ TEST_F(MainWindowOnTheDemo, UntilTheFirstScanAnswersNoFigureReadsAsZero) {
     main.setOnScanned([&] { scanned = true; });
     main.window()->resize(1320, 860);
     main.showWindow();
-    main.startScan();
+    main.scan().start();
     ASSERT_TRUE(waitFor([&] { return reading.load(); }));
     // What the window read meanwhile (the disk, the Trash) is in.
     QElapsedTimer t;

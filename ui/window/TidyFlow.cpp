@@ -1,10 +1,5 @@
-// "Do all": a project's ticked plan steps confirmed once, run one after
-// another on a worker, and what each did, with Undo for what went to the
-// Trash.
+#include "ui/window/TidyFlow.h"
 
-#include "ui/window/MainWindowController.h"
-
-#include "ui/dialogs/DialogHost.h"
 #include "cleanup/Cleaner.h"
 #include "config/AppConfig.h"
 #include "git/GitActions.h"
@@ -16,6 +11,10 @@
 #include "ui/views/Theme.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/dialogs/rules/ActionWords.h"
+#include "ui/window/state/WindowModel.h"
+#include "ui/window/state/WindowSources.h"
+
+#include <QPointer>
 
 #include <variant>
 
@@ -63,7 +62,10 @@ std::string runStep(const PlanStep& step, const Project& project,
 
 }  // namespace
 
-void MainWindowController::confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& given) {
+TidyFlow::TidyFlow(WindowModel& model, DialogHost& host, const WindowSources& sources, FlowWindow window)
+    : model_(model), host_(&host), sources_(sources), window_(std::move(window)) {}
+
+void TidyFlow::confirmDoAll(const std::string& projectPath, const std::vector<PlanStep>& given) {
     const Project* found = model_.projectAt(projectPath);
     if (!found) return;
     const Project project = *found;
@@ -95,7 +97,7 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
                Dialog::itemList(items, 8), safety,
                Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});
     Modal* modal = host_->present(body, 600);
-    QPointer<MainWindowController> self(this);
+    QPointer<TidyFlow> self(this);
     QPointer<Modal> weakModal(modal);
     QPointer<DialogBody> weakBody(body);
     host_->setPrimary(modal, [self, weakModal, weakBody, steps, project] {
@@ -122,16 +124,16 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
                 if (!self) return;
                 for (const auto& batch : tidied.batches) {
                     AppDefaults::noteFreed(*self->sources_.defaults, batch.size(), batch.id);
-                    self->applyTrashed(batch);
+                    self->window_.trashed(batch);
                 }
-                self->refreshUndo();
-                self->reread({project.url}, true);
+                self->window_.refreshUndo();
+                self->window_.reread({project.url}, true);
                 if (!weakModal || !weakBody) return;
                 std::vector<QWidget*> buttons;
                 if (!tidied.batches.empty()) {
                     auto* undo = new OTButton(qs(L::t("Undo Trash", "تراجع عن النقل")), OTButton::Kind::secondary);
                     QObject::connect(undo, &OTButton::clicked, self, [self] {
-                        if (self) self->undoPressed();
+                        if (self) self->window_.undo();
                     });
                     buttons.push_back(undo);
                 }
@@ -148,5 +150,29 @@ void MainWindowController::confirmDoAll(const std::string& projectPath, const st
     });
     connect(run, &OTButton::clicked, this, [self] {
         if (self) self->host_->pressPrimary();
+    });
+}
+
+void TidyFlow::whySafe() {
+    auto* body = new DialogBody;
+    const std::vector<Dialog::Item> rows{
+        {L::t("The live site", "الموقع المنشور"), L::t("Never sent online by these steps", "لا تنشر هذه الخطوات شيئًا إليه"),
+         L::t("Never touched", "لا يُمس")},
+        {L::t("Your commits", "إيداعاتك"), L::t("Saved online before anything else", "تُحفظ على الإنترنت قبل أي شيء آخر"),
+         L::t("Saved first", "تُحفظ أولًا")},
+        {L::t("Removed folders", "المجلدات المزالة"), L::t("Spare copies and downloads", "النسخ الزائدة والتنزيلات"),
+         L::t("Trash, with Undo", "سلة المهملات، مع التراجع")},
+        {L::t("Files not in Git", "الملفات خارج Git"), L::t("Notes, screenshots and the like", "الملاحظات ولقطات الشاشة وما شابه"),
+         L::t("Left alone", "تبقى كما هي")},
+    };
+    body->set({Dialog::heading(L::t("Why it's safe", "لماذا هذا آمن"),
+                               L::t("Ostrel Zoru only does what can't lose your work, in an order that keeps it that way.",
+                                    "لا يفعل Ostrel Zoru إلا ما لا يُضيّع عملك، وبترتيب يُبقيه كذلك."),
+                               560, QStringLiteral("checkmark.shield")),
+               Dialog::itemList(rows, 4), Dialog::buttons({Dialog::closeButton(L::t("Got it", "فهمت"), true)})});
+    Modal* modal = host_->present(body, 560);
+    QPointer<Modal> weakModal(modal);
+    host_->setPrimary(modal, [weakModal] {
+        if (weakModal) weakModal->closeModal();
     });
 }

@@ -1,11 +1,8 @@
-// The GitHub rows of the list: the account's repositories that are not on
-// this computer, read off the GUI thread and applied only when they are the
-// answer of the newest load.
+#include "ui/window/GitHubFlow.h"
 
-#include "ui/window/MainWindowController.h"
-
-#include "ui/dialogs/DialogHost.h"
+#include "git/GitHub.h"
 #include "language/L.h"
+#include "platform/Notifications.h"
 #include "ui/dialogs/Dialog.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/GitHubBadge.h"
@@ -13,40 +10,55 @@
 #include "ui/views/Theme.h"
 #include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/Modal.h"
+#include "ui/window/state/WindowModel.h"
+#include "ui/window/state/WindowSources.h"
 
 #include <QHBoxLayout>
 
-void MainWindowController::loadGitHub() {
+GitHubFlow::GitHubFlow(WindowModel& model, DialogHost& host, const WindowSources& sources, FlowWindow window)
+    : model_(model), host_(&host), sources_(sources), window_(std::move(window)) {
+    // GitHub posts from whichever thread ended its work; the load starts here.
+    QPointer<GitHubFlow> self(this);
+    watch_ = platform::NotificationCenter::shared().observe(GitHub::changed, [self](const platform::Notification&) {
+        Background::post(self.data(), [self] { self->load(); });
+    });
+}
+
+GitHubFlow::~GitHubFlow() { platform::NotificationCenter::shared().remove(watch_); }
+
+// The rows are applied only when they are the answer of the newest load.
+void GitHubFlow::load() {
     if (sources_.gitHubRepos) {
         model_.setGitHubRepos(*sources_.gitHubRepos);
         return;
     }
-    const std::int64_t load = gitHubLoads_->start();
+    const std::int64_t load = loads_->start();
     // Whether GitHub is connected is asked on the worker too: the secret
     // store is a round trip the GUI thread does not wait for. The projects
     // are copied there as well, from the catalog as it is now: with hundreds
     // of them, the copy held the GUI thread.
-    auto loads = gitHubLoads_;
-    QPointer<MainWindowController> self(this);
-    const std::stop_token stop = stopToken();
+    auto loads = loads_;
+    QPointer<GitHubFlow> self(this);
+    const std::stop_token stop = window_.stop();
     Background::run(
         this,
         [github = sources_.github, catalog = model_.catalog(), loads, load, stop] {
             return GitHubList::load(github, ProjectList::projects(*catalog), *loads, load, stop);
         },
         [self, load](GitHubList::Answer answer) {
-            if (!self || !self->gitHubLoads_->isCurrent(load)) return;
+            if (!self || !self->loads_->isCurrent(load)) return;
             if (!answer.connected) {
                 if (self->model_.gitHubRepos().empty()) return;
-                self->changeLater([&] { self->model_.setGitHubRepos({}); });
+                self->window_.changeLater([&] { self->model_.setGitHubRepos({}); });
                 return;
             }
             if (!answer.repos) return;
-            self->changeLater([&] { self->model_.setGitHubRepos(std::move(*answer.repos), true); });
+            self->window_.changeLater([&] { self->model_.setGitHubRepos(std::move(*answer.repos), true); });
         });
 }
 
-void MainWindowController::showGitHubChosen(const std::vector<GitHub::Repo>& repositories, int notHere) {
+void GitHubFlow::showChosen(const std::vector<GitHub::Repo>& repositories, int notHere) {
     notHere = std::max(notHere, 0);
     auto* body = new DialogBody;
     auto* badgeHolder = new QWidget;
@@ -62,7 +74,7 @@ void MainWindowController::showGitHubChosen(const std::vector<GitHub::Repo>& rep
     } else {
         buttons.push_back(Dialog::closeButton(L::t("Done", "تم"), false));
         auto* show = new OTButton(qs(L::t("Show them", "اعرضها")), OTButton::Kind::primary);
-        QPointer<MainWindowController> self(this);
+        QPointer<GitHubFlow> self(this);
         connect(show, &OTButton::clicked, this, [self] {
             if (self) self->host_->pressPrimary();
         });
@@ -73,9 +85,9 @@ void MainWindowController::showGitHubChosen(const std::vector<GitHub::Repo>& rep
                tags, Dialog::buttons(buttons)});
     Modal* modal = host_->present(body, 500);
     QPointer<Modal> m(modal);
-    QPointer<MainWindowController> self(this);
+    QPointer<GitHubFlow> self(this);
     host_->setPrimary(modal, [m, self] {
         if (m) m->closeModal();
-        if (self) self->showSection(Sidebar::Section::github);
+        if (self) self->window_.showPlace(Sidebar::Section::github);
     });
 }
