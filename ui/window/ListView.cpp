@@ -6,6 +6,7 @@
 #include "ui/window/SafekeepingFlow.h"
 #include "ui/window/FreeUpFlow.h"
 #include "ui/window/TrashFlow.h"
+#include "ui/window/StorageLoader.h"
 #include "ui/window/ScanRunner.h"
 
 #include "language/L.h"
@@ -127,7 +128,7 @@ void MainWindowController::showSection(Sidebar::Section s) {
     model_.showSection(s);
     sidebar_->select(s);
     dashboard_->setHeadlineVisible(s == Sidebar::Section::overview);
-    if (s == Sidebar::Section::storage) loadStorage();
+    if (s == Sidebar::Section::storage) storage_->load();
     if (s == Sidebar::Section::trash) trash_->load();
     rowList_->verticalScrollBar()->setValue(0);
 }

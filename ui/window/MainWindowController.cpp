@@ -16,6 +16,7 @@
 #include "ui/window/TidyFlow.h"
 #include "ui/window/GitHubFlow.h"
 #include "ui/window/TrashFlow.h"
+#include "ui/window/StorageLoader.h"
 #include "ui/window/ScanRunner.h"
 #include "ui/window/PanePresenter.h"
 #include "ui/views/Tips.h"
@@ -108,6 +109,7 @@ MainWindowController::MainWindowController(WindowSources sources)
     tidy_ = std::make_unique<TidyFlow>(model_, *host_, sources_, flowWindow());
     gitHub_ = std::make_unique<GitHubFlow>(model_, *host_, sources_, flowWindow());
     trash_ = std::make_unique<TrashFlow>(*host_, sources_, flowWindow(), *topBar_, *trashView_);
+    storage_ = std::make_unique<StorageLoader>(model_, sources_, flowWindow(), *storageView_);
     versions_ = std::make_unique<VersionsFlow>(
         model_, *host_, sources_, flowWindow(), [self = QPointer<MainWindowController>(this)](auto status, const Project& project, bool linkable) {
             if (self && self->detail_) self->detail_->showVersions(std::move(status), project, linkable);

@@ -13,7 +13,7 @@
 //
 // The class is spread over files by topic: this frame (window, top bar, the
 // flows' wiring) and one file per area of the window (dashboard, list,
-// selection, storage facts).
+// selection).
 
 #include "cleanup/Docker.h"
 #include "cleanup/Journal.h"
@@ -26,7 +26,6 @@
 #include "ui/dialogs/FlowWindow.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/views/rules/SidebarRules.h"
-#include "ui/views/rules/StorageFacts.h"
 #include "ui/window/ScanRunner.h"
 #include "ui/window/state/GitHubList.h"
 #include "ui/window/state/ProjectList.h"
@@ -69,6 +68,7 @@ class SafekeepingFlow;
 class TidyFlow;
 class GitHubFlow;
 class TrashFlow;
+class StorageLoader;
 class ScanRunner;
 class PanePresenter;
 class VersionsFlow;
@@ -211,9 +211,6 @@ private:
     void refreshSummary(bool animated);
     // The list of the model's query, picked from the model's catalog.
     void refreshList(bool animated);
-    void loadStorage();
-    // The storage page again with the GitHub account's numbers, while it shows.
-    void addGitHubFacts(StorageFacts facts);
     void searchChanged();
     // The window's state after folders went to the Trash as one batch.
     void applyTrashed(const TrashBatch& batch);
@@ -265,4 +262,5 @@ private:
     std::unique_ptr<TidyFlow> tidy_;
     std::unique_ptr<GitHubFlow> gitHub_;
     std::unique_ptr<TrashFlow> trash_;
+    std::unique_ptr<StorageLoader> storage_;
 };

@@ -1,14 +1,16 @@
-// The storage page's facts, slow to gather: measured on the thread pool and
-// shown when they come back.
-
-#include "ui/window/MainWindowController.h"
+#include "ui/window/StorageLoader.h"
 
 #include "git/GitHub.h"
 #include "platform/Places.h"
-#include "ui/views/Storage.h"
 #include "ui/kit/Background.h"
+#include "ui/views/Storage.h"
+#include "ui/window/state/WindowModel.h"
+#include "ui/window/state/WindowSources.h"
 
-void MainWindowController::loadStorage() {
+StorageLoader::StorageLoader(const WindowModel& model, const WindowSources& sources, FlowWindow window, StorageView& view)
+    : model_(model), sources_(sources), window_(std::move(window)), view_(view) {}
+
+void StorageLoader::load() {
     const auto projects = model_.result().projects;
     const std::int64_t unused = model_.docker() ? model_.docker()->total() : 0;
     const auto fixed = sources_.storageFigures;
@@ -22,18 +24,18 @@ void MainWindowController::loadStorage() {
             return facts;
         },
         [this, asksGitHub = !fixed](StorageFacts facts) {
-            storageView_->show(facts);
+            view_.show(facts);
             if (asksGitHub) addGitHubFacts(std::move(facts));
         });
 }
 
-void MainWindowController::addGitHubFacts(StorageFacts facts) {
+void StorageLoader::addGitHubFacts(StorageFacts facts) {
     struct Numbers {
         std::optional<GitHub::Account> account;
         int repos = 0;
         std::int64_t bytes = 0;
     };
-    const std::stop_token stop = stopToken();
+    const std::stop_token stop = window_.stop ? window_.stop() : std::stop_token();
     Background::run(
         this,
         [github = sources_.github, stop] {
@@ -54,6 +56,6 @@ void MainWindowController::addGitHubFacts(StorageFacts facts) {
             facts.gitHub = n.account;
             facts.gitHubRepos = n.repos;
             facts.gitHubSize = n.bytes;
-            storageView_->show(facts);
+            view_.show(facts);
         });
 }
