@@ -150,16 +150,6 @@ std::vector<Card> cards(const StorageFacts& facts, bool vaultConnected) {
     return out;
 }
 
-std::vector<std::vector<int>> rows(std::size_t cards) {
-    std::vector<std::vector<int>> out;
-    for (std::size_t i = 0; i < cards; i += 2) {
-        std::vector<int> row{static_cast<int>(i)};
-        if (i + 1 < cards) row.push_back(static_cast<int>(i + 1));
-        out.push_back(row);
-    }
-    return out;
-}
-
 std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& shares) {
     std::vector<SpaceShare> kept;
     for (const auto& s : shares) {

@@ -51,8 +51,6 @@ struct Card {
 // The cards in page order: This computer, GitHub, each drive, Docker (when it
 // takes space), the vault.
 std::vector<Card> cards(const StorageFacts& facts, bool vaultConnected);
-// Card indexes two to a row; a last row of one keeps its card half wide.
-std::vector<std::vector<int>> rows(std::size_t cards);
 // The legend: shares above 0 bytes, three to the first row, the rest below.
 std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& shares);
 // "name · size" of one legend item.

@@ -91,13 +91,11 @@ protected:
     L::ScopedLanguageForTesting en{false};
 };
 
-TEST_F(StoragePlanTest, CardsComeTwoToARowAndALoneCardStaysHalfWide) {
+TEST_F(StoragePlanTest, CardsComeInPageOrderWithADriveAndDockerWhenThereAreSome) {
     auto f = facts();
     EXPECT_EQ(titles(StoragePlan::cards(f, false)), (std::vector<std::string>{"This computer", "GitHub", "Ostrel Vault"}));
-    EXPECT_EQ(StoragePlan::rows(3), (std::vector<std::vector<int>>{{0, 1}, {2}}));
     f.drives.push_back({{"Dropbox", "/h/Dropbox", ""}, 0});
     EXPECT_EQ(titles(StoragePlan::cards(f, false)), (std::vector<std::string>{"This computer", "GitHub", "Dropbox", "Ostrel Vault"}));
-    EXPECT_EQ(StoragePlan::rows(4), (std::vector<std::vector<int>>{{0, 1}, {2, 3}}));
     f.docker = 1;
     EXPECT_EQ(titles(StoragePlan::cards(f, false))[3], "Docker");
 }
