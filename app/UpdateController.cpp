@@ -7,6 +7,7 @@
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTWindow.h"
 #include "ui/kit/Background.h"
+#include "ui/views/Theme.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,8 +21,6 @@
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 int alertBox(const update::Alert& alert) {
     auto box = UpdateController::makeAlertBox(alert);
     int answer = box->exec();
@@ -33,9 +32,9 @@ int alertBox(const update::Alert& alert) {
 }  // namespace
 
 std::unique_ptr<OTAlert::Dialog> UpdateController::makeAlertBox(const update::Alert& alert) {
-    auto box = std::make_unique<OTAlert::Dialog>(q(alert.title), q(alert.text), OTAlert::Style::informational);
-    box->setWindowTitle(q(std::string(AppConfig::appName)));
-    for (const auto& title : alert.buttons) box->addButton(q(title));
+    auto box = std::make_unique<OTAlert::Dialog>(qs(alert.title), qs(alert.text), OTAlert::Style::informational);
+    box->setWindowTitle(qs(std::string(AppConfig::appName)));
+    for (const auto& title : alert.buttons) box->addButton(qs(title));
     return box;
 }
 
@@ -55,10 +54,10 @@ public:
         row->addWidget(orb, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(OTLabel(q(update::installingTitle()), OTType::system(13, QFont::Bold), OT::text(), 1));
-        texts->addWidget(OTLabel(q(update::installingText()), OTType::system(12), OT::text2(), 0));
+        texts->addWidget(OTLabel(qs(update::installingTitle()), OTType::system(13, QFont::Bold), OT::text(), 1));
+        texts->addWidget(OTLabel(qs(update::installingText()), OTType::system(12), OT::text2(), 0));
         row->addLayout(texts, 1);
-        setAccessibleName(q(update::installingTitle()));
+        setAccessibleName(qs(update::installingTitle()));
     }
 
 protected:
@@ -84,7 +83,7 @@ protected:
 QDialog* UpdateController::makeProgressWindow() {
     auto* window = new ProgressWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(q(std::string(AppConfig::appName)));
+    window->setWindowTitle(qs(std::string(AppConfig::appName)));
     window->setWindowFlag(Qt::WindowStaysOnTopHint);
     return window;
 }
@@ -199,6 +198,6 @@ void UpdateController::install(const update::Feed& feed) {
             }
             std::string text = update::failureText(*failure);
             alert({update::failureTitle(), text, {update::okTitle()}});
-            emit installFailed(q(text));
+            emit installFailed(qs(text));
         });
 }
