@@ -195,39 +195,24 @@ std::optional<OwnBundle> ownBundle(const std::string& repository, const std::str
     return out;
 }
 
-// Writes the bundle as git does: into "<file>.lock", made anew, renamed to
-// `file` once whole; on any failure nothing stays.
+// Writes the bundle through a temporary file that is flushed to disk and
+// renamed to `file` once whole: a crash or a failure never leaves a torn
+// bundle under the name, and one that was there before stays until then.
 platform::Status writeOwnBundle(const OwnBundle& bundle, const std::string& file) {
-    const std::string lock = file + ".lock";
     const platform::Fd pack(::open(bundle.pack.c_str(), O_RDONLY | O_CLOEXEC));
     if (!pack.valid()) return platform::fileError(platform::FileStep::read, bundle.pack, errno);
-    const platform::Fd out(::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!out.valid()) return platform::fileError(platform::FileStep::create, lock, errno);
-    auto failed = [&](platform::FileStep step, const std::string& path, int code) {
-        ::unlink(lock.c_str());
-        return platform::fileError(step, path, code);
-    };
-    for (std::string_view rest = bundle.header; !rest.empty();) {
-        const ssize_t n = ::write(out.get(), rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed(platform::FileStep::write, file, n < 0 ? errno : EIO);
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    auto out = platform::files::AtomicFile::createLikeNewFile(file);
+    if (!out) return out.error();
+    if (auto wrote = out->append(bundle.header); !wrote) return wrote;
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t n = ::read(pack.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed(platform::FileStep::read, bundle.pack, errno);
+        if (n < 0) return platform::fileError(platform::FileStep::read, bundle.pack, errno);
         if (n == 0) break;
-        for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
-            const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return failed(platform::FileStep::write, file, w < 0 ? errno : EIO);
-            done += static_cast<std::size_t>(w);
-        }
+        if (auto wrote = out->append({buffer.data(), static_cast<std::size_t>(n)}); !wrote) return wrote;
     }
-    if (::rename(lock.c_str(), file.c_str()) != 0) return failed(platform::FileStep::move, file, errno);
-    return {};
+    return out->commit();
 }
 
 }  // namespace
