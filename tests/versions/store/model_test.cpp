@@ -80,6 +80,37 @@ TEST(ModelTest, TreeOrderComparesComposedForms) {
     EXPECT_FALSE(Model::pathLess("e\xCC\x81.txt", "f.txt"));
 }
 
+// Paths are keyed by their composed form, so these bytes are what a stored
+// tree was built from: every row must stay exactly as it is.
+TEST(ModelTest, ComposedFormIsExactForEveryKindOfText) {
+    const struct {
+        const char* name;
+        std::string text, composed;
+    } rows[] = {
+        {"empty", "", ""},
+        {"ascii", "src/Main.cpp", "src/Main.cpp"},
+        {"ascii with a nul byte", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"precomposed e acute", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"decomposed e acute", "cafe\xCC\x81.txt", "caf\xC3\xA9.txt"},
+        {"hangul jamo", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", "\xED\x95\x9C"},
+        // Shadda (class 33) before fatha (class 30) is put in canonical order.
+        {"arabic harakat reordered", "\xD8\xA8\xD9\x91\xD9\x8E", "\xD8\xA8\xD9\x8E\xD9\x91"},
+        // Compatibility forms stay: only canonical composition applies to paths.
+        {"fi ligature", "\xEF\xAC\x81le", "\xEF\xAC\x81le"},
+        {"arabic lam-alef ligature", "\xEF\xBB\xBB", "\xEF\xBB\xBB"},
+        {"capital I with dot", "\xC4\xB0", "\xC4\xB0"},
+        {"sharp s", "Stra\xC3\x9F" "e", "Stra\xC3\x9F" "e"},
+        {"lone continuation byte", "a\x80z", "a\xEF\xBF\xBDz"},
+        {"cut-short sequence", "x\xC3", "x\xEF\xBF\xBD"},
+        {"encoded surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"non-ascii with a nul byte", std::string("\xC3\x89\0E\xCC\x81", 6), std::string("\xC3\x89\0\xC3\x89", 5)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Model::composed(row.text), row.composed);
+    }
+}
+
 TEST(ModelTest, InputIdentifierTakesPathsAtOrBelowTheGivenOnes) {
     Manifest manifest = goldenManifest();
     // "a" takes a/b.txt but neither a.txt nor a-b.
