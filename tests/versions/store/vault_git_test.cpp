@@ -76,6 +76,8 @@ TEST(VaultGitNames, CleanNamesAndKeys) {
         {"100%", "100%"},              // not percent-encoding: kept as typed
         {"a%FFb", "a%FFb"},            // decodes to bytes that are not UTF-8: kept
         {"\u00a0\u2028Notes\t\n", "Notes"},
+        {"\u3000Notes\u2029\u0085", "Notes"},       // ideographic space, paragraph separator, NEL
+        {"\u200bNotes\u200b", "\u200bNotes\u200b"},  // a zero-width space is a format character, not a blank
         {"///deep/in/side///", "deep-in-side"},
         {"app.git.git", "app.git"},
         {"   ", ""},
@@ -89,6 +91,7 @@ TEST(VaultGitNames, CleanNamesAndKeys) {
     EXPECT_EQ(VaultGit::key("my_app"), "my-app");
     EXPECT_EQ(VaultGit::key("MY-APP"), "my-app");
     EXPECT_EQ(VaultGit::key("ÜBER Café"), "über-café");
+    EXPECT_EQ(VaultGit::key("\u0130ZM\u0130R"), "i\u0307zmi\u0307r");  // root locale: no Turkish rules
     EXPECT_NE(VaultGit::key("my.app"), VaultGit::key("my-app"));
 }
 
