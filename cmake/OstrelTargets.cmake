@@ -7,6 +7,10 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(oz_options INTERFACE
   -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations -Wvla)
 target_include_directories(oz_options INTERFACE ${PROJECT_SOURCE_DIR})
+# A program records only the shared libraries it calls into: each one linked
+# but unused would still be loaded at every start (the tools' start time is
+# mostly that), and ICU and libsecret are opened on first use instead.
+target_link_options(oz_options INTERFACE LINKER:--as-needed)
 # Test suites build with warnings as errors, so the warning count stays at
 # zero: a warning in a test is as often a test that checks nothing.
 # The sanitizer build is left out: its instrumentation makes GCC 12 report

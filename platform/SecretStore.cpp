@@ -1,5 +1,7 @@
 #include "platform/SecretStore.h"
 
+#include "platform/Text.h"
+
 #include <dlfcn.h>
 #include <libsecret/secret.h>
 
@@ -17,7 +19,9 @@ namespace {
 // libsecret is opened on first use instead of being linked: with the libraries
 // it brings (gio, gobject, gcrypt and more) its loading was about a third of
 // the start-up of every run of the command-line tools, which mostly read their
-// connection from a file and never touch the keyring.
+// connection from a file and never touch the keyring. The few glib calls the
+// keyring needs come through the same handle (libsecret's own dependency), so
+// no part of glib is linked either.
 struct Libsecret {
     decltype(&secret_password_lookupv_binary_sync) lookup = nullptr;
     decltype(&secret_password_storev_binary_sync) store = nullptr;
@@ -25,6 +29,12 @@ struct Libsecret {
     decltype(&secret_value_new) valueNew = nullptr;
     decltype(&secret_value_get) valueGet = nullptr;
     decltype(&secret_value_unref) valueUnref = nullptr;
+    decltype(&g_hash_table_new) tableNew = nullptr;
+    decltype(&g_hash_table_insert) tableInsert = nullptr;
+    decltype(&g_hash_table_unref) tableUnref = nullptr;
+    decltype(&g_str_hash) strHash = nullptr;
+    decltype(&g_str_equal) strEqual = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
     std::string missing;  // why it could not be opened; empty when it was
 };
 
@@ -44,7 +54,12 @@ const Libsecret& libsecret() {
                            bind(library, "secret_password_clearv_sync", out.clear) &&
                            bind(library, "secret_value_new", out.valueNew) &&
                            bind(library, "secret_value_get", out.valueGet) &&
-                           bind(library, "secret_value_unref", out.valueUnref);
+                           bind(library, "secret_value_unref", out.valueUnref) &&
+                           bind(library, "g_hash_table_new", out.tableNew) &&
+                           bind(library, "g_hash_table_insert", out.tableInsert) &&
+                           bind(library, "g_hash_table_unref", out.tableUnref) &&
+                           bind(library, "g_str_hash", out.strHash) && bind(library, "g_str_equal", out.strEqual) &&
+                           bind(library, "g_error_free", out.errorFree);
         if (!whole) {
             const char* why = ::dlerror();
             out.missing = why ? why : "libsecret-1.so.0 could not be opened";
@@ -68,31 +83,31 @@ const SecretSchema* genericPasswordSchema() {
 }
 
 bool isAttributeText(const std::string& text) {
-    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
-           text.find('\0') == std::string::npos;
+    return text::isValidUTF8(text) && text.find('\0') == std::string::npos;
 }
 
 // Attribute tables for the libsecret calls; freed with the object.
 class Attributes {
 public:
-    Attributes(const std::string& service, const std::string& account)
-        : table_(g_hash_table_new(g_str_hash, g_str_equal)) {
-        g_hash_table_insert(table_, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-        g_hash_table_insert(table_, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+    Attributes(const Libsecret& library, const std::string& service, const std::string& account)
+        : library_(library), table_(library.tableNew(library.strHash, library.strEqual)) {
+        library_.tableInsert(table_, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+        library_.tableInsert(table_, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
     }
-    ~Attributes() { g_hash_table_unref(table_); }
+    ~Attributes() { library_.tableUnref(table_); }
     Attributes(const Attributes&) = delete;
     Attributes& operator=(const Attributes&) = delete;
     GHashTable* get() const { return table_; }
 
 private:
+    const Libsecret& library_;
     GHashTable* table_;
 };
 
 // The message names what failed, never the secret.
 Error keyringError(const char* doing, GError* error) {
     std::string detail = error && error->message ? error->message : "unknown reason";
-    g_clear_error(&error);
+    if (error) libsecret().errorFree(error);
     return fail(std::string("The keyring could not ") + doing + " the secret: " + detail + ".");
 }
 
@@ -110,7 +125,7 @@ public:
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
         const Libsecret& library = libsecret();
         if (!library.missing.empty()) return missingError("read");
-        Attributes attributes(service, account);
+        Attributes attributes(library, service, account);
         GError* error = nullptr;
         SecretValue* value = library.lookup(genericPasswordSchema(), attributes.get(), nullptr, &error);
         if (error) return keyringError("read", error);
@@ -126,7 +141,7 @@ public:
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
         const Libsecret& library = libsecret();
         if (!library.missing.empty()) return missingError("save");
-        Attributes attributes(service, account);
+        Attributes attributes(library, service, account);
         std::string label = service + " (" + account + ")";
         SecretValue* value = library.valueNew(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         GError* error = nullptr;
@@ -141,7 +156,7 @@ public:
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
         const Libsecret& library = libsecret();
         if (!library.missing.empty()) return missingError("remove");
-        Attributes attributes(service, account);
+        Attributes attributes(library, service, account);
         GError* error = nullptr;
         // False without an error means there was nothing to remove: success.
         library.clear(genericPasswordSchema(), attributes.get(), nullptr, &error);

@@ -1,10 +1,10 @@
 #include "versions/store/Model.h"
 
 #include "platform/Digest.h"
+#include "platform/Unicode.h"
 #include "vault/crypto/Primitives.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
+#include <optional>
 
 namespace Model {
 
@@ -26,16 +26,11 @@ bool isAscii(std::string_view text) {
 
 std::string composed(std::string_view text) {
     if (isAscii(text)) return std::string(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::string(text);
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    icu::UnicodeString result = nfc->normalize(source, status);
-    if (U_FAILURE(status)) return std::string(text);
-    std::string out;
-    result.toUTF8String(out);
-    return out;
+    // Paths are keyed and ordered by this form: passing a path on unconverted
+    // would file it under a second name, so without the library the run ends.
+    std::optional<std::string> out = platform::unicode::composed(text);
+    if (!out) platform::unicode::stop();
+    return std::move(*out);
 }
 
 bool pathLess(std::string_view a, std::string_view b) {

@@ -33,8 +33,9 @@ inline constexpr double referenceToUnix = 978'307'200.0;
 // UTF-8 byte order.
 bool pathLess(std::string_view a, std::string_view b);
 
-// The canonically composed (NFC) form as UTF-8; the text unchanged when it is
-// not valid UTF-8 (its bytes still order totally) or ICU cannot help.
+// The canonically composed (NFC) form as UTF-8; ill-formed sequences become
+// U+FFFD (pathLess still orders such paths totally by their bytes). Without
+// ICU's library the run ends rather than key a path by unconverted text.
 std::string composed(std::string_view text);
 
 }  // namespace Model

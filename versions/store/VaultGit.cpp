@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Ids.h"
 #include "platform/Text.h"
+#include "platform/Unicode.h"
 #include "versions/store/Words.h"
 #include "vault/crypto/Labels.h"
 #include "vault/crypto/Primitives.h"
@@ -14,10 +15,6 @@
 #include "versions/store/Interrupt.h"
 #include "versions/store/Model.h"
 #include "versions/store/Tool.h"
-
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstring>
@@ -40,12 +37,12 @@ platform::Error failure(std::string sentence) { return Failure(std::move(sentenc
 
 using platform::text::lowerASCII;
 
+// Names are looked up by this form, so a name that could not be converted
+// must not stand in for it: without the library the run ends.
 std::string lowerUnicode(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
+    std::optional<std::string> out = platform::unicode::lowered(text);
+    if (!out) platform::unicode::stop();
+    return std::move(*out);
 }
 
 // Text that is a UUID (any letter case), as lower-case canonical text.
@@ -82,8 +79,9 @@ std::int64_t int64At(const json& object, const char* key) {
 // (Zs, Zl, Zp), tab to carriage return, and NEL.
 bool isBlank(char32_t c) {
     if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
-    auto type = u_charType(static_cast<UChar32>(c));
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+    std::optional<bool> separator = platform::unicode::isSeparator(c);
+    if (!separator) platform::unicode::stop();
+    return *separator;
 }
 
 std::string_view trimBlanks(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // The few Unicode operations the vault formats need, over ICU. Texts are UTF-8;
-// invalid sequences become U+FFFD.
+// invalid sequences become U+FFFD. Without ICU's library the run ends (see
+// platform/Unicode.h): nothing is ever derived from unconverted text.
 
 #include <string>
 #include <string_view>
