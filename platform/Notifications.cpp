@@ -83,6 +83,7 @@ namespace {
 
 // The process-wide session connection GIO shares with libsecret; nullptr
 // without a session bus. A library must not end the process when the bus goes.
+// (NotificationPost.cpp opens the same one for posting.)
 GDBusConnection* sessionBus() {
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -101,19 +102,8 @@ bool isUtf8(const std::string& text) {
 
 }  // namespace
 
-bool post(const std::string& name, const std::string& object) {
-    if (!isUtf8(name) || !isUtf8(object)) return false;  // D-Bus strings are UTF-8
-    GDBusConnection* connection = sessionBus();
-    if (!connection) return false;
-    GError* error = nullptr;
-    bool sent = g_dbus_connection_emit_signal(connection, nullptr, objectPath, interfaceName, signalName,
-                                              g_variant_new("(ss)", name.c_str(), object.c_str()), &error);
-    // Out before we return: the poster may be about to exit.
-    if (sent) sent = g_dbus_connection_flush_sync(connection, nullptr, &error);
-    g_clear_error(&error);
-    g_object_unref(connection);
-    return sent;
-}
+// post() is in NotificationPost.cpp, with gio opened on first use: programs
+// that only ever post (the command-line tools) then link no part of gio.
 
 struct Subscription::State {
     std::function<void(const std::string&)> onPosted;
