@@ -1,0 +1,22 @@
+# cmake -DREADELF=<readelf> -DPROGRAM=<file> -DFORBIDDEN=<regex> -P CheckNeeded.cmake
+# Fails when the program records a shared library whose name matches FORBIDDEN
+# among those the loader must open at its start (readelf's NEEDED entries).
+execute_process(COMMAND "${READELF}" -d "${PROGRAM}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "readelf could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed "${dynamic}")
+if(NOT needed)
+  message(FATAL_ERROR "${PROGRAM} records no shared library at all: not a dynamic program?")
+endif()
+set(found "")
+foreach(entry IN LISTS needed)
+  string(REGEX REPLACE ".*\\[([^]]*)\\]" "\\1" name "${entry}")
+  if(name MATCHES "${FORBIDDEN}")
+    list(APPEND found "${name}")
+  endif()
+endforeach()
+if(found)
+  message(FATAL_ERROR "${PROGRAM} is linked to ${found}, loaded at every start")
+endif()
+message(STATUS "${PROGRAM}: none of its start-up libraries match ${FORBIDDEN}")
