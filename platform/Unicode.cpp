@@ -115,6 +115,7 @@ std::optional<std::u16string> toUtf16(const Calls& icu, std::string_view text) {
 }
 
 std::optional<std::string> toUtf8(const Calls& icu, const std::u16string& text) {
+    if (text.size() > kLongest) return std::nullopt;
     std::string out(text.size() * 3 + 1, '\0');
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
