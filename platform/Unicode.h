@@ -21,7 +21,7 @@ namespace platform::unicode {
 
 // Canonical composition (NFC).
 std::optional<std::string> composed(std::string_view text);
-// Compatibility composition (NFKC): ligatures and presentation forms apart.
+// Compatibility composition (NFKC): ligatures and presentation forms spelled out.
 std::optional<std::string> compatibilityComposed(std::string_view text);
 // Full case mappings with the root locale (no Turkish or Lithuanian rules).
 // Text that is all ASCII is mapped by the ASCII rules alone.
