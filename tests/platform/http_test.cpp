@@ -2,7 +2,23 @@
 // path appended, their origin, and where a token may follow them.
 #include "platform/Http.h"
 
+#include "platform/detail/HttpUrl.h"
+#include "testing/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -125,6 +141,25 @@ const AddressRow addressRows[] = {
     {"https://[::1]x/", AddressCheck::invalid, "", ""},
     {"https://[v1.x]/", AddressCheck::invalid, "", ""},
     {"https://[example.com]/", AddressCheck::invalid, "", ""},
+    // A fragment is the reader's own: it never travels, nor stays in an extended address.
+    {"https://example.com:8443/x?q=1#frag", AddressCheck::ok, "https://example.com:8443/x/a/b?q=1", "https://example.com:8443"},
+    {"https://example.com#f", AddressCheck::ok, "https://example.com/a/b", "https://example.com"},
+    {"https://example.com/x#f?g", AddressCheck::ok, "https://example.com/x/a/b", "https://example.com"},
+    // Escapes in a path stay as written.
+    {"https://example.com/x%2F..", AddressCheck::ok, "https://example.com/x%2F../a/b", "https://example.com"},
+    // An address needs its host between "//" and the path.
+    {"https:///x", AddressCheck::invalid, "", ""},
+    {"https:/example.com/x", AddressCheck::invalid, "", ""},
+    // A host compared letter by letter with another must be spelt plainly:
+    // no escapes, no letters outside ASCII, no zone.
+    {"https://exa%41mple.com/", AddressCheck::invalid, "", ""},
+    {"https://ex%2eample.com/", AddressCheck::invalid, "", ""},
+    {"https://\xe4\xbe\x8b\xe3\x81\x88.jp/", AddressCheck::invalid, "", ""},
+    {"https://[fe80::1%25eth0]/", AddressCheck::invalid, "", ""},
+    // Any other scheme is never secure, whether or not a client would know it.
+    {"file:///srv/x", AddressCheck::insecure, "file:///srv/x/a/b", "file://"},
+    {"foo://example.com/x", AddressCheck::insecure, "foo://example.com/x/a/b", "foo://example.com"},
+    {"wss://example.com/x", AddressCheck::insecure, "wss://example.com/x/a/b", "wss://example.com"},
 };
 
 TEST(HttpAddresses, EachAddressIsCheckedExtendedAndReducedToItsOrigin) {
@@ -156,6 +191,7 @@ TEST(HttpAddresses, SameHostNeedsTheHostHttpsAndNoLogin) {
         {"https://user@example.com/x", "https://example.com", false},
         {"https://user:pw@example.com/x", "https://example.com", false},
         {"https://:pw@example.com/x", "https://example.com", false},
+        {"https://@example.com/x", "https://example.com", false},  // an empty login is one all the same
         {"ftp://example.com/x", "https://example.com", false},
         {"https://example.com/x", "ftp://example.com", false},
         {"garbage", "https://example.com", false},
@@ -175,6 +211,416 @@ TEST(HttpAddresses, SameHostNeedsTheHostHttpsAndNoLogin) {
         SCOPED_TRACE(std::string(row.url) + " for " + row.base);
         EXPECT_EQ(http::sameHost(row.url, row.base), row.same);
     }
+}
+
+}  // namespace
+
+// ---- Exchanges against a server made here, byte by byte ----------------------
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a server read of one request.
+struct Received {
+    std::string head;  // request line and headers, up to the blank line
+    std::string body;  // as many bytes as its Content-Length said
+};
+
+// Reads one request from a blocking socket; an empty head when the peer
+// closed first.
+Received readRequest(int fd) {
+    Received got;
+    std::string data;
+    char block[65536];
+    std::size_t end = std::string::npos;
+    while ((end = data.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = ::recv(fd, block, sizeof block, 0);
+        if (n <= 0) return got;
+        data.append(block, std::size_t(n));
+    }
+    got.head = data.substr(0, end + 2);
+    got.body = data.substr(end + 4);
+    std::size_t length = 0;
+    for (const char* name : {"\r\nContent-Length: ", "\r\ncontent-length: "}) {
+        if (auto at = got.head.find(name); at != std::string::npos) length = std::stoull(got.head.substr(at + std::strlen(name)));
+    }
+    while (got.body.size() < length) {
+        const ssize_t n = ::recv(fd, block, std::min(sizeof block, length - got.body.size()), 0);
+        if (n <= 0) break;
+        got.body.append(block, std::size_t(n));
+    }
+    return got;
+}
+
+void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        bytes.remove_prefix(std::size_t(n));
+    }
+}
+
+// Keeps the connection open, saying nothing, until the client goes or the
+// server is closed.
+void holdOpen(int fd, const std::atomic<bool>& closing) {
+    char block[4096];
+    while (!closing) {
+        pollfd one{fd, POLLIN, 0};
+        if (::poll(&one, 1, 50) > 0 && ::recv(fd, block, sizeof block, 0) <= 0) return;
+    }
+}
+
+// A loopback server whose every connection is handled by a script on the
+// server's own thread. With `accepting` false it listens and never accepts:
+// connections wait in the backlog for ever.
+class RawServer {
+public:
+    using Script = std::function<void(int fd, const std::atomic<bool>& closing)>;
+
+    explicit RawServer(Script script, bool accepting = true) : script_(std::move(script)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+        if (accepting) thread_ = std::thread([this] { serve(); });
+    }
+    ~RawServer() {
+        closing_ = true;
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+
+    int port() const { return port_; }
+    std::string url(const std::string& path = "/x") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int connections() const { return accepted_; }
+
+private:
+    void serve() {
+        while (!closing_) {
+            pollfd one{listener_, POLLIN, 0};
+            if (::poll(&one, 1, 50) <= 0) continue;
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            ++accepted_;
+            timeval limit{10, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            script_(fd, closing_);
+            ::close(fd);
+        }
+    }
+
+    Script script_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> closing_{false};
+    std::atomic<int> accepted_{0};
+};
+
+// A server that reads each request, keeps it, and answers `answer` as raw
+// bytes before closing.
+struct Answering {
+    explicit Answering(std::string answer)
+        : server([this, answer = std::move(answer)](int fd, const std::atomic<bool>&) {
+              Received got = readRequest(fd);
+              {
+                  std::lock_guard lock(mutex);
+                  received.push_back(std::move(got));
+              }
+              sendAll(fd, answer);
+          }) {}
+
+    Received first() {
+        std::lock_guard lock(mutex);
+        return received.empty() ? Received{} : received.front();
+    }
+
+    std::mutex mutex;
+    std::vector<Received> received;
+    RawServer server;
+};
+
+// "200 <body>", or "no answer <code>" with "(over limit)" or "(stopped)".
+std::string outcome(const std::variant<http::Response, http::NoAnswer>& answer) {
+    if (auto* response = std::get_if<http::Response>(&answer))
+        return std::to_string(response->status) + " " + response->body;
+    const auto& none = std::get<http::NoAnswer>(answer);
+    return "no answer " + std::to_string(none.code) + (none.overLimit ? " (over limit)" : "") +
+           (none.stopped ? " (stopped)" : "");
+}
+
+std::string noAnswer(long long code) { return "no answer " + std::to_string(code); }
+
+const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+TEST(HttpExchange, EachWayOfEndingABodyIsReadOrRefused) {
+    struct Row {
+        const char* name;
+        std::string answer;
+        std::uint64_t limit;
+        std::string expected;
+    };
+    using Code = http::NoAnswerCode;
+    const Row rows[] = {
+        {"by length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 0, "200 hello"},
+        {"in chunks", chunkedHead + "5\r\nhello\r\n6;note=1\r\n world\r\n0\r\n\r\n", 0, "200 hello world"},
+        {"in chunks with trailers", chunkedHead + "2\r\nok\r\n0\r\nX-Sum: 1\r\n\r\n", 0, "200 ok"},
+        {"to the end of the stream", "HTTP/1.0 200 OK\r\n\r\nuntil the end", 0, "200 until the end"},
+        {"no body for 204", "HTTP/1.1 204 No Content\r\n\r\n", 0, "204 "},
+        {"after an interim answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", 0,
+         "201 ok"},
+        {"a redirect is an answer", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 4\r\n\r\nmove", 0,
+         "302 move"},
+        {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", 0, "200 ok"},
+        {"within the limit", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 5, "200 hello"},
+        // Cut short: never a shorter success.
+        {"fewer bytes than its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", 0, noAnswer(Code::cutShort)},
+        {"cut inside a chunk", chunkedHead + "5\r\nhel", 0, noAnswer(Code::cutShort)},
+        {"no last chunk", chunkedHead + "5\r\nhello\r\n", 0, noAnswer(Code::cutShort)},
+        {"cut inside the headers", "HTTP/1.1 200 OK\r\nContent-Le", 0, noAnswer(Code::cutShort)},
+        {"a chunk size that is no number", chunkedHead + "zz\r\nhello\r\n0\r\n\r\n", 0, noAnswer(Code::badAnswer)},
+        {"a chunk longer than it said", chunkedHead + "2\r\nhello\r\n0\r\n\r\n", 0, noAnswer(Code::badAnswer)},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", 0, noAnswer(Code::badAnswer)},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc", 0, noAnswer(Code::badAnswer)},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", 0, noAnswer(Code::badAnswer)},
+        {"nothing at all", "", 0, noAnswer(Code::emptyAnswer)},
+        // Over the limit, whichever way the body is told.
+        {"a declared length over the limit", "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nhello!", 5,
+         noAnswer(Code::overLimit) + " (over limit)"},
+        {"chunks over the limit", chunkedHead + "3\r\nhel\r\n3\r\nlo!\r\n0\r\n\r\n", 5, noAnswer(Code::overLimit) + " (over limit)"},
+        {"a stream over the limit", "HTTP/1.0 200 OK\r\n\r\nhello!", 5, noAnswer(Code::overLimit) + " (over limit)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Answering server(row.answer);
+        http::Request request;
+        request.url = server.server.url();
+        request.idle = 5s;
+        request.downloadLimit = row.limit;
+        EXPECT_EQ(outcome(http::perform(request)), row.expected);
+        EXPECT_EQ(server.server.connections(), 1);  // one exchange, and no redirect followed
+    }
+}
+
+// The limit holds for a file as well: nothing past it is written, and a body
+// streamed in is whole or reported missing.
+TEST(HttpExchange, ADownloadToAFileStopsAtItsLimit) {
+    testing_support::TempDir tmp;
+    const std::string body(300 * 1024, 'b');  // more than one read
+    struct Row {
+        const char* name;
+        std::string answer;
+        std::uint64_t limit;
+        std::string expected;
+        std::size_t mostWritten;
+    };
+    std::string chunks;
+    for (std::size_t at = 0; at < body.size(); at += 1000) chunks += "3e8\r\n" + body.substr(at, 1000) + "\r\n";
+    const Row rows[] = {
+        {"whole", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, 0, "200 ",
+         body.size()},
+        {"over by its length", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+         100 * 1024, noAnswer(http::NoAnswerCode::overLimit) + " (over limit)", 0},
+        {"over in chunks", chunkedHead + chunks + "0\r\n\r\n", 100 * 1024,
+         noAnswer(http::NoAnswerCode::overLimit) + " (over limit)", 100 * 1024},
+        {"over to the end", "HTTP/1.0 200 OK\r\n\r\n" + body, 100 * 1024,
+         noAnswer(http::NoAnswerCode::overLimit) + " (over limit)", 100 * 1024},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Answering server(row.answer);
+        const std::string path = tmp / "download";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(file);
+        http::Request request;
+        request.url = server.server.url();
+        request.downloadTo = file;
+        request.downloadLimit = row.limit;
+        EXPECT_EQ(outcome(http::perform(request)), row.expected);
+        std::fclose(file);
+        std::ifstream in(path, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_LE(written.size(), row.mostWritten);
+        EXPECT_EQ(written, body.substr(0, written.size()));
+        if (row.limit == 0) {
+            EXPECT_EQ(written, body);
+        }
+    }
+}
+
+// What goes on the wire: the method, Host, the caller's headers exactly (an
+// empty value too), the body's true length and nothing that asks the server
+// to wait.
+TEST(HttpExchange, TheRequestCarriesTheCallersHeadersAndItsBody) {
+    Answering server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    http::Request request;
+    request.method = "PATCH";
+    request.url = server.server.url("/api/x?a=1&b=2#not-sent");
+    request.headers = {{"Authorization", "Bearer t"}, {"X-Empty", ""}, {"Content-Length", "999"}};
+    request.body = "{\"k\":1}";
+    EXPECT_EQ(outcome(http::perform(request)), "200 ");
+    const Received got = server.first();
+    const std::string port = std::to_string(server.server.port());
+    EXPECT_EQ(got.head.substr(0, got.head.find("\r\n")), "PATCH /api/x?a=1&b=2 HTTP/1.1");
+    for (const std::string& line : {"\r\nHost: 127.0.0.1:" + port + "\r\n", std::string("\r\nAuthorization: Bearer t\r\n"),
+                                   std::string("\r\nX-Empty:\r\n"), std::string("\r\nContent-Length: 7\r\n")}) {
+        EXPECT_NE(got.head.find(line), std::string::npos) << line << " in\n" << got.head;
+    }
+    EXPECT_EQ(got.head.find("999"), std::string::npos) << got.head;
+    EXPECT_EQ(got.head.find("Expect"), std::string::npos) << got.head;
+    EXPECT_EQ(got.body, "{\"k\":1}");
+}
+
+TEST(HttpExchange, AHeaderThatWouldSplitTheRequestIsNeverSent) {
+    Answering server("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    for (const auto& header : std::vector<std::pair<std::string, std::string>>{
+             {"X-A", "1\r\nX-Injected: 1"}, {"X-A\r\nX-Injected", "1"}, {"", "1"}, {"X A", "1"}}) {
+        http::Request request;
+        request.url = server.server.url();
+        request.headers = {header};
+        EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::badRequest));
+    }
+    http::Request request;
+    request.url = server.server.url();
+    request.method = "GET /other HTTP/1.1\r\nX:";
+    EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::badRequest));
+    EXPECT_EQ(server.server.connections(), 0);
+}
+
+// An upload streams from its file, larger than any one block, and a file
+// that ends before its announced size is no finished upload.
+TEST(HttpExchange, AnUploadStreamsItsFileAndAShortFileFails) {
+    testing_support::TempDir tmp;
+    std::string contents(700 * 1024 + 3, '\0');
+    for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = char(i * 7 % 251);
+    const std::string path = tmp.write("upload", contents);
+
+    Answering server("HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(file);
+    http::Request request;
+    request.method = "PUT";
+    request.url = server.server.url();
+    request.uploadFrom = file;
+    request.uploadSize = contents.size();
+    EXPECT_EQ(outcome(http::perform(request)), "201 ");
+    std::fclose(file);
+    const Received got = server.first();
+    EXPECT_NE(got.head.find("\r\nContent-Length: " + std::to_string(contents.size()) + "\r\n"), std::string::npos);
+    EXPECT_TRUE(got.body == contents) << got.body.size() << " bytes arrived";
+
+    Answering patient("HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n");
+    file = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(file);
+    request.url = patient.server.url();
+    request.uploadFrom = file;
+    request.uploadSize = contents.size() + 10;
+    EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::cannotRead));
+    std::fclose(file);
+}
+
+// The idle time is idle time: a server that trickles its answer slower than
+// a total time-out would allow still gets it through.
+TEST(HttpExchange, ATrickleIsNotIdle) {
+    RawServer server([](int fd, const std::atomic<bool>&) {
+        readRequest(fd);
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n");
+        for (char c : std::string("slow.")) {
+            std::this_thread::sleep_for(600ms);
+            sendAll(fd, std::string(1, c));
+        }
+    });
+    http::Request request;
+    request.url = server.url();
+    request.idle = 1s;
+    EXPECT_EQ(outcome(http::perform(request)), "200 slow.");
+}
+
+TEST(HttpExchange, SilenceEndsInATimeOutAfterOneQuietCall) {
+    RawServer silent([](int fd, const std::atomic<bool>& closing) {
+        readRequest(fd);
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhal");  // then nothing
+        holdOpen(fd, closing);
+    });
+    RawServer deaf([](int, const std::atomic<bool>&) {}, false);  // never even accepts
+    for (const RawServer* server : {&silent, &deaf}) {
+        std::atomic<int> quiet{0};
+        http::Request request;
+        request.url = server->url();
+        request.idle = 2s;
+        request.quietAfter = 1s;
+        request.onQuiet = [&] { ++quiet; };
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::timedOut));
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(quiet, 1);
+        EXPECT_GE(took, 1900ms);
+        EXPECT_LT(took, 4s);
+    }
+}
+
+TEST(HttpExchange, AStopEndsTheExchangeWhereverItIs) {
+    RawServer silent([](int fd, const std::atomic<bool>& closing) {
+        readRequest(fd);
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhal");
+        holdOpen(fd, closing);
+    });
+    RawServer deaf([](int, const std::atomic<bool>&) {}, false);
+    for (const RawServer* server : {&silent, &deaf}) {
+        std::stop_source stop;
+        http::Request request;
+        request.url = server->url();
+        request.idle = 60s;
+        request.stop = stop.get_token();
+        std::thread asker([&] {
+            std::this_thread::sleep_for(300ms);
+            stop.request_stop();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::stopped) + " (stopped)");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+        asker.join();
+    }
+}
+
+TEST(HttpExchange, NoServerIsNoAnswer) {
+    int port = 0;
+    {
+        RawServer gone([](int, const std::atomic<bool>&) {}, false);
+        port = gone.port();
+    }
+    http::Request request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+    EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::couldNotConnect));
+    request.url = "ftp://127.0.0.1/x";
+    EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::unsupportedScheme));
+    request.url = "http://exa mple/";
+    EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::badAddress));
+}
+
+// A peer that goes while the request is still being sent ends the exchange
+// with no answer; the process is not killed by SIGPIPE on the way.
+TEST(HttpExchange, APeerThatHangsUpMidUploadIsNoAnswer) {
+    RawServer rude([](int fd, const std::atomic<bool>&) {
+        char block[1024];
+        (void)::recv(fd, block, sizeof block, 0);
+        linger abrupt{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);  // close with a reset
+    });
+    http::Request request;
+    request.method = "POST";
+    request.url = rude.url();
+    request.body = std::string(8 * 1024 * 1024, 'u');
+    const std::string got = outcome(http::perform(request));
+    EXPECT_TRUE(got == noAnswer(http::NoAnswerCode::sendFailed) || got == noAnswer(http::NoAnswerCode::receiveFailed) ||
+                got == noAnswer(http::NoAnswerCode::emptyAnswer))
+        << got;
 }
 
 }  // namespace
