@@ -6,6 +6,9 @@
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +20,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -621,6 +626,380 @@ TEST(HttpExchange, APeerThatHangsUpMidUploadIsNoAnswer) {
     EXPECT_TRUE(got == noAnswer(http::NoAnswerCode::sendFailed) || got == noAnswer(http::NoAnswerCode::receiveFailed) ||
                 got == noAnswer(http::NoAnswerCode::emptyAnswer))
         << got;
+}
+
+}  // namespace
+
+// ---- TLS, with certificates made for the test -------------------------------
+
+namespace {
+
+struct Certified {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, EVP_PKEY_free};
+    std::unique_ptr<X509, decltype(&X509_free)> certificate{nullptr, X509_free};
+};
+
+void addExtension(X509* certificate, X509* issuer, int nid, const std::string& value) {
+    X509V3_CTX context;
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+    ASSERT_TRUE(extension) << value;
+    X509_add_ext(certificate, extension, -1);
+    X509_EXTENSION_free(extension);
+}
+
+// A root when `issuer` is null ("CA:TRUE"), else a server certificate for
+// `names` ("DNS:localhost,IP:127.0.0.1") signed by it.
+Certified certificate(const std::string& commonName, const std::string& names, const Certified* issuer,
+                      long validFrom = -3600, long validFor = 86400) {
+    static std::atomic<long> serial{1};
+    Certified made;
+    made.key.reset(EVP_EC_gen("P-256"));
+    made.certificate.reset(X509_new());
+    X509* cert = made.certificate.get();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), serial++);
+    X509_gmtime_adj(X509_getm_notBefore(cert), validFrom);
+    X509_gmtime_adj(X509_getm_notAfter(cert), validFrom + validFor);
+    X509_set_pubkey(cert, made.key.get());
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+    X509* signer = issuer ? issuer->certificate.get() : cert;
+    X509_set_issuer_name(cert, X509_get_subject_name(signer));
+    if (!issuer) {
+        addExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
+        addExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    } else {
+        addExtension(cert, signer, NID_basic_constraints, "CA:FALSE");
+        addExtension(cert, signer, NID_ext_key_usage, "serverAuth");
+        addExtension(cert, signer, NID_subject_alt_name, names);
+    }
+    X509_sign(cert, issuer ? issuer->key.get() : made.key.get(), EVP_sha256());
+    return made;
+}
+
+// The root every test server's good certificate chains to, made once per
+// process and trusted through SSL_CERT_FILE before the first secure
+// exchange; its file goes with the process.
+struct TrustedRoot {
+    Certified root = certificate("Ostrel Test Root", "", nullptr);
+    std::string file;
+
+    TrustedRoot() {
+        const char* tmp = std::getenv("TMPDIR");
+        file = std::string(tmp && *tmp ? tmp : "/tmp") + "/oz-http-test-root-" + std::to_string(::getpid()) + ".pem";
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        if (!out) throw std::runtime_error("cannot write " + file);
+        PEM_write_X509(out, root.certificate.get());
+        std::fclose(out);
+        ::setenv("SSL_CERT_FILE", file.c_str(), 1);
+    }
+    ~TrustedRoot() { ::unlink(file.c_str()); }
+};
+
+const Certified& trustedRoot() {
+    static TrustedRoot made;
+    return made.root;
+}
+
+// Serves TLS on loopback with `served`; each request that gets through the
+// handshake is answered `answer`.
+class TlsServer {
+public:
+    TlsServer(const Certified& served, std::string answer)
+        : context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free),
+          server_([this, answer = std::move(answer)](int fd, const std::atomic<bool>&) { serve(fd, answer); }) {
+        SSL_CTX_use_certificate(context_.get(), served.certificate.get());
+        SSL_CTX_use_PrivateKey(context_.get(), served.key.get());
+    }
+
+    int port() const { return server_.port(); }
+    int handshakes() const { return handshakes_; }
+    std::string lastHead() {
+        std::lock_guard lock(mutex_);
+        return head_;
+    }
+
+private:
+    void serve(int fd, const std::string& answer) {
+        SSL* ssl = SSL_new(context_.get());
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            ++handshakes_;
+            std::string data;
+            char block[4096];
+            while (data.find("\r\n\r\n") == std::string::npos) {
+                const int n = SSL_read(ssl, block, sizeof block);
+                if (n <= 0) break;
+                data.append(block, std::size_t(n));
+            }
+            {
+                std::lock_guard lock(mutex_);
+                head_ = data;
+            }
+            SSL_write(ssl, answer.data(), int(answer.size()));
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+    }
+
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_;
+    std::atomic<int> handshakes_{0};
+    std::mutex mutex_;
+    std::string head_;
+    RawServer server_;
+};
+
+const std::string secretAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret";
+
+TEST(HttpTls, OnlyATrustedCertificateForTheAddressIsAccepted) {
+    const Certified& root = trustedRoot();
+    const Certified stranger = certificate("Someone Else's Root", "", nullptr);
+    const auto untrusted = noAnswer(http::NoAnswerCode::untrustedPeer);
+    struct Row {
+        const char* name;
+        const Certified* issuer;
+        std::string names;
+        std::string host;
+        std::string expected;
+        long validFrom = -3600;
+    };
+    const Row rows[] = {
+        {"by address", &root, "DNS:localhost,IP:127.0.0.1", "127.0.0.1", "200 secret"},
+        {"by name", &root, "DNS:localhost,IP:127.0.0.1", "localhost", "200 secret"},
+        {"by name in capitals", &root, "DNS:localhost", "LOCALHOST", "200 secret"},
+        {"for another name", &root, "DNS:elsewhere.test", "localhost", untrusted},
+        {"a name for an address", &root, "DNS:127.0.0.1", "127.0.0.1", untrusted},
+        {"for another address", &root, "IP:127.0.0.2", "127.0.0.1", untrusted},
+        {"from an unknown root", &stranger, "DNS:localhost,IP:127.0.0.1", "127.0.0.1", untrusted},
+        {"out of date", &root, "DNS:localhost,IP:127.0.0.1", "127.0.0.1", untrusted, -3 * 86400},
+        {"self-signed", nullptr, "", "127.0.0.1", untrusted},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Certified served = row.issuer ? certificate("server", row.names, row.issuer, row.validFrom)
+                                            : certificate("127.0.0.1", "", nullptr);
+        TlsServer server(served, secretAnswer);
+        http::Request request;
+        request.url = "https://" + row.host + ":" + std::to_string(server.port()) + "/x";
+        request.idle = 5s;
+        const auto answer = http::perform(request);
+        EXPECT_EQ(outcome(answer), row.expected);
+        if (auto* none = std::get_if<http::NoAnswer>(&answer); none && row.expected == untrusted) {
+            EXPECT_NE(none->text.find("certificate"), std::string::npos) << none->text;
+        }
+    }
+}
+
+TEST(HttpTls, APlainServerOnAnHttpsAddressIsNoAnswer) {
+    trustedRoot();
+    RawServer plain([](int fd, const std::atomic<bool>&) {
+        char block[4096];
+        (void)::recv(fd, block, sizeof block, 0);  // the client's hello, taken for a request
+        sendAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    });
+    http::Request request;
+    request.url = "https://127.0.0.1:" + std::to_string(plain.port()) + "/x";
+    request.idle = 5s;
+    EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::tlsFailed));
+}
+
+// ---- Proxies ----------------------------------------------------------------
+
+// Sets environment variables for the life of the object, then puts back what was there.
+class ScopedVariables {
+public:
+    ScopedVariables(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            value ? ::setenv(name, value, 1) : ::unsetenv(name);
+        }
+    }
+    ~ScopedVariables() {
+        for (const auto& [name, old] : saved_) old ? ::setenv(name.c_str(), old->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// An http proxy: a CONNECT opens a tunnel to `tunnelPort` on loopback
+// (whatever the name asked), anything else is answered "proxied" itself.
+// It keeps each first line and every byte it carried through a tunnel.
+class Proxy {
+public:
+    explicit Proxy(int tunnelPort, bool refusing = false)
+        : tunnelPort_(tunnelPort), refusing_(refusing),
+          server_([this](int fd, const std::atomic<bool>& closing) { serve(fd, closing); }) {}
+
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+    std::string carried() {
+        std::lock_guard lock(mutex_);
+        return carried_;
+    }
+
+private:
+    void serve(int fd, const std::atomic<bool>& closing) {
+        const Received got = readRequest(fd);
+        {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(got.head.substr(0, got.head.find("\r\n")));
+        }
+        if (got.head.rfind("CONNECT ", 0) != 0) return sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied");
+        if (refusing_) return sendAll(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+        const int out = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(std::uint16_t(tunnelPort_));
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(out, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+            sendAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n");
+            relay(fd, out, closing);
+        }
+        ::close(out);
+    }
+
+    void relay(int a, int b, const std::atomic<bool>& closing) {
+        pollfd both[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+        char block[16384];
+        while (!closing) {
+            if (::poll(both, 2, 50) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!both[i].revents) continue;
+                const ssize_t n = ::recv(both[i].fd, block, sizeof block, 0);
+                if (n <= 0) return;
+                {
+                    std::lock_guard lock(mutex_);
+                    carried_.append(block, std::size_t(n));
+                }
+                sendAll(both[1 - i].fd, std::string_view(block, std::size_t(n)));
+            }
+        }
+    }
+
+    int tunnelPort_;
+    bool refusing_;
+    std::mutex mutex_;
+    std::vector<std::string> asked_;
+    std::string carried_;
+    RawServer server_;
+};
+
+// https through the proxy's tunnel, with TLS end to end: the proxy carries
+// bytes it cannot read, and the name is resolved at the far end, not here.
+TEST(HttpProxy, HttpsGoesThroughATunnelAndThisComputerNever) {
+    const Certified& root = trustedRoot();
+    const Certified served = certificate("server", "DNS:vault.test,IP:127.0.0.1", &root);
+    TlsServer server(served, secretAnswer);
+    Proxy proxy(server.port());
+    const std::string port = std::to_string(server.port());
+    ScopedVariables environment{{"https_proxy", proxy.address().c_str()}, {"HTTPS_PROXY", nullptr},
+                                {"all_proxy", nullptr}, {"ALL_PROXY", nullptr}, {"no_proxy", nullptr},
+                                {"NO_PROXY", nullptr}};
+
+    http::Request request;
+    request.url = "https://vault.test:" + port + "/x";
+    request.idle = 5s;
+    EXPECT_EQ(outcome(http::perform(request)), "200 secret");
+    EXPECT_EQ(proxy.asked(), std::vector<std::string>{"CONNECT vault.test:" + port + " HTTP/1.1"});
+    EXPECT_NE(server.lastHead().find("\r\nHost: vault.test:" + port + "\r\n"), std::string::npos) << server.lastHead();
+    EXPECT_EQ(proxy.carried().find("GET /x"), std::string::npos);
+    EXPECT_EQ(proxy.carried().find("secret"), std::string::npos);
+
+    request.url = "https://127.0.0.1:" + port + "/x";
+    EXPECT_EQ(outcome(http::perform(request)), "200 secret");
+    EXPECT_EQ(proxy.asked().size(), 1u);
+
+    Proxy refusing(server.port(), true);
+    ScopedVariables refused{{"https_proxy", refusing.address().c_str()}};
+    request.url = "https://vault.test:" + port + "/x";
+    EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::proxyRefused));
+}
+
+// Plain http through the proxy asks it for the whole address; an address
+// no_proxy lists is reached directly. [::ffff:127.0.0.1] is this computer
+// without looking like it, so it stands for a host elsewhere.
+TEST(HttpProxy, PlainHttpAsksTheProxyUnlessNoProxyListsTheHost) {
+    Answering direct("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ndirect");
+    Proxy proxy(0);
+    const std::string port = std::to_string(direct.server.port());
+    http::Request request;
+    request.url = "http://[::ffff:127.0.0.1]:" + port + "/y?q=1";
+    request.idle = 5s;
+    {
+        ScopedVariables environment{{"http_proxy", proxy.address().c_str()}, {"no_proxy", nullptr}, {"NO_PROXY", nullptr}};
+        EXPECT_EQ(outcome(http::perform(request)), "200 proxied");
+        EXPECT_EQ(proxy.asked(), std::vector<std::string>{"GET http://[::ffff:127.0.0.1]:" + port + "/y?q=1 HTTP/1.1"});
+    }
+    for (const char* list : {"::ffff:127.0.0.1", "example.com, ::ffff:127.0.0.0/104", "*"}) {
+        SCOPED_TRACE(list);
+        ScopedVariables environment{{"http_proxy", proxy.address().c_str()}, {"no_proxy", list}};
+        EXPECT_EQ(outcome(http::perform(request)), "200 direct");
+    }
+    EXPECT_EQ(proxy.asked().size(), 1u);
+    {
+        ScopedVariables environment{{"http_proxy", "socks5://127.0.0.1:1"}, {"no_proxy", nullptr}, {"NO_PROXY", nullptr}};
+        EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::unsupportedScheme));
+    }
+}
+
+TEST(HttpProxy, TheEnvironmentNamesTheProxyAsCommandLineToolsRead) {
+    struct Row {
+        const char* name;
+        const char* url;
+        std::map<std::string, std::string> variables;
+        std::string proxy;
+    };
+    const std::map<std::string, std::string> all = {{"http_proxy", "h"}, {"https_proxy", "s"}, {"all_proxy", "a"}};
+    const Row rows[] = {
+        {"https", "https://example.com/", {{"https_proxy", "s"}}, "s"},
+        {"https in capitals", "https://example.com/", {{"HTTPS_PROXY", "S"}}, "S"},
+        {"https prefers lower case", "https://example.com/", {{"https_proxy", "s"}, {"HTTPS_PROXY", "S"}}, "s"},
+        {"https ignores http's", "https://example.com/", {{"http_proxy", "h"}}, ""},
+        {"http", "http://example.com/", {{"http_proxy", "h"}}, "h"},
+        {"http never in capitals", "http://example.com/", {{"HTTP_PROXY", "H"}}, ""},
+        {"all", "http://example.com/", {{"all_proxy", "a"}}, "a"},
+        {"all in capitals", "https://example.com/", {{"ALL_PROXY", "A"}}, "A"},
+        {"an empty one is none", "https://example.com/", {{"https_proxy", ""}, {"all_proxy", "a"}}, "a"},
+        {"none", "https://example.com/", {}, ""},
+        // This computer, however spelt, is reached directly.
+        {"127.0.0.1", "http://127.0.0.1:9/", all, ""},
+        {"127.1.2.3", "https://127.1.2.3/", all, ""},
+        {"localhost", "https://LocalHost:9/", all, ""},
+        {"under localhost", "https://vault.localhost/", all, ""},
+        {"[::1]", "http://[::1]:9/", all, ""},
+        // no_proxy: names and what lies under them, addresses and ranges.
+        {"a listed name", "https://example.com/", {{"https_proxy", "s"}, {"no_proxy", "example.com"}}, ""},
+        {"under a listed name", "https://git.example.com/", {{"https_proxy", "s"}, {"no_proxy", "example.com"}}, ""},
+        {"under a dotted name", "https://git.example.com/", {{"https_proxy", "s"}, {"no_proxy", ".example.com"}}, ""},
+        {"a dotted name itself", "https://example.com/", {{"https_proxy", "s"}, {"no_proxy", ".example.com"}}, ""},
+        {"letter case", "https://Git.Example.COM./", {{"https_proxy", "s"}, {"no_proxy", "example.com"}}, ""},
+        {"a name that only ends alike", "https://badexample.com/", {{"https_proxy", "s"}, {"no_proxy", "example.com"}}, "s"},
+        {"a list", "https://b.test/", {{"https_proxy", "s"}, {"no_proxy", "a.test, b.test,c.test"}}, ""},
+        {"everything", "https://b.test/", {{"https_proxy", "s"}, {"no_proxy", "*"}}, ""},
+        {"in capitals", "https://b.test/", {{"https_proxy", "s"}, {"NO_PROXY", "b.test"}}, ""},
+        {"a range", "https://10.1.2.3/", {{"https_proxy", "s"}, {"no_proxy", "10.0.0.0/8"}}, ""},
+        {"outside the range", "https://11.1.2.3/", {{"https_proxy", "s"}, {"no_proxy", "10.0.0.0/8"}}, "s"},
+        {"an address", "https://192.0.2.1/", {{"https_proxy", "s"}, {"no_proxy", "192.0.2.1"}}, ""},
+        {"another address", "https://192.0.2.2/", {{"https_proxy", "s"}, {"no_proxy", "192.0.2.1"}}, "s"},
+        {"an IPv6 range", "https://[2001:db8::5]/", {{"https_proxy", "s"}, {"no_proxy", "2001:db8::/32"}}, ""},
+        {"a name is no address", "https://192.0.2.1/", {{"https_proxy", "s"}, {"no_proxy", "example.com"}}, "s"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto url = http::detail::parseUrl(row.url);
+        ASSERT_TRUE(url);
+        const auto variable = [&](const char* name) -> const char* {
+            auto found = row.variables.find(name);
+            return found == row.variables.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(http::detail::proxyFor(*url, variable), row.proxy);
+    }
 }
 
 }  // namespace
