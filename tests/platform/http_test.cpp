@@ -615,8 +615,10 @@ TEST(HttpExchange, APeerThatHangsUpMidUploadIsNoAnswer) {
     RawServer rude([](int fd, const std::atomic<bool>&) {
         char block[1024];
         (void)::recv(fd, block, sizeof block, 0);
-        linger abrupt{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);  // close with a reset
+        // Says it is done, then goes with unread bytes: the reset that
+        // follows makes the client's next send fail with EPIPE.
+        ::shutdown(fd, SHUT_WR);
+        std::this_thread::sleep_for(100ms);
     });
     http::Request request;
     request.method = "POST";
@@ -707,8 +709,11 @@ const Certified& trustedRoot() {
 class TlsServer {
 public:
     TlsServer(const Certified& served, std::string answer)
-        : context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free),
-          server_([this, answer = std::move(answer)](int fd, const std::atomic<bool>&) { serve(fd, answer); }) {
+        : TlsServer(served, [this, answer = std::move(answer)](SSL* ssl, int) { answerOne(ssl, answer); }) {}
+    // `handle` talks to each client that got through the handshake.
+    TlsServer(const Certified& served, std::function<void(SSL* ssl, int fd)> handle)
+        : context_(SSL_CTX_new(TLS_server_method()), SSL_CTX_free), handle_(std::move(handle)),
+          server_([this](int fd, const std::atomic<bool>&) { serve(fd); }) {
         SSL_CTX_use_certificate(context_.get(), served.certificate.get());
         SSL_CTX_use_PrivateKey(context_.get(), served.key.get());
     }
@@ -721,29 +726,34 @@ public:
     }
 
 private:
-    void serve(int fd, const std::string& answer) {
+    void serve(int fd) {
         SSL* ssl = SSL_new(context_.get());
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) == 1) {
             ++handshakes_;
-            std::string data;
-            char block[4096];
-            while (data.find("\r\n\r\n") == std::string::npos) {
-                const int n = SSL_read(ssl, block, sizeof block);
-                if (n <= 0) break;
-                data.append(block, std::size_t(n));
-            }
-            {
-                std::lock_guard lock(mutex_);
-                head_ = data;
-            }
-            SSL_write(ssl, answer.data(), int(answer.size()));
-            SSL_shutdown(ssl);
+            handle_(ssl, fd);
         }
         SSL_free(ssl);
     }
 
+    void answerOne(SSL* ssl, const std::string& answer) {
+        std::string data;
+        char block[4096];
+        while (data.find("\r\n\r\n") == std::string::npos) {
+            const int n = SSL_read(ssl, block, sizeof block);
+            if (n <= 0) break;
+            data.append(block, std::size_t(n));
+        }
+        {
+            std::lock_guard lock(mutex_);
+            head_ = data;
+        }
+        SSL_write(ssl, answer.data(), int(answer.size()));
+        SSL_shutdown(ssl);
+    }
+
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_;
+    std::function<void(SSL* ssl, int fd)> handle_;
     std::atomic<int> handshakes_{0};
     std::mutex mutex_;
     std::string head_;
@@ -802,6 +812,27 @@ TEST(HttpTls, APlainServerOnAnHttpsAddressIsNoAnswer) {
     request.url = "https://127.0.0.1:" + std::to_string(plain.port()) + "/x";
     request.idle = 5s;
     EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::tlsFailed));
+}
+
+// As over plain sockets: a peer that goes mid-upload raises no SIGPIPE
+// through the TLS layer either.
+TEST(HttpTls, APeerThatHangsUpMidUploadIsNoAnswer) {
+    const Certified served = certificate("server", "IP:127.0.0.1", &trustedRoot());
+    TlsServer rude(served, [](SSL* ssl, int fd) {
+        char block[1024];
+        (void)SSL_read(ssl, block, sizeof block);
+        ::shutdown(fd, SHUT_WR);
+        std::this_thread::sleep_for(100ms);
+    });
+    http::Request request;
+    request.method = "POST";
+    request.url = "https://127.0.0.1:" + std::to_string(rude.port()) + "/x";
+    request.body = std::string(8 * 1024 * 1024, 'u');
+    const std::string got = outcome(http::perform(request));
+    EXPECT_TRUE(got == noAnswer(http::NoAnswerCode::sendFailed) || got == noAnswer(http::NoAnswerCode::receiveFailed) ||
+                got == noAnswer(http::NoAnswerCode::emptyAnswer))
+        << got;
+    EXPECT_EQ(rude.handshakes(), 1);
 }
 
 // ---- Proxies ----------------------------------------------------------------
