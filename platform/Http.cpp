@@ -74,6 +74,12 @@ public:
 
     void moved() { last_ = Clock::now(); }
 
+    // Between blocks: a transfer whose bytes never make it wait still
+    // hears a stop.
+    void stopIfAsked() const {
+        if (request_.stop.stop_requested()) throw Failed{stopped()};
+    }
+
     // Ends the exchange when a stop was asked or nothing has moved for the
     // idle time; tells the caller once when it has been quiet a while.
     // Returns how long one may wait before asking again.
@@ -332,6 +338,7 @@ public:
 
     void write(const char* data, std::size_t size) {
         while (size > 0) {
+            watch_.stopIfAsked();
             const std::size_t sent = ssl_ ? writeTls(data, size) : writePlain(data, size);
             data += sent;
             size -= sent;
@@ -340,7 +347,10 @@ public:
     void write(std::string_view text) { write(text.data(), text.size()); }
 
     // Some bytes, or 0 when the peer closed cleanly.
-    std::size_t read(char* data, std::size_t size) { return ssl_ ? readTls(data, size) : readPlain(data, size); }
+    std::size_t read(char* data, std::size_t size) {
+        watch_.stopIfAsked();
+        return ssl_ ? readTls(data, size) : readPlain(data, size);
+    }
 
 private:
     std::size_t writePlain(const char* data, std::size_t size) {

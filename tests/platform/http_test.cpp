@@ -594,6 +594,38 @@ TEST(HttpExchange, AStopEndsTheExchangeWhereverItIs) {
     }
 }
 
+// A body that never makes the client wait (all of it is already in the
+// socket's buffers) is stopped between blocks all the same.
+TEST(HttpExchange, AStopIsHeardWhileTheBytesKeepComing) {
+    const std::string body(1024 * 1024, 'f');
+    RawServer generous([&](int fd, const std::atomic<bool>& closing) {
+        readRequest(fd);
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        holdOpen(fd, closing);
+    });
+    struct Asker {
+        std::stop_source stop;
+    } asker;
+    cookie_io_functions_t asks{};
+    asks.write = [](void* cookie, const char*, std::size_t size) -> ssize_t {
+        auto* self = static_cast<Asker*>(cookie);
+        if (!self->stop.stop_requested()) {
+            self->stop.request_stop();
+            std::this_thread::sleep_for(200ms);  // the rest of the body arrives meanwhile
+        }
+        return ssize_t(size);
+    };
+    std::FILE* file = fopencookie(&asker, "w", asks);
+    ASSERT_TRUE(file);
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    http::Request request;
+    request.url = generous.url();
+    request.downloadTo = file;
+    request.stop = asker.stop.get_token();
+    EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::stopped) + " (stopped)");
+    std::fclose(file);
+}
+
 TEST(HttpExchange, NoServerIsNoAnswer) {
     int port = 0;
     {
