@@ -152,9 +152,10 @@ Addresses resolve(const std::string& host, std::uint16_t port, Watch& watch, lon
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) == 0) return Addresses(found);
 
-    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+    hints.ai_flags = AI_NUMERICSERV;
     auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, host, service, hints] {
+    try {
+        std::thread([lookup, host, service, hints] {
         addrinfo* result = nullptr;
         const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &result);
         std::lock_guard lock(lookup->mutex);
@@ -162,7 +163,10 @@ Addresses resolve(const std::string& host, std::uint16_t port, Watch& watch, lon
         lookup->found = result;
         lookup->finished = true;
         lookup->done.notify_all();
-    }).detach();
+        }).detach();
+    } catch (const std::system_error& error) {
+        fail(failureCode, "Could not resolve host: " + host + " (" + error.what() + ")");
+    }
 
     std::unique_lock lock(lookup->mutex);
     while (!lookup->finished) {

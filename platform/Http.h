@@ -91,16 +91,26 @@ struct NoAnswer {
 };
 
 // Redirects are answers (a 3xx status), never followed. A body cut short
-// (fewer bytes than its Content-Length, a broken chunk) is a NoAnswer, never
-// a short Response. The request's headers go as given; Host, Accept and the
-// body's Content-Length are added, the caller's own Content-Length dropped.
+// (fewer bytes than its Content-Length, a broken chunk, a TLS connection
+// closed without its goodbye) is a NoAnswer, never a short Response.
+// The caller's headers go as given, an empty value as "Name:"; Host and
+// "Accept: */*" are added unless the caller set them, a login in the
+// address goes as Basic authorization unless the caller set one, and the
+// body's own Content-Length is sent in place of any the caller gave (with
+// Transfer-Encoding and Connection dropped too). No "Expect: 100-continue";
+// one exchange per connection. A method or header holding what would split
+// the request (a line break, a blank in a name) is refused unsent.
 std::variant<Response, NoAnswer> perform(const Request& request);
 
 enum class AddressCheck { ok, invalid, insecure };
-// An absolute address; https anywhere, http only to this computer.
+// An absolute address; https anywhere, http only to this computer
+// (127.0.0.0/8 however spelt, [::1], localhost); any other scheme is
+// insecure. Invalid: no "scheme://host", a blank or control byte anywhere,
+// a host with escapes or letters outside ASCII, a port past 65535.
 AddressCheck checkAddress(std::string_view url);
 // The address with one more path component ("a/b" appended to ".../x" gives
-// ".../x/a/b"), its query kept; empty when the address does not parse.
+// ".../x/a/b"), its query kept, "." and ".." segments already resolved, a
+// fragment left out; empty when the address does not parse.
 std::string appendingPath(std::string_view url, std::string_view component);
 
 // Whether `url` may be handed something meant for `base` (a token, a user's
