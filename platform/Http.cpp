@@ -156,13 +156,13 @@ Addresses resolve(const std::string& host, std::uint16_t port, Watch& watch, lon
     auto lookup = std::make_shared<Lookup>();
     try {
         std::thread([lookup, host, service, hints] {
-        addrinfo* result = nullptr;
-        const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &result);
-        std::lock_guard lock(lookup->mutex);
-        lookup->status = status;
-        lookup->found = result;
-        lookup->finished = true;
-        lookup->done.notify_all();
+            addrinfo* result = nullptr;
+            const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &result);
+            std::lock_guard lock(lookup->mutex);
+            lookup->status = status;
+            lookup->found = result;
+            lookup->finished = true;
+            lookup->done.notify_all();
         }).detach();
     } catch (const std::system_error& error) {
         fail(failureCode, "Could not resolve host: " + host + " (" + error.what() + ")");
