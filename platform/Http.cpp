@@ -2,6 +2,7 @@
 
 #include "platform/Fd.h"
 #include "platform/Text.h"
+#include "platform/detail/HttpAnswer.h"
 #include "platform/detail/HttpUrl.h"
 
 #include <openssl/bio.h>
@@ -10,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -762,6 +764,17 @@ void openTunnel(Connection& connection, const Url& url, const Url& proxy) {
                                              std::to_string(head.status) + ")");
 }
 
+Response readAnswer(Connection& connection, const Request& request) {
+    Response response;
+    Reader reader(connection);
+    Head head = readHead(reader, false);
+    while (head.status >= 100 && head.status < 200) head = readHead(reader, true);  // interim answers
+    response.status = head.status;
+    Sink sink(request, response.body);
+    readBody(reader, head, request, sink);
+    return response;
+}
+
 Response exchange(const Request& request, Watch& watch) {
     auto url = detail::parseUrl(request.url);
     if (!url) fail(NoAnswerCode::badAddress, "The address could not be read");
@@ -778,18 +791,20 @@ Response exchange(const Request& request, Watch& watch) {
     if (tls) connection.startTls(*url);
     connection.write(requestHead(request, *url, proxy && !tls ? proxy : std::nullopt));
     sendBody(request, connection);
-
-    Response response;
-    Reader reader(connection);
-    Head head = readHead(reader, false);
-    while (head.status >= 100 && head.status < 200) head = readHead(reader, true);  // interim answers
-    response.status = head.status;
-    Sink sink(request, response.body);
-    readBody(reader, head, request, sink);
-    return response;
+    return readAnswer(connection, request);
 }
 
 }  // namespace
+
+std::variant<Response, NoAnswer> detail::answerFrom(int fd, const Request& request) {
+    Watch watch(request);
+    try {
+        Connection connection(Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), watch);
+        return readAnswer(connection, request);
+    } catch (const Failed& failed) {
+        return failed.noAnswer;
+    }
+}
 
 std::variant<Response, NoAnswer> perform(const Request& request) {
     if (request.stop.stop_requested()) return Watch::stopped();
