@@ -459,6 +459,32 @@ TEST(HttpExchange, ADownloadToAFileStopsAtItsLimit) {
     }
 }
 
+// A length past the limit is refused as soon as it is read: nothing of the
+// body is written, and no time is spent waiting for the rest of it.
+TEST(HttpExchange, ADeclaredLengthPastTheLimitIsRefusedBeforeAnyByte) {
+    testing_support::TempDir tmp;
+    RawServer server([](int fd, const std::atomic<bool>& closing) {
+        readRequest(fd);
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n0123456789");  // and no more
+        holdOpen(fd, closing);
+    });
+    const std::string path = tmp / "download";
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "to a file" : "to memory");
+        std::FILE* file = toFile ? std::fopen(path.c_str(), "wb") : nullptr;
+        http::Request request;
+        request.url = server.url();
+        request.idle = 2s;
+        request.downloadTo = file;
+        request.downloadLimit = 1000;
+        EXPECT_EQ(outcome(http::perform(request)), noAnswer(http::NoAnswerCode::overLimit) + " (over limit)");
+        if (file) {
+            EXPECT_EQ(std::ftell(file), 0);
+            std::fclose(file);
+        }
+    }
+}
+
 // What goes on the wire: the method, Host, the caller's headers exactly (an
 // empty value too), the body's true length and nothing that asks the server
 // to wait.
