@@ -1,7 +1,12 @@
 #pragma once
-// One HTTP exchange through libcurl, for the vault clients of the app and of
-// the command-line tools. Bodies either sit in memory (small JSON) or stream
+// One HTTP/1.1 exchange over a socket of its own (TLS through OpenSSL for
+// https), for the vault and GitHub clients of the app and of the
+// command-line tools. Bodies either sit in memory (small JSON) or stream
 // from and to open files; the idle time-out is the only time limit.
+// Proxies are taken from the environment as command-line tools do
+// (https_proxy, http_proxy, all_proxy, no_proxy; http:// proxies only) and
+// this computer is never reached through one. Safe to call from many
+// threads at once; SIGPIPE is never raised.
 // Redirects are not followed: an answer that moves elsewhere is an answer
 // other than 200, and a bearer token never travels to an address the client
 // was not given. A stop asked through the request's token ends the exchange
@@ -49,7 +54,33 @@ struct Response {
     std::string body;  // empty when downloadTo was set
 };
 
-// The request got no answer: curl's code and its own text.
+// Why an exchange got no answer. The numbers never change: error texts
+// quote them ("http 7, Couldn't connect to server ...").
+struct NoAnswerCode {
+    enum : long long {
+        unsupportedScheme = 1,  // not http or https, or an http address refused as insecure
+        badAddress = 3,         // the address (or the proxy's) does not parse
+        proxyNotFound = 5,      // the proxy's name did not resolve
+        hostNotFound = 6,
+        couldNotConnect = 7,
+        badAnswer = 8,       // not HTTP/1.x, broken headers or chunks
+        cutShort = 18,       // the body ended before its length or its last chunk
+        cannotWrite = 23,    // downloadTo refused a write
+        cannotRead = 26,     // uploadFrom failed or ended before uploadSize
+        timedOut = 28,       // nothing moved either way for the idle time
+        tlsFailed = 35,      // the TLS handshake or set-up failed
+        stopped = 42,        // the request's stop token
+        badRequest = 43,     // a method or header that cannot be sent as it is
+        emptyAnswer = 52,    // the server closed without a word
+        sendFailed = 55,
+        receiveFailed = 56,  // includes a TLS connection closed without its goodbye
+        untrustedPeer = 60,  // the certificate does not chain to a trusted root or name the host
+        overLimit = 63,      // the body went past downloadLimit
+        proxyRefused = 97,   // the proxy answered a tunnel request with other than 2xx
+    };
+};
+
+// The request got no answer: a NoAnswerCode and a plain English reason.
 // A stopped exchange is one too, told apart by `stopped`: the caller's own
 // wish, not a network failure.
 struct NoAnswer {
@@ -59,13 +90,27 @@ struct NoAnswer {
     bool overLimit = false;  // the body went past the request's downloadLimit
 };
 
+// Redirects are answers (a 3xx status), never followed. A body cut short
+// (fewer bytes than its Content-Length, a broken chunk, a TLS connection
+// closed without its goodbye) is a NoAnswer, never a short Response.
+// The caller's headers go as given, an empty value as "Name:"; Host and
+// "Accept: */*" are added unless the caller set them, a login in the
+// address goes as Basic authorization unless the caller set one, and the
+// body's own Content-Length is sent in place of any the caller gave (with
+// Transfer-Encoding and Connection dropped too). No "Expect: 100-continue";
+// one exchange per connection. A method or header holding what would split
+// the request (a line break, a blank in a name) is refused unsent.
 std::variant<Response, NoAnswer> perform(const Request& request);
 
 enum class AddressCheck { ok, invalid, insecure };
-// An absolute address; https anywhere, http only to this computer.
+// An absolute address; https anywhere, http only to this computer
+// (127.0.0.0/8 however spelt, [::1], localhost); any other scheme is
+// insecure. Invalid: no "scheme://host", a blank or control byte anywhere,
+// a host with escapes or letters outside ASCII, a port past 65535.
 AddressCheck checkAddress(std::string_view url);
 // The address with one more path component ("a/b" appended to ".../x" gives
-// ".../x/a/b"), its query kept; empty when the address does not parse.
+// ".../x/a/b"), its query kept, "." and ".." segments already resolved, a
+// fragment left out; empty when the address does not parse.
 std::string appendingPath(std::string_view url, std::string_view component);
 
 // Whether `url` may be handed something meant for `base` (a token, a user's

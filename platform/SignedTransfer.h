@@ -35,7 +35,7 @@ struct Words {
     // away from this computer), or the upload's description could not be
     // sent as it is (a method or header that would break the request apart).
     std::function<Error(http::AddressCheck why)> unusable;
-    // The exchange got no answer: curl's words, or the idle time-out, or a
+    // The exchange got no answer: the client's reason, or the idle time-out, or a
     // body past its limit.
     std::function<Error(const http::NoAnswer& noAnswer)> noAnswer;
     // The other side answered with a status other than 200.

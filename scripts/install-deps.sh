@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev openssl libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev libdeflate-dev libicu-dev
+  libssl-dev openssl nlohmann-json3-dev zlib1g-dev libdeflate-dev libicu-dev
   libsecret-1-dev libglib2.0-dev
   dbus dbus-daemon gnome-keyring libsecret-tools
   trash-cli lsof util-linux coreutils

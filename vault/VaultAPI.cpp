@@ -26,7 +26,7 @@ platform::Error serverError(int status, std::string_view message) {
 
 platform::Error unreachable(const http::NoAnswer& failure) {
     if (failure.stopped) return platform::stoppedError();
-    return VaultError::unreachable(VaultError::describe("curl", failure.code, failure.text)).error();
+    return VaultError::unreachable(VaultError::describe("http", failure.code, failure.text)).error();
 }
 
 // The status rules of an action's answer, in their order.

@@ -42,7 +42,7 @@ VaultError vaultError(const platform::Error& error) {
 
 bool isRefusal(const platform::Error& error) {
     std::optional<VaultError> found = VaultError::from(error);
-    return found && found->kind() == VaultError::Case::unreachable && found->text().rfind("curl 1, ", 0) == 0 &&
+    return found && found->kind() == VaultError::Case::unreachable && found->text().rfind("http 1, ", 0) == 0 &&
            found->text().find("https") != std::string::npos;
 }
 
@@ -133,7 +133,7 @@ TEST_F(VaultTransferTest, PlainHttpOnlyToThisComputer) {
     EXPECT_TRUE(isRefusal(upload.error())) << upload.error().message;
 }
 
-TEST_F(VaultTransferTest, NoAnswerIsUnreachableWithCurlsWords) {
+TEST_F(VaultTransferTest, NoAnswerIsUnreachableWithTheClientsWords) {
     std::string closed;
     {
         VaultServiceEmulator gone;
@@ -144,7 +144,7 @@ TEST_F(VaultTransferTest, NoAnswerIsUnreachableWithCurlsWords) {
     ASSERT_FALSE(answer.ok());
     VaultError error = vaultError(answer.error());
     EXPECT_EQ(error.kind(), VaultError::Case::unreachable);
-    EXPECT_EQ(error.text().rfind("curl 7, ", 0), 0u) << error.text();
+    EXPECT_EQ(error.text().rfind("http 7, ", 0), 0u) << error.text();
     EXPECT_EQ(answer.error().message, "Ostrel Vault can't be reached (" + error.text() +
                                           "). Check your connection and try again.");
 }
@@ -243,7 +243,7 @@ TEST_F(VaultTransferTest, ADownloadLongerThanItsLimitFailsAndLeavesNothing) {
 TEST_F(VaultTransferTest, IdleTimeOutEndsAStalledCallUploadAndDownload) {
     const auto timedOut = [](const platform::Error& error) {
         VaultError vault = vaultError(error);
-        return vault.kind() == VaultError::Case::unreachable && vault.text().rfind("curl 28, ", 0) == 0;
+        return vault.kind() == VaultError::Case::unreachable && vault.text().rfind("http 28, ", 0) == 0;
     };
     auto started = std::chrono::steady_clock::now();
     service.stallNext(Route::call);

@@ -117,7 +117,7 @@ TEST(VaultErrorText, ServerErrorsAreEqualOnlyWithEqualStatusAndMessage) {
 TEST(VaultErrorText, DescribeWritesDomainCodeAndText) {
     EXPECT_EQ(VaultError::describe("NSURLErrorDomain", -1001, "The request timed out."),
               "NSURLErrorDomain -1001, The request timed out.");
-    EXPECT_EQ(VaultError::describe("curl", 7, "Couldn't connect to server"), "curl 7, Couldn't connect to server");
+    EXPECT_EQ(VaultError::describe("http", 7, "Couldn't connect to server"), "http 7, Couldn't connect to server");
 }
 
 TEST(VaultErrorText, OtherErrorsAreNotVaultErrors) {
