@@ -201,14 +201,10 @@ platform::Result<Project> Project::open(const std::string& folder, std::shared_p
 }
 
 platform::Status Project::loadChange(const Change& change, std::optional<ChangeMeta> meta,
-                                    std::map<std::string, Version> decoded, const ProgressText& progress) {
+                                    const ProgressText& progress) {
     if (!meta)
         return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
                        repo.name);
-    // The decoded entries themselves move over; an id an earlier change had
-    // takes this change's version.
-    versions.merge(decoded);
-    for (auto& [id, version] : decoded) versions[id] = std::move(version);
     names = std::move(meta->names);
     packs_[change.id] = meta->pack;
     if (change.size > 0) {
@@ -262,20 +258,24 @@ platform::Status Project::load(bool writeState, const ProgressText& progress) {
     repo = chain->repository;
     tip = repo.tip;
     versions.clear();
-    DecodedChanges decoded(platform::files::join(cache, "history"));
+    // The versions stay in the decoded forms, which this object holds, until
+    // they are asked for.
+    auto decoded = std::make_shared<DecodedChanges>(platform::files::join(cache, "history"));
+    DecodedChanges::Forms its;
     for (const Change& change : chain->changes) {
         std::optional<ChangeMeta> meta;
-        DecodedChanges::Versions its;
         if (change.kept) {
-            auto read = decoded.decodeFile(*change.kept, &its);
+            auto read = decoded->decodeFile(*change.kept, its);
             if (!read) return read.error();
             meta = std::move(*read);
         } else {
-            meta = decoded.decode(change.meta, &its);
+            meta = decoded->decode(change.meta, its);
         }
-        if (auto loaded = loadChange(change, std::move(meta), std::move(its), progress); !loaded) return loaded;
+        // An id an earlier change had takes this change's version.
+        if (meta) versions.addForms(its, decoded);
+        if (auto loaded = loadChange(change, std::move(meta), progress); !loaded) return loaded;
     }
-    decoded.keep();
+    decoded->keep();
     if (writeState && platform::files::isDirectory(folder + "/.ostrel")) return saveState();
     return {};
 }

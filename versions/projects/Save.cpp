@@ -166,7 +166,7 @@ platform::Status Project::sendChange(Pack::Stream& pack, const std::vector<Versi
     if (!change) return change.error();
     VaultGit::keepRecord(platform::files::join(cache, "records"), *change, StoreJson::text(meta));
 
-    for (const Version& version : newVersions) versions[version.id] = version;
+    for (const Version& version : newVersions) versions.insert_or_assign(version.id, version);
     names = newNames;
     packs_[*change] = pack.rows();
     haveChanges.insert(*change);

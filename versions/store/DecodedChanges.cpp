@@ -152,14 +152,27 @@ DecodedChanges::~DecodedChanges() {
 }
 
 std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Versions* versions) {
-    return decode(record, Model::sha256(record), versions);
+    return decode(record, Model::sha256(record), Into{versions, nullptr});
 }
 
-std::optional<ChangeMeta> DecodedChanges::fromForm(std::string_view form, Versions* versions) {
-    return versions ? StoreBinary::changeMeta(form, *versions) : StoreBinary::changeMeta(form);
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Forms& versions) {
+    return decode(record, Model::sha256(record), Into{nullptr, &versions});
 }
 
 platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Versions* versions) {
+    return decodeFile(path, Into{versions, nullptr});
+}
+
+platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Forms& versions) {
+    return decodeFile(path, Into{nullptr, &versions});
+}
+
+std::optional<ChangeMeta> DecodedChanges::fromForm(std::string_view form, Into into) {
+    if (into.forms) return StoreBinary::changeMeta(form, *into.forms);
+    return into.map ? StoreBinary::changeMeta(form, *into.map) : StoreBinary::changeMeta(form);
+}
+
+platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Into versions) {
     // The identity comes from the descriptor the bytes are read through, so
     // the two are of one file even when the name is given to another meanwhile.
     const platform::Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -188,7 +201,7 @@ platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std
     return meta;
 }
 
-std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::string digest, Versions* versions) {
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::string digest, Into versions) {
     const bool first = seen_.insert(digest).second;
     if (auto found = held_.find(digest); found != held_.end()) {
         // Checked with the whole file, so it reads back; if it somehow did not,
@@ -200,16 +213,21 @@ std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::s
     }
     auto meta = StoreJson::changeMeta(record);
     if (!meta) return std::nullopt;
+    if (first || versions.forms) StoreBinary::append(made_.emplace_back(), *meta);
     if (first) {
-        StoreBinary::append(made_.emplace_back(), *meta);
         asked_.emplace_back(std::move(digest), made_.back());
         lacked_ = true;
     }
-    if (versions) {
-        versions->clear();
+    if (versions.forms) {
+        // Its versions are read again from the form when wanted, like those
+        // the file held.
+        if (!StoreBinary::changeMeta(made_.back(), *versions.forms)) return std::nullopt;
+        meta->versions.clear();
+    } else if (versions.map) {
+        versions.map->clear();
         for (Version& one : meta->versions) {
             std::string id = one.id;
-            versions->insert_or_assign(std::move(id), std::move(one));
+            versions.map->insert_or_assign(std::move(id), std::move(one));
         }
         meta->versions.clear();
     }

@@ -30,6 +30,7 @@
 // at once each leave a whole file, and the last one stays.
 
 #include "platform/Result.h"
+#include "versions/store/Binary.h"
 #include "versions/store/ChangeMeta.h"
 
 #include <cstdint>
@@ -65,6 +66,13 @@ public:
     // and decoded as `decode` does. Fails only when the file cannot be read.
     platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Versions* versions = nullptr);
 
+    // The same two, with the description's versions left in their compact
+    // forms in `versions` (StoreBinary::Framed), to be read when wanted: the
+    // views stay good while this object lives.
+    using Forms = std::vector<StoreBinary::Framed>;
+    std::optional<ChangeMeta> decode(std::string_view record, Forms& versions);
+    platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Forms& versions);
+
     // Writes the file anew, with the entries of the records asked for (in the
     // order first asked) and the notes of the files read, when it lacked one
     // of them or held others; a file that cannot be written is left as it
@@ -84,10 +92,17 @@ public:
     };
 
 private:
+    // Where a description's versions go: into a map, left as forms, or (both
+    // null) into the answer.
+    struct Into {
+        Versions* map = nullptr;
+        Forms* forms = nullptr;
+    };
+    platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Into into);
     // The description of `record`, whose digest is `digest`.
-    std::optional<ChangeMeta> decode(std::string_view record, std::string digest, Versions* versions);
+    std::optional<ChangeMeta> decode(std::string_view record, std::string digest, Into into);
     // The description in a form this file holds; nothing if it somehow does not read.
-    static std::optional<ChangeMeta> fromForm(std::string_view form, Versions* versions);
+    static std::optional<ChangeMeta> fromForm(std::string_view form, Into into);
 
     std::string path_;
     std::string_view bytes_;                                       // the file, mapped
