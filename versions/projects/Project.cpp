@@ -206,15 +206,15 @@ platform::Status Project::loadChange(const Change& change, std::optional<ChangeM
         return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
                        repo.name);
     names = std::move(meta->names);
-    packs_[change.id] = meta->pack;
+    const auto& rows = packs_[change.id] = std::move(meta->pack);
     if (change.size > 0) {
         Change where = change;
         where.meta.clear();
         changes_[change.id] = std::move(where);
     }
     if (haveChanges.count(change.id)) return {};
-    if (change.size > 0 && !holdsEvery(store, meta->pack))
-        if (auto fetched = fetchPack(change, meta->pack, progress); !fetched) return fetched;
+    if (change.size > 0 && !holdsEvery(store, rows))
+        if (auto fetched = fetchPack(change, rows, progress); !fetched) return fetched;
     haveChanges.insert(change.id);
     return {};
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,10 +21,11 @@ namespace {
 using Identity = DecodedChanges::Identity;
 
 constexpr std::size_t kDigest = 64;  // SHA-256 as hex digits
+constexpr std::size_t kCheck = 8;    // the file's CRC-32 as hex digits
 constexpr std::size_t kNumber = 8;
 constexpr std::size_t kIdentity = 7 * kNumber;
 
-std::string firstLine() { return "ostrel decoded changes " + std::to_string(StoreBinary::layout) + ".2\n"; }
+std::string firstLine() { return "ostrel decoded changes " + std::to_string(StoreBinary::layout) + ".3\n"; }
 
 void appendNumber(std::string& out, std::uint64_t n) {
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>(n >> shift));
@@ -68,9 +70,9 @@ struct Entries {
 // note whose digest has no form is of no use, so it is passed over.
 Entries entriesOf(std::string_view file) {
     const std::string head = firstLine();
-    if (file.size() < head.size() + kDigest || file.substr(0, head.size()) != head) return {};
-    const std::string_view body = file.substr(0, file.size() - kDigest);
-    if (Model::sha256(body) != file.substr(body.size())) return {};
+    if (file.size() < head.size() + kCheck || file.substr(0, head.size()) != head) return {};
+    const std::string_view body = file.substr(0, file.size() - kCheck);
+    if (DecodedChanges::check(body) != file.substr(body.size())) return {};
     Entries out;
     for (std::string_view rest = body.substr(head.size()); !rest.empty();) {
         const char kind = rest.front();
@@ -130,6 +132,13 @@ bool replace(const std::string& path, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string DecodedChanges::check(std::string_view bytes) {
+    const unsigned crc = libdeflate_crc32(0, bytes.data(), bytes.size());
+    char out[kCheck + 1];
+    std::snprintf(out, sizeof out, "%08x", crc);
+    return std::string(out, kCheck);
+}
 
 DecodedChanges::DecodedChanges(std::string path) : path_(std::move(path)) {
     // Mapped rather than read: pages of a file in the page cache come in
@@ -250,6 +259,6 @@ bool DecodedChanges::keep() {
         appendNumber(out, path.size());
         out += path;
     }
-    out += Model::sha256(std::string_view(out));
+    out += check(out);
     return replace(path_, out);
 }

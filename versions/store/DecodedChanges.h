@@ -19,8 +19,8 @@
 // its layout, then the entries, each a kind byte and its fields (integers are
 // 8 bytes, little-endian): 'D', the digest (64 hex digits), the form's length
 // and the form; or 'F', the digest, the seven numbers of the file's identity,
-// the length of its path and the path. Last comes the SHA-256 (hex) of
-// everything before it. A file cut short, damaged, or of another layout is
+// the length of its path and the path. Last comes check() of everything
+// before it. A file cut short, damaged, or of another layout is
 // taken for an empty one and written anew. It holds what the records folder beside it
 // holds, in another form, and is kept the same way: mode 0600, in the
 // repository's cache folder (0700). It is written by a new name and renamed
@@ -78,6 +78,12 @@ public:
     // of them or held others; a file that cannot be written is left as it
     // was. Returns whether it wrote.
     bool keep();
+
+    // The file's check of `bytes`: their CRC-32 as 8 lower-case hex digits.
+    // It is there for a file a crash cut short or a disk damaged, whose every
+    // byte a load would otherwise believe; the SHA-256 it stood in for cost a
+    // status of a long history more than reading the file.
+    static std::string check(std::string_view bytes);
 
     // What the file system says of a file; two equal ones are taken for the
     // same bytes.

@@ -10,6 +10,7 @@ VersionMap& VersionMap::operator=(Map versions) {
 
 void VersionMap::addForms(const std::vector<StoreBinary::Framed>& versions, std::shared_ptr<const void> keep) {
     if (versions.empty()) return;
+    waiting_.reserve(waiting_.size() + versions.size());
     for (const auto& one : versions) {
         if (!read_.empty()) read_.erase(std::string(one.id));
         waiting_.insert_or_assign(one.id, one.form);

@@ -208,7 +208,7 @@ TEST_F(DecodedChangesTest, ADamagedFileIsPassedOverAndWrittenAnew) {
              return bad;
          }()},
         {"cut short", good.substr(0, good.size() / 2)},
-        {"its check cut off", good.substr(0, good.size() - 64)},
+        {"its check cut off", good.substr(0, good.size() - DecodedChanges::check("").size())},
         {"a byte added", good + "x"},
         {"empty", ""},
         {"another layout", "ostrel decoded changes 0\n" + good.substr(good.find('\n') + 1)},
@@ -233,7 +233,7 @@ TEST_F(DecodedChangesTest, AFormThatDoesNotReadLeavesNoneOfItsVersionsInTheAnswe
     std::string bytes = good.substr(0, head + 1 + 64);
     for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>(std::uint64_t(cut.size()) >> shift));
     bytes += cut;
-    bytes += Model::sha256(std::string_view(bytes));
+    bytes += DecodedChanges::check(bytes);
     ASSERT_TRUE(platform::files::writeAtomically(file, bytes, 0600));
 
     DecodedChanges decoded(file);
