@@ -304,14 +304,25 @@ private:
     std::map<std::string, IndexEntry> loadIndex(std::int64_t& written) const;
     void saveIndex(const std::map<std::string, IndexEntry>& index) const;
     // One change of the chain and its description (none: not a versions
-    // project's), whose versions are in `versions`.
-    platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta, const ProgressText& progress);
+    // project's), whose versions are in `versions` and whose pack rows are
+    // still in their form, `pack`.
+    platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta, std::string_view pack,
+                                const ProgressText& progress);
+    // The rows of a change's pack, read from their form the first time.
+    const std::vector<PackEntry>& packOf(const std::string& change) const;
+    // Every change's rows, all read.
+    const std::map<std::string, std::vector<PackEntry>>& packsRead() const;
 
     // One change of a send: this pack, with the versions and names given.
     platform::Status sendChange(Pack::Stream& pack, const std::vector<Version>& newVersions, const Names& newNames,
                                 const ProgressText& progress);
 
-    std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
+    // By change id: what the vault holds. A load leaves each change's rows in
+    // their form (unreadPacks_, views into packBytes_) until they are wanted:
+    // a status wants none of them.
+    mutable std::map<std::string, std::vector<PackEntry>> packs_;
+    mutable std::map<std::string, std::string_view> unreadPacks_;
+    std::vector<std::shared_ptr<const void>> packBytes_;
     std::map<std::string, Change> changes_;                // by change id, without their records: where to fetch them
 };
 

@@ -157,9 +157,9 @@ public:
         at_ = end_;
         return 0;
     }
+    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
 
 private:
-    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
 
     const char* at_;
     const char* end_;
@@ -237,9 +237,20 @@ void append(std::string& out, const ChangeMeta& meta) {
 
 namespace {
 
+std::vector<PackEntry> packFrom(Reader& in) {
+    return in.list<PackEntry>(kLeastPackRow, [](Reader& in) {
+        PackEntry row;
+        row.id = in.text();
+        row.offset = static_cast<std::int64_t>(in.fixed());
+        row.size = static_cast<std::int64_t>(in.fixed());
+        row.plain = static_cast<std::int64_t>(in.fixed());
+        return row;
+    });
+}
+
 // The description in `bytes`; its versions in `versions` when one is given.
 std::optional<ChangeMeta> read(std::string_view bytes, std::map<std::string, Version>* versions,
-                               std::vector<Framed>* framed = nullptr) {
+                               std::vector<Framed>* framed = nullptr, std::string_view* packForm = nullptr) {
     Reader in(bytes);
     ChangeMeta out;
     out.format = in.text();
@@ -260,14 +271,20 @@ std::optional<ChangeMeta> read(std::string_view bytes, std::map<std::string, Ver
     out.names.tags = in.textMap();
     if (in.byte(2)) out.names.head = in.text();
     out.chunking = in.text();
-    out.pack = in.list<PackEntry>(kLeastPackRow, [](Reader& in) {
-        PackEntry row;
-        row.id = in.text();
-        row.offset = static_cast<std::int64_t>(in.fixed());
-        row.size = static_cast<std::int64_t>(in.fixed());
-        row.plain = static_cast<std::int64_t>(in.fixed());
-        return row;
-    });
+    if (packForm) {
+        // The rows are the last thing of the form: they are passed over, so
+        // that what is left for packRows() is known to read.
+        const std::string_view rest = in.bytes(in.left());
+        Reader rows(rest);
+        rows.each(kLeastPackRow, [](std::uint64_t) {}, [](Reader& row) {
+            (void)row.bytes(row.number());
+            (void)row.bytes(3 * 8);
+        });
+        if (!rows.whole()) return std::nullopt;
+        *packForm = rest;
+    } else {
+        out.pack = packFrom(in);
+    }
     if (!in.whole()) return std::nullopt;
     return out;
 }
@@ -282,6 +299,17 @@ std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::map<std::strin
 
 std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::vector<Framed>& versions) {
     return read(bytes, nullptr, &versions);
+}
+
+std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::vector<Framed>& versions, std::string_view& pack) {
+    return read(bytes, nullptr, &versions, &pack);
+}
+
+std::optional<std::vector<PackEntry>> packRows(std::string_view form) {
+    Reader in(form);
+    auto rows = packFrom(in);
+    if (!in.whole()) return std::nullopt;
+    return rows;
 }
 
 void append(std::string& out, const Manifest& manifest) {

@@ -48,6 +48,12 @@ struct Framed {
 // whole only once version() has read it. `versions` is emptied first.
 std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::vector<Framed>& versions);
 
+// The same, with the pack's rows left in their form too, in `pack`, known
+// to read (packRows); the answer's pack is left empty.
+std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::vector<Framed>& versions, std::string_view& pack);
+// The rows of a pack form as that gives it; nothing for anything else.
+std::optional<std::vector<PackEntry>> packRows(std::string_view form);
+
 // The version whose form (as Framed gives it) is exactly `form`; nothing
 // when it is not one.
 std::optional<Version> version(std::string_view form);

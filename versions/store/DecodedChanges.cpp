@@ -164,7 +164,7 @@ std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Versio
     return decode(record, Model::sha256(record), Into{versions, nullptr});
 }
 
-std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Forms& versions) {
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Unread& versions) {
     return decode(record, Model::sha256(record), Into{nullptr, &versions});
 }
 
@@ -172,12 +172,12 @@ platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std
     return decodeFile(path, Into{versions, nullptr});
 }
 
-platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Forms& versions) {
+platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Unread& versions) {
     return decodeFile(path, Into{nullptr, &versions});
 }
 
 std::optional<ChangeMeta> DecodedChanges::fromForm(std::string_view form, Into into) {
-    if (into.forms) return StoreBinary::changeMeta(form, *into.forms);
+    if (into.forms) return StoreBinary::changeMeta(form, into.forms->versions, into.forms->pack);
     return into.map ? StoreBinary::changeMeta(form, *into.map) : StoreBinary::changeMeta(form);
 }
 
@@ -230,8 +230,9 @@ std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::s
     if (versions.forms) {
         // Its versions are read again from the form when wanted, like those
         // the file held.
-        if (!StoreBinary::changeMeta(made_.back(), *versions.forms)) return std::nullopt;
+        if (!StoreBinary::changeMeta(made_.back(), versions.forms->versions, versions.forms->pack)) return std::nullopt;
         meta->versions.clear();
+        meta->pack.clear();
     } else if (versions.map) {
         versions.map->clear();
         for (Version& one : meta->versions) {

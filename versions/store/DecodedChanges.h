@@ -66,12 +66,16 @@ public:
     // and decoded as `decode` does. Fails only when the file cannot be read.
     platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Versions* versions = nullptr);
 
-    // The same two, with the description's versions left in their compact
-    // forms in `versions` (StoreBinary::Framed), to be read when wanted: the
-    // views stay good while this object lives.
-    using Forms = std::vector<StoreBinary::Framed>;
-    std::optional<ChangeMeta> decode(std::string_view record, Forms& versions);
-    platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Forms& versions);
+    // The same two, with the description's versions and pack rows left in
+    // their compact forms (StoreBinary::Framed, StoreBinary::packRows), to be
+    // read when wanted, and the answer's left empty: the views stay good
+    // while this object lives.
+    struct Unread {
+        std::vector<StoreBinary::Framed> versions;
+        std::string_view pack;
+    };
+    std::optional<ChangeMeta> decode(std::string_view record, Unread& unread);
+    platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Unread& unread);
 
     // Writes the file anew, with the entries of the records asked for (in the
     // order first asked) and the notes of the files read, when it lacked one
@@ -102,7 +106,7 @@ private:
     // null) into the answer.
     struct Into {
         Versions* map = nullptr;
-        Forms* forms = nullptr;
+        Unread* forms = nullptr;
     };
     platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Into into);
     // The description of `record`, whose digest is `digest`.

@@ -110,6 +110,25 @@ TEST(StoreBinaryTest, EveryDescriptionReadsBackAsItWas) {
         std::sort(sorted.versions.begin(), sorted.versions.end(),
                   [](const Version& x, const Version& y) { return x.id < y.id; });
         EXPECT_EQ(joined, sorted);
+
+        // The versions and pack rows left in their forms read back as they were.
+        std::vector<StoreBinary::Framed> framed;
+        std::string_view pack;
+        const std::string whole = form(row.meta);
+        auto unread = StoreBinary::changeMeta(whole, framed, pack);
+        ASSERT_TRUE(unread);
+        EXPECT_TRUE(unread->versions.empty());
+        EXPECT_TRUE(unread->pack.empty());
+        ASSERT_EQ(framed.size(), row.meta.versions.size());
+        ChangeMeta read = *unread;
+        for (const auto& one : framed) {
+            auto version = StoreBinary::version(one.form);
+            ASSERT_TRUE(version);
+            EXPECT_EQ(one.id, version->id);
+            read.versions.push_back(*version);
+        }
+        read.pack = StoreBinary::packRows(pack).value_or(std::vector<PackEntry>{{"unreadable", 0, 0, 0}});
+        EXPECT_EQ(read, row.meta);
     }
 }
 
@@ -119,6 +138,9 @@ TEST(StoreBinaryTest, BytesThatAreNotOneWholeFormReadAsNothing) {
     for (std::size_t size = 0; size < good.size(); ++size) {
         EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size))) << "cut to " << size << " bytes";
         EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size), versions)) << "cut to " << size << " bytes";
+        std::vector<StoreBinary::Framed> framed;
+        std::string_view pack;
+        EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size), framed, pack)) << "cut to " << size << " bytes";
     }
     EXPECT_FALSE(StoreBinary::changeMeta(good + '\0'));
 
