@@ -506,7 +506,10 @@ platform::Result<Manifest> Project::manifest(const std::string& version) const {
         line.push_back(&found->second);
         if (found->second.parents.empty()) break;
         id = found->second.parents.front();
-        if (line.size() > versions.size()) return failure("Version " + id.substr(0, 10) + " isn't in this project.");
+        // Only a cycle makes a line longer than the versions; asked once the
+        // line is long, so that a short walk counts nothing.
+        if (line.size() > 64 && line.size() > versions.size())
+            return failure("Version " + id.substr(0, 10) + " isn't in this project.");
     }
     for (auto it = line.rbegin(); it != line.rend(); ++it) out.apply((*it)->delta);
     // A version whose deltas do not give its tree is kept as it is, never copied.

@@ -22,7 +22,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class VersionMap {
@@ -54,15 +56,16 @@ public:
     // None of these reads a form.
     size_type count(const std::string& id) const;
     bool contains(const std::string& id) const { return count(id) != 0; }
-    size_type size() const { return read_.size() + waiting_.size(); }
+    size_type size() const;
     bool empty() const { return size() == 0; }
     size_type erase(const std::string& id);
     void clear();
     // Calls `each` with every id, in no particular order.
     template <class Each>
     void forEachID(Each&& each) const {
+        index();
         for (const auto& [id, version] : read_) each(std::string_view(id));
-        for (const auto& [id, form] : waiting_) each(id);
+        for (const auto& [id, form] : *index_) each(id);
     }
 
     // In id order, every version read first.
@@ -74,13 +77,27 @@ public:
     bool operator==(const VersionMap& other) const;
 
 private:
-    // The version of a waiting id read into read_; end() when its form does
-    // not read (the file it came from was checked whole, so only a fault in
-    // this program's own writing could do that).
+    // The waiting form of an id, if it has one. The first few asks look
+    // through the forms as they came (a status asks two or three times; an
+    // index of thousands of ids would cost more than all its asks); after
+    // that an index is made and kept.
+    const StoreBinary::Framed* waiting(std::string_view id) const;
+    // The index of every waiting id, made if it is not there yet.
+    void index() const;
+    // The version of a waiting id read into read_; end() when it has no form
+    // or its form does not read (the file it came from was checked whole, so
+    // only a fault in this program's own writing could do that).
     iterator readOne(const std::string& id) const;
     void readAll() const;
+    // The id no longer waits (read, erased or replaced).
+    void taken(const StoreBinary::Framed& form) const;
+
+    static constexpr std::size_t kAsksBeforeIndex = 8;
 
     mutable Map read_;
-    mutable std::unordered_map<std::string_view, std::string_view> waiting_;  // id -> form
+    std::vector<std::vector<StoreBinary::Framed>> batches_;  // as added; a later one's id wins
+    mutable std::unordered_set<std::string_view> taken_;     // ids whose forms wait no more
+    mutable std::optional<std::unordered_map<std::string_view, StoreBinary::Framed>> index_;  // waiting id -> form
+    mutable std::size_t asks_ = 0;
     std::vector<std::shared_ptr<const void>> keep_;
 };

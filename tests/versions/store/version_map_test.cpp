@@ -107,6 +107,16 @@ TEST(VersionMapTest, VersionsReadWhenAskedForAreThoseOfAnEagerRead) {
              for (const auto& [id, version] : loaded.lazy) out.emplace(id, version);
              return out;
          }},
+        {"asked about many times, the first asks looking through the forms",
+         [](Loaded& loaded) {
+             std::map<std::string, Version> out;
+             for (int round = 0; round < 3; ++round)
+                 for (std::size_t i = round; i < loaded.ids.size(); ++i) {
+                     EXPECT_EQ(loaded.lazy.count(loaded.ids[i]), 1u);
+                     out.insert_or_assign(loaded.ids[i], loaded.lazy.at(loaded.ids[i]));
+                 }
+             return out;
+         }},
         {"some found, then iterated",
          [](Loaded& loaded) {
              (void)loaded.lazy.find(loaded.ids[1]);
@@ -161,6 +171,24 @@ TEST(VersionMapTest, EditsAndQuestionsWithoutReadingAnswerAsTheMapWould) {
     expected[ids[2]] = replaced;
     const std::map<std::string, Version> now(map.begin(), map.end());
     EXPECT_EQ(now, expected);
+
+    // Ids read or erased before the map indexes its forms (size() counts
+    // them all) stay out of the index, and one erased after it goes too.
+    EXPECT_EQ(loaded->lazy.size(), 3u);
+    auto fresh = load(history());
+    EXPECT_EQ(fresh->lazy.erase(ids[3]), 1u);
+    (void)fresh->lazy.find(ids[4]);
+    EXPECT_EQ(fresh->lazy.erase(ids[4]), 1u);
+    (void)fresh->lazy.find(ids[0]);
+    EXPECT_EQ(fresh->lazy.size(), 3u);
+    EXPECT_EQ(fresh->lazy.erase(ids[4]), 0u);
+    EXPECT_EQ(fresh->lazy.erase(ids[1]), 1u);
+    EXPECT_EQ(fresh->lazy.size(), 2u);
+    EXPECT_EQ(fresh->lazy.count(ids[1]) + fresh->lazy.count(ids[3]) + fresh->lazy.count(ids[4]), 0u);
+    auto left = fresh->eager;
+    for (const auto i : {1, 3, 4}) left.erase(ids[i]);
+    const std::map<std::string, Version> all(fresh->lazy.begin(), fresh->lazy.end());
+    EXPECT_EQ(all, left);
 
     // Two maps of the same versions are equal however much each has read.
     auto other = load(history());
