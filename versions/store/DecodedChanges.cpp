@@ -245,7 +245,11 @@ std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::s
 }
 
 bool DecodedChanges::keep() {
-    if (!lacked_ && asked_.size() == held_.size() && !renoted_ && noted_.size() == files_.size()) return false;
+    // A note the file holds of a record file not noted now (changed too
+    // lately to be noted again, or no longer read) never matches that file
+    // again, so it alone is no reason to write the whole file anew: the
+    // statuses just after a save would each write it.
+    if (!lacked_ && asked_.size() == held_.size() && !renoted_) return false;
     std::string out = firstLine();
     for (const auto& [digest, form] : asked_) {
         out += 'D';

@@ -79,8 +79,9 @@ public:
 
     // Writes the file anew, with the entries of the records asked for (in the
     // order first asked) and the notes of the files read, when it lacked one
-    // of them or held others; a file that cannot be written is left as it
-    // was. Returns whether it wrote.
+    // of them, held others, or a note is new or changed (a note merely
+    // missing is kept as it was); a file that cannot be written is left as
+    // it was. Returns whether it wrote.
     bool keep();
 
     // The file's check of `bytes`: their CRC-32 as 8 lower-case hex digits.

@@ -368,6 +368,30 @@ TEST_F(RecordFilesTest, ANotedFileIsTakenAsNotedOnlyWhileItIsTheSameFile) {
     }
 }
 
+TEST_F(RecordFilesTest, ARecordFileWrittenAgainJustNowDoesNotMakeEveryLoadWriteTheCache) {
+    // As after a save: a record file noted before is written again, and the
+    // loads of the next second or two may not note it yet. Its old note can
+    // never match again, so it is no reason to write the whole cache anew.
+    const std::string path = temp / "record";
+    ASSERT_TRUE(platform::files::writeAtomically(path, a, 0600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_TRUE(loadFiles({path}));
+    ASSERT_FALSE(loadFiles({path}));
+    // Loads within the clock's second after the write, else it is tried again.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5) << "the machine never loaded within a second of the write";
+        ASSERT_TRUE(platform::files::writeAtomically(path, a, 0600));
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        const bool wrote = loadFiles({path}) || loadFiles({path});
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec > info.st_ctim.tv_sec + 1) continue;  // late enough to be noted: not this case
+        EXPECT_FALSE(wrote);
+        break;
+    }
+}
+
 TEST_F(RecordFilesTest, AFileThatIsGoneIsAFailureNotAnAnswer) {
     DecodedChanges decoded(file);
     auto answer = decoded.decodeFile(temp / "missing");
