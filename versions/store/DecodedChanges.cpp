@@ -1,5 +1,6 @@
 #include "versions/store/DecodedChanges.h"
 
+#include "platform/Digest.h"
 #include "platform/Fd.h"
 #include "versions/store/Binary.h"
 #include "versions/store/Json.h"
@@ -110,6 +111,20 @@ platform::Result<std::string> readAll(int fd, const std::string& path, std::size
     return out;
 }
 
+// The SHA-256 (hex) of an open file's bytes from where it stands.
+platform::Result<std::string> digestOf(int fd, const std::string& path) {
+    platform::Sha256 hash;
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return unreadable(path, errno);
+        if (n == 0) break;
+        hash.update(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return hash.finishHex();
+}
+
 // Written whole under a name of its own, then renamed over the old file.
 bool replace(const std::string& path, std::string_view bytes) {
     std::string temp = path + ".tmp-XXXXXX";
@@ -198,10 +213,31 @@ platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std
             return meta;
         }
     }
-    auto text = readAll(in.get(), path, static_cast<std::size_t>(info.st_size));
-    if (!text) return text.error();
-    std::string digest = Model::sha256(*text);
-    auto meta = decode(*text, digest, versions);
+    // Its digest first, through a small buffer: a record file written just
+    // now (after a save, until it can be noted) is read at every load, and
+    // only one whose description this cache lacks needs its text in memory.
+    std::optional<ChangeMeta> meta;
+    std::string digest;
+    if (!held_.empty()) {
+        auto streamed = digestOf(in.get(), path);
+        if (!streamed) return streamed.error();
+        if (auto found = held_.find(*streamed); found != held_.end()) {
+            meta = fromForm(found->second, versions);
+            if (meta) {
+                digest = std::move(*streamed);
+                if (seen_.insert(digest).second) asked_.emplace_back(digest, found->second);
+            }
+        }
+    }
+    if (!meta) {
+        // Read whole from the start, and digested again: the file may have
+        // changed since.
+        if (::lseek(in.get(), 0, SEEK_SET) != 0) return unreadable(path, errno);
+        auto text = readAll(in.get(), path, static_cast<std::size_t>(info.st_size));
+        if (!text) return text.error();
+        digest = Model::sha256(*text);
+        meta = decode(*text, digest, versions);
+    }
     if (meta && settled(info) && noted_.try_emplace(path, Noting{identity, digest}).second) {
         auto file = files_.find(path);
         if (file == files_.end() || file->second.identity != identity || file->second.digest != digest)
