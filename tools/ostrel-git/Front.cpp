@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +21,21 @@ using nlohmann::json;
 void tell(const std::string& text) { say("ostrel: " + text); }
 
 [[noreturn]] void fail(const std::string& sentence) { throw RunFailed{sentence}; }
+
+int finished(int code) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return code;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    return code;
+#endif
+#endif
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    Work::clean();
+    std::_Exit(Interrupt::exitStatus() ? Interrupt::exitStatus() : code);
+}
 
 int ended(const RunFailed& failed) {
     // A run stopped by a signal ends as the shell expects of one.

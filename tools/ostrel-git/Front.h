@@ -40,6 +40,13 @@ struct RunFailed {
 // stopped) said, the work folder removed, and the exit status it ends with.
 int ended(const RunFailed& failed);
 
+// The end of a run that completed and wrote everything it had to: standard
+// output flushed, the work folder removed, and the process ended with `code`
+// (or the signal's status) at once, without taking apart what the run built
+// piece by piece. Built with a sanitizer it returns `code` instead, so the
+// run ends through main and the leak check still looks at everything.
+int finished(int code);
+
 template <typename T>
 T need(platform::Result<T> result) {
     if (!result) fail(result.error().message);

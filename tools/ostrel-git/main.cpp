@@ -117,7 +117,9 @@ int save(Run& run) {
 int status(Run& run) {
     auto vault = openVault(run);
     Project project = need(Project::open(run.here, vault, progress));
-    Project::Status state = need(project.status());
+    // Nothing of the answer is saved, so the pieces an unchanged file's index
+    // row names need not be looked for in the store.
+    Project::Status state = need(project.status(Project::ScanFor::comparing));
     const Version* head = headVersion(project);
     if (run.args.json()) {
         json removed = json::array();
@@ -128,7 +130,7 @@ int status(Run& run) {
               {"changed", filesOut(state.delta, state.base)},
               {"removed", removed},
               {"clean", state.delta.isEmpty()}});
-        return 0;
+        return finished(0);
     }
     std::string line = project.repo.name + ", on " + project.head.branch.value_or("no branch");
     if (head) line += " at " + head->shortID() + " (" + head->title() + ", " + when(head->time) + ")";
@@ -136,7 +138,7 @@ int status(Run& run) {
     std::cout << line << '\n';
     if (state.delta.isEmpty()) std::cout << "Nothing changed since then.\n";
     printDelta(state.delta, state.base);
-    return 0;
+    return finished(0);
 }
 
 int history(Run& run) {
@@ -160,7 +162,7 @@ int history(Run& run) {
         for (const auto& v : list)
             std::cout << v.shortID() << "  " << when(v.time) << "  " << v.author.name << "  " << v.title() << '\n';
     }
-    return 0;
+    return finished(0);
 }
 
 int compare(Run& run) {
@@ -175,11 +177,11 @@ int compare(Run& run) {
         json removed = json::array();
         for (const auto& path : delta.removed) removed.push_back(path);
         emit({{"changed", filesOut(delta, older)}, {"removed", removed}});
-        return 0;
+        return finished(0);
     }
     if (delta.isEmpty()) std::cout << "The same files, with the same contents.\n";
     printDelta(delta, older);
-    return 0;
+    return finished(0);
 }
 
 int clone(Run& run) {

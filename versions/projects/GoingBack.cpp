@@ -14,7 +14,7 @@ platform::Error failure(std::string sentence) { return Failure(std::move(sentenc
 
 // Every content any version holds. A version's entries are all in its own
 // delta or in an ancestor's, so the deltas name every content there is.
-std::set<std::string> contentsOfAllVersions(const std::map<std::string, Version>& versions) {
+std::set<std::string> contentsOfAllVersions(const VersionMap& versions) {
     std::set<std::string> ids;
     for (const auto& [id, version] : versions)
         for (const Entry& entry : version.delta.changed) ids.insert(entry.id);

@@ -19,7 +19,7 @@ using platform::text::lowerASCII;
 
 }  // namespace
 
-platform::Result<Project::Status> Project::status() {
+platform::Result<Project::Status> Project::status(ScanFor purpose) {
     Manifest base;
     if (head.version) {
         auto rebuilt = manifest(*head.version);
@@ -27,7 +27,7 @@ platform::Result<Project::Status> Project::status() {
         base = std::move(*rebuilt);
     }
     std::vector<std::string> changing;
-    auto now = scan({}, &changing);
+    auto now = scan({}, &changing, purpose);
     if (!now) return now.error();
     for (const std::string& path : changing)
         if (auto kept = base.entries.find(path); kept != base.entries.end()) now->entries[path] = kept->second;
@@ -73,8 +73,10 @@ platform::Result<std::string> Project::resolve(std::string_view name) const {
     if ((typed == "HEAD" || typed == "head") && head.version) return *head.version;
     const std::string prefix = lowerASCII(typed);
     std::vector<std::string> matches;
-    for (const auto& [id, version] : versions)
-        if (id.compare(0, prefix.size(), prefix) == 0) matches.push_back(id);
+    versions.forEachID([&](std::string_view id) {
+        if (id.substr(0, prefix.size()) == prefix) matches.emplace_back(id);
+    });
+    std::sort(matches.begin(), matches.end());
     if (matches.size() == 1) return matches.front();
     if (matches.size() > 1)
         return failure(typed + " could be " + std::to_string(matches.size()) + " versions. Give more of the id.");

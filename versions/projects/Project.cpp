@@ -6,6 +6,7 @@
 #include "platform/Places.h"
 #include "platform/Text.h"
 #include "vault/crypto/VaultError.h"
+#include "versions/store/Binary.h"
 #include "versions/store/DecodedChanges.h"
 #include "versions/store/Failure.h"
 #include "versions/store/GitAPI.h"
@@ -200,27 +201,38 @@ platform::Result<Project> Project::open(const std::string& folder, std::shared_p
     return project;
 }
 
-platform::Status Project::loadChange(const Change& change, std::optional<ChangeMeta> meta,
-                                    std::map<std::string, Version> decoded, const ProgressText& progress) {
+platform::Status Project::loadChange(const Change& change, std::optional<ChangeMeta> meta, std::string_view pack,
+                                    const ProgressText& progress) {
     if (!meta)
         return failure(repo.name + " keeps git history, not versions of a folder. Use it with git: git clone ostrel://" +
                        repo.name);
-    // The decoded entries themselves move over; an id an earlier change had
-    // takes this change's version.
-    versions.merge(decoded);
-    for (auto& [id, version] : decoded) versions[id] = std::move(version);
     names = std::move(meta->names);
-    packs_[change.id] = meta->pack;
+    packs_.erase(change.id);
+    unreadPacks_[change.id] = pack;
     if (change.size > 0) {
         Change where = change;
         where.meta.clear();
         changes_[change.id] = std::move(where);
     }
     if (haveChanges.count(change.id)) return {};
-    if (change.size > 0 && !holdsEvery(store, meta->pack))
-        if (auto fetched = fetchPack(change, meta->pack, progress); !fetched) return fetched;
+    if (change.size > 0 && !holdsEvery(store, packOf(change.id)))
+        if (auto fetched = fetchPack(change, packOf(change.id), progress); !fetched) return fetched;
     haveChanges.insert(change.id);
     return {};
+}
+
+const std::vector<PackEntry>& Project::packOf(const std::string& change) const {
+    if (auto unread = unreadPacks_.find(change); unread != unreadPacks_.end()) {
+        // The form was read through once when the description was, so it reads.
+        packs_[change] = StoreBinary::packRows(unread->second).value_or(std::vector<PackEntry>{});
+        unreadPacks_.erase(unread);
+    }
+    return packs_[change];
+}
+
+const std::map<std::string, std::vector<PackEntry>>& Project::packsRead() const {
+    while (!unreadPacks_.empty()) packOf(std::string(unreadPacks_.begin()->first));
+    return packs_;
 }
 
 platform::Status Project::fetchPack(const Change& change, const std::vector<PackEntry>& rows,
@@ -244,7 +256,7 @@ platform::Result<VaultCrypto::Bytes> Project::piece(const std::string& id) const
     if (got || got.error().code == ENOSPC || got.error().code == EDQUOT) return got;
     // The store is this computer's copy only: a piece missing or damaged here
     // (get() removed it) comes again from the vault's pack that holds it.
-    for (const auto& [changeId, rows] : packs_) {
+    for (const auto& [changeId, rows] : packsRead()) {
         const bool holds = std::any_of(rows.begin(), rows.end(), [&](const PackEntry& row) { return row.id == id; });
         auto change = changes_.find(changeId);
         if (!holds || change == changes_.end()) continue;
@@ -262,20 +274,25 @@ platform::Status Project::load(bool writeState, const ProgressText& progress) {
     repo = chain->repository;
     tip = repo.tip;
     versions.clear();
-    DecodedChanges decoded(platform::files::join(cache, "history"));
+    // The versions stay in the decoded forms, which this object holds, until
+    // they are asked for.
+    auto decoded = std::make_shared<DecodedChanges>(platform::files::join(cache, "history"));
+    DecodedChanges::Unread its;
+    packBytes_.push_back(decoded);
     for (const Change& change : chain->changes) {
         std::optional<ChangeMeta> meta;
-        DecodedChanges::Versions its;
         if (change.kept) {
-            auto read = decoded.decodeFile(*change.kept, &its);
+            auto read = decoded->decodeFile(*change.kept, its);
             if (!read) return read.error();
             meta = std::move(*read);
         } else {
-            meta = decoded.decode(change.meta, &its);
+            meta = decoded->decode(change.meta, its);
         }
-        if (auto loaded = loadChange(change, std::move(meta), std::move(its), progress); !loaded) return loaded;
+        // An id an earlier change had takes this change's version.
+        if (meta) versions.addForms(its.versions, decoded);
+        if (auto loaded = loadChange(change, std::move(meta), its.pack, progress); !loaded) return loaded;
     }
-    decoded.keep();
+    decoded->keep();
     if (writeState && platform::files::isDirectory(folder + "/.ostrel")) return saveState();
     return {};
 }
@@ -365,6 +382,8 @@ Project Project::movedTo(const std::string& place) && {
     moved.haveChanges = std::move(haveChanges);
     moved.head = std::move(head);
     moved.packs_ = std::move(packs_);
+    moved.unreadPacks_ = std::move(unreadPacks_);
+    moved.packBytes_ = std::move(packBytes_);
     moved.changes_ = std::move(changes_);
     return moved;
 }

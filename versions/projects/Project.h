@@ -26,6 +26,7 @@
 #include "versions/store/ChunkStore.h"
 #include "versions/store/Manifest.h"
 #include "versions/store/Version.h"
+#include "versions/store/VersionMap.h"
 #include "versions/store/VaultGit.h"
 
 #include <cstdint>
@@ -76,7 +77,7 @@ public:
     const std::string folder;                // absolute, standardised
     std::shared_ptr<const VaultGit> vault;
     Repository repo;                         // its tip is the vault's newest change at the last load
-    std::map<std::string, Version> versions; // every version of the chain, by id
+    VersionMap versions;                     // every version of the chain, by id, each read when asked for
     Names names;                             // as the newest change gives them
     std::optional<std::string> tip;          // the newest change this computer saw; what a push expects
     std::set<std::string> haveChanges;       // changes whose pieces are in the store
@@ -162,8 +163,15 @@ public:
     // that changed every time is left out and named in `changing`, or, without
     // that list, fails the scan ("<path> kept changing while it was read. Try
     // again when it's still.").
+    //
+    // What the answer is for: `saving` (and writing out: every entry's pieces
+    // are in the store, so an index row whose pieces are gone is not believed
+    // and its file is read again) or `comparing` (only the entries are looked
+    // at, so a row is believed on the file's size, times and identity alone;
+    // it stays in the index, and a later save still checks its pieces).
+    enum class ScanFor { saving, comparing };
     platform::Result<Manifest> scan(const std::function<void(std::int64_t)>& progress = {},
-                                    std::vector<std::string>* changing = nullptr);
+                                    std::vector<std::string>* changing = nullptr, ScanFor purpose = ScanFor::saving);
 
     // A version's files, rebuilt from the deltas of its first-parent chain.
     // Fails with "Version <first 10> isn't in this project." naming the first
@@ -174,8 +182,9 @@ public:
     // it has none): base, now and the delta from base to now. A file that
     // kept changing while it was read is in `now` as in base (left out when
     // base has none) and named in `changing`.
+    // The scan is for `purpose`, as scan() takes it.
     struct Status;
-    platform::Result<Status> status();
+    platform::Result<Status> status(ScanFor purpose = ScanFor::saving);
 
     // The versions reachable from `from` (a name resolve() accepts; the head
     // version when absent), or every version when `all`; newest first,
@@ -294,16 +303,26 @@ private:
     // the file system's clock, nanoseconds since 1970; none: 0).
     std::map<std::string, IndexEntry> loadIndex(std::int64_t& written) const;
     void saveIndex(const std::map<std::string, IndexEntry>& index) const;
-    // One change of the chain, its description (none: not a versions project's)
-    // and the versions the description holds, by id.
-    platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta,
-                                std::map<std::string, Version> decoded, const ProgressText& progress);
+    // One change of the chain and its description (none: not a versions
+    // project's), whose versions are in `versions` and whose pack rows are
+    // still in their form, `pack`.
+    platform::Status loadChange(const Change& change, std::optional<ChangeMeta> meta, std::string_view pack,
+                                const ProgressText& progress);
+    // The rows of a change's pack, read from their form the first time.
+    const std::vector<PackEntry>& packOf(const std::string& change) const;
+    // Every change's rows, all read.
+    const std::map<std::string, std::vector<PackEntry>>& packsRead() const;
 
     // One change of a send: this pack, with the versions and names given.
     platform::Status sendChange(Pack::Stream& pack, const std::vector<Version>& newVersions, const Names& newNames,
                                 const ProgressText& progress);
 
-    std::map<std::string, std::vector<PackEntry>> packs_;  // by change id: what the vault holds
+    // By change id: what the vault holds. A load leaves each change's rows in
+    // their form (unreadPacks_, views into packBytes_) until they are wanted:
+    // a status wants none of them.
+    mutable std::map<std::string, std::vector<PackEntry>> packs_;
+    mutable std::map<std::string, std::string_view> unreadPacks_;
+    std::vector<std::shared_ptr<const void>> packBytes_;
     std::map<std::string, Change> changes_;                // by change id, without their records: where to fetch them
 };
 

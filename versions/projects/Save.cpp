@@ -78,7 +78,7 @@ platform::Result<Version> Project::save(const std::string& message, const Author
 platform::Status Project::send(const std::vector<Version>& newVersions, const Names& newNames,
                                const ProgressText& progress) {
     std::set<std::string> known;
-    for (const auto& [change, entries] : packs_)
+    for (const auto& [change, entries] : packsRead())
         for (const PackEntry& entry : entries) known.insert(entry.id);
     // Each new piece with its plain length: whole chunks but a file's last piece.
     std::vector<std::pair<std::string, std::int64_t>> pieces;
@@ -166,7 +166,7 @@ platform::Status Project::sendChange(Pack::Stream& pack, const std::vector<Versi
     if (!change) return change.error();
     VaultGit::keepRecord(platform::files::join(cache, "records"), *change, StoreJson::text(meta));
 
-    for (const Version& version : newVersions) versions[version.id] = version;
+    for (const Version& version : newVersions) versions.insert_or_assign(version.id, version);
     names = newNames;
     packs_[*change] = pack.rows();
     haveChanges.insert(*change);

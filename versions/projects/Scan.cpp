@@ -9,6 +9,7 @@
 #include "versions/store/Words.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Ignore.h"
+#include "versions/store/KeptManifests.h"
 #include "versions/store/Interrupt.h"
 #include "versions/store/Model.h"
 
@@ -317,7 +318,7 @@ void Project::saveIndex(const std::map<std::string, IndexEntry>& index) const {
 }
 
 platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>& progress,
-                                         std::vector<std::string>* changing) {
+                                         std::vector<std::string>* changing, ScanFor purpose) {
     // A row is trusted only for a file last changed before the index was
     // written and before this scan began: a change made in the same step of
     // the file system's clock keeps the times it was indexed with, so such
@@ -411,11 +412,19 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
     // is read again. One changed within the clock's last step may change
     // again without its times showing it, so it counts as read only when two
     // reads agree.
-    auto splits = platform::parallelMap<std::optional<platform::Result<Chunks::Split>>>(
-        files.size(),
-        [&](std::size_t i) -> std::optional<platform::Result<Chunks::Split>> {
+    //
+    // Only the files that may need reading go to the threads: on an unchanged
+    // folder scanned for comparing, none do, and no thread is started.
+    std::vector<std::size_t> toRead;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (purpose == ScanFor::comparing && files[i].candidate) files[i].reused = *files[i].candidate;
+        else toRead.push_back(i);
+    }
+    auto read = platform::parallelMap<std::optional<platform::Result<Chunks::Split>>>(
+        toRead.size(),
+        [&](std::size_t at) -> std::optional<platform::Result<Chunks::Split>> {
             if (Interrupt::stopToken().stop_requested()) return platform::Result<Chunks::Split>(platform::stoppedError());
-            FileItem& file = files[i];
+            FileItem& file = files[toRead[at]];
             if (file.candidate && std::all_of(file.candidate->chunks.begin(), file.candidate->chunks.end(),
                                               [&](const std::string& id) { return store.has(id); })) {
                 file.reused = *file.candidate;
@@ -445,11 +454,12 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
             return std::nullopt;
         },
         std::min(8u, platform::hardwareThreads()));
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!splits[i]) continue;
-        auto& split = *splits[i];
+    for (std::size_t at = 0; at < toRead.size(); ++at) {
+        if (!read[at]) continue;
+        auto& split = *read[at];
         if (!split) return split.error();
-        files[i].reused = rowOf(files[i].info, split->id, split->chunks);
+        FileItem& file = files[toRead[at]];
+        file.reused = rowOf(file.info, split->id, split->chunks);
     }
     for (const FileItem& file : files) {
         if (!file.changing) continue;
@@ -475,18 +485,35 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
 }
 
 platform::Result<Manifest> Project::manifest(const std::string& version) const {
+    // Rebuilt from the nearest version of the line whose files this computer
+    // keeps a good copy of (the version itself, most often), else from the
+    // first version; the answer is kept for the next time.
+    const KeptManifests kept(platform::files::join(cache, "manifests"));
+    std::optional<std::set<std::string>> keptIDs;  // listed once, when the version itself has no copy
     std::vector<const Version*> line;
     std::string id = version;
+    Manifest out;
     for (;;) {
         auto found = versions.find(id);
         if (found == versions.end()) return failure("Version " + id.substr(0, 10) + " isn't in this project.");
+        if (!keptIDs || keptIDs->count(id)) {
+            if (auto copy = kept.read(id, found->second.tree)) {
+                out = std::move(*copy);
+                break;
+            }
+        }
+        if (!keptIDs) keptIDs = kept.ids();
         line.push_back(&found->second);
         if (found->second.parents.empty()) break;
         id = found->second.parents.front();
-        if (line.size() > versions.size()) return failure("Version " + id.substr(0, 10) + " isn't in this project.");
+        // Only a cycle makes a line longer than the versions; asked once the
+        // line is long, so that a short walk counts nothing.
+        if (line.size() > 64 && line.size() > versions.size())
+            return failure("Version " + id.substr(0, 10) + " isn't in this project.");
     }
-    Manifest out;
     for (auto it = line.rbegin(); it != line.rend(); ++it) out.apply((*it)->delta);
+    // A version whose deltas do not give its tree is kept as it is, never copied.
+    if (!line.empty() && out.treeID() == line.front()->tree) kept.keep(version, out);
     return out;
 }
 

@@ -37,6 +37,8 @@ void textMap(std::string& out, const std::map<std::string, std::string>& map) {
     }
 }
 
+void framedVersion(std::string& out, const Version& version);
+
 void entry(std::string& out, const Entry& entry) {
     text(out, entry.path);
     out.push_back(static_cast<char>(entry.mode));
@@ -45,7 +47,16 @@ void entry(std::string& out, const Entry& entry) {
     texts(out, entry.chunks);
 }
 
+// A version's form goes behind its length, so that a reader can pass over it
+// whole, or keep it to read later, without reading what is in it.
 void version(std::string& out, const Version& version) {
+    std::string form;
+    framedVersion(form, version);
+    number(out, form.size());
+    out += form;
+}
+
+void framedVersion(std::string& out, const Version& version) {
     text(out, version.id);
     text(out, version.tree);
     texts(out, version.parents);
@@ -69,6 +80,7 @@ public:
     explicit Reader(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     bool whole() const { return ok_ && at_ == end_; }
+    bool good() const { return ok_; }
 
     std::uint64_t number() {
         std::uint64_t n = 0;
@@ -120,6 +132,13 @@ public:
         at_ += out.size();
         return out;
     }
+    // The next `size` bytes as they are.
+    std::string_view bytes(std::uint64_t size) {
+        if (size > left()) fail();
+        std::string_view out(at_, static_cast<std::size_t>(ok_ ? size : 0));
+        at_ += out.size();
+        return out;
+    }
     std::vector<std::string> texts() {
         return list<std::string>(1, [](Reader& in) { return in.text(); });
     }
@@ -133,13 +152,14 @@ public:
         return out;
     }
 
-private:
-    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
     std::uint64_t fail() {
         ok_ = false;
         at_ = end_;
         return 0;
     }
+    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+
+private:
 
     const char* at_;
     const char* end_;
@@ -149,7 +169,7 @@ private:
 // The fewest bytes each form takes: a length byte per text and list, a
 // flag byte per optional value, eight per fixed number.
 constexpr std::size_t kLeastEntry = 1 + 1 + 8 + 1 + 1;
-constexpr std::size_t kLeastVersion = 1 + 1 + 1 + 1 + 1 + 8 + 1 + 1 + 1 + 1;
+constexpr std::size_t kLeastVersion = 1 + 1 + 1 + 1 + 1 + 1 + 8 + 1 + 1 + 1 + 1;  // its length first
 constexpr std::size_t kLeastPackRow = 1 + 3 * 8;
 
 Entry entryFrom(Reader& in) {
@@ -162,7 +182,27 @@ Entry entryFrom(Reader& in) {
     return out;
 }
 
+Version versionInside(Reader& in);
+
+// A version behind its length; the whole outer read fails when its form does
+// not read to exactly that length.
 Version versionFrom(Reader& in) {
+    Reader inside(in.bytes(in.number()));
+    Version out = versionInside(inside);
+    if (!inside.whole()) in.fail();
+    return out;
+}
+
+// The id of a version behind its length, and the length passed over.
+Framed framedFrom(Reader& in) {
+    const std::string_view form = in.bytes(in.number());
+    Reader inside(form);
+    Framed out{inside.bytes(inside.number()), form};
+    if (!inside.good()) in.fail();
+    return out;
+}
+
+Version versionInside(Reader& in) {
     Version out;
     out.id = in.text();
     out.tree = in.text();
@@ -197,12 +237,27 @@ void append(std::string& out, const ChangeMeta& meta) {
 
 namespace {
 
+std::vector<PackEntry> packFrom(Reader& in) {
+    return in.list<PackEntry>(kLeastPackRow, [](Reader& in) {
+        PackEntry row;
+        row.id = in.text();
+        row.offset = static_cast<std::int64_t>(in.fixed());
+        row.size = static_cast<std::int64_t>(in.fixed());
+        row.plain = static_cast<std::int64_t>(in.fixed());
+        return row;
+    });
+}
+
 // The description in `bytes`; its versions in `versions` when one is given.
-std::optional<ChangeMeta> read(std::string_view bytes, std::map<std::string, Version>* versions) {
+std::optional<ChangeMeta> read(std::string_view bytes, std::map<std::string, Version>* versions,
+                               std::vector<Framed>* framed = nullptr, std::string_view* packForm = nullptr) {
     Reader in(bytes);
     ChangeMeta out;
     out.format = in.text();
-    if (versions) {
+    if (framed) {
+        framed->clear();
+        *framed = in.list<Framed>(kLeastVersion, framedFrom);
+    } else if (versions) {
         versions->clear();
         in.each(kLeastVersion, [](std::uint64_t) {}, [&](Reader& in) {
             Version one = versionFrom(in);
@@ -216,14 +271,20 @@ std::optional<ChangeMeta> read(std::string_view bytes, std::map<std::string, Ver
     out.names.tags = in.textMap();
     if (in.byte(2)) out.names.head = in.text();
     out.chunking = in.text();
-    out.pack = in.list<PackEntry>(kLeastPackRow, [](Reader& in) {
-        PackEntry row;
-        row.id = in.text();
-        row.offset = static_cast<std::int64_t>(in.fixed());
-        row.size = static_cast<std::int64_t>(in.fixed());
-        row.plain = static_cast<std::int64_t>(in.fixed());
-        return row;
-    });
+    if (packForm) {
+        // The rows are the last thing of the form: they are passed over, so
+        // that what is left for packRows() is known to read.
+        const std::string_view rest = in.bytes(in.left());
+        Reader rows(rest);
+        rows.each(kLeastPackRow, [](std::uint64_t) {}, [](Reader& row) {
+            (void)row.bytes(row.number());
+            (void)row.bytes(3 * 8);
+        });
+        if (!rows.whole()) return std::nullopt;
+        *packForm = rest;
+    } else {
+        out.pack = packFrom(in);
+    }
     if (!in.whole()) return std::nullopt;
     return out;
 }
@@ -234,6 +295,51 @@ std::optional<ChangeMeta> changeMeta(std::string_view bytes) { return read(bytes
 
 std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::map<std::string, Version>& versions) {
     return read(bytes, &versions);
+}
+
+std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::vector<Framed>& versions) {
+    return read(bytes, nullptr, &versions);
+}
+
+std::optional<ChangeMeta> changeMeta(std::string_view bytes, std::vector<Framed>& versions, std::string_view& pack) {
+    return read(bytes, nullptr, &versions, &pack);
+}
+
+std::optional<std::vector<PackEntry>> packRows(std::string_view form) {
+    Reader in(form);
+    auto rows = packFrom(in);
+    if (!in.whole()) return std::nullopt;
+    return rows;
+}
+
+void append(std::string& out, const Manifest& manifest) {
+    number(out, manifest.entries.size());
+    for (const auto& [path, one] : manifest.entries) entry(out, one);
+}
+
+std::optional<Manifest> manifest(std::string_view bytes) {
+    Reader in(bytes);
+    Manifest out;
+    in.each(kLeastEntry, [](std::uint64_t) {}, [&](Reader& in) {
+        Entry one = entryFrom(in);
+        // Written in key order, each key once: anything else is not a form
+        // this wrote.
+        if (!out.entries.empty() && !(out.entries.rbegin()->first < one.path)) {
+            in.fail();
+            return;
+        }
+        std::string key = one.path;
+        out.entries.emplace_hint(out.entries.end(), std::move(key), std::move(one));
+    });
+    if (!in.whole()) return std::nullopt;
+    return out;
+}
+
+std::optional<Version> version(std::string_view form) {
+    Reader in(form);
+    Version out = versionInside(in);
+    if (!in.whole()) return std::nullopt;
+    return out;
 }
 
 }  // namespace StoreBinary

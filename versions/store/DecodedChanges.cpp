@@ -1,5 +1,6 @@
 #include "versions/store/DecodedChanges.h"
 
+#include "platform/Digest.h"
 #include "platform/Fd.h"
 #include "versions/store/Binary.h"
 #include "versions/store/Json.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,10 +22,11 @@ namespace {
 using Identity = DecodedChanges::Identity;
 
 constexpr std::size_t kDigest = 64;  // SHA-256 as hex digits
+constexpr std::size_t kCheck = 8;    // the file's CRC-32 as hex digits
 constexpr std::size_t kNumber = 8;
 constexpr std::size_t kIdentity = 7 * kNumber;
 
-std::string firstLine() { return "ostrel decoded changes " + std::to_string(StoreBinary::layout) + ".2\n"; }
+std::string firstLine() { return "ostrel decoded changes " + std::to_string(StoreBinary::layout) + ".3\n"; }
 
 void appendNumber(std::string& out, std::uint64_t n) {
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<char>(n >> shift));
@@ -68,9 +71,9 @@ struct Entries {
 // note whose digest has no form is of no use, so it is passed over.
 Entries entriesOf(std::string_view file) {
     const std::string head = firstLine();
-    if (file.size() < head.size() + kDigest || file.substr(0, head.size()) != head) return {};
-    const std::string_view body = file.substr(0, file.size() - kDigest);
-    if (Model::sha256(body) != file.substr(body.size())) return {};
+    if (file.size() < head.size() + kCheck || file.substr(0, head.size()) != head) return {};
+    const std::string_view body = file.substr(0, file.size() - kCheck);
+    if (DecodedChanges::check(body) != file.substr(body.size())) return {};
     Entries out;
     for (std::string_view rest = body.substr(head.size()); !rest.empty();) {
         const char kind = rest.front();
@@ -108,6 +111,20 @@ platform::Result<std::string> readAll(int fd, const std::string& path, std::size
     return out;
 }
 
+// The SHA-256 (hex) of an open file's bytes from where it stands.
+platform::Result<std::string> digestOf(int fd, const std::string& path) {
+    platform::Sha256 hash;
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return unreadable(path, errno);
+        if (n == 0) break;
+        hash.update(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return hash.finishHex();
+}
+
 // Written whole under a name of its own, then renamed over the old file.
 bool replace(const std::string& path, std::string_view bytes) {
     std::string temp = path + ".tmp-XXXXXX";
@@ -131,6 +148,13 @@ bool replace(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
+std::string DecodedChanges::check(std::string_view bytes) {
+    const unsigned crc = libdeflate_crc32(0, bytes.data(), bytes.size());
+    char out[kCheck + 1];
+    std::snprintf(out, sizeof out, "%08x", crc);
+    return std::string(out, kCheck);
+}
+
 DecodedChanges::DecodedChanges(std::string path) : path_(std::move(path)) {
     // Mapped rather than read: pages of a file in the page cache come in
     // several at a time, where a fresh copy of them faulted in one by one, and
@@ -152,14 +176,27 @@ DecodedChanges::~DecodedChanges() {
 }
 
 std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Versions* versions) {
-    return decode(record, Model::sha256(record), versions);
+    return decode(record, Model::sha256(record), Into{versions, nullptr});
 }
 
-std::optional<ChangeMeta> DecodedChanges::fromForm(std::string_view form, Versions* versions) {
-    return versions ? StoreBinary::changeMeta(form, *versions) : StoreBinary::changeMeta(form);
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, Unread& versions) {
+    return decode(record, Model::sha256(record), Into{nullptr, &versions});
 }
 
 platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Versions* versions) {
+    return decodeFile(path, Into{versions, nullptr});
+}
+
+platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Unread& versions) {
+    return decodeFile(path, Into{nullptr, &versions});
+}
+
+std::optional<ChangeMeta> DecodedChanges::fromForm(std::string_view form, Into into) {
+    if (into.forms) return StoreBinary::changeMeta(form, into.forms->versions, into.forms->pack);
+    return into.map ? StoreBinary::changeMeta(form, *into.map) : StoreBinary::changeMeta(form);
+}
+
+platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std::string& path, Into versions) {
     // The identity comes from the descriptor the bytes are read through, so
     // the two are of one file even when the name is given to another meanwhile.
     const platform::Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -176,10 +213,31 @@ platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std
             return meta;
         }
     }
-    auto text = readAll(in.get(), path, static_cast<std::size_t>(info.st_size));
-    if (!text) return text.error();
-    std::string digest = Model::sha256(*text);
-    auto meta = decode(*text, digest, versions);
+    // Its digest first, through a small buffer: a record file written just
+    // now (after a save, until it can be noted) is read at every load, and
+    // only one whose description this cache lacks needs its text in memory.
+    std::optional<ChangeMeta> meta;
+    std::string digest;
+    if (!held_.empty()) {
+        auto streamed = digestOf(in.get(), path);
+        if (!streamed) return streamed.error();
+        if (auto found = held_.find(*streamed); found != held_.end()) {
+            meta = fromForm(found->second, versions);
+            if (meta) {
+                digest = std::move(*streamed);
+                if (seen_.insert(digest).second) asked_.emplace_back(digest, found->second);
+            }
+        }
+    }
+    if (!meta) {
+        // Read whole from the start, and digested again: the file may have
+        // changed since.
+        if (::lseek(in.get(), 0, SEEK_SET) != 0) return unreadable(path, errno);
+        auto text = readAll(in.get(), path, static_cast<std::size_t>(info.st_size));
+        if (!text) return text.error();
+        digest = Model::sha256(*text);
+        meta = decode(*text, digest, versions);
+    }
     if (meta && settled(info) && noted_.try_emplace(path, Noting{identity, digest}).second) {
         auto file = files_.find(path);
         if (file == files_.end() || file->second.identity != identity || file->second.digest != digest)
@@ -188,7 +246,7 @@ platform::Result<std::optional<ChangeMeta>> DecodedChanges::decodeFile(const std
     return meta;
 }
 
-std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::string digest, Versions* versions) {
+std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::string digest, Into versions) {
     const bool first = seen_.insert(digest).second;
     if (auto found = held_.find(digest); found != held_.end()) {
         // Checked with the whole file, so it reads back; if it somehow did not,
@@ -200,16 +258,22 @@ std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::s
     }
     auto meta = StoreJson::changeMeta(record);
     if (!meta) return std::nullopt;
+    if (first || versions.forms) StoreBinary::append(made_.emplace_back(), *meta);
     if (first) {
-        StoreBinary::append(made_.emplace_back(), *meta);
         asked_.emplace_back(std::move(digest), made_.back());
         lacked_ = true;
     }
-    if (versions) {
-        versions->clear();
+    if (versions.forms) {
+        // Its versions are read again from the form when wanted, like those
+        // the file held.
+        if (!StoreBinary::changeMeta(made_.back(), versions.forms->versions, versions.forms->pack)) return std::nullopt;
+        meta->versions.clear();
+        meta->pack.clear();
+    } else if (versions.map) {
+        versions.map->clear();
         for (Version& one : meta->versions) {
             std::string id = one.id;
-            versions->insert_or_assign(std::move(id), std::move(one));
+            versions.map->insert_or_assign(std::move(id), std::move(one));
         }
         meta->versions.clear();
     }
@@ -217,7 +281,11 @@ std::optional<ChangeMeta> DecodedChanges::decode(std::string_view record, std::s
 }
 
 bool DecodedChanges::keep() {
-    if (!lacked_ && asked_.size() == held_.size() && !renoted_ && noted_.size() == files_.size()) return false;
+    // A note the file holds of a record file not noted now (changed too
+    // lately to be noted again, or no longer read) never matches that file
+    // again, so it alone is no reason to write the whole file anew: the
+    // statuses just after a save would each write it.
+    if (!lacked_ && asked_.size() == held_.size() && !renoted_) return false;
     std::string out = firstLine();
     for (const auto& [digest, form] : asked_) {
         out += 'D';
@@ -232,6 +300,6 @@ bool DecodedChanges::keep() {
         appendNumber(out, path.size());
         out += path;
     }
-    out += Model::sha256(std::string_view(out));
+    out += check(out);
     return replace(path_, out);
 }

@@ -19,8 +19,8 @@
 // its layout, then the entries, each a kind byte and its fields (integers are
 // 8 bytes, little-endian): 'D', the digest (64 hex digits), the form's length
 // and the form; or 'F', the digest, the seven numbers of the file's identity,
-// the length of its path and the path. Last comes the SHA-256 (hex) of
-// everything before it. A file cut short, damaged, or of another layout is
+// the length of its path and the path. Last comes check() of everything
+// before it. A file cut short, damaged, or of another layout is
 // taken for an empty one and written anew. It holds what the records folder beside it
 // holds, in another form, and is kept the same way: mode 0600, in the
 // repository's cache folder (0700). It is written by a new name and renamed
@@ -30,6 +30,7 @@
 // at once each leave a whole file, and the last one stays.
 
 #include "platform/Result.h"
+#include "versions/store/Binary.h"
 #include "versions/store/ChangeMeta.h"
 
 #include <cstdint>
@@ -65,11 +66,29 @@ public:
     // and decoded as `decode` does. Fails only when the file cannot be read.
     platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Versions* versions = nullptr);
 
+    // The same two, with the description's versions and pack rows left in
+    // their compact forms (StoreBinary::Framed, StoreBinary::packRows), to be
+    // read when wanted, and the answer's left empty: the views stay good
+    // while this object lives.
+    struct Unread {
+        std::vector<StoreBinary::Framed> versions;
+        std::string_view pack;
+    };
+    std::optional<ChangeMeta> decode(std::string_view record, Unread& unread);
+    platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Unread& unread);
+
     // Writes the file anew, with the entries of the records asked for (in the
     // order first asked) and the notes of the files read, when it lacked one
-    // of them or held others; a file that cannot be written is left as it
-    // was. Returns whether it wrote.
+    // of them, held others, or a note is new or changed (a note merely
+    // missing is kept as it was); a file that cannot be written is left as
+    // it was. Returns whether it wrote.
     bool keep();
+
+    // The file's check of `bytes`: their CRC-32 as 8 lower-case hex digits.
+    // It is there for a file a crash cut short or a disk damaged, whose every
+    // byte a load would otherwise believe; the SHA-256 it stood in for cost a
+    // status of a long history more than reading the file.
+    static std::string check(std::string_view bytes);
 
     // What the file system says of a file; two equal ones are taken for the
     // same bytes.
@@ -84,10 +103,17 @@ public:
     };
 
 private:
+    // Where a description's versions go: into a map, left as forms, or (both
+    // null) into the answer.
+    struct Into {
+        Versions* map = nullptr;
+        Unread* forms = nullptr;
+    };
+    platform::Result<std::optional<ChangeMeta>> decodeFile(const std::string& path, Into into);
     // The description of `record`, whose digest is `digest`.
-    std::optional<ChangeMeta> decode(std::string_view record, std::string digest, Versions* versions);
+    std::optional<ChangeMeta> decode(std::string_view record, std::string digest, Into into);
     // The description in a form this file holds; nothing if it somehow does not read.
-    static std::optional<ChangeMeta> fromForm(std::string_view form, Versions* versions);
+    static std::optional<ChangeMeta> fromForm(std::string_view form, Into into);
 
     std::string path_;
     std::string_view bytes_;                                       // the file, mapped

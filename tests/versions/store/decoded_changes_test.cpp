@@ -110,6 +110,25 @@ TEST(StoreBinaryTest, EveryDescriptionReadsBackAsItWas) {
         std::sort(sorted.versions.begin(), sorted.versions.end(),
                   [](const Version& x, const Version& y) { return x.id < y.id; });
         EXPECT_EQ(joined, sorted);
+
+        // The versions and pack rows left in their forms read back as they were.
+        std::vector<StoreBinary::Framed> framed;
+        std::string_view pack;
+        const std::string whole = form(row.meta);
+        auto unread = StoreBinary::changeMeta(whole, framed, pack);
+        ASSERT_TRUE(unread);
+        EXPECT_TRUE(unread->versions.empty());
+        EXPECT_TRUE(unread->pack.empty());
+        ASSERT_EQ(framed.size(), row.meta.versions.size());
+        ChangeMeta read = *unread;
+        for (const auto& one : framed) {
+            auto version = StoreBinary::version(one.form);
+            ASSERT_TRUE(version);
+            EXPECT_EQ(one.id, version->id);
+            read.versions.push_back(*version);
+        }
+        read.pack = StoreBinary::packRows(pack).value_or(std::vector<PackEntry>{{"unreadable", 0, 0, 0}});
+        EXPECT_EQ(read, row.meta);
     }
 }
 
@@ -119,6 +138,9 @@ TEST(StoreBinaryTest, BytesThatAreNotOneWholeFormReadAsNothing) {
     for (std::size_t size = 0; size < good.size(); ++size) {
         EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size))) << "cut to " << size << " bytes";
         EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size), versions)) << "cut to " << size << " bytes";
+        std::vector<StoreBinary::Framed> framed;
+        std::string_view pack;
+        EXPECT_FALSE(StoreBinary::changeMeta(good.substr(0, size), framed, pack)) << "cut to " << size << " bytes";
     }
     EXPECT_FALSE(StoreBinary::changeMeta(good + '\0'));
 
@@ -208,7 +230,7 @@ TEST_F(DecodedChangesTest, ADamagedFileIsPassedOverAndWrittenAnew) {
              return bad;
          }()},
         {"cut short", good.substr(0, good.size() / 2)},
-        {"its check cut off", good.substr(0, good.size() - 64)},
+        {"its check cut off", good.substr(0, good.size() - DecodedChanges::check("").size())},
         {"a byte added", good + "x"},
         {"empty", ""},
         {"another layout", "ostrel decoded changes 0\n" + good.substr(good.find('\n') + 1)},
@@ -233,7 +255,7 @@ TEST_F(DecodedChangesTest, AFormThatDoesNotReadLeavesNoneOfItsVersionsInTheAnswe
     std::string bytes = good.substr(0, head + 1 + 64);
     for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>(std::uint64_t(cut.size()) >> shift));
     bytes += cut;
-    bytes += Model::sha256(std::string_view(bytes));
+    bytes += DecodedChanges::check(bytes);
     ASSERT_TRUE(platform::files::writeAtomically(file, bytes, 0600));
 
     DecodedChanges decoded(file);
@@ -343,6 +365,30 @@ TEST_F(RecordFilesTest, ANotedFileIsTakenAsNotedOnlyWhileItIsTheSameFile) {
         auto answer = decoded.decodeFile(paths[i]);
         ASSERT_TRUE(answer);
         EXPECT_EQ(*answer, StoreJson::changeMeta(platform::files::readFile(paths[i]).value()));
+    }
+}
+
+TEST_F(RecordFilesTest, ARecordFileWrittenAgainJustNowDoesNotMakeEveryLoadWriteTheCache) {
+    // As after a save: a record file noted before is written again, and the
+    // loads of the next second or two may not note it yet. Its old note can
+    // never match again, so it is no reason to write the whole cache anew.
+    const std::string path = temp / "record";
+    ASSERT_TRUE(platform::files::writeAtomically(path, a, 0600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_TRUE(loadFiles({path}));
+    ASSERT_FALSE(loadFiles({path}));
+    // Loads within the clock's second after the write, else it is tried again.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5) << "the machine never loaded within a second of the write";
+        ASSERT_TRUE(platform::files::writeAtomically(path, a, 0600));
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        const bool wrote = loadFiles({path}) || loadFiles({path});
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec > info.st_ctim.tv_sec + 1) continue;  // late enough to be noted: not this case
+        EXPECT_FALSE(wrote);
+        break;
     }
 }
 
