@@ -5,6 +5,7 @@
 #include "app/shell/DemoMode.h"
 #include "app/shell/DemoProjects.h"
 #include "platform/SecretStore.h"
+#include "testing/KeptConnection.h"
 #include "testing/Needs.h"
 
 #include <gmock/gmock.h>
@@ -65,6 +66,7 @@ TEST_F(VersionsTool, WithoutAVaultTheDemosVersionsAreSkippedAndItsFilesStillCome
 // not connected, the vault hears nothing, and nothing lands outside the
 // sandbox (the user's home stays as it was).
 TEST_F(VersionsTool, ADemoNeverReachesTheUsersKeptConnection) {
+    const auto turn = testing_support::keptConnectionTurn();
     auto secrets = platform::SecretStore::secretService();
     auto before = secrets->load("com.ostrel.git.connection", "git");
     OZ_NEEDS(before.ok(), "a Secret Service on the session bus");

@@ -4,6 +4,7 @@
 #include "OstrelGitRun.h"
 
 #include "platform/SecretStore.h"
+#include "testing/KeptConnection.h"
 #include "testing/Needs.h"
 #include "testing/VaultAppEmulator.h"
 
@@ -75,6 +76,7 @@ TEST_F(Connection, ConnectWithTheVaultAppClosedSaysSo) {
 }
 
 TEST_F(Connection, DisconnectForgetsTheKeptGrant) {
+    const auto turn = testing_support::keptConnectionTurn();
     auto secrets = platform::SecretStore::secretService();
     auto kept = secrets->load("com.ostrel.git.connection", "git");
     OZ_NEEDS(kept.ok(), "a Secret Service on the session bus");
