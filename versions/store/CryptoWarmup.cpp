@@ -1,6 +1,7 @@
 #include "versions/store/CryptoWarmup.h"
 
-#include <openssl/evp.h>
+#include "vault/crypto/Keys.h"
+#include "vault/crypto/Primitives.h"
 
 #include <system_error>
 #include <thread>
@@ -11,9 +12,13 @@ namespace {
 std::thread warming;
 
 void warm() {
-    // Freed at once: the library keeps its own reference to each method.
-    EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
-    EVP_MD_free(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    // Through the very functions the vault's answers are opened with: their
+    // cipher is fetched once, in a function's static, so a first real use
+    // that comes while this one is still under way waits for it rather than
+    // building every method a second time beside it.
+    const VaultCrypto::SymmetricKey key;
+    (void)VaultCrypto::Primitive::aesGcmSeal(key, VaultCrypto::Primitive::Nonce{}, {}, {});
+    (void)VaultCrypto::Primitive::sha256({});
 }
 
 }  // namespace
