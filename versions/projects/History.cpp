@@ -55,7 +55,8 @@ platform::Result<Project::Opened> Project::openWithStatus(const std::string& fol
     };
     std::future<Scanned> scanning;
     auto opened = open(folder, std::move(vault), progress, [&](const std::string& standard, const std::string& label) {
-        auto scanOne = [standard, purpose, store = ChunkStore(platform::files::join(platform::files::join(cacheRoot(), label), "chunks"))] {
+        const std::string pieces = platform::files::join(platform::files::join(cacheRoot(), label), "chunks");
+        auto scanOne = [standard, purpose, store = ChunkStore(pieces)] {
             Scanned out{Manifest{}, {}};
             out.now = scanFolder(standard, store, {}, {}, &out.changing, purpose);
             return out;
@@ -70,12 +71,14 @@ platform::Result<Project::Opened> Project::openWithStatus(const std::string& fol
     auto base = opened->headManifest();
     if (!base) return base.error();
     std::vector<std::string> changing;
-    auto now = scanning.valid() ? [&] {
+    platform::Result<Manifest> now = Manifest{};
+    if (scanning.valid()) {
         Scanned scanned = scanning.get();
+        now = std::move(scanned.now);
         changing = std::move(scanned.changing);
-        return std::move(scanned.now);
-    }()
-                                : opened->scan({}, &changing, purpose);
+    } else {
+        now = opened->scan({}, &changing, purpose);
+    }
     if (!now) return now.error();
     Status status = compared(std::move(*base), std::move(*now), std::move(changing));
     return Opened{std::move(*opened), std::move(status)};

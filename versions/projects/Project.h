@@ -18,7 +18,8 @@
 //
 // One Project is used by one command, one step after another; nothing here
 // runs on another thread that a caller could notice (the scan may hash files
-// in parallel) and nothing is locked. Failures are the tools' sentences
+// in parallel, and openWithStatus() scans beside the load) and nothing is
+// locked. Failures are the tools' sentences
 // (versions/store/Failure.h) or file-system errors, passed up unchanged.
 
 #include "platform/Result.h"
