@@ -8,6 +8,7 @@
 #include "versions/hosting/GitHubImport.h"
 #include "versions/hosting/Import.h"
 #include "versions/hosting/Remote.h"
+#include "versions/store/CryptoWarmup.h"
 #include "versions/store/Failure.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
@@ -43,6 +44,7 @@ using Args = std::vector<std::string>;
 // The end of every run: the work folder removed (left to the next run's
 // sweep when a signal stopped it) and the status it exits with.
 int ended(int status) {
+    CryptoWarmup::finish();
     if (int signalled = Interrupt::exitStatus()) {
         Work::abandon();
         return signalled;
@@ -363,6 +365,13 @@ int run(Args& args, const Grant::Sources& sources) {
 
 int main(int argc, char** argv) {
     Interrupt::install();
+    // After install(), so that the thread leaves the stopping signals to the
+    // thread that watches for them. Help needs no cryptography, and its end
+    // would wait for the thread.
+    if (argc > 1) {
+        const std::string_view word = argv[1];
+        if (word != "help" && word != "-h" && word != "--help" && word != "--version") CryptoWarmup::start();
+    }
     Work::sweep();
     // The one place the run's services are made; what the commands need of
     // them is handed down from here.

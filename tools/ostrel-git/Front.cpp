@@ -4,6 +4,7 @@
 
 #include "tools/output/ToolOutput.h"
 #include "versions/store/Git.h"
+#include "versions/store/CryptoWarmup.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Interrupt.h"
 
@@ -23,6 +24,7 @@ void tell(const std::string& text) { say("ostrel: " + text); }
 [[noreturn]] void fail(const std::string& sentence) { throw RunFailed{sentence}; }
 
 int finished(int code) {
+    CryptoWarmup::finish();
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return code;
 #elif defined(__has_feature)
@@ -38,6 +40,7 @@ int finished(int code) {
 }
 
 int ended(const RunFailed& failed) {
+    CryptoWarmup::finish();
     // A run stopped by a signal ends as the shell expects of one.
     if (int signalled = Interrupt::exitStatus()) {
         tell("Stopped. Nothing more was saved or sent.");

@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/hosting/GitHub.h"
+#include "versions/store/CryptoWarmup.h"
 #include "versions/store/Git.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Words.h"
@@ -116,10 +117,9 @@ int save(Run& run) {
 
 int status(Run& run) {
     auto vault = openVault(run);
-    Project project = need(Project::open(run.here, vault, progress));
     // Nothing of the answer is saved, so the pieces an unchanged file's index
     // row names need not be looked for in the store.
-    Project::Status state = need(project.status(Project::ScanFor::comparing));
+    auto [project, state] = need(Project::openWithStatus(run.here, vault, Project::ScanFor::comparing, progress));
     const Version* head = headVersion(project);
     if (run.args.json()) {
         json removed = json::array();
@@ -377,6 +377,11 @@ int run(int argc, char** argv, platform::SecretStore& secrets) {
 
 int main(int argc, char** argv) {
     Interrupt::install();
+    // After install(), so that the thread leaves the stopping signals to the
+    // thread that watches for them. Help needs no cryptography, and its
+    // end would wait for the thread.
+    if (const Command* command = argc > 1 ? named(argv[1]) : nullptr; command && command->handler != help)
+        CryptoWarmup::start();
     Work::sweep();
     // The one place the run's services are made; what the commands need of
     // them is handed down from here.
@@ -387,6 +392,7 @@ int main(int argc, char** argv) {
     GitAPI::whenQuiet([] { tell(std::string(GitAPI::quietSentence)); });
     try {
         const int code = run(argc, argv, *services.secrets);
+        CryptoWarmup::finish();
         Work::clean();
         return Interrupt::exitStatus() ? Interrupt::exitStatus() : code;
     } catch (const RunFailed& failed) {

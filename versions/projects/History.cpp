@@ -3,11 +3,14 @@
 
 #include "versions/projects/Project.h"
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "versions/store/Failure.h"
 
 #include <algorithm>
 #include <deque>
+#include <future>
+#include <system_error>
 
 namespace versions {
 
@@ -19,20 +22,66 @@ using platform::text::lowerASCII;
 
 }  // namespace
 
+platform::Result<Manifest> Project::headManifest() const {
+    if (!head.version) return Manifest{};
+    return manifest(*head.version);
+}
+
+Project::Status Project::compared(Manifest base, Manifest now, std::vector<std::string> changing) {
+    for (const std::string& path : changing)
+        if (auto kept = base.entries.find(path); kept != base.entries.end()) now.entries[path] = kept->second;
+    Delta delta = now.delta(base);
+    return Status{std::move(base), std::move(now), std::move(delta), std::move(changing)};
+}
+
 platform::Result<Project::Status> Project::status(ScanFor purpose) {
-    Manifest base;
-    if (head.version) {
-        auto rebuilt = manifest(*head.version);
-        if (!rebuilt) return rebuilt.error();
-        base = std::move(*rebuilt);
-    }
+    auto base = headManifest();
+    if (!base) return base.error();
     std::vector<std::string> changing;
     auto now = scan({}, &changing, purpose);
     if (!now) return now.error();
-    for (const std::string& path : changing)
-        if (auto kept = base.entries.find(path); kept != base.entries.end()) now->entries[path] = kept->second;
-    Delta delta = now->delta(base);
-    return Status{std::move(base), std::move(*now), std::move(delta), std::move(changing)};
+    return compared(std::move(*base), std::move(*now), std::move(changing));
+}
+
+platform::Result<Project::Opened> Project::openWithStatus(const std::string& folder,
+                                                          std::shared_ptr<const VaultGit> vault, ScanFor purpose,
+                                                          const ProgressText& progress) {
+    // The scan's thread has its own store object and touches nothing the load
+    // does but the store's files, which both only add to, whole. On every way
+    // out the future's end waits for the scan.
+    struct Scanned {
+        platform::Result<Manifest> now;
+        std::vector<std::string> changing;
+    };
+    std::future<Scanned> scanning;
+    auto opened = open(folder, std::move(vault), progress, [&](const std::string& standard, const std::string& label) {
+        const std::string pieces = platform::files::join(platform::files::join(cacheRoot(), label), "chunks");
+        auto scanOne = [standard, purpose, store = ChunkStore(pieces)] {
+            Scanned out{Manifest{}, {}};
+            out.now = scanFolder(standard, store, {}, {}, &out.changing, purpose);
+            return out;
+        };
+        try {
+            scanning = std::async(std::launch::async, std::move(scanOne));
+        } catch (const std::system_error&) {
+            // No thread to be had: the scan runs once the project is open.
+        }
+    });
+    if (!opened) return opened.error();
+    auto base = opened->headManifest();
+    if (!base) return base.error();
+    std::vector<std::string> changing;
+    platform::Result<Manifest> now = Manifest{};
+    if (scanning.valid()) {
+        Scanned scanned = scanning.get();
+        now = std::move(scanned.now);
+        changing = std::move(scanned.changing);
+    } else {
+        now = opened->scan({}, &changing, purpose);
+    }
+    if (!now) return now.error();
+    Status status = compared(std::move(*base), std::move(*now), std::move(changing));
+    return Opened{std::move(*opened), std::move(status)};
 }
 
 platform::Result<std::vector<Version>> Project::history(const std::optional<std::string>& from, bool all) const {

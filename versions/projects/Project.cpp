@@ -168,6 +168,12 @@ platform::Status Project::saveState() const {
 
 platform::Result<Project> Project::open(const std::string& folder, std::shared_ptr<const VaultGit> vault,
                                         const ProgressText& progress) {
+    return open(folder, std::move(vault), progress, {});
+}
+
+platform::Result<Project> Project::open(
+    const std::string& folder, std::shared_ptr<const VaultGit> vault, const ProgressText& progress,
+    const std::function<void(const std::string&, const std::string&)>& stateRead) {
     auto state = readState(absolute(folder));
     if (!state) {
         // Run from a folder inside a project, the command is not run on the
@@ -178,6 +184,7 @@ platform::Result<Project> Project::open(const std::string& folder, std::shared_p
                            *outer + ". Run the command there: cd \"" + *outer + "\"");
         return notAProject(absolute(folder));
     }
+    if (stateRead) stateRead(absolute(folder), state->project);
     auto listed = vault->listing(true);
     if (!listed) return listed.error();
     const auto& all = listed->repositories;

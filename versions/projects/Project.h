@@ -18,7 +18,8 @@
 //
 // One Project is used by one command, one step after another; nothing here
 // runs on another thread that a caller could notice (the scan may hash files
-// in parallel) and nothing is locked. Failures are the tools' sentences
+// in parallel, and openWithStatus() scans beside the load) and nothing is
+// locked. Failures are the tools' sentences
 // (versions/store/Failure.h) or file-system errors, passed up unchanged.
 
 #include "platform/Result.h"
@@ -186,6 +187,14 @@ public:
     struct Status;
     platform::Result<Status> status(ScanFor purpose = ScanFor::saving);
 
+    // open(), then status(purpose), with the folder scanned on a second
+    // thread while the vault is asked and the project loaded (the scan needs
+    // nothing the vault answers). Fails as open() does whatever the scan
+    // found, then as status() does, in that order.
+    struct Opened;
+    static platform::Result<Opened> openWithStatus(const std::string& folder, std::shared_ptr<const VaultGit> vault,
+                                                   ScanFor purpose, const ProgressText& progress = {});
+
     // The versions reachable from `from` (a name resolve() accepts; the head
     // version when absent), or every version when `all`; newest first,
     // versions of the same time in ascending id order.
@@ -301,8 +310,23 @@ private:
     Project movedTo(const std::string& place) &&;
     // The rows, and in `written` when the index itself was last written (by
     // the file system's clock, nanoseconds since 1970; none: 0).
-    std::map<std::string, IndexEntry> loadIndex(std::int64_t& written) const;
-    void saveIndex(const std::map<std::string, IndexEntry>& index) const;
+    static std::map<std::string, IndexEntry> loadIndex(const std::string& folder, std::int64_t& written);
+    static void saveIndex(const std::string& folder, const std::map<std::string, IndexEntry>& index);
+    // scan() of a folder whose pieces go into `store`: all it needs of a
+    // project, so that it can run before the project is loaded.
+    static platform::Result<Manifest> scanFolder(const std::string& folder, const ChunkStore& store,
+                                                 const std::function<void(const std::string&)>& afterRead,
+                                                 const std::function<void(std::int64_t)>& progress,
+                                                 std::vector<std::string>* changing, ScanFor purpose);
+    // open(), calling `stateRead` with the standardised folder and the
+    // repository id once the state file has been read, before the vault is asked.
+    static platform::Result<Project> open(const std::string& folder, std::shared_ptr<const VaultGit> vault,
+                                          const ProgressText& progress,
+                                          const std::function<void(const std::string&, const std::string&)>& stateRead);
+    // The head version's files (none without a head version), and the status
+    // of `now` against them.
+    platform::Result<Manifest> headManifest() const;
+    static Status compared(Manifest base, Manifest now, std::vector<std::string> changing);
     // One change of the chain and its description (none: not a versions
     // project's), whose versions are in `versions` and whose pack rows are
     // still in their form, `pack`.
@@ -342,6 +366,11 @@ struct Project::Status {
     Manifest now;
     Delta delta;
     std::vector<std::string> changing;
+};
+
+struct Project::Opened {
+    Project project;
+    Status status;
 };
 
 }  // namespace versions

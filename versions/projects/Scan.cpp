@@ -280,7 +280,7 @@ private:
 
 }  // namespace
 
-std::map<std::string, Project::IndexEntry> Project::loadIndex(std::int64_t& written) const {
+std::map<std::string, Project::IndexEntry> Project::loadIndex(const std::string& folder, std::int64_t& written) {
     const std::string path = folder + "/.ostrel/index.json";
     written = 0;
     // Its date is taken before its rows: an index replaced meanwhile can only
@@ -299,7 +299,7 @@ std::map<std::string, Project::IndexEntry> Project::loadIndex(std::int64_t& writ
 // The index only spares reading files again, so it is not synced to disk:
 // after a crash it is the old one, or cut short and so counts as none, and
 // either way no row can vouch for bytes that changed since it was written.
-void Project::saveIndex(const std::map<std::string, IndexEntry>& index) const {
+void Project::saveIndex(const std::string& folder, const std::map<std::string, IndexEntry>& index) {
     const std::string dir = folder + "/.ostrel";
     (void)platform::files::makeFolders(dir);
     std::string temporary = dir + "/.index-XXXXXX";
@@ -319,6 +319,13 @@ void Project::saveIndex(const std::map<std::string, IndexEntry>& index) const {
 
 platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>& progress,
                                          std::vector<std::string>* changing, ScanFor purpose) {
+    return scanFolder(folder, store, afterRead, progress, changing, purpose);
+}
+
+platform::Result<Manifest> Project::scanFolder(const std::string& folder, const ChunkStore& store,
+                                               const std::function<void(const std::string&)>& afterRead,
+                                               const std::function<void(std::int64_t)>& progress,
+                                               std::vector<std::string>* changing, ScanFor purpose) {
     // A row is trusted only for a file last changed before the index was
     // written and before this scan began: a change made in the same step of
     // the file system's clock keeps the times it was indexed with, so such
@@ -329,7 +336,7 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
     const std::int64_t scanStart = nanos(started);
     const Ignore ignore(folder);
     std::int64_t indexWritten = 0;
-    const auto oldIndex = loadIndex(indexWritten);
+    const auto oldIndex = loadIndex(folder, indexWritten);
     bool racy = false;
     const std::string root = folder + "/";
     Manifest result;
@@ -480,7 +487,7 @@ platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>
         if (row.changed >= scanStart || nanos(file.info.st_mtim) >= scanStart) row.size = -1;
         if (++count % 200 == 0 && progress) progress(count);
     }
-    if (racy || newIndex != oldIndex) saveIndex(newIndex);
+    if (racy || newIndex != oldIndex) saveIndex(folder, newIndex);
     return result;
 }
 

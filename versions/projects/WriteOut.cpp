@@ -116,7 +116,7 @@ platform::Status Project::writeOut(const std::string& version, const ProgressTex
     for (const std::string& path : delta.removed)
         for (std::string above = parentOf(path); !above.empty() && disk.removeEmptyFolder(above); above = parentOf(above)) {
         }
-    saveIndex({});
+    saveIndex(folder, {});
     return {};
 }
 
