@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <fcntl.h>
@@ -239,7 +241,8 @@ std::optional<OwnBundle> ownBundle(const std::string& repository, const std::str
 // Writes the bundle through a temporary file that is flushed to disk and
 // renamed to `file` once whole: a crash or a failure never leaves a torn
 // bundle under the name, and one that was there before stays until then.
-platform::Status writeOwnBundle(const OwnBundle& bundle, const std::string& file) {
+// `copied` is called once the pack has been read, before the flush.
+platform::Status writeOwnBundle(const OwnBundle& bundle, const std::string& file, const std::function<void()>& copied) {
     const platform::Fd pack(::open(bundle.pack.c_str(), O_RDONLY | O_CLOEXEC));
     if (!pack.valid()) return platform::fileError(platform::FileStep::read, bundle.pack, errno);
     auto out = platform::files::AtomicFile::createLikeNewFile(file);
@@ -253,6 +256,7 @@ platform::Status writeOwnBundle(const OwnBundle& bundle, const std::string& file
         if (n == 0) break;
         if (auto wrote = out->append({buffer.data(), static_cast<std::size_t>(n)}); !wrote) return wrote;
     }
+    copied();
     return out->commit();
 }
 
@@ -316,7 +320,20 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     // The private repository goes however the export ends.
     struct Scratch {
         const std::string& repository;
-        ~Scratch() { (void)platform::files::removeTree(repository); }
+        // Removing it while the bundle is flushed takes it off the export's
+        // way; it is gone before the export returns either way.
+        std::thread remover;
+        void removeMeanwhile() {
+            if (remover.joinable()) return;
+            try {
+                remover = std::thread([this] { (void)platform::files::removeTree(repository); });
+            } catch (const std::system_error&) {  // no thread to be had: removed at the end
+            }
+        }
+        ~Scratch() {
+            if (remover.joinable()) remover.join();
+            else (void)platform::files::removeTree(repository);
+        }
     } scratch{repository};
     std::optional<std::string> headBranch;
     if (const auto& head = project.names.head; head && gitAllows("refs/heads/" + *head) && project.names.branches.count(*head))
@@ -415,7 +432,7 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     if (platform::files::exists(file))
         if (auto moved = versions::Project::trash(file); !moved) return moved.error();
     if (auto own = ownBundle(repository, marks, refs, headMark)) {
-        if (auto wrote = writeOwnBundle(*own, file); !wrote) return wrote.error();
+        if (auto wrote = writeOwnBundle(*own, file, [&] { scratch.removeMeanwhile(); }); !wrote) return wrote.error();
         return written;
     }
     Git::Options loud = inRepository;

@@ -251,4 +251,24 @@ TEST_F(ExportTest, AFastImportThatFailsAfterReadingItAllFailsTheExport) {
     EXPECT_FALSE(platform::files::exists(file));
 }
 
+// The scratch repository is gone by the time the export returns, whether
+// the bundle was made from fast-import's own pack (the repository is then
+// removed while the bundle is flushed) or written by git.
+TEST_F(ExportTest, TheScratchRepositoryIsGoneWhenTheExportReturns) {
+    for (const int count : {150, 2}) {
+        SCOPED_TRACE(count);
+        std::map<std::string, std::string> files;
+        for (int i = 0; i < count; ++i) files[std::to_string(i) + ".txt"] = "file " + std::to_string(i) + "\n";
+        const std::string name = "gone-" + std::to_string(count);
+        versions::Project project = started(name, files);
+        saved(project, "first");
+
+        auto written = Export::bundle(project, temp / (name + ".bundle"));
+
+        ASSERT_TRUE(written) << written.error().message;
+        EXPECT_EQ(tool_tests::workFiles("export"), std::vector<std::string>{});
+        runGit(temp.path(), {"bundle", "list-heads", temp / (name + ".bundle")});
+    }
+}
+
 }  // namespace
