@@ -271,4 +271,32 @@ TEST_F(ExportTest, TheScratchRepositoryIsGoneWhenTheExportReturns) {
     }
 }
 
+// A user whose git makes SHA-256 repositories by default still gets a
+// bundle every git clones, made from fast-import's own pack: the scratch
+// repository is SHA-1 whatever the defaults.
+TEST_F(ExportTest, TheBundleIsSha1WhateverTheUsersDefaultObjectFormat) {
+    tool_tests::ScopedVariable sha256{"GIT_DEFAULT_HASH", "sha256"};
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 150; ++i) files[std::to_string(i) + ".txt"] = "file " + std::to_string(i) + "\n";
+    versions::Project project = started("format", files);
+    saved(project, "first");
+    std::vector<std::string> steps;
+    testing_support::ScriptedRunner watching([&](const platform::ProcessRequest& request) {
+        for (const char* step : {"init", "fast-import", "bundle"})
+            if (std::find(request.arguments.begin(), request.arguments.end(), step) != request.arguments.end())
+                steps.push_back(step);
+        return std::optional<platform::ProcessOutput>();
+    });
+    platform::ScopedServices guard(testing_support::withRunner(watching));
+    const std::string file = temp / "format.bundle";
+
+    auto written = Export::bundle(project, file);
+
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(steps, std::vector<std::string>{"fast-import"});
+    runGit(temp.path(), {"clone", "-q", "--mirror", file, "format.git"});
+    EXPECT_EQ(runGit(temp / "format.git", {"rev-parse", "--show-object-format"}), "sha1\n");
+    runGit(temp / "format.git", {"fsck", "--strict", "--no-dangling"});
+}
+
 }  // namespace
