@@ -12,6 +12,7 @@
 #include "versions/store/Interrupt.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -103,8 +108,8 @@ std::string person(const Author& author, Model::Time time) {
 // only what the version changed is written: a long history costs its changes,
 // not its versions times its files. A version without parents starts empty.
 platform::Status writeCommit(Stream& stream, const Version& version, std::size_t mark,
-                             const std::map<std::string, std::size_t>& commitMarks,
-                             const std::map<std::string, std::size_t>& blobMarks) {
+                             const std::unordered_map<std::string, std::size_t>& commitMarks,
+                             const std::unordered_map<std::string, std::size_t>& blobMarks) {
     if (version.parents.empty()) stream.line("reset refs/ostrel/export");
     stream.line("commit refs/ostrel/export");
     stream.line("mark :" + std::to_string(mark));
@@ -137,19 +142,24 @@ platform::Status writeCommit(Stream& stream, const Version& version, std::size_t
 // than by a git per name.
 bool gitAllows(const std::string& ref) { return Refs::allowedName(ref); }
 
-// fast-import's marks file (--export-marks): mark -> object id.
-std::map<std::size_t, std::string> readMarks(const std::string& path) {
+// fast-import's marks file (--export-marks): mark -> object id, for the
+// marks in `wanted` only (a few refs among every object of the history).
+std::map<std::size_t, std::string> readMarks(const std::string& path, const std::set<std::size_t>& wanted) {
     std::map<std::size_t, std::string> marks;
     auto text = platform::files::readFile(path);
     if (!text) return marks;
     std::string_view rest = *text;
-    while (!rest.empty()) {
+    while (!rest.empty() && marks.size() < wanted.size()) {
         const auto end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         const auto blank = line.find(' ');
         if (line.size() < 2 || line.front() != ':' || blank == std::string_view::npos) continue;
-        marks[std::strtoull(std::string(line.substr(1, blank - 1)).c_str(), nullptr, 10)] = line.substr(blank + 1);
+        std::size_t mark = 0;
+        const char* first = line.data() + 1;
+        const char* last = line.data() + blank;
+        if (auto [at, error] = std::from_chars(first, last, mark); error != std::errc() || at != last) continue;
+        if (wanted.count(mark)) marks[mark] = line.substr(blank + 1);
     }
     return marks;
 }
@@ -158,6 +168,36 @@ bool isObjectId(std::string_view id) {
     return id.size() == 40 && std::all_of(id.begin(), id.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
+}
+
+// Writes a small file of the scratch repository; nothing is flushed, as
+// the repository is thrown away once the bundle is out of it.
+platform::Status writeScratch(const std::string& path, std::string_view text) {
+    const platform::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd.valid()) return platform::fileError(platform::FileStep::write, path, errno);
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd.get(), text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return platform::fileError(platform::FileStep::write, path, errno);
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// The empty bare repository fast-import fills, laid out here instead of by
+// `git init`: a process fewer on the way to the import, and none of init's
+// templates (hooks, description) that nothing here reads. Format version 0
+// means SHA-1 object ids whatever the user's defaults, which the bundle's
+// header is written for. HEAD names `headRef` from the start, so no git has
+// to move it.
+platform::Status layOutRepository(const std::string& repository, const std::string& headRef) {
+    for (const char* folder : {"objects/pack", "objects/info", "refs/heads", "refs/tags"})
+        if (auto made = platform::files::makeFolders(platform::files::join(repository, folder)); !made) return made;
+    if (auto wrote = writeScratch(platform::files::join(repository, "config"),
+                                  "[core]\n\trepositoryformatversion = 0\n\tfilemode = true\n\tbare = true\n");
+        !wrote)
+        return wrote;
+    return writeScratch(platform::files::join(repository, "HEAD"), "ref: " + headRef + "\n");
 }
 
 // What `git bundle create --all` would write, made without it: the repository
@@ -180,7 +220,10 @@ std::optional<OwnBundle> ownBundle(const std::string& repository, const std::str
     for (const auto& name : platform::files::names(packs))
         if (name.size() > 5 && name.substr(name.size() - 5) == ".pack") found.push_back(name);
     if (found.size() != 1 || refs.empty()) return std::nullopt;
-    const auto marks = readMarks(marksPath);
+    std::set<std::size_t> wanted;
+    for (const auto& [ref, mark] : refs) wanted.insert(mark);
+    if (headMark) wanted.insert(*headMark);
+    const auto marks = readMarks(marksPath, wanted);
     OwnBundle out{"# v2 git bundle\n", platform::files::join(packs, found.front())};
     auto named = [&](std::size_t mark, const std::string& ref) {
         auto id = marks.find(mark);
@@ -198,7 +241,8 @@ std::optional<OwnBundle> ownBundle(const std::string& repository, const std::str
 // Writes the bundle through a temporary file that is flushed to disk and
 // renamed to `file` once whole: a crash or a failure never leaves a torn
 // bundle under the name, and one that was there before stays until then.
-platform::Status writeOwnBundle(const OwnBundle& bundle, const std::string& file) {
+// `copied` is called once the pack has been read, before the flush.
+platform::Status writeOwnBundle(const OwnBundle& bundle, const std::string& file, const std::function<void()>& copied) {
     const platform::Fd pack(::open(bundle.pack.c_str(), O_RDONLY | O_CLOEXEC));
     if (!pack.valid()) return platform::fileError(platform::FileStep::read, bundle.pack, errno);
     auto out = platform::files::AtomicFile::createLikeNewFile(file);
@@ -212,6 +256,7 @@ platform::Status writeOwnBundle(const OwnBundle& bundle, const std::string& file
         if (n == 0) break;
         if (auto wrote = out->append({buffer.data(), static_cast<std::size_t>(n)}); !wrote) return wrote;
     }
+    copied();
     return out->commit();
 }
 
@@ -243,18 +288,19 @@ std::vector<const Version*> topological(const versions::Project& project) {
     for (const auto& [id, version] : project.versions) byTime.push_back(&version);
     std::stable_sort(byTime.begin(), byTime.end(), [](const Version* a, const Version* b) { return a->time < b->time; });
     std::vector<const Version*> order;
-    std::set<std::string> visited;
+    order.reserve(byTime.size());
+    std::unordered_set<const Version*> visited;
+    visited.reserve(byTime.size());
     // Iterative, so a long history cannot exhaust the stack.
     for (const Version* start : byTime) {
-        if (visited.count(start->id)) continue;
+        if (!visited.insert(start).second) continue;
         std::vector<std::pair<const Version*, std::size_t>> path{{start, 0}};
-        visited.insert(start->id);
         while (!path.empty()) {
             auto& [version, next] = path.back();
             if (next < version->parents.size()) {
                 const std::string& parent = version->parents[next++];
                 auto found = project.versions.find(parent);
-                if (found != project.versions.end() && visited.insert(parent).second)
+                if (found != project.versions.end() && visited.insert(&found->second).second)
                     path.emplace_back(&found->second, 0);
                 continue;
             }
@@ -274,20 +320,33 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     // The private repository goes however the export ends.
     struct Scratch {
         const std::string& repository;
-        ~Scratch() { (void)platform::files::removeTree(repository); }
+        // Removing it while the bundle is flushed takes it off the export's
+        // way; it is gone before the export returns either way.
+        std::thread remover;
+        void removeMeanwhile() {
+            if (remover.joinable()) return;
+            try {
+                remover = std::thread([this] { (void)platform::files::removeTree(repository); });
+            } catch (const std::system_error&) {  // no thread to be had: removed at the end
+            }
+        }
+        ~Scratch() {
+            if (remover.joinable()) remover.join();
+            else (void)platform::files::removeTree(repository);
+        }
     } scratch{repository};
-    Git::Options plain;
-    plain.stop = stop;
-    // HEAD names the head branch from the start, so no git has to move it.
-    std::vector<std::string> init{"init", "-q", "--bare"};
     std::optional<std::string> headBranch;
     if (const auto& head = project.names.head; head && gitAllows("refs/heads/" + *head) && project.names.branches.count(*head))
         headBranch = *head;
-    if (headBranch) init.push_back("--initial-branch=" + *headBranch);
-    init.push_back(repository);
-    if (auto made = Git::must(init, plain); !made) return made.error();
+    // Without a head branch HEAD names the ref the commits are made on, which
+    // the stream deletes at its end: HEAD is then unborn and left out of the
+    // bundle, however git writes it.
+    if (auto made = layOutRepository(repository, headBranch ? "refs/heads/" + *headBranch : "refs/ostrel/export"); !made)
+        return made.error();
 
-    const std::vector<const Version*> order = topological(project);
+    // Worked out once fast-import has been started (reading every version
+    // is most of it), so that git's own start-up overlaps it.
+    std::vector<const Version*> order;
     Written written;
     // The refs the stream makes and the marks of their commits; HEAD's, when
     // it names one of them.
@@ -297,7 +356,9 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     // from the store, and no copy of the stream is written anywhere.
     auto writeStream = [&](Stream& stream) -> platform::Status {
         std::size_t nextMark = 1;
-        std::map<std::string, std::size_t> blobMarks, commitMarks;
+        std::unordered_map<std::string, std::size_t> blobMarks, commitMarks;
+        blobMarks.reserve(order.size());
+        commitMarks.reserve(order.size());
         for (const Version* version : order)
             for (const Entry& entry : version->delta.changed)
                 if (!blobMarks.count(entry.id)) {
@@ -332,9 +393,12 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
         return {};
     };
 
-    if (progress) progress("Writing " + Words::counted(static_cast<std::int64_t>(order.size()), "version", "versions") + " for git");
+    if (progress)
+        progress("Writing " + Words::counted(static_cast<std::int64_t>(project.versions.size()), "version", "versions") +
+                 " for git");
     if (stop.stop_requested()) return platform::stoppedError();
-    Git::Options inRepository = plain;
+    Git::Options inRepository;
+    inRepository.stop = stop;
     inRepository.env = {{"GIT_DIR", repository}};
     inRepository.quiet = true;
     Git::Options feed = inRepository;
@@ -342,6 +406,7 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     std::optional<platform::Error> unmade;  // the stream's own failure
     bool whole = false;
     feed.stdinStream = [&](const platform::InputWriter& write) {
+        order = topological(project);
         Stream stream(write);
         if (auto wrote = writeStream(stream); !wrote) {
             unmade = wrote.error();
@@ -351,7 +416,10 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
         return whole;
     };
     const std::string marks = platform::files::join(repository, "ostrel-marks");
-    auto imported = Git::run({"fast-import", "--quiet", "--export-marks=" + marks}, feed);
+    // The repository is thrown away once the bundle (flushed itself) is
+    // copied out of it, so git's flushes of its pack and index buy nothing
+    // here. A git older than the setting ignores it.
+    auto imported = Git::run({"-c", "core.fsync=none", "fast-import", "--quiet", "--export-marks=" + marks}, feed);
     if (unmade) return *unmade;
     const bool stopAsked = stop.stop_requested() || Interrupt::stopToken().stop_requested();
     if (!imported && (!imported.wasStopped() || stopAsked)) return imported.error();
@@ -364,7 +432,7 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
     if (platform::files::exists(file))
         if (auto moved = versions::Project::trash(file); !moved) return moved.error();
     if (auto own = ownBundle(repository, marks, refs, headMark)) {
-        if (auto wrote = writeOwnBundle(*own, file); !wrote) return wrote.error();
+        if (auto wrote = writeOwnBundle(*own, file, [&] { scratch.removeMeanwhile(); }); !wrote) return wrote.error();
         return written;
     }
     Git::Options loud = inRepository;

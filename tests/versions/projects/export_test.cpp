@@ -152,3 +152,151 @@ TEST_F(ExportTest, AGitThatStopsReadingTheStreamEarlyFailsTheExport) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace project_tests;
+
+// A history too small for a pack leaves fast-import's objects loose, so git
+// writes the bundle from the export's scratch repository: a repository that
+// no `git init` made has to be one git reads as it is, HEAD included, and
+// one of no head branch has no HEAD to give.
+TEST_F(ExportTest, TheScratchRepositoryNeedsNoGitInitAndGitReadsItWhole) {
+    struct Row {
+        const char* name;
+        bool hasHead;
+    };
+    for (const Row row : {Row{"headed", true}, Row{"headless", false}}) {
+        SCOPED_TRACE(row.name);
+        versions::Project project = started(row.name, {{"a.txt", "one\n"}, {"src/b.txt", "two\n"}});
+        saved(project, "first", 1000);
+        ASSERT_TRUE(project.tag("v1"));
+        temp.write(std::string(row.name) + "/a.txt", "changed\n");
+        saved(project, "second", 2000);
+        if (!row.hasHead) project.names.head.reset();
+        std::vector<std::vector<std::string>> gits;
+        testing_support::ScriptedRunner watching([&](const platform::ProcessRequest& request) {
+            gits.push_back(request.arguments);
+            return std::optional<platform::ProcessOutput>();
+        });
+        platform::ScopedServices guard(testing_support::withRunner(watching));
+        const std::string file = temp / (std::string(row.name) + ".bundle");
+
+        auto written = Export::bundle(project, file);
+
+        ASSERT_TRUE(written) << written.error().message;
+        ASSERT_EQ(gits.size(), 2u);
+        for (const auto& args : gits) EXPECT_EQ(std::find(args.begin(), args.end(), "init"), args.end());
+        EXPECT_NE(std::find(gits.back().begin(), gits.back().end(), "bundle"), gits.back().end());
+        const std::string copy = std::string(row.name) + ".git";
+        runGit(temp.path(), {"clone", "-q", "--mirror", file, copy});
+        runGit(temp / copy, {"fsck", "--strict", "--no-dangling"});
+        EXPECT_EQ(runGit(temp / copy, {"for-each-ref", "--format=%(refname)"}), "refs/heads/main\nrefs/tags/v1\n");
+        EXPECT_EQ(runGit(temp / copy, {"show", "v1:a.txt"}), "one\n");
+        EXPECT_EQ(runGit(temp / copy, {"show", "main:a.txt"}), "changed\n");
+        const std::string heads = runGit(temp.path(), {"bundle", "list-heads", file});
+        EXPECT_EQ(heads.find(" HEAD\n") != std::string::npos, row.hasHead) << heads;
+    }
+}
+
+// The scratch repository is thrown away, so the git that fills it is told
+// not to flush it, on its own command line only: the git that writes the
+// user's bundle (a history this small is left loose, so git writes it)
+// keeps its flushes.
+TEST_F(ExportTest, OnlyTheImportIntoTheScratchRepositorySkipsFlushes) {
+    versions::Project project = started("flush", {{"a.txt", "one\n"}});
+    saved(project, "first");
+    std::vector<std::vector<std::string>> gits;
+    testing_support::ScriptedRunner watching([&](const platform::ProcessRequest& request) {
+        gits.push_back(request.arguments);
+        return std::optional<platform::ProcessOutput>();
+    });
+    platform::ScopedServices guard(testing_support::withRunner(watching));
+
+    ASSERT_TRUE(Export::bundle(project, temp / "flush.bundle"));
+
+    ASSERT_EQ(gits.size(), 2u);
+    for (const auto& args : gits) {
+        const auto step = std::find_if(args.begin(), args.end(),
+                                       [](const std::string& a) { return a == "fast-import" || a == "bundle"; });
+        ASSERT_NE(step, args.end());
+        const auto skips = std::adjacent_find(args.begin(), step, [](const std::string& a, const std::string& b) {
+            return a == "-c" && b == "core.fsync=none";
+        });
+        EXPECT_EQ(skips != step, *step == "fast-import") << *step;
+    }
+    EXPECT_FALSE(platform::files::exists(temp / "flush.bundle.lock"));
+}
+
+// A fast-import that read the whole stream and then failed has imported
+// nothing the export can trust: the export fails and leaves no bundle.
+TEST_F(ExportTest, AFastImportThatFailsAfterReadingItAllFailsTheExport) {
+    versions::Project project = started("fails", {{"a.txt", "one\n"}});
+    saved(project, "first");
+    testing_support::ScriptedRunner failing([](const platform::ProcessRequest& request) {
+        if (std::find(request.arguments.begin(), request.arguments.end(), "fast-import") == request.arguments.end())
+            return std::optional<platform::ProcessOutput>();
+        platform::ProcessRequest readsAllThenFails = request;
+        readsAllThenFails.executable = "/bin/sh";
+        readsAllThenFails.arguments = {"-c", "cat >/dev/null; exit 1"};
+        return std::optional<platform::ProcessOutput>(platform::systemRunner().run(readsAllThenFails));
+    });
+    platform::ScopedServices guard(testing_support::withRunner(failing));
+    const std::string file = temp / "fails.bundle";
+
+    auto written = Export::bundle(project, file);
+
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, "git fast-import --quiet failed.");
+    EXPECT_FALSE(platform::files::exists(file));
+}
+
+// The scratch repository is gone by the time the export returns, whether
+// the bundle was made from fast-import's own pack (the repository is then
+// removed while the bundle is flushed) or written by git.
+TEST_F(ExportTest, TheScratchRepositoryIsGoneWhenTheExportReturns) {
+    for (const int count : {150, 2}) {
+        SCOPED_TRACE(count);
+        std::map<std::string, std::string> files;
+        for (int i = 0; i < count; ++i) files[std::to_string(i) + ".txt"] = "file " + std::to_string(i) + "\n";
+        const std::string name = "gone-" + std::to_string(count);
+        versions::Project project = started(name, files);
+        saved(project, "first");
+
+        auto written = Export::bundle(project, temp / (name + ".bundle"));
+
+        ASSERT_TRUE(written) << written.error().message;
+        EXPECT_EQ(tool_tests::workFiles("export"), std::vector<std::string>{});
+        runGit(temp.path(), {"bundle", "list-heads", temp / (name + ".bundle")});
+    }
+}
+
+// A user whose git makes SHA-256 repositories by default still gets a
+// bundle every git clones, made from fast-import's own pack: the scratch
+// repository is SHA-1 whatever the defaults.
+TEST_F(ExportTest, TheBundleIsSha1WhateverTheUsersDefaultObjectFormat) {
+    tool_tests::ScopedVariable sha256{"GIT_DEFAULT_HASH", "sha256"};
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 150; ++i) files[std::to_string(i) + ".txt"] = "file " + std::to_string(i) + "\n";
+    versions::Project project = started("format", files);
+    saved(project, "first");
+    std::vector<std::string> steps;
+    testing_support::ScriptedRunner watching([&](const platform::ProcessRequest& request) {
+        for (const char* step : {"init", "fast-import", "bundle"})
+            if (std::find(request.arguments.begin(), request.arguments.end(), step) != request.arguments.end())
+                steps.push_back(step);
+        return std::optional<platform::ProcessOutput>();
+    });
+    platform::ScopedServices guard(testing_support::withRunner(watching));
+    const std::string file = temp / "format.bundle";
+
+    auto written = Export::bundle(project, file);
+
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(steps, std::vector<std::string>{"fast-import"});
+    runGit(temp.path(), {"clone", "-q", "--mirror", file, "format.git"});
+    EXPECT_EQ(runGit(temp / "format.git", {"rev-parse", "--show-object-format"}), "sha1\n");
+    runGit(temp / "format.git", {"fsck", "--strict", "--no-dangling"});
+}
+
+}  // namespace
