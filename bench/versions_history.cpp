@@ -10,7 +10,8 @@
 // loopback vault, its grant named by the environment; times are medians over
 // the runs and the page cache is warm for every contender. The first status
 // of each side after the import is timed apart and left out of the medians,
-// so that both sides are compared with their own caches warm. The folder is
+// so that both sides are compared with their own caches warm; the runs begin
+// once the import's files are more than two seconds old. The folder is
 // unchanged between runs, so `status` finds nothing to say and each export
 // writes the whole history again.
 
@@ -32,6 +33,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,12 +88,19 @@ int main(int argc, char** argv) {
     });
 
     const double import = quiet(tool + " import " + source, work.path());
+    const auto imported = std::chrono::steady_clock::now();
     // The first status after the import meets caches the import has only just
     // written, and git's first an index written together with the files it
     // lists, whose entries it checks again: each is timed once, apart, and the
     // runs below compare both sides warm.
     const double firstStatus = quiet(tool + " status", source);
     const double firstGitStatus = quiet("git status", source);
+    // A record file written less than two seconds before it is read is
+    // hashed again on every load rather than trusted by its identity (its
+    // change time could still be shared by a later change); the runs below
+    // start once the import's files are past that, as a user's next status
+    // would be, so that they measure the steady state and not that window.
+    std::this_thread::sleep_until(imported + std::chrono::milliseconds(2500));
     std::vector<double> status, gitStatus, exports, bundles;
     for (std::size_t run = 0; run < runs; ++run) {
         const std::string n = std::to_string(run);
