@@ -1,6 +1,7 @@
 #include "platform/Notifications.h"
 
 #include "platform/Text.h"
+#include "platform/detail/Symbol.h"
 
 #include <dlfcn.h>
 #include <gio/gio.h>
@@ -23,23 +24,20 @@ struct Gio {
     bool whole = false;
 };
 
-template <class Function>
-bool bind(void* library, const char* name, Function& into) {
-    into = reinterpret_cast<Function>(::dlsym(library, name));
-    return into != nullptr;
-}
+using platform::detail::bindSymbol;
 
 const Gio& gio() {
     static const Gio loaded = [] {
         Gio out;
         // Never closed: glib keeps threads and types of its own once used.
         void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        out.whole = library && bind(library, "g_bus_get_sync", out.busGet) &&
-                    bind(library, "g_dbus_connection_set_exit_on_close", out.setExitOnClose) &&
-                    bind(library, "g_dbus_connection_emit_signal", out.emitSignal) &&
-                    bind(library, "g_dbus_connection_flush_sync", out.flush) &&
-                    bind(library, "g_variant_new", out.variantNew) &&
-                    bind(library, "g_object_unref", out.objectUnref) && bind(library, "g_error_free", out.errorFree);
+        out.whole = library && bindSymbol(library, "g_bus_get_sync", out.busGet) &&
+                    bindSymbol(library, "g_dbus_connection_set_exit_on_close", out.setExitOnClose) &&
+                    bindSymbol(library, "g_dbus_connection_emit_signal", out.emitSignal) &&
+                    bindSymbol(library, "g_dbus_connection_flush_sync", out.flush) &&
+                    bindSymbol(library, "g_variant_new", out.variantNew) &&
+                    bindSymbol(library, "g_object_unref", out.objectUnref) &&
+                    bindSymbol(library, "g_error_free", out.errorFree);
         return out;
     }();
     return loaded;

@@ -1,6 +1,7 @@
 #include "platform/SecretStore.h"
 
 #include "platform/Text.h"
+#include "platform/detail/Symbol.h"
 
 #include <dlfcn.h>
 #include <libsecret/secret.h>
@@ -38,28 +39,24 @@ struct Libsecret {
     std::string missing;  // why it could not be opened; empty when it was
 };
 
-template <class Function>
-bool bind(void* library, const char* name, Function& into) {
-    into = reinterpret_cast<Function>(::dlsym(library, name));
-    return into != nullptr;
-}
+using platform::detail::bindSymbol;
 
 const Libsecret& libsecret() {
     static const Libsecret loaded = [] {
         Libsecret out;
         // Never closed: glib keeps threads and types of its own once used.
         void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-        const bool whole = library && bind(library, "secret_password_lookupv_binary_sync", out.lookup) &&
-                           bind(library, "secret_password_storev_binary_sync", out.store) &&
-                           bind(library, "secret_password_clearv_sync", out.clear) &&
-                           bind(library, "secret_value_new", out.valueNew) &&
-                           bind(library, "secret_value_get", out.valueGet) &&
-                           bind(library, "secret_value_unref", out.valueUnref) &&
-                           bind(library, "g_hash_table_new", out.tableNew) &&
-                           bind(library, "g_hash_table_insert", out.tableInsert) &&
-                           bind(library, "g_hash_table_unref", out.tableUnref) &&
-                           bind(library, "g_str_hash", out.strHash) && bind(library, "g_str_equal", out.strEqual) &&
-                           bind(library, "g_error_free", out.errorFree);
+        const bool whole = library && bindSymbol(library, "secret_password_lookupv_binary_sync", out.lookup) &&
+                           bindSymbol(library, "secret_password_storev_binary_sync", out.store) &&
+                           bindSymbol(library, "secret_password_clearv_sync", out.clear) &&
+                           bindSymbol(library, "secret_value_new", out.valueNew) &&
+                           bindSymbol(library, "secret_value_get", out.valueGet) &&
+                           bindSymbol(library, "secret_value_unref", out.valueUnref) &&
+                           bindSymbol(library, "g_hash_table_new", out.tableNew) &&
+                           bindSymbol(library, "g_hash_table_insert", out.tableInsert) &&
+                           bindSymbol(library, "g_hash_table_unref", out.tableUnref) &&
+                           bindSymbol(library, "g_str_hash", out.strHash) && bindSymbol(library, "g_str_equal", out.strEqual) &&
+                           bindSymbol(library, "g_error_free", out.errorFree);
         if (!whole) {
             const char* why = ::dlerror();
             out.missing = why ? why : "libsecret-1.so.0 could not be opened";

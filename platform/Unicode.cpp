@@ -1,5 +1,7 @@
 #include "platform/Unicode.h"
 
+#include "platform/detail/Symbol.h"
+
 #include <dlfcn.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -47,22 +49,18 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
-template <class Function>
-bool bind(void* library, const char* name, Function& into) {
-    into = reinterpret_cast<Function>(::dlsym(library, name));
-    return into != nullptr;
-}
+using platform::detail::bindSymbol;
 
 std::unique_ptr<const Calls> open(const char* fileName) {
     auto out = std::make_unique<Calls>();
     // Never closed: ICU keeps caches of its data once used.
     void* library = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-    const bool whole = library && bind(library, OZ_ICU_NAME(u_strFromUTF8WithSub), out->fromUtf8) &&
-                       bind(library, OZ_ICU_NAME(u_strToUTF8WithSub), out->toUtf8) &&
-                       bind(library, OZ_ICU_NAME(unorm2_normalize), out->normalize) &&
-                       bind(library, OZ_ICU_NAME(u_strToLower), out->toLower) &&
-                       bind(library, OZ_ICU_NAME(u_strToUpper), out->toUpper) &&
-                       bind(library, OZ_ICU_NAME(u_charType), out->charType);
+    const bool whole = library && bindSymbol(library, OZ_ICU_NAME(u_strFromUTF8WithSub), out->fromUtf8) &&
+                       bindSymbol(library, OZ_ICU_NAME(u_strToUTF8WithSub), out->toUtf8) &&
+                       bindSymbol(library, OZ_ICU_NAME(unorm2_normalize), out->normalize) &&
+                       bindSymbol(library, OZ_ICU_NAME(u_strToLower), out->toLower) &&
+                       bindSymbol(library, OZ_ICU_NAME(u_strToUpper), out->toUpper) &&
+                       bindSymbol(library, OZ_ICU_NAME(u_charType), out->charType);
     if (!whole) {
         const char* why = ::dlerror();
         out->missing = why ? why : std::string(fileName) + " could not be opened";
@@ -71,8 +69,8 @@ std::unique_ptr<const Calls> open(const char* fileName) {
     decltype(&unorm2_getNFCInstance) nfc = nullptr;
     decltype(&unorm2_getNFKCInstance) nfkc = nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    if (bind(library, OZ_ICU_NAME(unorm2_getNFCInstance), nfc) &&
-        bind(library, OZ_ICU_NAME(unorm2_getNFKCInstance), nfkc)) {
+    if (bindSymbol(library, OZ_ICU_NAME(unorm2_getNFCInstance), nfc) &&
+        bindSymbol(library, OZ_ICU_NAME(unorm2_getNFKCInstance), nfkc)) {
         out->nfc = nfc(&status);
         if (U_SUCCESS(status)) out->nfkc = nfkc(&status);
     }
