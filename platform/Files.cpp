@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/Fd.h"
+
 #include "platform/Environment.h"
 #include "platform/FileErrors.h"
 #include "platform/detail/FilesTesting.h"
@@ -23,7 +25,7 @@ std::function<void()> detail::beforeRenameForTesting;
 
 namespace {
 
-// Reads until done, retrying short reads and interrupted calls.
+// Writes all of `data`, retrying short writes and interrupted calls.
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
@@ -164,6 +166,18 @@ Result<AtomicFile> AtomicFile::create(const std::string& path, mode_t mode) {
         return fileError(FileStep::write, path, err);
     }
     return AtomicFile(path, std::string(name.data()), fd);
+}
+
+Status replaceUnsynced(const std::string& path, std::string_view data, mode_t mode) {
+    std::string name = temporaryPattern(path);
+    const Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.valid()) return fileError(FileStep::write, path, errno);
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), data) || ::rename(name.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(name.c_str());
+        return fileError(FileStep::write, path, error);
+    }
+    return {};
 }
 
 Result<AtomicFile> AtomicFile::createLikeNewFile(const std::string& path) {

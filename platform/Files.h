@@ -72,6 +72,11 @@ private:
 
 // The whole of `data` through an AtomicFile.
 Status writeAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
+// The whole of `data` written under a temporary name beside `path` and
+// renamed over it, never synced: for caches, whose readers check what they
+// read, where a flush on every write would cost more than the cache saves.
+// A crash can leave the file short or empty, never a mix of old and new.
+Status replaceUnsynced(const std::string& path, std::string_view data, mode_t mode = 0644);
 
 // Moves `from` to `to`, never replacing anything already at `to` (EEXIST).
 Status moveNoReplace(const std::string& from, const std::string& to);

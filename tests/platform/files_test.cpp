@@ -55,6 +55,28 @@ TEST(Files, AtomicWriteReplacesWhole) {
     EXPECT_FALSE(files::writeAtomically(dir / "no/such/folder/x", "y").ok());
 }
 
+// A cache's write: whole under the name, with the mode asked for, and
+// nothing of its temporary file left behind whether it worked or not.
+TEST(Files, UnsyncedReplaceIsWholeOrNothingAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string path = dir / "cache";
+    ASSERT_TRUE(files::writeAtomically(path, "old").ok());
+    ASSERT_TRUE(files::replaceUnsynced(path, "new contents", 0600).ok());
+    EXPECT_EQ(*files::readFile(path), "new contents");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_FALSE(files::replaceUnsynced(dir / "no/such/folder/x", "y").ok());
+    // A name that is a folder cannot be replaced by a file: the rename fails
+    // after the temporary file was written, and that file must go.
+    ASSERT_TRUE(files::makeFolders(dir / "taken").ok());
+    ASSERT_TRUE(files::writeAtomically(dir / "taken/inside", "x").ok());
+    EXPECT_FALSE(files::replaceUnsynced(dir / "taken", "y").ok());
+    auto left = files::names(dir.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"cache", "taken"}));
+}
+
 TEST(Files, CrashBeforeRenameLeavesOldFileIntact) {
     TempDir dir;
     std::string path = dir / "state.json";

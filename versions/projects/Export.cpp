@@ -170,19 +170,6 @@ bool isObjectId(std::string_view id) {
            });
 }
 
-// Writes a small file of the scratch repository; nothing is flushed, as
-// the repository is thrown away once the bundle is out of it.
-platform::Status writeScratch(const std::string& path, std::string_view text) {
-    const platform::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd.valid()) return platform::fileError(platform::FileStep::write, path, errno);
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd.get(), text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return platform::fileError(platform::FileStep::write, path, errno);
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
 
 // The empty bare repository fast-import fills, laid out here instead of by
 // `git init`: a process fewer on the way to the import, and none of init's
@@ -193,11 +180,12 @@ platform::Status writeScratch(const std::string& path, std::string_view text) {
 platform::Status layOutRepository(const std::string& repository, const std::string& headRef) {
     for (const char* folder : {"objects/pack", "objects/info", "refs/heads", "refs/tags"})
         if (auto made = platform::files::makeFolders(platform::files::join(repository, folder)); !made) return made;
-    if (auto wrote = writeScratch(platform::files::join(repository, "config"),
-                                  "[core]\n\trepositoryformatversion = 0\n\tfilemode = true\n\tbare = true\n");
+    // Not flushed: the repository is thrown away once the bundle is out of it.
+    if (auto wrote = platform::files::replaceUnsynced(platform::files::join(repository, "config"),
+                                                      "[core]\n\trepositoryformatversion = 0\n\tfilemode = true\n\tbare = true\n");
         !wrote)
         return wrote;
-    return writeScratch(platform::files::join(repository, "HEAD"), "ref: " + headRef + "\n");
+    return platform::files::replaceUnsynced(platform::files::join(repository, "HEAD"), "ref: " + headRef + "\n");
 }
 
 // What `git bundle create --all` would write, made without it: the repository

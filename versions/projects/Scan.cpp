@@ -302,19 +302,7 @@ std::map<std::string, Project::IndexEntry> Project::loadIndex(const std::string&
 void Project::saveIndex(const std::string& folder, const std::map<std::string, IndexEntry>& index) {
     const std::string dir = folder + "/.ostrel";
     (void)platform::files::makeFolders(dir);
-    std::string temporary = dir + "/.index-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return;
-    const std::string text = indexText(index);
-    bool whole = ::fchmod(fd, 0644) == 0;
-    for (std::size_t at = 0; whole && at < text.size();) {
-        const ssize_t wrote = ::write(fd, text.data() + at, text.size() - at);
-        if (wrote < 0 && errno == EINTR) continue;
-        whole = wrote > 0;
-        if (whole) at += static_cast<std::size_t>(wrote);
-    }
-    whole = ::close(fd) == 0 && whole;
-    if (!whole || ::rename(temporary.c_str(), (dir + "/index.json").c_str()) != 0) ::unlink(temporary.c_str());
+    (void)platform::files::replaceUnsynced(dir + "/index.json", indexText(index));
 }
 
 platform::Result<Manifest> Project::scan(const std::function<void(std::int64_t)>& progress,

@@ -2,6 +2,7 @@
 
 #include "platform/Digest.h"
 #include "platform/Fd.h"
+#include "platform/Files.h"
 #include "versions/store/Binary.h"
 #include "versions/store/Json.h"
 #include "versions/store/Model.h"
@@ -125,26 +126,6 @@ platform::Result<std::string> digestOf(int fd, const std::string& path) {
     return hash.finishHex();
 }
 
-// Written whole under a name of its own, then renamed over the old file.
-bool replace(const std::string& path, std::string_view bytes) {
-    std::string temp = path + ".tmp-XXXXXX";
-    const platform::Fd out(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600
-    if (out.get() < 0) return false;
-    for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(out.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -301,5 +282,5 @@ bool DecodedChanges::keep() {
         out += path;
     }
     out += check(out);
-    return replace(path_, out);
+    return platform::files::replaceUnsynced(path_, out, 0600).ok();
 }

@@ -1,6 +1,5 @@
 #include "versions/store/KeptManifests.h"
 
-#include "platform/Fd.h"
 #include "platform/Files.h"
 #include "versions/store/Binary.h"
 #include "versions/store/Model.h"
@@ -56,24 +55,7 @@ void KeptManifests::keep(const std::string& id, const Manifest& manifest) const 
     StoreBinary::append(out, manifest);
     out += Model::sha256(std::string_view(out));
 
-    std::string temporary = folder_ + "/.kept-XXXXXX";
-    {
-        const platform::Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600
-        if (fd.get() < 0) return;
-        for (std::size_t done = 0; done < out.size();) {
-            const ssize_t n = ::write(fd.get(), out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ::unlink(temporary.c_str());
-                return;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (::rename(temporary.c_str(), path(id).c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return;
-    }
+    if (!platform::files::replaceUnsynced(path(id), out, 0600)) return;
 
     // The newest stay: a folder's head is written again whenever it moves.
     std::vector<std::pair<std::int64_t, std::string>> all;
