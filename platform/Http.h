@@ -98,7 +98,16 @@ struct NoAnswer {
 
 // Redirects are answers (a 3xx status), never followed. A body cut short
 // (fewer bytes than its Content-Length, a broken chunk, a TLS connection
-// closed without its goodbye) is a NoAnswer, never a short Response.
+// closed without its goodbye) is a NoAnswer, never a short Response. An
+// answer is read strictly: a status line of HTTP/1.<digit>, field names
+// right against their colon, Transfer-Encoding fields (all of them, as one
+// list) ending in chunked once; a few interim (1xx) answers at most, all
+// heads within one limit, and with a downloadLimit every byte read counts,
+// framing included. A host's addresses are tried IPv6 and IPv4 in turn, a
+// new attempt beside the others every quarter second, the first to connect
+// kept; the idle time bounds them all. Certificate names match as browsers
+// match them: a wildcard is a whole label, and a subject's common name is
+// never read.
 // The caller's headers go as given, an empty value as "Name:"; Host and
 // "Accept: */*" are added unless the caller set them, a login in the
 // address goes as Basic authorization unless the caller set one, and the
