@@ -219,7 +219,18 @@ std::uint64_t dataBytesInUse() {
 // the archive's size (a memory that runs out, injected), a large signed
 // archive is still read to its end and proved, then refused for not being
 // a zip, the first thing that is wrong with it.
+#if defined(__SANITIZE_ADDRESS__)
+#define OZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST_F(UpdateInstall, AnArchiveLargerThanTheMemoryLeftIsStillReadAndProved) {
+#ifdef OZ_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory and maps its own under the cap";
+#endif
     std::string archive(96u << 20, 'z');
     for (std::size_t at = 0; at < archive.size(); at += 4096) archive[at] = char(at >> 12);
     const update::Feed feed = feedFor(archive, maker.sign(archive));
