@@ -4,6 +4,7 @@
 #include "projects/Bytes.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace StoragePlan {
 
@@ -164,6 +165,24 @@ std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& share
     return out;
 }
 
-std::string legendText(const SpaceShare& share) { return share.name + L::separator() + Bytes::text(share.bytes); }
+namespace {
+
+// Gigabytes and up keep two decimals in a figure of their own; side by side
+// in one legend "172.48 GB" beside "73.2 GB" read as two precisions. A
+// legend rounds them to a tenth of their unit, as megabytes already are.
+std::int64_t toTenthOfUnit(std::int64_t bytes) {
+    std::int64_t unit = 1'000'000'000;
+    while (unit <= std::numeric_limits<std::int64_t>::max() / 1000 && bytes >= unit * 1000) unit *= 1000;
+    if (bytes < unit) return bytes;
+    const std::int64_t tenth = unit / 10;
+    // Below the largest count by far more than a tenth, so rounding up stays in range.
+    return (bytes / tenth + (bytes % tenth >= tenth / 2 ? 1 : 0)) * tenth;
+}
+
+}  // namespace
+
+std::string legendText(const SpaceShare& share) {
+    return share.name + L::separator() + Bytes::text(toTenthOfUnit(share.bytes));
+}
 
 }  // namespace StoragePlan

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -119,6 +120,27 @@ TEST_F(StoragePlanTest, ThisComputerShowsTheTrashOnlyWhenSomethingIsThere) {
     ASSERT_EQ(legend.size(), 2u);
     EXPECT_EQ(legend[1].size(), 1u);
     EXPECT_EQ(StoragePlan::legendText(legend[0][0]), "Your code · 40 GB");
+}
+
+// Free space beside the parts it is compared with: two decimals on one
+// item and one on the next read as two precisions.
+TEST_F(StoragePlanTest, ALegendShowsEverySizeToOnePrecision) {
+    struct Row {
+        const char* name;
+        std::int64_t bytes;
+        const char* shown;
+    };
+    for (const Row& row : {Row{"gigabytes with two decimals", 172'480'000'000, "172.5 GB"},
+                           Row{"gigabytes with one", 73'200'000'000, "73.2 GB"},
+                           Row{"whole gigabytes", 40'000'000'000, "40 GB"},
+                           Row{"rounding down", 73'249'999'999, "73.2 GB"},
+                           Row{"rounding up into the next unit", 999'960'000'000, "1 TB"},
+                           Row{"terabytes", 1'254'000'000'000, "1.3 TB"},
+                           Row{"megabytes as they are", 1'230'000, "1.2 MB"},
+                           Row{"the largest count", std::numeric_limits<std::int64_t>::max(), "9.2 EB"}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(StoragePlan::legendText({"Free", row.bytes, Ink::accent}), std::string("Free · ") + row.shown);
+    }
 }
 
 TEST_F(StoragePlanTest, NoEverythingElseWhenTheKnownPartsExceedTheUsedSpace) {
