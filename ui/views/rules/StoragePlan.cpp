@@ -4,7 +4,6 @@
 #include "projects/Bytes.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace StoragePlan {
 
@@ -167,22 +166,26 @@ std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& share
 
 namespace {
 
-// Gigabytes and up keep two decimals in a figure of their own; side by side
-// in one legend "172.48 GB" beside "73.2 GB" read as two precisions. A
-// legend rounds them to a tenth of their unit, as megabytes already are.
-std::int64_t toTenthOfUnit(std::int64_t bytes) {
-    std::int64_t unit = 1'000'000'000;
-    while (unit <= std::numeric_limits<std::int64_t>::max() / 1000 && bytes >= unit * 1000) unit *= 1000;
-    if (bytes < unit) return bytes;
-    const std::int64_t tenth = unit / 10;
-    // Below the largest count by far more than a tenth, so rounding up stays in range.
-    return (bytes / tenth + (bytes % tenth >= tenth / 2 ? 1 : 0)) * tenth;
+// Gigabytes and up show two decimals, but a figure drops its trailing zeros:
+// side by side in one legend "172.48 GB" beside "73.2 GB" read as two
+// precisions. A legend keeps the zeros ("73.20 GB"), so its items read alike
+// and agree with the card's own figures ("78.01 GB free").
+std::string sizeInLegend(std::int64_t bytes) {
+    const std::string text = Bytes::text(bytes);
+    // Below this a size is in megabytes or less, whose decimals stay as they are.
+    if (bytes < 999'950'000) return text;
+    const std::size_t space = text.find(' ');
+    if (space == std::string::npos) return text;
+    std::string number = text.substr(0, space);
+    const std::size_t point = number.find('.');
+    const std::size_t decimals = point == std::string::npos ? 0 : number.size() - point - 1;
+    if (point == std::string::npos) number += '.';
+    number.append(2 - std::min<std::size_t>(decimals, 2), '0');
+    return number + text.substr(space);
 }
 
 }  // namespace
 
-std::string legendText(const SpaceShare& share) {
-    return share.name + L::separator() + Bytes::text(toTenthOfUnit(share.bytes));
-}
+std::string legendText(const SpaceShare& share) { return share.name + L::separator() + sizeInLegend(share.bytes); }
 
 }  // namespace StoragePlan
