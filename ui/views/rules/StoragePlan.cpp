@@ -177,10 +177,15 @@ std::string sizeInLegend(std::int64_t bytes) {
     const std::size_t space = text.find(' ');
     if (space == std::string::npos) return text;
     std::string number = text.substr(0, space);
-    const std::size_t point = number.find('.');
-    const std::size_t decimals = point == std::string::npos ? 0 : number.size() - point - 1;
-    if (point == std::string::npos) number += '.';
-    number.append(2 - std::min<std::size_t>(decimals, 2), '0');
+    // In Arabic the figure comes in Arabic-Indic digits and separator
+    // (U+0660..U+0669, U+066B), two bytes each in UTF-8.
+    const bool arabic = number.find('\xD9') != std::string::npos;
+    const std::string point = arabic ? "\xD9\xAB" : ".", zero = arabic ? "\xD9\xA0" : "0";
+    const std::size_t at = number.find(point);
+    std::size_t decimals = 0;
+    if (at == std::string::npos) number += point;
+    else decimals = (number.size() - at - point.size()) / zero.size();
+    for (; decimals < 2; ++decimals) number += zero;
     return number + text.substr(space);
 }
 

@@ -142,6 +142,14 @@ TEST_F(StoragePlanTest, ALegendShowsEverySizeToOnePrecision) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(StoragePlan::legendText({"Free", row.bytes, Ink::accent}), std::string("Free · ") + row.shown);
     }
+    // In Arabic, with its own digits and decimal separator.
+    L::ScopedLanguageForTesting arabic(true);
+    EXPECT_EQ(StoragePlan::legendText({"متاح", 73'200'000'000, Ink::accent}),
+              "متاح" + L::separator() + "٧٣٫٢٠ غيغابايت");
+    EXPECT_EQ(StoragePlan::legendText({"متاح", 40'000'000'000, Ink::accent}),
+              "متاح" + L::separator() + "٤٠٫٠٠ غيغابايت");
+    EXPECT_EQ(StoragePlan::legendText({"متاح", 6'140'000'000, Ink::accent}),
+              "متاح" + L::separator() + "٦٫١٤ غيغابايت");
 }
 
 TEST_F(StoragePlanTest, NoEverythingElseWhenTheKnownPartsExceedTheUsedSpace) {
