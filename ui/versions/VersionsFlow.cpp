@@ -15,13 +15,13 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/Background.h"
 #include "ui/kit/Kit.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 #include "ui/versions/Working.h"
 #include "ui/views/DotView.h"
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -22,10 +22,10 @@
 #include "ui/views/Labels.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/state/ProjectList.h"
-#include "ui/window/state/Trashed.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/ProjectList.h"
+#include "ui/model/Trashed.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 #include "vault/VaultConnection.h"
 
 #include <QHBoxLayout>

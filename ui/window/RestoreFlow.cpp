@@ -1,7 +1,7 @@
 #include "ui/window/RestoreFlow.h"
 
 #include "ui/dialogs/DialogHost.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowSources.h"
 #include "language/L.h"
 #include "sync/AppSync.h"
 #include "ui/dialogs/Dialog.h"

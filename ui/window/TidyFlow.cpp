@@ -11,8 +11,8 @@
 #include "ui/views/Theme.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/dialogs/rules/ActionWords.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 
 #include <QPointer>
 
