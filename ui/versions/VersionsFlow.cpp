@@ -279,9 +279,7 @@ void VersionsFlow::saveVersion(const Project& project) {
     connect(save, &OTButton::clicked, this, [self] {
         if (self) self->host_->pressPrimary();
     });
-    connect(field, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
+    host_->pressOnReturn(field);
     host_->setPrimary(modal, saveAction(project, field, body, modal, false));
     field->setFocus();
 }
@@ -331,9 +329,7 @@ QWidget* VersionsFlow::saveBox(const Project& project, const OstrelGit::Status& 
     connect(save, &OTButton::clicked, this, [self] {
         if (self) self->host_->pressPrimary();
     });
-    connect(field, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
+    host_->pressOnReturn(field);
     host_->setPrimary(modal, saveAction(project, field, body, modal, true));
     return card;
 }
