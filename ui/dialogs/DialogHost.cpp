@@ -8,6 +8,7 @@
 #include "ui/kit/OTOrbLoader.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -126,10 +127,36 @@ void DialogHost::setPrimary(Modal* modal, std::function<void()> action) {
 void DialogHost::pressPrimary() {
     auto shown = flow_.shown();
     if (!shown) return;
+    if (flow_.isBusy() || (modal_ && modal_->isBusy())) return;
     auto found = primaries_.find(*shown);
     if (found == primaries_.end() || !found->second) return;
     auto action = found->second;  // it may present a new dialog and drop its own entry
     action();
+}
+
+namespace {
+
+class ReturnPresses final : public QObject {
+public:
+    ReturnPresses(QObject* field, DialogHost* host) : QObject(field), host_(host) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (host_) host_->pressPrimary();
+        return true;
+    }
+
+private:
+    QPointer<DialogHost> host_;
+};
+
+}  // namespace
+
+void DialogHost::pressOnReturn(QWidget* field) {
+    if (field) field->installEventFilter(new ReturnPresses(field, this));
 }
 
 void DialogHost::queueAfterDialog(std::function<void()> action) {

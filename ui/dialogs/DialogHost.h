@@ -42,7 +42,13 @@ public:
     // The default button's action of `modal` (kept with that dialog, so a
     // dialog waiting behind a busy one keeps its own). Cleared when it closes.
     void setPrimary(Modal* modal, std::function<void()> action);
+    // Runs the shown dialog's default action, unless work already runs in
+    // that dialog: a second press (a double click, Return after a click)
+    // would start the same work twice.
     void pressPrimary();
+    // Return in `field` presses the shown dialog's default action once: the
+    // key goes no further, so the dialog does not answer it a second time.
+    void pressOnReturn(QWidget* field);
     // Actions waiting for the shown dialog to close; one runs per close.
     void queueAfterDialog(std::function<void()> action);
     // `modal` is shown or waits to be (a closed dialog's widget lives on

@@ -100,9 +100,7 @@ void SaveScreen::pressWith(OTButton* save, OTField* field) {
     connect(save, &OTButton::clicked, this, [self] {
         if (self) self->host_->pressPrimary();
     });
-    connect(field, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
+    host_->pressOnReturn(field);
 }
 
 void SaveScreen::open(const Project& project) {

@@ -36,7 +36,8 @@ private:
     // The field's note saved as a version of `project`, in the dialog.
     std::function<void()> action(const Project& project, OTField* field, DialogBody* body, Modal* modal,
                                  bool backToHistory);
-    // The save button and Return in the field press the dialog's primary.
+    // The save button and Return in the field press the dialog's primary,
+    // once for each press.
     void pressWith(OTButton* save, OTField* field);
     // The box's top line: its title, then the folder's counts.
     QWidget* boxHead(const OstrelGit::Status& status);
