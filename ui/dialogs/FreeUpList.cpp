@@ -188,9 +188,11 @@ bool FreeUpList::eventFilter(QObject* watched, QEvent* event) {
 void FreeUpList::fitRows() {
     if (!rowsBox_ || !rowsBox_->widget()) return;
     QWidget* rows = rowsBox_->widget();
-    const int full = rows->hasHeightForWidth() && rowsBox_->viewport()->width() > 0
-                         ? rows->heightForWidth(rowsBox_->viewport()->width())
-                         : rows->sizeHint().height();
+    // The box's own edges and strips around its view count with the rows.
+    const int chrome = std::max(0, rowsBox_->height() - rowsBox_->maximumViewportSize().height());
+    const int full = chrome + (rows->hasHeightForWidth() && rowsBox_->viewport()->width() > 0
+                                   ? rows->heightForWidth(rowsBox_->viewport()->width())
+                                   : rows->sizeHint().height());
     int few = full;
     if (auto* first = rows->layout() && rows->layout()->count() > 0 ? rows->layout()->itemAt(0)->widget() : nullptr)
         few = std::min(full, 3 * first->sizeHint().height());

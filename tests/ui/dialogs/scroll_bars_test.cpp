@@ -152,7 +152,7 @@ TEST_F(DialogScrolling, ShowAllGrowsTheListToTheWindowThenScrollsItsRows) {
             // The card follows the list through a few turns of layout: waited
             // for, with room for a loaded machine.
             const auto settled = [&] {
-                const bool whole = box->height() >= box->widget()->height();
+                const bool whole = box->viewport()->height() >= box->widget()->height();
                 return column->verticalScrollBar()->maximum() == 0 &&
                        (whole || modal->card()->height() >= modal->cardRoom() - 4);
             };
@@ -171,7 +171,7 @@ TEST_F(DialogScrolling, ShowAllGrowsTheListToTheWindowThenScrollsItsRows) {
             EXPECT_TRUE(header);
             auto* cue = box->findChild<QWidget*>(QString::fromLatin1(UI::moreBelowID), Qt::FindDirectChildrenOnly);
             ASSERT_NE(cue, nullptr);
-            if (box->height() < rowsHeight) {
+            if (box->viewport()->height() < rowsHeight) {
                 // Past the room: the rows scroll, the cue says so, and the
                 // dialog took all the room the window gives it.
                 scrolled = true;
