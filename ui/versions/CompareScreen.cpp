@@ -68,23 +68,20 @@ void CompareScreen::fill(const Project& project, const OstrelGit::Status& status
         status.clean ? L::format("Nothing. The folder matches version {v}.", "لا شيء. المجلد يطابق النسخة {v}.",
                                  {{"v", L::name(shortID)}})
                      : OstrelGit::sinceVersion(OstrelGit::counts(status), shortID);
-    std::vector<QWidget*> views{Dialog::heading(title, line, 560, u"arrow.left.arrow.right"_s)};
+    DialogHost::Confirm confirm;
+    confirm.views = {Dialog::heading(title, line, 560, u"arrow.left.arrow.right"_s)};
     if (!items.empty())
-        views.push_back(Dialog::itemList(items, 10, {}, Dialog::Header{L::t("File", "الملف"), L::t("Size", "الحجم")}));
-    std::vector<QWidget*> buttons{Dialog::closeButton(L::t("Done", "تم"), false)};
+        confirm.views.push_back(Dialog::itemList(items, 10, {}, Dialog::Header{L::t("File", "الملف"), L::t("Size", "الحجم")}));
+    confirm.cancel = L::t("Done", "تم");
+    // A folder that matches its version has nothing to save.
     if (!status.clean) {
-        auto* save = primaryButton(L::t("Save a version…", "احفظ نسخة…"));
+        confirm.primary = primaryButton(L::t("Save a version…", "احفظ نسخة…"));
         QPointer<CompareScreen> self(this);
-        connect(save, &OTButton::clicked, this, [self] {
-            if (self) self->host_->pressPrimary();
-        });
-        buttons.push_back(save);
-        host_->setPrimary(modal, [self, project] {
+        confirm.action = [self, project](DialogBody*, Modal*) {
             if (!self) return;
             self->host_->closeShown();
             self->save_.open(project);
-        });
+        };
     }
-    views.push_back(Dialog::buttons(buttons));
-    body->set(views);
+    host_->confirmIn(modal, body, std::move(confirm));
 }

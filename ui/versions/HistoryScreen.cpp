@@ -222,33 +222,31 @@ QWidget* HistoryScreen::footerButtons(const Project& project) {
 void HistoryScreen::confirmGoBack(const Project& project, const std::string& version) {
     if (version.empty() || !host_->modal()) return;
     const std::string v = tenOf(version);
-    auto* body = new DialogBody;
-    auto* goBack = primaryButton(L::t("Go back", "ارجع"));
-    body->set({Dialog::heading(L::format("Go back to version {v}?", "أترجع إلى النسخة {v}؟", {{"v", L::name(v)}}),
-                               L::t("The folder becomes that version. Anything unsaved here is saved first as its own version, and files that go are moved to the Trash, so Undo is one more Go back.",
-                                    "يصبح المجلد تلك النسخة. يُحفظ أولًا كل ما لم يُحفظ هنا كنسخة مستقلة، وتُنقل الملفات التي تذهب إلى سلة المهملات، فالتراجع مجرد «ارجع» أخرى."),
-                               560, u"arrow.uturn.backward"_s),
-               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), goBack})});
-    Modal* modal = host_->present(body);  // the History dialog goes at once
+    DialogHost::Confirm confirm;
+    confirm.primary = primaryButton(L::t("Go back", "ارجع"));
+    confirm.views = {Dialog::heading(L::format("Go back to version {v}?", "أترجع إلى النسخة {v}؟", {{"v", L::name(v)}}),
+                                     L::t("The folder becomes that version. Anything unsaved here is saved first as its own version, and files that go are moved to the Trash, so Undo is one more Go back.",
+                                          "يصبح المجلد تلك النسخة. يُحفظ أولًا كل ما لم يُحفظ هنا كنسخة مستقلة، وتُنقل الملفات التي تذهب إلى سلة المهملات، فالتراجع مجرد «ارجع» أخرى."),
+                                     560, u"arrow.uturn.backward"_s)};
     QPointer<HistoryScreen> self(this);
-    connect(goBack, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
-    QPointer<Modal> weakModal(modal);
-    host_->setPrimary(modal, [self, weakModal, project, version, body] {
-        if (!self || !weakModal) return;
-        QPointer<HistoryScreen> owner(self);
-        auto done = [owner, folder = project.url](const std::string& v) {
-            if (!owner) return;
-            owner->window_.reread({folder}, true);
-            Toast::show(L::format("Back at version {v}. What was here is saved as its own version.",
-                                  "عدت إلى النسخة {v}. حُفظ ما كان هنا كنسخة مستقلة.", {{"v", L::name(v)}}),
-                        "checkmark.circle.fill", owner->window_.widget);
-        };
-        self->jobs_.run(project, body, weakModal, L::t("Going back", "جارٍ الرجوع"), true,
-                        [tool = self->sources_.versions, folder = project.url, version, done](
-                            const OstrelGit::Progress& progress, std::stop_token stop) {
-                            return goBackJob(tool, folder, version, progress, stop, done);
-                        });
-    });
+    confirm.action = [self, project, version](DialogBody* body, Modal* modal) {
+        if (self) self->goBack(project, version, body, modal);
+    };
+    host_->confirm(std::move(confirm));  // the History dialog goes at once
+}
+
+void HistoryScreen::goBack(const Project& project, const std::string& version, DialogBody* body, Modal* modal) {
+    QPointer<HistoryScreen> owner(this);
+    auto done = [owner, folder = project.url](const std::string& v) {
+        if (!owner) return;
+        owner->window_.reread({folder}, true);
+        Toast::show(L::format("Back at version {v}. What was here is saved as its own version.",
+                              "عدت إلى النسخة {v}. حُفظ ما كان هنا كنسخة مستقلة.", {{"v", L::name(v)}}),
+                    "checkmark.circle.fill", owner->window_.widget);
+    };
+    jobs_.run(project, body, modal, L::t("Going back", "جارٍ الرجوع"), true,
+              [tool = sources_.versions, folder = project.url, version, done](const OstrelGit::Progress& progress,
+                                                                              std::stop_token stop) {
+                  return goBackJob(tool, folder, version, progress, stop, done);
+              });
 }

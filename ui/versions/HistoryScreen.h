@@ -49,6 +49,7 @@ private:
     QWidget* rowEnd(const Project& project, const OstrelGit::Version& v, bool isHere);
     QWidget* footerButtons(const Project& project);
     void confirmGoBack(const Project& project, const std::string& version);
+    void goBack(const Project& project, const std::string& version, DialogBody* body, Modal* modal);
 
     DialogHost* host_;
     const WindowSources& sources_;

@@ -65,24 +65,20 @@ KeepScreen::KeepScreen(DialogHost& host, const WindowSources& sources, FlowWindo
 
 void KeepScreen::open(const Project& project) {
     const bool hasGit = project.hasGit;
-    auto* body = new DialogBody;
-    auto* keep = primaryButton(L::t("Keep versions", "احفظ النسخ"));
-    body->set({Dialog::heading(L::format("Keep versions of {name}?", "أتحفظ نسخ {name}؟", {{"name", L::name(project.name())}}),
-                               hasGit ? L::t("Its whole git history comes in as versions, sealed in your Vault. The folder and its git stay as they are.",
-                                             "يدخل سجل git كاملًا نسخًا مختومة في Vault. يبقى المجلد وgit الخاص به كما هما.")
-                                      : L::t("Every version you save is kept in your Vault, sealed. Nothing in the folder is touched.",
-                                             "كل نسخة تحفظها تبقى في Vault مختومة. لن يُمسّ شيء في المجلد."),
-                               560, u"lock.shield"_s),
-               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), keep})});
-    Modal* modal = host_->present(body);
+    DialogHost::Confirm confirm;
+    confirm.primary = primaryButton(L::t("Keep versions", "احفظ النسخ"));
+    confirm.views = {Dialog::heading(
+        L::format("Keep versions of {name}?", "أتحفظ نسخ {name}؟", {{"name", L::name(project.name())}}),
+        hasGit ? L::t("Its whole git history comes in as versions, sealed in your Vault. The folder and its git stay as they are.",
+                      "يدخل سجل git كاملًا نسخًا مختومة في Vault. يبقى المجلد وgit الخاص به كما هما.")
+               : L::t("Every version you save is kept in your Vault, sealed. Nothing in the folder is touched.",
+                      "كل نسخة تحفظها تبقى في Vault مختومة. لن يُمسّ شيء في المجلد."),
+        560, u"lock.shield"_s)};
     QPointer<KeepScreen> self(this);
-    connect(keep, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
-    QPointer<Modal> weakModal(modal);
-    host_->setPrimary(modal, [self, weakModal, project, body] {
-        if (self && weakModal) self->keep(project, body, weakModal);
-    });
+    confirm.action = [self, project](DialogBody* body, Modal* modal) {
+        if (self) self->keep(project, body, modal);
+    };
+    host_->confirm(std::move(confirm));
 }
 
 void KeepScreen::keep(const Project& project, DialogBody* body, Modal* modal) {

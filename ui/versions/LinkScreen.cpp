@@ -45,23 +45,18 @@ LinkScreen::LinkScreen(DialogHost& host, const WindowSources& sources, FlowWindo
     : host_(&host), sources_(sources), window_(std::move(window)), jobs_(jobs) {}
 
 void LinkScreen::open(const Project& project) {
-    auto* body = new DialogBody;
-    auto* linkButton = primaryButton(L::t("Link", "اربط"));
-    body->set({Dialog::heading(L::format("Link {name} to your Vault copy?", "أتربط {name} بنسخته في Vault؟",
-                                         {{"name", L::name(project.name())}}),
-                               L::t("The folder joins the project already in your Vault. Nothing in the folder is touched: if its files differ from the newest version, Compare shows what, ready to save.",
-                                    "ينضم المجلد إلى المشروع الموجود في Vault. لن يُمسّ شيء في المجلد: إن اختلفت ملفاته عن أحدث نسخة، فستُظهر «قارن» الفرق، جاهزًا للحفظ."),
-                               560, u"link"_s),
-               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), linkButton})});
-    Modal* modal = host_->present(body);
+    DialogHost::Confirm confirm;
+    confirm.primary = primaryButton(L::t("Link", "اربط"));
+    confirm.views = {Dialog::heading(
+        L::format("Link {name} to your Vault copy?", "أتربط {name} بنسخته في Vault؟", {{"name", L::name(project.name())}}),
+        L::t("The folder joins the project already in your Vault. Nothing in the folder is touched: if its files differ from the newest version, Compare shows what, ready to save.",
+             "ينضم المجلد إلى المشروع الموجود في Vault. لن يُمسّ شيء في المجلد: إن اختلفت ملفاته عن أحدث نسخة، فستُظهر «قارن» الفرق، جاهزًا للحفظ."),
+        560, u"link"_s)};
     QPointer<LinkScreen> self(this);
-    connect(linkButton, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
-    QPointer<Modal> weakModal(modal);
-    host_->setPrimary(modal, [self, weakModal, project, body] {
-        if (self && weakModal) self->link(project, body, weakModal);
-    });
+    confirm.action = [self, project](DialogBody* body, Modal* modal) {
+        if (self) self->link(project, body, modal);
+    };
+    host_->confirm(std::move(confirm));
 }
 
 void LinkScreen::link(const Project& project, DialogBody* body, Modal* modal) {

@@ -223,23 +223,21 @@ void MigrateScreen::fill(const Project& project, const std::vector<GitHub::Repo>
     auto boxes = std::make_shared<std::vector<std::pair<TickBox*, std::string>>>();
     const std::vector<QWidget*> rows = tickRows(names, current, boxes);
     const std::string parent = platform::files::parent(project.url);
-    auto* move = primaryButton(L::t("Move them in", "انقلها"));
-    body->set({Dialog::heading(title,
-                               L::t("Each one comes in with its whole history: versions, branches and tags, sealed in your Vault. Issues, pull requests and releases are kept beside it. GitHub isn't changed.",
-                                    "يدخل كل واحد بسجله كاملًا: النسخ والفروع والوسوم، مختومة في Vault. تُحفظ المشكلات وطلبات الدمج والإصدارات بجانبه. لا يتغيّر GitHub."),
-                               560, u"arrow.down.circle"_s),
-               Dialog::group(rows, Dialog::Header{L::t("Repository", "المستودع"), ""}),
-               UI::label(L::format("Into {folder}", "إلى {folder}", {{"folder", L::name(PathText::short_(parent))}}), 11.5,
-                         QFont::Normal, Ink::text3),
-               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), move})});
+    DialogHost::Confirm confirm;
+    confirm.primary = primaryButton(L::t("Move them in", "انقلها"));
+    confirm.views = {
+        Dialog::heading(title,
+                        L::t("Each one comes in with its whole history: versions, branches and tags, sealed in your Vault. Issues, pull requests and releases are kept beside it. GitHub isn't changed.",
+                             "يدخل كل واحد بسجله كاملًا: النسخ والفروع والوسوم، مختومة في Vault. تُحفظ المشكلات وطلبات الدمج والإصدارات بجانبه. لا يتغيّر GitHub."),
+                        560, u"arrow.down.circle"_s),
+        Dialog::group(rows, Dialog::Header{L::t("Repository", "المستودع"), ""}),
+        UI::label(L::format("Into {folder}", "إلى {folder}", {{"folder", L::name(PathText::short_(parent))}}), 11.5,
+                  QFont::Normal, Ink::text3)};
     QPointer<MigrateScreen> self(this);
-    connect(move, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
-    QPointer<Modal> weakModal(modal);
-    host_->setPrimary(modal, [self, weakModal, boxes, project, body, parent] {
-        if (self && weakModal) self->moveIn(project, boxes, parent, body, weakModal);
-    });
+    confirm.action = [self, boxes, project, parent](DialogBody* into, Modal* frame) {
+        if (self) self->moveIn(project, boxes, parent, into, frame);
+    };
+    host_->confirmIn(modal, body, std::move(confirm));
 }
 
 void MigrateScreen::moveIn(const Project& project, const Boxes& boxes, const std::string& parent, DialogBody* body,

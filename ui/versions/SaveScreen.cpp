@@ -72,13 +72,12 @@ OTField* noteField() {
 SaveScreen::SaveScreen(DialogHost& host, const WindowSources& sources, FlowWindow window, VersionsJobs& jobs)
     : host_(&host), sources_(sources), window_(std::move(window)), jobs_(jobs) {}
 
-std::function<void()> SaveScreen::action(const Project& project, OTField* field, DialogBody* body, Modal* modal,
-                                         bool backToHistory) {
+std::function<void(DialogBody*, Modal*)> SaveScreen::action(const Project& project, OTField* field,
+                                                            bool backToHistory) {
     QPointer<SaveScreen> self(this);
-    QPointer<Modal> weakModal(modal);
     QPointer<OTField> weakField(field);
-    return [self, weakModal, weakField, project, body, backToHistory] {
-        if (!self || !weakModal || !weakField) return;
+    return [self, weakField, project, backToHistory](DialogBody* body, Modal* modal) {
+        if (!self || !weakField) return;
         const std::string note = noteOf(weakField->text().toStdString());
         QPointer<SaveScreen> owner(self);
         auto told = [owner](const std::string& shortID) {
@@ -87,7 +86,7 @@ std::function<void()> SaveScreen::action(const Project& project, OTField* field,
                                       {{"v", L::name(shortID)}}),
                             "checkmark.circle.fill", owner->window_.widget);
         };
-        self->jobs_.run(project, body, weakModal, L::t("Saving a version", "جارٍ حفظ نسخة"), backToHistory,
+        self->jobs_.run(project, body, modal, L::t("Saving a version", "جارٍ حفظ نسخة"), backToHistory,
                         [tool = self->sources_.versions, folder = project.url, note, told](
                             const OstrelGit::Progress& progress, std::stop_token stop) {
                             return saveJob(tool, folder, note, progress, stop, told);
@@ -104,18 +103,18 @@ void SaveScreen::pressWith(OTButton* save, OTField* field) {
 }
 
 void SaveScreen::open(const Project& project) {
-    auto* body = new DialogBody;
     auto* field = noteField();
     field->setAccessibleName(field->placeholderText());
-    auto* save = primaryButton(L::t("Save version", "احفظ النسخة"));
-    body->set({Dialog::heading(L::format("Save a version of {name}", "احفظ نسخة من {name}", {{"name", L::name(project.name())}}),
-                               L::t("Only what changed is sent, locked on this computer first. Nothing in the folder is touched.",
-                                    "يُرسل ما تغيّر فقط، مقفلًا على هذا الحاسوب أولًا. لن يُمسّ شيء في المجلد."),
-                               560, u"square.and.arrow.down"_s),
-               field, Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), save})});
-    Modal* modal = host_->present(body);
-    pressWith(save, field);
-    host_->setPrimary(modal, action(project, field, body, modal, false));
+    DialogHost::Confirm confirm;
+    confirm.primary = primaryButton(L::t("Save version", "احفظ النسخة"));
+    confirm.views = {Dialog::heading(L::format("Save a version of {name}", "احفظ نسخة من {name}", {{"name", L::name(project.name())}}),
+                                     L::t("Only what changed is sent, locked on this computer first. Nothing in the folder is touched.",
+                                          "يُرسل ما تغيّر فقط، مقفلًا على هذا الحاسوب أولًا. لن يُمسّ شيء في المجلد."),
+                                     560, u"square.and.arrow.down"_s),
+                     field};
+    confirm.action = action(project, field, false);
+    host_->confirm(std::move(confirm));
+    host_->pressOnReturn(field);
     field->setFocus();
 }
 
@@ -163,6 +162,9 @@ QWidget* SaveScreen::box(const Project& project, const OstrelGit::Status& status
                                     "يُرسل ما تغيّر فقط، مقفلًا على هذا الحاسوب أولًا. لن يُمسّ شيء في المجلد."),
                                11, QFont::Normal, Ink::text3));
     pressWith(save, field);
-    host_->setPrimary(modal, action(project, field, body, modal, true));
+    QPointer<Modal> weakModal(modal);
+    host_->setPrimary(modal, [saveNote = action(project, field, true), body, weakModal] {
+        if (weakModal) saveNote(body, weakModal);
+    });
     return card;
 }

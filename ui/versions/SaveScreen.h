@@ -33,11 +33,11 @@ public:
     QWidget* box(const Project& project, const OstrelGit::Status& status, DialogBody* body, Modal* modal);
 
 private:
-    // The field's note saved as a version of `project`, in the dialog.
-    std::function<void()> action(const Project& project, OTField* field, DialogBody* body, Modal* modal,
-                                 bool backToHistory);
-    // The save button and Return in the field press the dialog's primary,
-    // once for each press.
+    // The field's note saved as a version of `project`, in the dialog it is
+    // handed.
+    std::function<void(DialogBody*, Modal*)> action(const Project& project, OTField* field, bool backToHistory);
+    // In the save box, the save button and Return in the field press
+    // History's primary, once for each press.
     void pressWith(OTButton* save, OTField* field);
     // The box's top line: its title, then the folder's counts.
     QWidget* boxHead(const OstrelGit::Status& status);

@@ -65,14 +65,12 @@ void VersionsJobs::failed(const Project& project, const Shown& shown, const Vers
 
 void VersionsJobs::finished(const Project& project, const Shown& shown, bool backToHistory, const VersionsEnd& end) {
     if (shown.panel) shown.panel->finish(end.title, end.detail);
-    if (shown.body && shown.panel) {
-        shown.body->set({shown.panel.data(), Dialog::buttons({Dialog::closeButton(L::t("Done", "تم"), true)})});
-    }
     QPointer<Modal> weakModal = shown.modal;
-    if (weakModal) {
-        host_->setPrimary(weakModal, [weakModal] {
-            if (weakModal) weakModal->closeModal();
-        });
+    if (shown.body && shown.panel) {
+        host_->showResult(weakModal, shown.body,
+                          {shown.panel.data(), Dialog::buttons({Dialog::closeButton(L::t("Done", "تم"), true)})});
+    } else if (weakModal) {
+        host_->showResult(weakModal, nullptr, {});
     }
     links_.refreshCard(project);
     if (!backToHistory) return;
@@ -113,9 +111,5 @@ void VersionsJobs::explain(const platform::Error& error, DialogBody* body, Modal
     } else if (OstrelGit::isComingSoon(error) || OstrelGit::isNotConnected(error)) {
         message += L::t(" Nothing was changed.", " لم يتغيّر شيء.");
     }
-    body->set({Dialog::heading(title, message, 560, u"clock.arrow.circlepath"_s), Dialog::buttons(buttons)});
-    QPointer<Modal> weakModal(modal);
-    host_->setPrimary(modal, [weakModal] {
-        if (weakModal) weakModal->closeModal();
-    });
+    host_->showResult(modal, body, {Dialog::heading(title, message, 560, u"clock.arrow.circlepath"_s), Dialog::buttons(buttons)});
 }
