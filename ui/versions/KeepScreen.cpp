@@ -60,8 +60,8 @@ VersionsEnd startJob(const OstrelGit::Tool& tool, const std::string& folder, con
 
 }  // namespace
 
-KeepScreen::KeepScreen(DialogHost& host, const WindowSources& sources, FlowWindow window, VersionsJobs& jobs)
-    : host_(&host), sources_(sources), window_(std::move(window)), jobs_(jobs) {}
+KeepScreen::KeepScreen(DialogHost& host, const WindowSources& sources, VersionsJobs& jobs)
+    : host_(&host), sources_(sources), jobs_(jobs) {}
 
 void KeepScreen::open(const Project& project) {
     const bool hasGit = project.hasGit;

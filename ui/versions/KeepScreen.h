@@ -4,7 +4,6 @@
 // saved. GUI thread only.
 
 #include "projects/Project.h"
-#include "ui/dialogs/FlowWindow.h"
 
 #include <QObject>
 
@@ -17,7 +16,7 @@ struct WindowSources;
 class KeepScreen : public QObject {
     Q_OBJECT
 public:
-    KeepScreen(DialogHost& host, const WindowSources& sources, FlowWindow window, VersionsJobs& jobs);
+    KeepScreen(DialogHost& host, const WindowSources& sources, VersionsJobs& jobs);
 
     void open(const Project& project);
 
@@ -26,6 +25,5 @@ private:
 
     DialogHost* host_;
     const WindowSources& sources_;
-    FlowWindow window_;
     VersionsJobs& jobs_;
 };

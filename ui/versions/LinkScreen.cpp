@@ -41,8 +41,8 @@ VersionsEnd linkJob(const OstrelGit::Tool& tool, const std::string& folder, cons
 
 }  // namespace
 
-LinkScreen::LinkScreen(DialogHost& host, const WindowSources& sources, FlowWindow window, VersionsJobs& jobs)
-    : host_(&host), sources_(sources), window_(std::move(window)), jobs_(jobs) {}
+LinkScreen::LinkScreen(DialogHost& host, const WindowSources& sources, VersionsJobs& jobs)
+    : host_(&host), sources_(sources), jobs_(jobs) {}
 
 void LinkScreen::open(const Project& project) {
     DialogHost::Confirm confirm;

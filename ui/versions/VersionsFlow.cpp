@@ -20,8 +20,8 @@ VersionsFlow::VersionsFlow(const WindowModel& model, DialogHost& host, const Win
     compare_ = std::make_unique<CompareScreen>(host, sources, window, *jobs_, *save_);
     history_ = std::make_unique<HistoryScreen>(host, sources, window, *jobs_, *save_,
                                                [this](const Project& p) { showCompare(p); });
-    keep_ = std::make_unique<KeepScreen>(host, sources, window, *jobs_);
-    link_ = std::make_unique<LinkScreen>(host, sources, window, *jobs_);
+    keep_ = std::make_unique<KeepScreen>(host, sources, *jobs_);
+    link_ = std::make_unique<LinkScreen>(host, sources, *jobs_);
     migrate_ = std::make_unique<MigrateScreen>(model, host, sources, std::move(window), *jobs_);
 }
 
