@@ -15,7 +15,7 @@
 #include "app/shell/DemoProjects.h"
 #include "app/shell/LaunchFlags.h"
 #include "app/shell/UpdateCheck.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowSources.h"
 
 #include <QObject>
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "language/L.h"
 #include "testing/Seams.h"
 #include "testing/TempDir.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowSources.h"
 
 #include <functional>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "ui/detail/DetailPanel.h"
 #include "ui/detail/PaneParts.h"
-#include "ui/detail/state/PageText.h"
-#include "ui/detail/state/ReportText.h"
 #include "ui/kit/Kit.h"
+#include "ui/text/PageText.h"
+#include "ui/text/ReportText.h"
 #include "ui/views/KindIcon.h"
 #include "ui/views/Theme.h"
 #include "ui/views/rules/ViewRules.h"

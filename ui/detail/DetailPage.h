@@ -9,7 +9,7 @@
 // Internal to ui/detail.
 
 #include "projects/Project.h"
-#include "ui/detail/state/PageText.h"
+#include "ui/text/PageText.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "ui/detail/PaneParts.h"
 
 #include "language/L.h"
-#include "ui/detail/state/ReportText.h"
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/Kit.h"
+#include "ui/text/ReportText.h"
 #include "ui/views/Labels.h"
 #include "ui/views/rules/ViewRules.h"
 

@@ -8,8 +8,8 @@
 // live branches and the advice cards. Internal to ui/detail.
 
 #include "projects/Recommendation.h"
-#include "ui/detail/state/PageText.h"
 #include "ui/kit/OTSurfaces.h"
+#include "ui/text/PageText.h"
 #include "ui/views/Theme.h"
 
 #include <QAbstractButton>

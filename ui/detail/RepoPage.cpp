@@ -2,8 +2,8 @@
 
 #include "ui/detail/DetailPanel.h"
 #include "ui/detail/PaneParts.h"
-#include "ui/detail/state/RepoText.h"
 #include "ui/kit/Kit.h"
+#include "ui/text/RepoText.h"
 #include "ui/views/KindIcon.h"
 #include "ui/views/Theme.h"
 

@@ -7,12 +7,14 @@
 #include "ui/kit/OTSurfaces.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
+#include "ui/views/MoreBelow.h"
 #include "ui/views/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -208,8 +210,10 @@ QWidget* itemList(const std::vector<Item>& items, int limit, const std::vector<s
     return group(rows, header, footer);
 }
 
-QWidget* group(const std::vector<QWidget*>& rows, const std::optional<Header>& header,
-               const std::optional<std::vector<QWidget*>>& footer) {
+namespace {
+
+QWidget* groupCard(const std::vector<QWidget*>& rows, const std::optional<Header>& header,
+                   const std::optional<std::vector<QWidget*>>& footer, bool scrolls) {
     auto* card = new GroupCard;
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -221,16 +225,46 @@ QWidget* group(const std::vector<QWidget*>& rows, const std::optional<Header>& h
         spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         stack->addWidget(band({left, spacer, right}, true, false));
     }
+    QVBoxLayout* rowStack = stack;
+    if (scrolls) {
+        auto* inner = new QWidget;
+        rowStack = new QVBoxLayout(inner);
+        rowStack->setContentsMargins(0, 0, 0, 0);
+        rowStack->setSpacing(0);
+        auto* box = new QScrollArea;
+        box->setObjectName(rowsBoxID);
+        box->setFrameShape(QFrame::NoFrame);
+        box->setWidgetResizable(true);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        UI::selfHidingScrollBars(box);
+        UI::moreBelowCue(box);
+        box->viewport()->setAutoFillBackground(false);
+        box->setWidget(inner);
+        inner->setAutoFillBackground(false);  // the scroll area turned it on
+        stack->addWidget(box);
+    }
     std::vector<QWidget*> bands;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto* b = band({rows[i]}, false, false);
         if (i + 1 == rows.size()) static_cast<FilledView*>(b)->setEdges(0);
-        stack->addWidget(b);
+        rowStack->addWidget(b);
         bands.push_back(b);
     }
     if (footer) stack->addWidget(band(*footer, true, true));
     QTimer::singleShot(0, card, [bands] { OTMotion::stagger(bands, 6, 0); });
     return card;
+}
+
+}  // namespace
+
+QWidget* group(const std::vector<QWidget*>& rows, const std::optional<Header>& header,
+               const std::optional<std::vector<QWidget*>>& footer) {
+    return groupCard(rows, header, footer, false);
+}
+
+QWidget* scrollingGroup(const std::vector<QWidget*>& rows, const std::optional<Header>& header) {
+    return groupCard(rows, header, std::nullopt, true);
 }
 
 OTButton* closeButton(const std::string& title, bool primary) {

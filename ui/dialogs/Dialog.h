@@ -54,6 +54,11 @@ QWidget* itemList(const std::vector<Item>& items, int limit = 6, const std::vect
 // between rows, a sunken footer band.
 QWidget* group(const std::vector<QWidget*>& rows, const std::optional<Header>& header = std::nullopt,
                const std::optional<std::vector<QWidget*>>& footer = std::nullopt);
+// The same card with its rows in a scrolling box (object name rowsBoxID)
+// between the header and the footer, so the header stays in view while the
+// rows move; the owner sets the box's height.
+QWidget* scrollingGroup(const std::vector<QWidget*>& rows, const std::optional<Header>& header = std::nullopt);
+inline const QString rowsBoxID = QStringLiteral("dialog.rowsBox");
 // An OTButton that closes the dialog it sits in when clicked (the nearest
 // Modal above it).
 OTButton* closeButton(const std::string& title, bool primary);

@@ -40,6 +40,13 @@ public:
     QSize minimumSizeHint() const override { return {0, std::min(capHeight, sizeHint().height())}; }
 
 protected:
+    // A column that changes height inside (a list grown to its room, a
+    // warning shown) has the card follow it: the scroll area asks again for
+    // the height it is given.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
     void resizeEvent(QResizeEvent* event) override {
         QScrollArea::resizeEvent(event);
         const int width = maximumViewportSize().width();

@@ -1,13 +1,16 @@
 #include "ui/dialogs/DialogHost.h"
 
 #include "language/L.h"
+#include "ui/dialogs/Dialog.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/dialogs/Modal.h"
 #include "ui/dialogs/rules/DialogRules.h"
 #include "ui/kit/Background.h"
+#include "ui/kit/OTButton.h"
 #include "ui/kit/OTOrbLoader.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -126,14 +129,104 @@ void DialogHost::setPrimary(Modal* modal, std::function<void()> action) {
 void DialogHost::pressPrimary() {
     auto shown = flow_.shown();
     if (!shown) return;
+    if (flow_.isBusy() || (modal_ && modal_->isBusy())) return;
     auto found = primaries_.find(*shown);
     if (found == primaries_.end() || !found->second) return;
     auto action = found->second;  // it may present a new dialog and drop its own entry
     action();
 }
 
+namespace {
+
+class ReturnPresses final : public QObject {
+public:
+    ReturnPresses(QObject* field, DialogHost* host) : QObject(field), host_(host) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (host_) host_->pressPrimary();
+        return true;
+    }
+
+private:
+    QPointer<DialogHost> host_;
+};
+
+}  // namespace
+
+void DialogHost::pressOnReturn(QWidget* field) {
+    if (field) field->installEventFilter(new ReturnPresses(field, this));
+}
+
 void DialogHost::queueAfterDialog(std::function<void()> action) {
     flow_.queueAfterDialog(std::move(action));
+}
+
+std::vector<QWidget*> DialogHost::confirmViews(Confirm& confirm) {
+    std::vector<QWidget*> buttons;
+    if (confirm.cancels)
+        buttons.push_back(Dialog::closeButton(confirm.cancel.empty() ? L::t("Cancel", "إلغاء") : confirm.cancel, false));
+    for (auto* other : confirm.others) buttons.push_back(other);
+    if (confirm.primary) buttons.push_back(confirm.primary);
+    std::vector<QWidget*> views = std::move(confirm.views);
+    views.push_back(Dialog::buttons(buttons, confirm.leading));
+    return views;
+}
+
+void DialogHost::wireConfirm(Modal* modal, DialogBody* body, Confirm& confirm) {
+    QPointer<Modal> weakModal(modal);
+    QPointer<DialogBody> weakBody(body);
+    setPrimary(modal, [weakModal, weakBody, action = std::move(confirm.action)] {
+        if (weakModal && weakBody && action) action(weakBody, weakModal);
+    });
+    if (confirm.primary) {
+        QPointer<DialogHost> self(this);
+        connect(confirm.primary, &OTButton::clicked, this, [self] {
+            if (self) self->pressPrimary();
+        });
+    }
+}
+
+Modal* DialogHost::confirm(Confirm confirm) {
+    auto* body = new DialogBody;
+    body->set(confirmViews(confirm));
+    Modal* modal = present(body, confirm.width);
+    wireConfirm(modal, body, confirm);
+    return modal;
+}
+
+void DialogHost::confirmIn(Modal* modal, DialogBody* body, Confirm confirm) {
+    body->set(confirmViews(confirm));
+    wireConfirm(modal, body, confirm);
+}
+
+Modal* DialogHost::inform(const std::vector<QWidget*>& views, double width) {
+    auto* body = new DialogBody;
+    body->set(views);
+    Modal* modal = present(body, width);
+    closeOnPrimary(modal);
+    return modal;
+}
+
+void DialogHost::showResult(Modal* modal, DialogBody* body, const std::vector<QWidget*>& views) {
+    if (body) body->set(views);
+    closeOnPrimary(modal);
+}
+
+void DialogHost::closeOnPrimary(Modal* modal) {
+    QPointer<Modal> weak(modal);
+    setPrimary(modal, [weak] {
+        if (weak) weak->closeModal();
+    });
+}
+
+void DialogHost::showFailure(Modal* modal, DialogBody* body, const std::string& title, const std::string& why) {
+    showResult(modal, body,
+               {Dialog::heading(title, why, 560, QStringLiteral("exclamationmark.triangle")),
+                Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
 }
 
 QWidget* DialogHost::successMark() { return new CheckMark; }

@@ -17,9 +17,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class DialogBody;
 class Modal;
+class OTButton;
 class QWidget;
 
 class DialogHost : public QObject {
@@ -42,7 +44,13 @@ public:
     // The default button's action of `modal` (kept with that dialog, so a
     // dialog waiting behind a busy one keeps its own). Cleared when it closes.
     void setPrimary(Modal* modal, std::function<void()> action);
+    // Runs the shown dialog's default action, unless work already runs in
+    // that dialog: a second press (a double click, Return after a click)
+    // would start the same work twice.
     void pressPrimary();
+    // Return in `field` presses the shown dialog's default action once: the
+    // key goes no further, so the dialog does not answer it a second time.
+    void pressOnReturn(QWidget* field);
     // Actions waiting for the shown dialog to close; one runs per close.
     void queueAfterDialog(std::function<void()> action);
     // `modal` is shown or waits to be (a closed dialog's widget lives on
@@ -79,7 +87,43 @@ public:
     void runBusy(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Outcome(const Say&)> work,
                  std::function<void(Outcome)> done);
 
+    // --- One confirm dialog ---
+    // A dialog that asks before acting: `views` (its heading first) over a
+    // button row of a cancel button (unless `cancels` is false), `others`
+    // and `primary` last, after an optional `leading` view. The primary
+    // button, Return and pressPrimary all run `action` with the dialog's body
+    // and frame, and only while both are still there.
+    struct Confirm {
+        std::vector<QWidget*> views;
+        OTButton* primary = nullptr;
+        std::string cancel;  // the cancel button's title; empty: "Cancel"
+        bool cancels = true;
+        std::vector<QWidget*> others;
+        QWidget* leading = nullptr;
+        double width = 620;
+        std::function<void(DialogBody*, Modal*)> action;
+    };
+    Modal* confirm(Confirm confirm);
+    // The same in a dialog already shown, in place of what it showed.
+    void confirmIn(Modal* modal, DialogBody* body, Confirm confirm);
+    // A new dialog of `views` (a button row last) whose default action
+    // closes it: a note, an answer.
+    Modal* inform(const std::vector<QWidget*>& views, double width = 620);
+    // `views` (a button row last) in place of what the dialog showed, with
+    // closing it as the default action: a result, a failure, a note.
+    void showResult(Modal* modal, DialogBody* body, const std::vector<QWidget*>& views);
+    // A failure in the dialog: its title and reason over one Close.
+    void showFailure(Modal* modal, DialogBody* body, const std::string& title, const std::string& why);
+    // runBusy for a dialog's own work: `done` gets the outcome and the
+    // dialog's body and frame, both null once the dialog has gone.
+    template <class Outcome>
+    void work(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Outcome(const Say&)> work,
+              std::function<void(Outcome, DialogBody*, Modal*)> done);
+
 private:
+    void closeOnPrimary(Modal* modal);
+    static std::vector<QWidget*> confirmViews(Confirm& confirm);
+    void wireConfirm(Modal* modal, DialogBody* body, Confirm& confirm);
     void runBusyWork(std::function<std::function<void()>(const Say&)> work, const Busy& busy);
     void show(DialogFlow::Id id);
     void closed(DialogFlow::Id id);
@@ -104,4 +148,15 @@ void DialogHost::runBusy(Modal* modal, DialogBody* body, const BusyForm& form, s
             return [done, result] { done(std::move(*result)); };
         },
         busy);
+}
+
+template <class Outcome>
+void DialogHost::work(Modal* modal, DialogBody* body, const BusyForm& form, std::function<Outcome(const Say&)> work,
+                      std::function<void(Outcome, DialogBody*, Modal*)> done) {
+    QPointer<Modal> weakModal(modal);
+    QPointer<DialogBody> weakBody(body);
+    runBusy<Outcome>(modal, body, form, std::move(work), [weakModal, weakBody, done = std::move(done)](Outcome outcome) {
+        const bool open = weakModal && weakBody;
+        done(std::move(outcome), open ? weakBody.data() : nullptr, open ? weakModal.data() : nullptr);
+    });
 }

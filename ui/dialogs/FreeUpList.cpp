@@ -2,6 +2,9 @@
 
 #include "language/L.h"
 #include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/DialogBody.h"
+#include "ui/dialogs/Modal.h"
+#include "ui/dialogs/rules/DialogRules.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
@@ -13,7 +16,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 TickBox::TickBox(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
@@ -79,7 +86,12 @@ void FreeUpList::showAllPressed() {
 }
 
 void FreeUpList::build() {
-    if (holder_) holder_->deleteLater();
+    if (holder_) {
+        // Out of the layout at once, so the new rows are measured alone.
+        layout()->removeWidget(holder_);
+        holder_->hide();
+        holder_->deleteLater();
+    }
     boxes_.clear();
     const auto& items = model_.items();
     std::vector<QWidget*> rows;
@@ -135,20 +147,74 @@ void FreeUpList::build() {
         connect(all, &OTButton::clicked, this, &FreeUpList::showAllPressed);
         footer = std::vector<QWidget*>{label, spacer, all};
     }
-    QWidget* card = Dialog::group(rows, Dialog::Header{L::t("Folder", "المجلد"), L::t("Size", "الحجم")}, footer);
+    const Dialog::Header header{L::t("Folder", "المجلد"), L::t("Size", "الحجم")};
+    rowsBox_ = nullptr;
     if (model_.scrolls()) {
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        UI::selfHidingScrollBars(scroll);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setWidget(card);
-        card->setAutoFillBackground(false);  // the scroll area turned it on
-        scroll->setFixedHeight(360);
-        holder_ = scroll;
+        holder_ = Dialog::scrollingGroup(rows, header);
+        rowsBox_ = holder_->findChild<QScrollArea*>(Dialog::rowsBoxID);
+        rowsBox_->setFixedHeight(std::min(rowsBox_->widget()->sizeHint().height(), standaloneHeight));
     } else {
-        holder_ = card;
+        holder_ = Dialog::group(rows, header, footer);
     }
     layout()->addWidget(holder_);
+    if (rowsBox_) QTimer::singleShot(0, this, [this] { fitRows(); });
+}
+
+bool FreeUpList::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+        // The dialog's frame follows the window: its size says the room.
+        if (!watched_)
+            for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+                if (auto* modal = qobject_cast<Modal*>(w)) {
+                    modal->installEventFilter(this);
+                    watched_ = modal;
+                    break;
+                }
+        fitRows();
+    }
+    return handled;
+}
+
+bool FreeUpList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_ && event->type() == QEvent::Resize) QTimer::singleShot(0, this, [this] { fitRows(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+// The rows take what the dialog's column has left once everything else in it
+// is laid out, so the dialog stops at the window's edge with no scrolling of
+// its own; never less than a few rows (the column scrolls then), never more
+// than the rows.
+void FreeUpList::fitRows() {
+    if (!rowsBox_ || !rowsBox_->widget()) return;
+    QWidget* rows = rowsBox_->widget();
+    // The box's own edges and strips around its view count with the rows.
+    const int chrome = std::max(0, rowsBox_->height() - rowsBox_->maximumViewportSize().height());
+    const int full = chrome + (rows->hasHeightForWidth() && rowsBox_->viewport()->width() > 0
+                                   ? rows->heightForWidth(rowsBox_->viewport()->width())
+                                   : rows->sizeHint().height());
+    int few = full;
+    if (auto* first = rows->layout() && rows->layout()->count() > 0 ? rows->layout()->itemAt(0)->widget() : nullptr)
+        few = std::min(full, 3 * first->sizeHint().height());
+    int room = std::min(full, standaloneHeight);
+    DialogBody* body = nullptr;
+    Modal* modal = nullptr;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (!body) body = qobject_cast<DialogBody*>(w);
+        if (!modal) modal = qobject_cast<Modal*>(w);
+    }
+    if (body && modal && body->column() && body->column()->isAncestorOf(this)) {
+        int column = body->cap();
+        const int footer = body->buttonsRow() ? body->buttonsRow()->sizeHint().height() + static_cast<int>(DialogRules::footerGap) : 0;
+        if (modal->cardRoom() > 0)
+            column = std::min(column, modal->cardRoom() - static_cast<int>(DialogRules::cardPadding) - footer);
+        QWidget* col = body->column();
+        const int width = col->width() > 0 ? col->width() : col->sizeHint().width();
+        const int whole = col->hasHeightForWidth() ? col->heightForWidth(width) : col->sizeHint().height();
+        const int others = whole - rowsBox_->maximumHeight();
+        room = column - others;
+    }
+    const int height = std::clamp(room, few, full);
+    if (std::abs(height - rowsBox_->maximumHeight()) > 1 || rowsBox_->minimumHeight() != rowsBox_->maximumHeight())
+        rowsBox_->setFixedHeight(height);
 }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/Modal.h"
 
 #include "ui/dialogs/Dialog.h"
+#include "ui/dialogs/DialogBody.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/Glass.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,11 +44,6 @@ protected:
         p.fillRect(rect(), dim);
     }
 };
-
-std::optional<double> mainScreenHeight() {
-    if (auto* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry().height();
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -80,6 +77,10 @@ void Modal::present(QWidget* host) {
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    // A focused view that goes (a button rebuilt away, a field replaced by
+    // the busy form) hands the focus on along the window's chain, often to a
+    // view under the overlay that never passes Return or Escape up here.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocus(now); });
     if (OTMotion::isStill()) return;
     // The card has its final frame before it animates.
     layout()->activate();
@@ -92,6 +93,7 @@ void Modal::present(QWidget* host) {
 void Modal::closeModal() {
     if (closing_) return;
     closing_ = true;
+    disconnect(focusWatch_);
     if (onClose) onClose();
     if (parentWidget()) {
         parentWidget()->removeEventFilter(this);
@@ -120,12 +122,35 @@ void Modal::fitToHost() {
     setGeometry(host->rect());
     dim_->setGeometry(rect());
     dim_->lower();
-    double cap = std::min<double>(host->height() - hostMargin, DialogRules::tallest(mainScreenHeight()));
-    card_->setMaximumHeight(std::max(0, static_cast<int>(cap)));
+    double cap = std::min<double>(host->height() - hostMargin, DialogBody::tallest(host->window()));
+    room_ = std::max(0, static_cast<int>(cap));
+    card_->setMaximumHeight(room_);
+}
+
+void Modal::keepFocus(QWidget* now) {
+    if (closing_ || !isVisible()) return;
+    auto outside = [this](QWidget* w) { return w && w->window() == window() && w != this && !isAncestorOf(w); };
+    if (outside(now)) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (now) return;
+    // The focus was dropped (its view was deleted): taken back once the
+    // deletion is over, unless something of this window took it meanwhile.
+    QPointer<Modal> self(this);
+    QTimer::singleShot(0, this, [self, outside] {
+        if (!self || self->closing_ || !self->isVisible()) return;
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || outside(focused)) self->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool Modal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) fitToHost();
+    // With no view focused the window itself receives the keys.
+    if (parentWidget() && watched == parentWidget()->window() && event->type() == QEvent::KeyPress && !closing_ &&
+        isVisible() && !QApplication::focusWidget() && answers(static_cast<QKeyEvent*>(event)))
+        return true;
     if (parentWidget() && watched == parentWidget()->window() && event->type() == QEvent::WindowActivate && !closing_ &&
         isVisible()) {
         QWidget* focused = QApplication::focusWidget();
@@ -160,17 +185,23 @@ OTButton* defaultButton(QWidget* card) {
 
 }  // namespace
 
-// Escape cancels unless busy; Return presses the default button.
-void Modal::keyPressEvent(QKeyEvent* event) {
+// Escape cancels and Return presses the default button, neither while busy:
+// the work already answers the press that started it.
+bool Modal::answers(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && !busy_) {
         closeModal();
-        return;
+        return true;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !closing_) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !closing_ && !busy_) {
         if (OTButton* button = defaultButton(card_)) {
             button->click();
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void Modal::keyPressEvent(QKeyEvent* event) {
+    if (answers(event)) return;
     QWidget::keyPressEvent(event);
 }

@@ -3,7 +3,8 @@
 // with one card in its centre holding the dialog. An ordinary child widget,
 // not a separate window. Escape and a click outside the card close it unless
 // it is busy; a close asked for in code or by a button always closes it.
-// Main thread only.
+// While it is up the window's keyboard focus stays inside it, so Return and
+// Escape answer wherever the focus was left. Main thread only.
 
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
 
     std::function<void()> onClose;
     QWidget* card() const { return card_; }
+    // The tallest the card may be now, from its window and screen.
+    int cardRoom() const { return room_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -33,9 +36,13 @@ protected:
 
 private:
     void fitToHost();
+    void keepFocus(QWidget* now);
+    bool answers(QKeyEvent* event);
 
     QWidget* dim_;
     QWidget* card_;
     bool busy_ = false;
     bool closing_ = false;
+    int room_ = 0;
+    QMetaObject::Connection focusWatch_;
 };

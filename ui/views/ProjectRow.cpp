@@ -1,13 +1,13 @@
 #include "ui/views/ProjectRow.h"
 
+#include "git/GitHub.h"
 #include "language/L.h"
 #include "language/PathText.h"
-#include "git/GitHub.h"
-#include "ui/detail/state/RepoText.h"
 #include "ui/kit/OTMainMenu.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/kit/OTSymbol.h"
 #include "ui/kit/OTType.h"
+#include "ui/text/RepoText.h"
 #include "ui/views/Toast.h"
 #include "ui/views/rules/RowCells.h"
 

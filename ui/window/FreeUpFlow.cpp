@@ -22,10 +22,10 @@
 #include "ui/views/Labels.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/state/ProjectList.h"
-#include "ui/window/state/Trashed.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/ProjectList.h"
+#include "ui/model/Trashed.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 #include "vault/VaultConnection.h"
 
 #include <QHBoxLayout>
@@ -110,10 +110,8 @@ void FreeUpFlow::confirmFreeUp(const std::vector<Clutter>& clutter, const std::s
     form.start = 0.5;
     const auto openFiles = sources_.openFiles;
     const auto reason = sources_.reason;
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
     QPointer<FreeUpFlow> self(this);
-    host_->runBusy<std::shared_ptr<Checked>>(
+    host_->work<std::shared_ptr<Checked>>(
         modal, body, form,
         [clutter, openFiles, reason](const Say&) {
             auto checked = std::make_shared<Checked>();
@@ -124,9 +122,9 @@ void FreeUpFlow::confirmFreeUp(const std::vector<Clutter>& clutter, const std::s
             }
             return checked;
         },
-        [self, weakModal, weakBody, clutter, title](std::shared_ptr<Checked> checked) {
-            if (!self || !weakModal || !weakBody) return;
-            self->showFreeUp(clutter, title, std::move(checked), weakBody, weakModal);
+        [self, clutter, title](std::shared_ptr<Checked> checked, DialogBody* body, Modal* modal) {
+            if (!self || !modal) return;
+            self->showFreeUp(clutter, title, std::move(checked), body, modal);
         });
 }
 
@@ -138,15 +136,11 @@ void FreeUpFlow::showFreeUp(std::vector<Clutter> clutter, std::string title, std
         warning = Dialog::warning(FreeUp::keptWarning(split.kept), OT::accent(), u"lock.circle.fill"_s);
 
     if (split.movable.empty()) {
-        auto* close = Dialog::closeButton(L::t("Close", "أغلق"), true);
-        body->set({Dialog::heading(L::t("Nothing to move right now", "لا شيء لنقله الآن"),
-                                   L::t("Everything here is in use by a program.", "كل ما هنا يستخدمه برنامج."), 560,
-                                   u"lock"_s),
-                   warning, Dialog::buttons({close})});
-        QPointer<Modal> weak(modal);
-        host_->setPrimary(modal, [weak] {
-            if (weak) weak->closeModal();
-        });
+        host_->showResult(modal, body,
+                          {Dialog::heading(L::t("Nothing to move right now", "لا شيء لنقله الآن"),
+                                           L::t("Everything here is in use by a program.", "كل ما هنا يستخدمه برنامج."), 560,
+                                           u"lock"_s),
+                           warning, Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
         return;
     }
 
@@ -174,7 +168,6 @@ void FreeUpFlow::showFreeUp(std::vector<Clutter> clutter, std::string title, std
     totalsRow->addWidget(total, 0, Qt::AlignBaseline);
     totalsRow->addWidget(counted, 0, Qt::AlignBaseline);
 
-    auto* cancel = Dialog::closeButton(L::t("Cancel", "إلغاء"), false);
     auto* trash = button(L::t("Move to Trash", "انقل إلى سلة المهملات"), OTButton::Kind::primary, u"trash"_s);
     trash->setObjectName(u"freeup.move"_s);
     // Offered only where a vault destination exists (never in demo mode).
@@ -196,13 +189,14 @@ void FreeUpFlow::showFreeUp(std::vector<Clutter> clutter, std::string title, std
         if (weakVault) weakVault->setEnabled(weakList->tickedCount() > 0);
     };
 
-    std::vector<QWidget*> views{heading, list,
-                                Dialog::note(L::t("Checking each folder again first, so only rebuildable folders move. Anything a program is using right now stays where it is.",
-                                                  "يُفحص كل مجلد مجددًا أولًا، فلا يُنقل إلا ما يمكن بناؤه مجددًا. وكل ما يستخدمه برنامج الآن يبقى في مكانه."))};
-    if (warning) views.push_back(warning);
-    if (toVault) views.push_back(Dialog::buttons({cancel, toVault, trash}, totals));
-    else views.push_back(Dialog::buttons({cancel, trash}, totals));
-    body->set(views);
+    DialogHost::Confirm confirm;
+    confirm.views = {heading, list,
+                     Dialog::note(L::t("Checking each folder again first, so only rebuildable folders move. Anything a program is using right now stays where it is.",
+                                       "يُفحص كل مجلد مجددًا أولًا، فلا يُنقل إلا ما يمكن بناؤه مجددًا. وكل ما يستخدمه برنامج الآن يبقى في مكانه."))};
+    if (warning) confirm.views.push_back(warning);
+    if (toVault) confirm.others = {toVault};
+    confirm.primary = trash;
+    confirm.leading = totals;
 
     std::vector<std::string> busyPaths;
     for (const auto& u : checked->usage) busyPaths.push_back(u.path);
@@ -216,16 +210,13 @@ void FreeUpFlow::showFreeUp(std::vector<Clutter> clutter, std::string title, std
             if (weakList->ticked().count(c.url)) chosen.push_back(c);
         return chosen;
     };
-    auto move = [self, weakModal, weakBody, tickedRows, title, busyPaths] {
-        if (!self || !weakModal || !weakBody) return;
+    confirm.action = [self, tickedRows, title, busyPaths](DialogBody* body, Modal* modal) {
+        if (!self) return;
         auto chosen = tickedRows();
         if (chosen.empty()) return;
-        self->moveToTrash(chosen, title, busyPaths, weakBody, weakModal);
+        self->moveToTrash(chosen, title, busyPaths, body, modal);
     };
-    host_->setPrimary(modal, move);
-    connect(trash, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
+    host_->confirmIn(modal, body, std::move(confirm));
     vaultChoice_ = [self, weakModal, weakBody, tickedRows, title, busyPaths] {
         if (!self || !weakModal || !weakBody) return;
         auto chosen = tickedRows();
@@ -247,15 +238,13 @@ void FreeUpFlow::moveToTrash(std::vector<Clutter> chosen, std::string title, std
                                    560, u"trash"_s);
     form.start = 0.4;
     QPointer<FreeUpFlow> self(this);
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
     const std::size_t count = chosen.size();
-    host_->runBusy<Journal::Partial>(
+    host_->work<Journal::Partial>(
         modal, body, form,
         [chosen, title, busyPaths, trash = sources_.trash](const Say&) {
             return Cleaner::freeUpSome(*trash, chosen, title, busyPaths);
         },
-        [self, weakModal, weakBody, count](Journal::Partial moved) {
+        [self, count](Journal::Partial moved, DialogBody* body, Modal* modal) {
             if (!self) return;
             // Whatever moved is recorded: the window learns of it even when
             // the dialog has gone.
@@ -263,20 +252,13 @@ void FreeUpFlow::moveToTrash(std::vector<Clutter> chosen, std::string title, std
                 AppDefaults::noteFreed(*self->sources_.defaults, moved.batch.size(), moved.batch.id);
                 self->window_.trashed(moved.batch);
             }
-            if (weakModal && weakBody) self->showFreed(moved, count, weakBody, weakModal);
+            if (modal) self->showFreed(moved, count, body, modal);
         });
 }
 
 void FreeUpFlow::showFreed(const Journal::Partial& moved, std::size_t chosen, DialogBody* body, Modal* modal) {
-    QPointer<Modal> weak(modal);
-    auto closeIt = [weak] {
-        if (weak) weak->closeModal();
-    };
     if (moved.batch.entries.empty()) {
-        const std::string why = moved.error ? moved.error->message : std::string();
-        body->set({Dialog::heading(L::t("Nothing was moved", "لم يُنقل شيء"), why, 560, u"exclamationmark.triangle"_s),
-                   Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
-        host_->setPrimary(modal, closeIt);
+        host_->showFailure(modal, body, L::t("Nothing was moved", "لم يُنقل شيء"), moved.error ? moved.error->message : std::string());
         return;
     }
     const std::int64_t size = moved.batch.size();
@@ -300,8 +282,8 @@ void FreeUpFlow::showFreed(const Journal::Partial& moved, std::size_t chosen, Di
         if (self) self->window_.undo();
     });
     auto* done = Dialog::closeButton(L::t("Done", "تم"), true);
-    body->set({DialogHost::successMark(), DialogHost::centred(counter), DialogHost::centred(heading, 520), Dialog::buttons({undo, done})});
-    host_->setPrimary(modal, closeIt);
+    host_->showResult(modal, body,
+                      {DialogHost::successMark(), DialogHost::centred(counter), DialogHost::centred(heading, 520), Dialog::buttons({undo, done})});
 }
 
 // ---- Into the vault ----------------------------------------------------------------
@@ -333,17 +315,17 @@ void FreeUpFlow::runVaultMove(std::vector<Clutter> chosen, std::string title, st
 
     VaultDestination* vault = sources_.vault;
     const auto stop = window_.stop();
-    host_->runBusy<platform::Result<VaultMove::Outcome>>(
+    host_->work<platform::Result<VaultMove::Outcome>>(
         modal, body, vaultMovingForm(),
         [vault, chosen, title, busyPaths, stop, trash = sources_.trash, runner = sources_.processes](const Say& say) {
             return VaultMove::move(vault, chosen, title, busyPaths, *trash, *runner,
                                    [say](const std::string& text, double fraction) { say(text, fraction); }, stop);
         },
-        [self, weakModal, weakBody](platform::Result<VaultMove::Outcome> moved) {
+        [self](platform::Result<VaultMove::Outcome> moved, DialogBody* body, Modal* modal) {
             if (!self) return;
             // Stopped by the window closing: nothing moved and nothing is kept.
             if (moved.wasStopped()) {
-                if (weakModal) weakModal->closeModal();
+                if (modal) modal->closeModal();
                 return;
             }
             if (moved && moved->batch) {
@@ -351,9 +333,9 @@ void FreeUpFlow::runVaultMove(std::vector<Clutter> chosen, std::string title, st
                 self->window_.trashed(*moved->batch);
             }
             if (moved) self->window_.refreshUndo();
-            if (!weakModal || !weakBody) return;
-            if (!moved) self->showVaultFailed(moved.error().message, weakBody, weakModal);
-            else self->showVaultMoved(*moved, weakBody, weakModal);
+            if (!modal) return;
+            if (!moved) self->showVaultFailed(moved.error().message, body, modal);
+            else self->showVaultMoved(*moved, body, modal);
         });
 }
 
@@ -375,11 +357,7 @@ void FreeUpFlow::showVaultWaiting(DialogBody* body, Modal* modal) {
     row->addStretch(1);
     auto* cancel = Dialog::closeButton(L::t("Cancel", "إلغاء"), false);
     cancel->setObjectName(u"vault.cancel"_s);
-    body->set({heading, waiting, DialogHost::centred(cancel)});
-    QPointer<Modal> weak(modal);
-    host_->setPrimary(modal, [weak] {
-        if (weak) weak->closeModal();
-    });
+    host_->showResult(modal, body, {heading, waiting, DialogHost::centred(cancel)});
 }
 
 DialogHost::BusyForm FreeUpFlow::vaultMovingForm() const {
@@ -405,20 +383,13 @@ void FreeUpFlow::showVaultMoved(const VaultMove::Outcome& outcome, DialogBody* b
     auto* heading = Dialog::heading(
         L::format("Moved {size} to Vault", "نُقل {size} إلى Vault", {{"size", L::word(Bytes::text(outcome.bytes))}}),
         movedDetail(outcome.saved), 520, QString());
-    body->set({DialogHost::successMark(), DialogHost::centred(heading, 520), Dialog::buttons({undo, Dialog::closeButton(L::t("Done", "تم"), true)})});
-    QPointer<Modal> weak(modal);
-    host_->setPrimary(modal, [weak] {
-        if (weak) weak->closeModal();
-    });
+    host_->showResult(modal, body,
+                      {DialogHost::successMark(), DialogHost::centred(heading, 520),
+                       Dialog::buttons({undo, Dialog::closeButton(L::t("Done", "تم"), true)})});
 }
 
 void FreeUpFlow::showVaultFailed(const std::string& why, DialogBody* body, Modal* modal) {
-    body->set({Dialog::heading(L::t("Nothing was removed", "لم يُزل شيء"), why, 560, u"exclamationmark.triangle"_s),
-               Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
-    QPointer<Modal> weak(modal);
-    host_->setPrimary(modal, [weak] {
-        if (weak) weak->closeModal();
-    });
+    host_->showFailure(modal, body, L::t("Nothing was removed", "لم يُزل شيء"), why);
 }
 
 void FreeUpFlow::vaultConnected() {
@@ -435,17 +406,15 @@ void FreeUpFlow::confirmDeleteForGood(const std::vector<TrashItem>& items) {
     for (const auto& item : items) total += item.entry.size;
     auto* remove = new OTButton(qs(L::t("Delete for good", "احذف نهائيًا")), OTButton::Kind::danger);
     remove->setObjectName(u"delete.run"_s);
-    auto* body = new DialogBody;
-    body->set({Dialog::heading(ActionWords::deleteTitle(total), ActionWords::deleteDetail(items), 560, u"trash"_s),
-               Dialog::warning(L::t("This can't be undone. Undo won't bring these back.", "لا يمكن التراجع عن هذا. لن يعيدها التراجع."),
-                               OT::danger(), u"exclamationmark.triangle.fill"_s),
-               Dialog::buttons({Dialog::closeButton(L::t("Keep in the Trash", "أبقِ في سلة المهملات"), false), remove})});
-    Modal* modal = host_->present(body, 620);
     QPointer<FreeUpFlow> self(this);
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
-    host_->setPrimary(modal, [self, weakModal, weakBody, items] {
-        if (!self || !weakModal || !weakBody) return;
+    DialogHost::Confirm confirm;
+    confirm.views = {Dialog::heading(ActionWords::deleteTitle(total), ActionWords::deleteDetail(items), 560, u"trash"_s),
+                     Dialog::warning(L::t("This can't be undone. Undo won't bring these back.", "لا يمكن التراجع عن هذا. لن يعيدها التراجع."),
+                                     OT::danger(), u"exclamationmark.triangle.fill"_s)};
+    confirm.cancel = L::t("Keep in the Trash", "أبقِ في سلة المهملات");
+    confirm.primary = remove;
+    confirm.action = [self, items](DialogBody* body, Modal* modal) {
+        if (!self) return;
         std::vector<TrashBatch::Entry> entries;
         for (const auto& item : items) entries.push_back(item.entry);
         BusyForm form;
@@ -459,8 +428,8 @@ void FreeUpFlow::confirmDeleteForGood(const std::vector<TrashItem>& items) {
             std::size_t count = 0;
         };
         const double of = static_cast<double>(entries.size());
-        self->host_->runBusy<Deleted>(
-            weakModal, weakBody, form,
+        self->host_->work<Deleted>(
+            modal, body, form,
             [entries, of, trash = self->sources_.trash](const Say& say) {
                 Deleted out;
                 out.bytes = Journal::deleteForGood(entries, *trash, [&](int done) {
@@ -469,18 +438,16 @@ void FreeUpFlow::confirmDeleteForGood(const std::vector<TrashItem>& items) {
                 });
                 return out;
             },
-            [self, weakModal, n = entries.size()](Deleted deleted) {
+            [self, n = entries.size()](Deleted deleted, DialogBody*, Modal* modal) {
                 if (!self) return;
-                if (weakModal) weakModal->closeModal();
+                if (modal) modal->closeModal();
                 const std::string message = ActionWords::deletedToast(deleted.bytes, deleted.count, n - deleted.count);
                 if (deleted.count == 0) Toast::warn(message, self->window_.widget);
                 else Toast::show(message, "checkmark.circle.fill", self->window_.widget);
                 self->window_.trashEmptied();
             });
-    });
-    connect(remove, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
+    };
+    host_->confirm(std::move(confirm));
 }
 
 void FreeUpFlow::dockerPressed() {
@@ -488,19 +455,16 @@ void FreeUpFlow::dockerPressed() {
     const Docker::Leftovers before = *model_.docker();
     auto* clear = new OTButton(qs(ActionWords::dockerButton(before.total())), OTButton::Kind::primary);
     clear->setObjectName(u"docker.run"_s);
-    auto* body = new DialogBody;
-    body->set({Dialog::heading(L::t("Clear Docker's leftovers?", "أتمسح بقايا Docker؟"), ActionWords::dockerDetail(before.buildCache),
-                               560, u"shippingbox"_s),
-               Dialog::warning(L::t("Docker clears these itself, so they skip the Trash and can't be undone. Your containers and volumes, where Docker keeps data, aren't touched.",
-                                    "يمسح Docker هذه بنفسه، فلا تمر بسلة المهملات ولا يمكن التراجع عنها. حاوياتك ومجلدات بياناتها التي يحفظ فيها Docker البيانات لا تُمس."),
-                               OT::accent(), u"info.circle.fill"_s),
-               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), clear})});
-    Modal* modal = host_->present(body, 620);
     QPointer<FreeUpFlow> self(this);
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
-    host_->setPrimary(modal, [self, weakModal, weakBody, before] {
-        if (!self || !weakModal || !weakBody) return;
+    DialogHost::Confirm confirm;
+    confirm.views = {Dialog::heading(L::t("Clear Docker's leftovers?", "أتمسح بقايا Docker؟"), ActionWords::dockerDetail(before.buildCache),
+                                     560, u"shippingbox"_s),
+                     Dialog::warning(L::t("Docker clears these itself, so they skip the Trash and can't be undone. Your containers and volumes, where Docker keeps data, aren't touched.",
+                                          "يمسح Docker هذه بنفسه، فلا تمر بسلة المهملات ولا يمكن التراجع عنها. حاوياتك ومجلدات بياناتها التي يحفظ فيها Docker البيانات لا تُمس."),
+                                     OT::accent(), u"info.circle.fill"_s)};
+    confirm.primary = clear;
+    confirm.action = [self, before](DialogBody* body, Modal* modal) {
+        if (!self) return;
         BusyForm form;
         form.heading = Dialog::heading(L::t("Clearing Docker's leftovers", "جارٍ مسح بقايا Docker"),
                                        L::t("Docker is doing this itself. It can take a minute.", "يقوم Docker بهذا بنفسه. قد يستغرق دقيقة."),
@@ -510,17 +474,17 @@ void FreeUpFlow::dockerPressed() {
             bool cleared = false;
             std::optional<Docker::Leftovers> after;
         };
-        self->host_->runBusy<Cleared>(
-            weakModal, weakBody, form,
+        self->host_->work<Cleared>(
+            modal, body, form,
             [clear = self->sources_.clearDocker, leftovers = self->sources_.docker](const Say&) {
                 Cleared out;
                 out.cleared = clear();
                 out.after = leftovers({});
                 return out;
             },
-            [self, weakModal, before](Cleared outcome) {
+            [self, before](Cleared outcome, DialogBody*, Modal* modal) {
                 if (!self) return;
-                if (weakModal) weakModal->closeModal();
+                if (modal) modal->closeModal();
                 if (outcome.cleared) {
                     const std::int64_t freed = ActionWords::dockerFreedBytes(
                         before.total(), outcome.after ? std::optional<std::int64_t>(outcome.after->total()) : std::nullopt);
@@ -532,8 +496,6 @@ void FreeUpFlow::dockerPressed() {
                 }
                 self->model_.setDocker(outcome.after);
             });
-    });
-    connect(clear, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
+    };
+    host_->confirm(std::move(confirm));
 }

@@ -11,8 +11,8 @@
 #include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/dialogs/Modal.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 
 #include <QHBoxLayout>
 
@@ -68,26 +68,22 @@ void GitHubFlow::showChosen(const std::vector<GitHub::Repo>& repositories, int n
     std::vector<std::string> names;
     for (const auto& r : repositories) names.push_back(r.name);
     auto* tags = new TagFlow(names, 540, true);
-    std::vector<QWidget*> buttons;
-    if (notHere == 0) {
-        buttons.push_back(Dialog::closeButton(L::t("Done", "تم"), true));
-    } else {
-        buttons.push_back(Dialog::closeButton(L::t("Done", "تم"), false));
-        auto* show = new OTButton(qs(L::t("Show them", "اعرضها")), OTButton::Kind::primary);
-        QPointer<GitHubFlow> self(this);
-        connect(show, &OTButton::clicked, this, [self] {
-            if (self) self->host_->pressPrimary();
-        });
-        buttons.push_back(show);
-    }
-    body->set({badgeHolder,
-               Dialog::heading(GitHubList::chosenTitle(repositories.size()), GitHubList::chosenDetail(notHere), 560, QString()),
-               tags, Dialog::buttons(buttons)});
-    Modal* modal = host_->present(body, 500);
-    QPointer<Modal> m(modal);
     QPointer<GitHubFlow> self(this);
-    host_->setPrimary(modal, [m, self] {
-        if (m) m->closeModal();
+    DialogHost::Confirm confirm;
+    confirm.views = {badgeHolder,
+                     Dialog::heading(GitHubList::chosenTitle(repositories.size()), GitHubList::chosenDetail(notHere), 560, QString()),
+                     tags};
+    confirm.cancels = false;
+    if (notHere == 0) {
+        confirm.others = {Dialog::closeButton(L::t("Done", "تم"), true)};
+    } else {
+        confirm.others = {Dialog::closeButton(L::t("Done", "تم"), false)};
+        confirm.primary = new OTButton(qs(L::t("Show them", "اعرضها")), OTButton::Kind::primary);
+    }
+    confirm.width = 500;
+    confirm.action = [self](DialogBody*, Modal* modal) {
+        modal->closeModal();
         if (self) self->window_.showPlace(Sidebar::Section::github);
-    });
+    };
+    host_->confirm(std::move(confirm));
 }

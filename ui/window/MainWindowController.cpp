@@ -23,7 +23,7 @@
 #include "ui/views/TopBar.h"
 #include "ui/kit/Background.h"
 #include "ui/window/NaturalOrder.h"
-#include "ui/window/state/Measuring.h"
+#include "ui/model/Measuring.h"
 #include "sync/AppSync.h"
 
 #include <QByteArray>

@@ -28,11 +28,11 @@
 #include "ui/views/rules/SidebarRules.h"
 #include "ui/window/ScanRunner.h"
 #include "ui/window/state/GitHubList.h"
-#include "ui/window/state/ProjectList.h"
-#include "ui/window/state/ScanCycle.h"
+#include "ui/model/ProjectList.h"
+#include "ui/model/ScanCycle.h"
 #include "ui/window/state/Summary.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 
 #include <QObject>
 #include <QPointer>

@@ -9,8 +9,8 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/Background.h"
 #include "ui/views/Tips.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 
 #include "git/OstrelGit.h"
 #include "language/L.h"

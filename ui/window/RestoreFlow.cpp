@@ -1,7 +1,7 @@
 #include "ui/window/RestoreFlow.h"
 
 #include "ui/dialogs/DialogHost.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowSources.h"
 #include "language/L.h"
 #include "sync/AppSync.h"
 #include "ui/dialogs/Dialog.h"
@@ -64,7 +64,6 @@ void RestoreFlow::offerIfNew() {
 }
 
 void RestoreFlow::show(std::map<std::string, SyncBody> all, ZoruSync::RestoreSummary summary) {
-    auto* body = new DialogBody;
     std::vector<QWidget*> views{Dialog::heading(
         summary.question(),
         L::t("From your Ostrel account, through your Vault. What's already on this computer stays, merged with the rest.",
@@ -85,27 +84,26 @@ void RestoreFlow::show(std::map<std::string, SyncBody> all, ZoruSync::RestoreSum
     later->setObjectName(u"restore.later"_s);
     auto* restore = new OTButton(qs(L::t("Restore", "استعد")), OTButton::Kind::primary);
     restore->setObjectName(u"restore.restore"_s);
-    views.push_back(Dialog::buttons({later, restore}));
-    body->set(views);
-    Modal* modal = host_->present(body, 620);
-
     QPointer<RestoreFlow> self(this);
+    DialogHost::Confirm confirm;
+    confirm.views = std::move(views);
+    confirm.cancels = false;
+    confirm.others = {later};
+    confirm.primary = restore;
+    confirm.action = [self, all = std::move(all)](DialogBody* body, Modal* modal) {
+        if (self) self->restorePressed(all, body, modal);
+    };
+    Modal* modal = host_->confirm(std::move(confirm));
+
     QPointer<Modal> weakModal(modal);
     connect(later, &OTButton::clicked, this, [self] {
         if (self) self->laterPressed();
-    });
-    connect(restore, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
     });
     ZoruSync::AppSync* sync = sources_.sync;
     later_ = [self, weakModal, sync] {
         if (self && self->sources_.sync == sync && sync) sync->setOfferedRestore();
         if (weakModal) weakModal->closeModal();
     };
-    QPointer<DialogBody> weakBody(body);
-    host_->setPrimary(modal, [self, weakModal, weakBody, all = std::move(all)] {
-        if (self && weakModal && weakBody) self->restorePressed(all, weakBody, weakModal);
-    });
 }
 
 void RestoreFlow::laterPressed() {
@@ -125,18 +123,22 @@ void RestoreFlow::restorePressed(const std::map<std::string, SyncBody>& all, Dia
         later->setObjectName(u"restore.later"_s);
         auto* again = new OTButton(qs(L::t("Try Again", "أعد المحاولة")), OTButton::Kind::primary);
         again->setObjectName(u"restore.again"_s);
-        body->set({Dialog::heading(L::t("Couldn't restore", "تعذّرت الاستعادة"),
-                                   L::format("{reason} Nothing here was lost; try again when Vault is reachable.",
-                                             "{reason} لم يضع شيء هنا؛ أعد المحاولة حين يمكن الوصول إلى Vault.",
-                                             {{"reason", L::word(restored.error().message)}}),
-                                   560, u"exclamationmark.triangle"_s),
-                   Dialog::buttons({later, again})});
         QPointer<RestoreFlow> self(this);
+        DialogHost::Confirm confirm;
+        confirm.views = {Dialog::heading(L::t("Couldn't restore", "تعذّرت الاستعادة"),
+                                         L::format("{reason} Nothing here was lost; try again when Vault is reachable.",
+                                                   "{reason} لم يضع شيء هنا؛ أعد المحاولة حين يمكن الوصول إلى Vault.",
+                                                   {{"reason", L::word(restored.error().message)}}),
+                                         560, u"exclamationmark.triangle"_s)};
+        confirm.cancels = false;
+        confirm.others = {later};
+        confirm.primary = again;
+        confirm.action = [self, all](DialogBody* body, Modal* modal) {
+            if (self) self->restorePressed(all, body, modal);
+        };
+        host_->confirmIn(modal, body, std::move(confirm));
         connect(later, &OTButton::clicked, this, [self] {
             if (self) self->laterPressed();
-        });
-        connect(again, &OTButton::clicked, this, [self] {
-            if (self) self->host_->pressPrimary();
         });
         return;
     }

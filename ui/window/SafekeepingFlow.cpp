@@ -21,8 +21,8 @@
 #include "ui/views/ProjectRow.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 
 #include <QLabel>
 
@@ -75,12 +75,34 @@ void SafekeepingFlow::archiveProject(const std::string& projectPath) {
 
     form->archive = new OTButton(qs(L::t("Archive", "أرشف")), OTButton::Kind::primary);
     form->archive->setObjectName(u"archive.run"_s);
-    auto* body = new DialogBody;
-    body->set({Dialog::heading(ActionWords::archiveTitle(project.name()), ActionWords::archiveDetail(project.clutterSize()), 560,
-                               u"archivebox"_s),
-               UI::column(controls, 8, UI::Across::wrappedLabels),
-               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), form->archive})});
-    Modal* modal = host_->present(body, 560);
+    QPointer<SafekeepingFlow> self(this);
+    DialogHost::Confirm confirm;
+    confirm.views = {Dialog::heading(ActionWords::archiveTitle(project.name()), ActionWords::archiveDetail(project.clutterSize()),
+                                     560, u"archivebox"_s),
+                     UI::column(controls, 8, UI::Across::wrappedLabels)};
+    confirm.primary = form->archive;
+    confirm.width = 560;
+    confirm.action = [self, form, project](DialogBody* body, Modal* modal) {
+        if (!self) return;
+        const auto place = form->picker->chosen();
+        if (!place) return;
+        Archiver::Options options;
+        options.includeSecrets = form->secrets->isChecked();
+        if (form->trash->isChecked() && form->trash->isEnabled()) options.trashOriginal = self->sources_.trash;
+        const std::size_t secrets = form->found ? form->found->size() : 0;
+        if (options.trashOriginal && !options.includeSecrets && secrets > 0 && !form->acknowledged) {
+            // Left out of the zip and the original in the Trash: the Trash
+            // would hold the secrets' only copy. Say so and ask once more.
+            form->acknowledged = true;
+            if (auto* label = form->secretsWarning->findChild<QLabel*>()) label->setText(qs(ActionWords::secretsOnlyInTrash(secrets)));
+            form->secretsWarning->show();
+            form->archive->setTitle(qs(L::t("Archive anyway", "أرشف على أي حال")));
+            return;
+        }
+        self->runArchive(project, *place, options, body, modal);
+    };
+    Modal* modal = host_->confirm(std::move(confirm));
+    auto* body = modal->findChild<DialogBody*>();
 
     // A change of either box asks again before secrets end up in the Trash.
     auto reset = [form] {
@@ -101,33 +123,6 @@ void SafekeepingFlow::archiveProject(const std::string& projectPath) {
             weakSecrets->setText(qs(ActionWords::secretsTitle(secrets)));
             if (secrets.empty()) weakSecrets->setEnabled(false);
         });
-
-    QPointer<SafekeepingFlow> self(this);
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
-    auto run = [self, weakModal, weakBody, form, project] {
-        if (!self || !weakModal || !weakBody) return;
-        const auto place = form->picker->chosen();
-        if (!place) return;
-        Archiver::Options options;
-        options.includeSecrets = form->secrets->isChecked();
-        if (form->trash->isChecked() && form->trash->isEnabled()) options.trashOriginal = self->sources_.trash;
-        const std::size_t secrets = form->found ? form->found->size() : 0;
-        if (options.trashOriginal && !options.includeSecrets && secrets > 0 && !form->acknowledged) {
-            // Left out of the zip and the original in the Trash: the Trash
-            // would hold the secrets' only copy. Say so and ask once more.
-            form->acknowledged = true;
-            if (auto* label = form->secretsWarning->findChild<QLabel*>()) label->setText(qs(ActionWords::secretsOnlyInTrash(secrets)));
-            form->secretsWarning->show();
-            form->archive->setTitle(qs(L::t("Archive anyway", "أرشف على أي حال")));
-            return;
-        }
-        self->runArchive(project, *place, options, weakBody, weakModal);
-    };
-    host_->setPrimary(modal, run);
-    connect(form->archive, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
 }
 
 void SafekeepingFlow::runArchive(const Project& project, const Destination& place, const Archiver::Options& options,
@@ -140,21 +135,19 @@ void SafekeepingFlow::runArchive(const Project& project, const Destination& plac
     form.status = L::t("Starting", "جارٍ البدء");
     form.bar = L::format("Archiving {name}", "جارٍ أرشفة {name}", {{"name", L::name(project.name())}});
     QPointer<SafekeepingFlow> self(this);
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
     Archiver::Options stoppable = options;
     stoppable.stop = window_.stop();
-    host_->runBusy<platform::Result<Archiver::Outcome>>(
+    host_->work<platform::Result<Archiver::Outcome>>(
         modal, body, form,
         [project, place, stoppable, runner = sources_.processes](const Say& say) {
             return Archiver::archive(project, place, *runner, stoppable,
                                      [say](const std::string& text, double fraction) { say(text, fraction); });
         },
-        [self, weakModal, weakBody, place](platform::Result<Archiver::Outcome> archived) {
+        [self, place](platform::Result<Archiver::Outcome> archived, DialogBody* body, Modal* modal) {
             if (!self) return;
             // Stopped by the window closing: nothing was kept, nothing to say.
             if (archived && archived->stopped) {
-                if (weakModal) weakModal->closeModal();
+                if (modal) modal->closeModal();
                 return;
             }
             if (archived && archived->trashed) self->window_.trashed(*archived->trashed);
@@ -162,23 +155,16 @@ void SafekeepingFlow::runArchive(const Project& project, const Destination& plac
                 self->window_.refreshUndo();
                 self->lastSaved_ = archived->zip;
             }
-            if (!weakModal || !weakBody) return;
-            QPointer<Modal> m(weakModal);
-            auto closeIt = [m] {
-                if (m) m->closeModal();
-            };
+            if (!modal) return;
             if (!archived) {
-                weakBody->set({Dialog::heading(L::t("Not archived", "لم يُؤرشف"), archived.error().message, 560,
-                                               u"exclamationmark.triangle"_s),
-                               Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
-                self->host_->setPrimary(weakModal, closeIt);
+                self->host_->showFailure(modal, body, L::t("Not archived", "لم يُؤرشف"), archived.error().message);
                 return;
             }
             const auto& r = *archived;
             const std::string detail =
                 ActionWords::archivedDetail(r.checkedCount, place.name, platform::files::lastComponent(r.zip), r.zipSize,
                                       r.leftOutClutter, r.leftOutSecrets.size(), r.trashed.has_value());
-            self->showSaved(L::t("Archived and checked", "أُرشف وفُحص"), detail, weakBody, weakModal);
+            self->showSaved(L::t("Archived and checked", "أُرشف وفُحص"), detail, body, modal);
         });
 }
 
@@ -188,12 +174,9 @@ void SafekeepingFlow::showSaved(const std::string& title, const std::string& det
     connect(show, &OTButton::clicked, this, [self] {
         if (self) self->revealLastArchive();
     });
-    body->set({DialogHost::successMark(), Dialog::heading(title, detail, 560, QString()),
-               Dialog::buttons({show, Dialog::closeButton(L::t("Done", "تم"), true)})});
-    QPointer<Modal> m(modal);
-    host_->setPrimary(modal, [m] {
-        if (m) m->closeModal();
-    });
+    host_->showResult(modal, body,
+                      {DialogHost::successMark(), Dialog::heading(title, detail, 560, QString()),
+                       Dialog::buttons({show, Dialog::closeButton(L::t("Done", "تم"), true)})});
 }
 
 void SafekeepingFlow::revealLastArchive() {
@@ -262,25 +245,21 @@ void SafekeepingFlow::openBackUp(const std::vector<Project>& projects) {
     }
     auto* run = new OTButton(qs(L::t("Back up", "انسخ احتياطيًا")), OTButton::Kind::primary);
     run->setObjectName(u"backup.run"_s);
-    auto* body = new DialogBody;
-    body->set({Dialog::heading(L::t("Back up Git history", "انسخ سجل Git احتياطيًا"), ActionWords::backUpDetail(projects.size()),
-                               560, u"clock.arrow.circlepath"_s),
-               picker, Dialog::itemList(items, 5),
-               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});
-    Modal* modal = host_->present(body, 560);
     QPointer<SafekeepingFlow> self(this);
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
     QPointer<DestinationPicker> weakPicker(picker);
-    host_->setPrimary(modal, [self, weakModal, weakBody, weakPicker, projects] {
-        if (!self || !weakModal || !weakBody || !weakPicker) return;
+    DialogHost::Confirm confirm;
+    confirm.views = {Dialog::heading(L::t("Back up Git history", "انسخ سجل Git احتياطيًا"), ActionWords::backUpDetail(projects.size()),
+                                     560, u"clock.arrow.circlepath"_s),
+                     picker, Dialog::itemList(items, 5)};
+    confirm.primary = run;
+    confirm.width = 560;
+    confirm.action = [self, weakPicker, projects](DialogBody* body, Modal* modal) {
+        if (!self || !weakPicker) return;
         const auto place = weakPicker->chosen();
         if (!place) return;
-        self->runBackUp(projects, *place, weakBody, weakModal);
-    });
-    connect(run, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
+        self->runBackUp(projects, *place, body, modal);
+    };
+    host_->confirm(std::move(confirm));
 }
 
 void SafekeepingFlow::runBackUp(std::vector<Project> projects, const Destination& place, DialogBody* body, Modal* modal) {
@@ -292,36 +271,28 @@ void SafekeepingFlow::runBackUp(std::vector<Project> projects, const Destination
     form.status = L::t("Starting", "جارٍ البدء");
     form.bar = ActionWords::backUpBar(projects.size());
     QPointer<SafekeepingFlow> self(this);
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
     const std::stop_token stop = window_.stop();
-    host_->runBusy<platform::Result<GitBackup::Outcome>>(
+    host_->work<platform::Result<GitBackup::Outcome>>(
         modal, body, form,
         [projects, place, stop](const Say& say) {
             return GitBackup::backUp(
                 projects, place, platform::Clock::now(),
                 [say](const std::string& text, double fraction) { say(text, fraction); }, stop);
         },
-        [self, weakModal, weakBody, place](platform::Result<GitBackup::Outcome> saved) {
+        [self, place](platform::Result<GitBackup::Outcome> saved, DialogBody* body, Modal* modal) {
             if (!self) return;
             // Stopped by the window closing: nothing was kept, nothing to say.
             if (saved && saved->stopped) {
-                if (weakModal) weakModal->closeModal();
+                if (modal) modal->closeModal();
                 return;
             }
             if (saved) self->lastSaved_ = saved->folder;
-            if (!weakModal || !weakBody) return;
+            if (!modal) return;
             if (!saved) {
-                weakBody->set({Dialog::heading(L::t("Not backed up", "لم يُنسخ احتياطيًا"), saved.error().message, 560,
-                                               u"exclamationmark.triangle"_s),
-                               Dialog::buttons({Dialog::closeButton(L::t("Close", "أغلق"), true)})});
-                QPointer<Modal> m(weakModal);
-                self->host_->setPrimary(weakModal, [m] {
-                    if (m) m->closeModal();
-                });
+                self->host_->showFailure(modal, body, L::t("Not backed up", "لم يُنسخ احتياطيًا"), saved.error().message);
                 return;
             }
             self->showSaved(L::t("History backed up", "نُسخ السجل احتياطيًا"), ActionWords::backedUpDetail(*saved, place.name),
-                            weakBody, weakModal);
+                            body, modal);
         });
 }

@@ -15,9 +15,9 @@
 #include "ui/views/TopBar.h"
 #include "ui/window/NaturalOrder.h"
 #include "ui/window/ScanPage.h"
-#include "ui/window/state/Measuring.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/Measuring.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 
 #include <QPointer>
 #include <QTimer>

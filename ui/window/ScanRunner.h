@@ -12,8 +12,8 @@
 
 #include "projects/Scan.h"
 #include "ui/dialogs/FlowWindow.h"
-#include "ui/window/state/ProjectList.h"
-#include "ui/window/state/ScanCycle.h"
+#include "ui/model/ProjectList.h"
+#include "ui/model/ScanCycle.h"
 
 #include <QObject>
 

@@ -4,8 +4,8 @@
 #include "platform/Places.h"
 #include "ui/kit/Background.h"
 #include "ui/views/Storage.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 
 StorageLoader::StorageLoader(const WindowModel& model, const WindowSources& sources, FlowWindow window, StorageView& view)
     : model_(model), sources_(sources), window_(std::move(window)), view_(view) {}

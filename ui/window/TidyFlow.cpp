@@ -11,8 +11,8 @@
 #include "ui/views/Theme.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/dialogs/rules/ActionWords.h"
-#include "ui/window/state/WindowModel.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowModel.h"
+#include "ui/model/WindowSources.h"
 
 #include <QPointer>
 
@@ -89,27 +89,25 @@ void TidyFlow::confirmDoAll(const std::string& projectPath, const std::vector<Pl
             : Dialog::warning(ActionWords::tidyWarning(notInDoAll), OT::warn(), u"exclamationmark.shield.fill"_s);
     auto* run = new OTButton(qs(ActionWords::doAllButton(steps.size())), OTButton::Kind::primary);
     run->setObjectName(u"tidy.run"_s);
-    auto* body = new DialogBody;
-    body->set({Dialog::heading(ActionWords::tidyTitle(project.name()),
-                               L::t("These steps run in order. Work that's only on this computer is saved online first, so nothing after it can lose anything.",
-                                    "تُنفَّذ هذه الخطوات بالترتيب. يُحفظ العمل الموجود على هذا الحاسوب فقط على الإنترنت أولًا، فلا تُفقد الخطوات التالية شيئًا."),
-                               560, u"checklist"_s),
-               Dialog::itemList(items, 8), safety,
-               Dialog::buttons({Dialog::closeButton(L::t("Cancel", "إلغاء"), false), run})});
-    Modal* modal = host_->present(body, 600);
     QPointer<TidyFlow> self(this);
-    QPointer<Modal> weakModal(modal);
-    QPointer<DialogBody> weakBody(body);
-    host_->setPrimary(modal, [self, weakModal, weakBody, steps, project] {
-        if (!self || !weakModal || !weakBody) return;
+    DialogHost::Confirm confirm;
+    confirm.views = {Dialog::heading(ActionWords::tidyTitle(project.name()),
+                                     L::t("These steps run in order. Work that's only on this computer is saved online first, so nothing after it can lose anything.",
+                                          "تُنفَّذ هذه الخطوات بالترتيب. يُحفظ العمل الموجود على هذا الحاسوب فقط على الإنترنت أولًا، فلا تُفقد الخطوات التالية شيئًا."),
+                                     560, u"checklist"_s),
+                     Dialog::itemList(items, 8), safety};
+    confirm.primary = run;
+    confirm.width = 600;
+    confirm.action = [self, steps, project](DialogBody* body, Modal* modal) {
+        if (!self) return;
         BusyForm form;
         form.heading = Dialog::heading(L::format("Tidying {name}", "جارٍ ترتيب {name}", {{"name", L::name(project.name())}}), L::t("One step at a time.", "خطوة بخطوة."),
                                        560, u"checklist"_s);
         form.known = true;
         form.status = L::t("Starting", "جارٍ البدء");
         form.bar = L::format("Tidying {name}", "جارٍ ترتيب {name}", {{"name", L::name(project.name())}});
-        self->host_->runBusy<Tidied>(
-            weakModal, weakBody, form,
+        self->host_->work<Tidied>(
+            modal, body, form,
             [steps, project, openFiles = self->sources_.openFiles, trash = self->sources_.trash](const Say& say) {
                 Tidied out;
                 const double n = static_cast<double>(steps.size());
@@ -120,7 +118,7 @@ void TidyFlow::confirmDoAll(const std::string& projectPath, const std::vector<Pl
                 }
                 return out;
             },
-            [self, weakModal, weakBody, project](Tidied tidied) {
+            [self, project](Tidied tidied, DialogBody* body, Modal* modal) {
                 if (!self) return;
                 for (const auto& batch : tidied.batches) {
                     AppDefaults::noteFreed(*self->sources_.defaults, batch.size(), batch.id);
@@ -128,7 +126,7 @@ void TidyFlow::confirmDoAll(const std::string& projectPath, const std::vector<Pl
                 }
                 self->window_.refreshUndo();
                 self->window_.reread({project.url}, true);
-                if (!weakModal || !weakBody) return;
+                if (!modal) return;
                 std::vector<QWidget*> buttons;
                 if (!tidied.batches.empty()) {
                     auto* undo = new OTButton(qs(L::t("Undo Trash", "تراجع عن النقل")), OTButton::Kind::secondary);
@@ -141,20 +139,14 @@ void TidyFlow::confirmDoAll(const std::string& projectPath, const std::vector<Pl
                 std::string detail;
                 for (const auto& line : tidied.lines) detail += (detail.empty() ? "" : " ") + line;
                 const std::string title = L::isArabic() ? project.name() + " مرتّب" : project.name() + " is tidy";
-                weakBody->set({DialogHost::successMark(), Dialog::heading(title, detail, 560, QString()), Dialog::buttons(buttons)});
-                QPointer<Modal> m(weakModal);
-                self->host_->setPrimary(weakModal, [m] {
-                    if (m) m->closeModal();
-                });
+                self->host_->showResult(modal, body,
+                                        {DialogHost::successMark(), Dialog::heading(title, detail, 560, QString()), Dialog::buttons(buttons)});
             });
-    });
-    connect(run, &OTButton::clicked, this, [self] {
-        if (self) self->host_->pressPrimary();
-    });
+    };
+    host_->confirm(std::move(confirm));
 }
 
 void TidyFlow::whySafe() {
-    auto* body = new DialogBody;
     const std::vector<Dialog::Item> rows{
         {L::t("The live site", "الموقع المنشور"), L::t("Never sent online by these steps", "لا تنشر هذه الخطوات شيئًا إليه"),
          L::t("Never touched", "لا يُمس")},
@@ -165,14 +157,10 @@ void TidyFlow::whySafe() {
         {L::t("Files not in Git", "الملفات خارج Git"), L::t("Notes, screenshots and the like", "الملاحظات ولقطات الشاشة وما شابه"),
          L::t("Left alone", "تبقى كما هي")},
     };
-    body->set({Dialog::heading(L::t("Why it's safe", "لماذا هذا آمن"),
+    host_->inform({Dialog::heading(L::t("Why it's safe", "لماذا هذا آمن"),
                                L::t("Ostrel Zoru only does what can't lose your work, in an order that keeps it that way.",
                                     "لا يفعل Ostrel Zoru إلا ما لا يُضيّع عملك، وبترتيب يُبقيه كذلك."),
                                560, QStringLiteral("checkmark.shield")),
-               Dialog::itemList(rows, 4), Dialog::buttons({Dialog::closeButton(L::t("Got it", "فهمت"), true)})});
-    Modal* modal = host_->present(body, 560);
-    QPointer<Modal> weakModal(modal);
-    host_->setPrimary(modal, [weakModal] {
-        if (weakModal) weakModal->closeModal();
-    });
+                   Dialog::itemList(rows, 4), Dialog::buttons({Dialog::closeButton(L::t("Got it", "فهمت"), true)})},
+                  560);
 }

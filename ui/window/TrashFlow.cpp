@@ -12,7 +12,7 @@
 #include "ui/views/TopBar.h"
 #include "ui/kit/Background.h"
 #include "ui/dialogs/rules/ActionWords.h"
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowSources.h"
 
 #include <QToolButton>
 

@@ -5,6 +5,7 @@
 #include "ActionFixture.h"
 
 #include "ui/detail/DetailPanel.h"
+#include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
 #include "ui/views/RowList.h"
 #include "ui/views/Theme.h"
@@ -110,6 +111,63 @@ TEST_F(Keys, ReturnPressesTheDialogsDefaultButtonAndEscapeCancels) {
     QApplication::processEvents();
     press(main, Qt::Key_Enter);
     EXPECT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; })) << titleOf(main);
+}
+
+// The key as the desktop delivers it when the view that had the focus went:
+// to whatever holds the window's focus now, else to the window itself.
+void pressWherever(MainWindowController& main, Qt::Key key) {
+    if (!main.window()->isActiveWindow()) {
+        main.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.window()));
+    }
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : main.window(), key);
+    QApplication::processEvents();
+}
+
+// "Show all" rebuilds the list, and the button that had the focus goes with
+// it: the focus used to pass to a view under the overlay, and neither key
+// answered until a click inside the dialog.
+TEST_F(Keys, AfterShowAllReturnAndEscapeStillAnswer) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        std::string title;  // the dialog's title after the key; "" when it closed
+    };
+    for (const Case& c : {Case{"Escape", Qt::Key_Escape, ""}, Case{"Return", Qt::Key_Return, "Freed and in the Trash"}}) {
+        SCOPED_TRACE(c.name);
+        MainWindowController main(sources(false));
+        main.showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.window()));
+        scan(main);
+        main.freeUp().freeAll();
+        ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+        QApplication::processEvents();
+        OTButton* showAll = nullptr;
+        for (auto* b : main.dialogs().modal()->findChildren<OTButton*>())
+            if (b->text() == u"Show all"_s) showAll = b;
+        ASSERT_NE(showAll, nullptr);
+        // The window in front with the dialog holding its focus, as a user has it.
+        main.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.window()));
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && (f == main.dialogs().modal() || main.dialogs().modal()->isAncestorOf(f));
+        }, 3000));
+        QTest::mouseClick(showAll, Qt::LeftButton);
+        QTest::qWait(50);
+        ASSERT_EQ(main.dialogs().modal()->findChild<FreeUpList*>()->model().shownCount(),
+                  main.dialogs().modal()->findChild<FreeUpList*>()->model().items().size());
+        pressWherever(main, c.key);
+        if (c.title.empty()) {
+            EXPECT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }, 3000)) << titleOf(main);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return titleOf(main) == c.title; }, 20'000)) << titleOf(main);
+            // The result answers Return too: Done closes it.
+            pressWherever(main, Qt::Key_Return);
+            EXPECT_TRUE(waitFor([&] { return main.dialogs().modal() == nullptr; }, 3000)) << titleOf(main);
+        }
+    }
 }
 
 TEST_F(Keys, ReturnLeavesADestructiveOrDisabledButtonAlone) {

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 
 #include <optional>
 
@@ -147,6 +148,38 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     // Saved from the Save dialog: History does not come back.
     settle(static_cast<int>(VersionsFlow::historyReturn * 1000) + 400);
     EXPECT_FALSE(dialogSays("History of site")) << dialogText();
+}
+
+// Return in the note is one press: the field's own answer and the dialog's
+// Return used to press the primary action each, two saves started and the
+// second, refused, turned the result into "Nothing was changed".
+TEST_F(VersionsScreens, ReturnInTheNoteSavesOnce) {
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        L::ScopedLanguageForTesting language(arabic);
+        const std::string name = arabic ? "site-ar" : "site";
+        const Project p = kept(name, "a.txt", {"one\n"});
+        temp.write(name + "/a.txt", "two\n");
+        runner->clear();
+        main->versions().saveVersion(p);
+        auto* note = dialogButton<OTField>(u"versions.note"_s);
+        ASSERT_NE(note, nullptr) << dialogText();
+        note->setText(u"by return"_s);
+        QTest::keyClick(note, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
+        settle(300);
+        std::size_t saves = 0;
+        for (const auto& request : runner->requests())
+            if (!request.arguments.empty() && request.arguments.front() == "save") ++saves;
+        EXPECT_EQ(saves, 1u);
+        EXPECT_TRUE(dialogSays(arabic ? "حُفظت النسخة " : "Saved version ")) << dialogText();
+        EXPECT_FALSE(dialogSays(arabic ? "لم يتغيّر شيء" : "Nothing was changed")) << dialogText();
+        auto history = tool.history(p.url);
+        ASSERT_TRUE(history);
+        EXPECT_EQ("by return", history->front().message);
+        main->dialogs().closeShown();
+        ASSERT_TRUE(waitFor([&] { return main->dialogs().modal() == nullptr; }));
+    }
 }
 
 // In Arabic a middle dot beside an Arabic-Indic digit reads as its zero

@@ -3,7 +3,7 @@
 #include "language/L.h"
 #include "projects/Advice.h"
 #include "projects/Bytes.h"
-#include "ui/window/state/ProjectList.h"
+#include "ui/model/ProjectList.h"
 
 #include <algorithm>
 #include <tuple>

@@ -45,7 +45,7 @@
 #include "ui/views/TopBar.h"
 #include "ui/views/Treemap.h"
 #include "ui/dialogs/DialogBody.h"
-#include "ui/window/state/ProjectList.h"
+#include "ui/model/ProjectList.h"
 
 #include <gtest/gtest.h>
 

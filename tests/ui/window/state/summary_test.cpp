@@ -2,7 +2,7 @@
 
 #include "language/L.h"
 #include "testing/Records.h"
-#include "ui/window/state/ProjectList.h"
+#include "ui/model/ProjectList.h"
 
 #include <gtest/gtest.h>
 

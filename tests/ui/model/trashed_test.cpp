@@ -1,6 +1,6 @@
 // The window's state after a batch went to the Trash.
 
-#include "ui/window/state/Trashed.h"
+#include "ui/model/Trashed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ui/window/state/ScanCycle.h"
+#include "ui/model/ScanCycle.h"
 
 #include "language/L.h"
 #include "platform/Files.h"
-#include "ui/window/state/ProjectList.h"
+#include "ui/model/ProjectList.h"
 
 #include <algorithm>
 #include <set>

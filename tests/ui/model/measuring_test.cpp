@@ -1,4 +1,4 @@
-#include "ui/window/state/Measuring.h"
+#include "ui/model/Measuring.h"
 
 #include "language/L.h"
 #include "projects/GitFacts.h"

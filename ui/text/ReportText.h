@@ -6,7 +6,7 @@
 
 #include "projects/ImpactReport.h"
 #include "projects/Project.h"
-#include "ui/detail/state/PageText.h"
+#include "ui/text/PageText.h"
 
 #include <functional>
 #include <optional>

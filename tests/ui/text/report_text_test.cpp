@@ -1,4 +1,4 @@
-#include "ui/detail/state/ReportText.h"
+#include "ui/text/ReportText.h"
 
 #include "BilingualLines.h"
 

@@ -1,4 +1,4 @@
-#include "ui/window/state/ProjectList.h"
+#include "ui/model/ProjectList.h"
 
 #include "language/L.h"
 #include "testing/Records.h"

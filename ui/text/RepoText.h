@@ -12,7 +12,7 @@
 // open another site or put shell syntax into a command the user pastes.
 
 #include "git/GitHub.h"
-#include "ui/detail/state/PageText.h"
+#include "ui/text/PageText.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ui/window/state/WindowSources.h"
+#include "ui/model/WindowSources.h"
 
 #include "config/AppConfig.h"
-#include "ui/window/state/ScanCycle.h"
+#include "ui/model/ScanCycle.h"
 
 WindowSources WindowSources::system(const platform::Services& services) {
     WindowSources s{GitHub::Client(services), OstrelGit::Tool(services)};

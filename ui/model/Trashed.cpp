@@ -1,4 +1,4 @@
-#include "ui/window/state/Trashed.h"
+#include "ui/model/Trashed.h"
 
 #include "platform/Files.h"
 

@@ -1,8 +1,8 @@
-#include "ui/detail/state/RepoText.h"
+#include "ui/text/RepoText.h"
 
 #include "language/L.h"
 #include "projects/Bytes.h"
-#include "ui/detail/state/ReportText.h"
+#include "ui/text/ReportText.h"
 #include "ui/views/rules/ViewRules.h"
 
 #include <algorithm>

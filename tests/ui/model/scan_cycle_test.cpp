@@ -1,4 +1,4 @@
-#include "ui/window/state/ScanCycle.h"
+#include "ui/model/ScanCycle.h"
 
 #include "language/L.h"
 #include "testing/TempDir.h"

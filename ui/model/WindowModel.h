@@ -12,9 +12,9 @@
 #include "git/GitHubRepo.h"
 #include "projects/ImpactReport.h"
 #include "projects/Scan.h"
+#include "ui/model/Measuring.h"
+#include "ui/model/ProjectList.h"
 #include "ui/views/rules/SidebarRules.h"
-#include "ui/window/state/Measuring.h"
-#include "ui/window/state/ProjectList.h"
 
 #include <cstdint>
 #include <functional>

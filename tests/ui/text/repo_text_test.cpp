@@ -1,4 +1,4 @@
-#include "ui/detail/state/RepoText.h"
+#include "ui/text/RepoText.h"
 
 #include "BilingualLines.h"
 

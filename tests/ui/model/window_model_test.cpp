@@ -2,7 +2,7 @@
 // views refresh from that call: a change the listener hears wrongly leaves a
 // view showing old facts (or refreshes the whole list on every click).
 
-#include "ui/window/state/WindowModel.h"
+#include "ui/model/WindowModel.h"
 
 #include "testing/Records.h"
 

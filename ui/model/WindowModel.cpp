@@ -1,7 +1,7 @@
-#include "ui/window/state/WindowModel.h"
+#include "ui/model/WindowModel.h"
 
 #include "platform/Files.h"
-#include "ui/window/state/Trashed.h"
+#include "ui/model/Trashed.h"
 
 WindowModel::WindowModel(std::string cachesFolder, ProjectList::NameLess nameLess)
     : cachesFolder_(std::move(cachesFolder)), nameLess_(std::move(nameLess)) {}

@@ -1,4 +1,4 @@
-#include "ui/window/state/Measuring.h"
+#include "ui/model/Measuring.h"
 
 #include "platform/Files.h"
 #include "projects/GitFacts.h"

@@ -1,4 +1,4 @@
-#include "ui/detail/state/PageText.h"
+#include "ui/text/PageText.h"
 
 #include "BilingualLines.h"
 
