@@ -7,6 +7,7 @@
 #include "ui/views/Glass.h"
 #include "ui/dialogs/rules/DialogRules.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QApplication>
 #include <QGuiApplication>
@@ -114,6 +115,12 @@ void Modal::closeModal() {
         OTMotion::fade(self, 1, 0);  // at rest again: the kit drops its snapshot
         self->deleteLater();
     });
+}
+
+void Modal::setBusy(bool busy) {
+    if (busy && !busy_)
+        for (auto* button : card_->findChildren<QAbstractButton*>()) button->setEnabled(false);
+    busy_ = busy;
 }
 
 void Modal::fitToHost() {

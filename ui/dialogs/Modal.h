@@ -21,7 +21,11 @@ public:
     // Calls onClose first (once), then fades the overlay out and removes it
     // (at once when motion is reduced).
     Q_SLOT void closeModal();
-    void setBusy(bool busy) { busy_ = busy; }
+    // Busy: work runs that one of its buttons started. The buttons on the
+    // card then press nothing more (a second click of the same gesture, or
+    // another action of the same dialog, would start work beside it); the
+    // busy form that replaces them brings its own.
+    void setBusy(bool busy);
     bool isBusy() const { return busy_; }
 
     std::function<void()> onClose;

@@ -36,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -183,6 +184,29 @@ TEST_F(WindowVault, AFolderMovedHereComesBackByteIdenticalOnAnotherComputer) {
     unzip.arguments = {"-q", *zip, "-d", there.path() + "/out"};
     ASSERT_TRUE(platform::runProcess(unzip).succeeded());
     EXPECT_EQ(tree(there.path() + "/out/node_modules"), before);
+}
+
+// A second click of the same gesture lands before the busy form has taken
+// the button away: it used to start a second move of the same folder.
+TEST_F(WindowVault, ASecondClickWhileMovingMovesNothingMore) {
+    VaultDestination vault("zoru", "ostrel-code", connectedStore());
+    MainWindowController main(withVault(&vault, [](const std::string&) { ADD_FAILURE() << "already connected: nothing to approve"; }));
+    main.showWindow();
+    const Clutter folder = modules("shop");
+    main.freeUp().confirmFreeUp({folder}, "Free up shop");
+    ASSERT_TRUE(waitFor([&] { return button(main, u"freeup.vault"_s) != nullptr; }));
+    QPointer<OTButton> toVault(button(main, u"freeup.vault"_s));
+    toVault->click();
+    ASSERT_FALSE(toVault.isNull());
+    toVault->click();
+    ASSERT_TRUE(waitForTitle(main, "Moved " + Bytes::text(1234) + " to Vault")) << labelOf(main, Dialog::titleID);
+    Background::finishAll();
+    QApplication::processEvents();
+    EXPECT_EQ(labelOf(main, Dialog::titleID), "Moved " + Bytes::text(1234) + " to Vault");
+    EXPECT_EQ(Journal::load().size(), 1u);
+    auto entries = vault.list();
+    ASSERT_TRUE(entries.ok());
+    EXPECT_EQ(entries->size(), 1u);
 }
 
 TEST_F(WindowVault, TheFirstMoveWaitsForTheVaultAppAndGoesOnByItself) {
