@@ -60,7 +60,6 @@ void GitHubFlow::load() {
 
 void GitHubFlow::showChosen(const std::vector<GitHub::Repo>& repositories, int notHere) {
     notHere = std::max(notHere, 0);
-    auto* body = new DialogBody;
     auto* badgeHolder = new QWidget;
     auto* badgeRow = new QHBoxLayout(badgeHolder);
     badgeRow->setContentsMargins(0, 0, 0, 0);
