@@ -7,6 +7,14 @@
 //                 "head": {"branch"?, "version"?}, "have": [<change ids>]}
 //   .gitignore   "*\n", so git never commits the tool's files
 //   index.json   the scan's cache of file sizes, dates and pieces
+//   saving.json  while a save runs: {"branch", "version", "parent"?}, the
+//                version it is about to commit, written (synced) before the
+//                vault is asked; gone once state.json names it. One left by a
+//                save that was killed is settled by the next open or save:
+//                the version is taken as the folder's head when the vault
+//                has it and the folder still stands on its parent, and
+//                dropped otherwise.
+//   saving.lock  held (flock) by the save that runs
 // and, shared by every folder of the same repository on this computer, in
 // <cacheRoot>/<repository id>/: "chunks" (the piece store), "records"
 // (opened change records, so a load need not fetch them again) and "history"
@@ -36,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,8 +222,10 @@ public:
     // path of the version is checked first (see Disk.h) and the walk into
     // the folder never follows a symbolic link, so nothing is written or moved
     // outside the folder or into .git/.ostrel; such a version fails with a
-    // sentence before anything is touched. Does not change head.
-    platform::Status writeOut(const std::string& version, const ProgressText& progress = {});
+    // sentence before anything is touched. Does not change head. A stop
+    // asked through `stop` ends it between two files, with a stopped result.
+    platform::Status writeOut(const std::string& version, const ProgressText& progress = {},
+                              std::stop_token stop = {});
 
     // Moves a file, link or folder out of the way: into the folder that
     // OSTREL_TRASH_FOLDER names (as "<UUID>-<name>"), else into the Trash.
@@ -300,6 +311,16 @@ private:
     Project(std::string folder, std::shared_ptr<const VaultGit> vault, Repository repo);
 
     platform::Status load(bool writeState, const ProgressText& progress);
+    // With the folder's save lock held: takes what another save of this
+    // folder recorded since this object read the state file (a save that
+    // ended meanwhile, or one cut off between the vault's commit and the
+    // state file, through saving.json), reloading the chain when it names a
+    // version not loaded yet. Removes saving.json once settled.
+    platform::Status settleSave(const ProgressText& progress);
+    // settleSave() when saving.json is there and no save holds the lock.
+    platform::Status settleIfIdle(const ProgressText& progress);
+    // The head the state file records now; none when it can't be read.
+    static std::optional<Head> storedHead(const std::string& folder);
     // Downloads a change's pack and puts its pieces into the store.
     platform::Status fetchPack(const Change& change, const std::vector<PackEntry>& rows,
                                const ProgressText& progress) const;
@@ -348,6 +369,8 @@ private:
     mutable std::map<std::string, std::string_view> unreadPacks_;
     std::vector<std::shared_ptr<const void>> packBytes_;
     std::map<std::string, Change> changes_;                // by change id, without their records: where to fetch them
+    // Packs fetched again in this run to heal the store (see piece()).
+    mutable std::set<std::string> healedPacks_;
 };
 
 struct Project::Linked {
