@@ -358,6 +358,10 @@ private:
     // Every change's rows, all read.
     const std::map<std::string, std::vector<PackEntry>>& packsRead() const;
 
+    // While set (by save()), called before the change that carries the
+    // versions joins the chain.
+    std::function<platform::Status()> beforeVersionsCommit_;
+
     // One change of a send: this pack, with the versions and names given.
     platform::Status sendChange(Pack::Stream& pack, const std::vector<Version>& newVersions, const Names& newNames,
                                 const ProgressText& progress);

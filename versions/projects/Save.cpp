@@ -155,12 +155,28 @@ platform::Result<Version> Project::save(const std::string& message, const Author
     Names next = names;
     next.branches[branch] = version.id;
     if (!next.head) next.head = branch;
-    // Recorded before the vault is asked, so that a run that ends between
-    // the vault's commit and the state file leaves the next run able to tell
-    // the new version is this folder's own.
-    if (auto recorded = writePending(folder, Pending{branch, version.id, head.version}); !recorded)
-        return recorded.error();
-    if (auto sent = send({version}, next, progress); !sent) return sent.error();
+    // Recorded before the vault takes the version, so that a run that ends
+    // between the vault's commit and the state file leaves the next run able
+    // to tell the new version is this folder's own. The record is synced to
+    // disk while the pack is made and sent, and waited for only before the
+    // commit.
+    const Pending pending{branch, version.id, head.version};
+    std::future<platform::Status> recording;
+    try {
+        recording = std::async(std::launch::async, writePending, folder, pending);
+    } catch (const std::system_error&) {
+        // No thread to spare: recorded here.
+    }
+    if (!recording.valid())
+        if (auto recorded = writePending(folder, pending); !recorded) return recorded.error();
+    std::optional<platform::Status> recorded;
+    beforeVersionsCommit_ = [&]() -> platform::Status {
+        if (!recorded) recorded = recording.valid() ? recording.get() : platform::Status{};
+        return *recorded;
+    };
+    auto sent = send({version}, next, progress);
+    beforeVersionsCommit_ = nullptr;
+    if (!sent) return sent.error();
     head.version = version.id;
     if (auto saved = saveState(); !saved) return saved.error();
     (void)::unlink(pendingPath(folder).c_str());
@@ -244,6 +260,11 @@ platform::Status Project::sendChange(Pack::Stream& pack, const std::vector<Versi
                                      const Names& newNames, const ProgressText& progress) {
     // The pack is made, locked and sent piece by piece: no copy of it, plain
     // or locked, is ever written to disk.
+    // Only the change that carries the versions waits for what save() must
+    // have in place first.
+    const auto gate = newVersions.empty() ? std::function<platform::Status()>() : beforeVersionsCommit_;
+    if (gate && pack.rows().empty())
+        if (auto ready = gate(); !ready) return ready;
     ChangeMeta meta;
     meta.versions = newVersions;
     meta.names = newNames;
@@ -254,7 +275,8 @@ platform::Status Project::sendChange(Pack::Stream& pack, const std::vector<Versi
                                     VaultGit::Source{pack.size(),
                                                      [&](std::uint8_t* out, std::size_t capacity) {
                                                          return pack.read(out, capacity);
-                                                     }},
+                                                     },
+                                                     gate},
                                     StoreJson::text(meta), tip, "snapshot", progress);
     if (!change) return change.error();
     VaultGit::keepRecord(platform::files::join(cache, "records"), *change, StoreJson::text(meta));

@@ -553,6 +553,8 @@ platform::Result<std::string> VaultGit::pushChange(const Repository& repository,
     if (locker.error) return *locker.error;
     if (!sent) return sent.error();
     if (stop.stop_requested()) return platform::stoppedError();
+    if (source->beforeCommit)
+        if (auto ready = source->beforeCommit(); !ready) return ready.error();
     auto committed = api_.call("commit", {{"id", repository.label()}, {"change", change}});
     if (!committed) return committed.error();
     return change;

@@ -181,6 +181,10 @@ public:
     struct Source {
         std::uint64_t size = 0;
         std::function<platform::Result<std::size_t>(std::uint8_t* out, std::size_t capacity)> read;
+        // Called once the file is sent, right before "commit": a failure
+        // makes no "commit". For what must be in place before the change
+        // joins the chain but need not hold up the sending.
+        std::function<platform::Status()> beforeCommit = {};
     };
 
     // Pushes one change: a new id, the record sealed, and with a file: "push",
