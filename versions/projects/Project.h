@@ -18,7 +18,8 @@
 // and, shared by every folder of the same repository on this computer, in
 // <cacheRoot>/<repository id>/: "chunks" (the piece store), "records"
 // (opened change records, so a load need not fetch them again) and "history"
-// (those records decoded, so a load need not parse them again; DecodedChanges.h).
+// (those records decoded, so a load need not parse them again; DecodedChanges.h)
+// and "incoming" (packs being fetched).
 //
 // A folder is a project exactly when .ostrel/state.json exists. Every load
 // rebuilds versions, names and the tip from the repository's chain; only the
@@ -144,9 +145,14 @@ public:
                                            std::shared_ptr<const VaultGit> vault);
 
     // The project of that name (outside the Trash), written into a new or
-    // empty folder on its main branch. Fails with "No project called <name>
-    // in your Vault. See them with: ostrel-git projects" and "<target>
-    // already exists and isn't empty."
+    // empty folder on its main branch. An empty folder that exists (a mount
+    // point, say) is filled in place and emptied again on a failure; a new
+    // one is built in a hidden ".<name>.cloning-<8 hex>" folder beside it,
+    // locked while the clone runs, and renamed into place; hidden folders
+    // there that no running clone holds are removed first. Ctrl+C stops the
+    // writing between two files. Fails with "No project called <name> in
+    // your Vault. See them with: ostrel-git projects" and "<target> already
+    // exists and isn't empty."
     static platform::Result<Project> clone(const std::string& name, const std::string& into,
                                            std::shared_ptr<const VaultGit> vault, const ProgressText& progress = {});
 
@@ -321,11 +327,15 @@ private:
     platform::Status settleIfIdle(const ProgressText& progress);
     // The head the state file records now; none when it can't be read.
     static std::optional<Head> storedHead(const std::string& folder);
-    // Downloads a change's pack and puts its pieces into the store.
+    // Downloads a change's pack and puts its pieces into the store. The
+    // download and the opened pack are held in <cache>/incoming, named after
+    // the process, and what ended runs left there is removed first.
     platform::Status fetchPack(const Change& change, const std::vector<PackEntry>& rows,
                                const ProgressText& progress) const;
     // A piece's bytes from the store, fetched again from the vault when the
-    // store's copy is missing or damaged.
+    // store's copy is missing or damaged: every piece of the pack that holds
+    // it is checked, and the pack fetched once for all of them, at most once
+    // a run.
     platform::Result<VaultCrypto::Bytes> piece(const std::string& id) const;
     // The same project, loaded as it is, for the folder it was moved to.
     Project movedTo(const std::string& place) &&;
