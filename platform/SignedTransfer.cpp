@@ -116,12 +116,46 @@ Status upload(const std::string& file, const json& target, const Words& words, E
                 [&file] { return fileError(FileStep::read, file, EIO); }, words, std::move(exchange));
 }
 
+namespace {
+
+// The file a download writes to, keeping the reason of the first write or
+// close that failed: by the time the transfer ends, errno says nothing of it,
+// and a full disk must be told as one.
+struct Sink {
+    int fd = -1;
+    int error = 0;
+
+    static ssize_t write(void* cookie, const char* data, std::size_t size) {
+        auto* sink = static_cast<Sink*>(cookie);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t wrote = ::write(sink->fd, data + done, size - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                if (!sink->error) sink->error = wrote < 0 ? errno : ENOSPC;
+                return 0;
+            }
+            done += std::size_t(wrote);
+        }
+        return ssize_t(done);
+    }
+    static int close(void* cookie) {
+        auto* sink = static_cast<Sink*>(cookie);
+        const int closed = ::close(sink->fd);
+        if (closed != 0 && !sink->error) sink->error = errno;
+        return closed;
+    }
+};
+
+}  // namespace
+
 Result<std::string> download(std::string_view address, std::string path, std::uint64_t limit, const Words& words,
                              Exchange exchange) {
     if (auto check = http::checkAddress(address); check != http::AddressCheck::ok) return words.unusable(check);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return fileError(FileStep::create, path, errno);
-    File file(::fdopen(fd, "wb"));
+    Sink sink{fd, 0};
+    File file(::fopencookie(&sink, "wb", cookie_io_functions_t{nullptr, &Sink::write, nullptr, &Sink::close}));
     if (!file) {
         int err = errno;
         ::close(fd);
@@ -145,7 +179,7 @@ Result<std::string> download(std::string_view address, std::string path, std::ui
         ::unlink(path.c_str());
         return error;
     };
-    if (writeFailed || closeFailed) return fail(fileError(FileStep::write, path, EIO));
+    if (writeFailed || closeFailed) return fail(fileError(FileStep::write, path, sink.error ? sink.error : EIO));
     if (auto* noAnswer = std::get_if<http::NoAnswer>(&outcome)) {
         if (noAnswer->stopped) return fail(stoppedError());
         return fail(words.noAnswer(*noAnswer));

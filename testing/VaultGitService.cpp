@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -72,6 +73,7 @@ struct VaultGitService::State {
     std::optional<std::uint64_t> uploadBytesLeft;
     int failingStatus = 503;
     std::atomic<bool> stalled{false};
+    std::function<void()> afterCommit;
 
     explicit State(Wiring w) : wiring(std::move(w)) {}
 
@@ -139,6 +141,15 @@ void VaultGitService::State::handleCall(const httplib::Request& req, httplib::Re
         return answer(res, 400, json{{"error", "Bad request."}});
     int status = 200;
     json out = act(operation, body, status);
+    const bool added = status == 200 && (operation == "commit" || (operation == "push" && !out.contains("upload")));
+    if (added) {
+        std::function<void()> hook;
+        {
+            std::lock_guard guard(lock);
+            hook = std::exchange(afterCommit, nullptr);
+        }
+        if (hook) hook();
+    }
     answer(res, status, out);
 }
 
@@ -327,6 +338,11 @@ VaultGitService::VaultGitService(Wiring wiring) : state_(std::make_unique<State>
 }
 
 VaultGitService::~VaultGitService() { state_->stalled = false; }
+
+void VaultGitService::onNextCommit(std::function<void()> hook) {
+    std::lock_guard guard(state_->lock);
+    state_->afterCommit = std::move(hook);
+}
 
 void VaultGitService::stallUploads(bool on) { state_->stalled = on; }
 

@@ -80,6 +80,11 @@ public:
     // line would, until this is turned off (or the emulator ends).
     void stallUploads(bool on);
 
+    // Called once, on the service's thread, when the next change has been
+    // added to its repository and before the answer goes out: what a client
+    // would meet if it ended right after the vault took its change.
+    void onNextCommit(std::function<void()> hook);
+
     // Adds a repository entry exactly as given (it is listed by "repos" and
     // may be fetched when its "id" is a lower-case UUID).
     void plant(const nlohmann::json& entry);

@@ -88,7 +88,8 @@ TEST_F(OstrelGitTest, OnAFullDiskStatusWorksAndAStoppedCloneSaysTheDiskIsFull) {
 
     // A clone on another computer (a cache of its own) has room to fetch
     // the locked change but not to unlock it: the disk is full, and the
-    // folder it was unlocking into is named.
+    // folder it was unlocking into (beside that cache, never the temporary
+    // folder) is named; nothing is left there.
     struct stat filled {};
     ASSERT_EQ(::stat((disk + "/filler").c_str(), &filled), 0);
     ASSERT_EQ(::truncate((disk + "/filler").c_str(), filled.st_size - 450 * 1024), 0);
@@ -96,7 +97,9 @@ TEST_F(OstrelGitTest, OnAFullDiskStatusWorksAndAStoppedCloneSaysTheDiskIsFull) {
     Ran cloned = run({"clone", "shop", disk + "/copy"}, "disk");
     EXPECT_EQ(cloned.status, 1);
     EXPECT_THAT(cloned.last(), HasSubstr("the disk is full"));
-    EXPECT_THAT(cloned.last(), HasSubstr(disk + "/tmp"));
+    EXPECT_THAT(cloned.last(), HasSubstr(disk + "/other-cache/"));
+    for (const auto& label : platform::files::names(disk + "/other-cache"))
+        EXPECT_TRUE(platform::files::names(disk + "/other-cache/" + label + "/incoming").empty()) << label;
     EXPECT_THAT(cloned.last(), Not(HasSubstr("damaged")));
     EXPECT_FALSE(platform::files::exists(disk + "/copy"));
     EXPECT_TRUE(platform::files::names(disk + "/tmp").empty());

@@ -322,6 +322,41 @@ std::optional<std::string> unknownOption(const Command& command, const Args& arg
     return std::nullopt;
 }
 
+// The words after the command's word that are none of its options or their
+// values.
+Args wordsOf(const Command& command, const Args& args) {
+    const auto has = [](const std::vector<std::string>& list, const std::string& word) {
+        return std::find(list.begin(), list.end(), word) != list.end();
+    };
+    Args out;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (has(command.valued, args[i]) && i + 1 < args.size()) {
+            ++i;
+            continue;
+        }
+        if (!has(command.flags, args[i])) out.push_back(args[i]);
+    }
+    return out;
+}
+
+// How many words a command takes; none: as many as are given.
+std::optional<std::size_t> wordsTaken(const Command& command, const Args& words) {
+    const std::string_view name = command.name;
+    if (name == "connect" || name == "disconnect" || name == "list") return 0;
+    if (name == "trash" || name == "restore") return 1;
+    if (name == "import") {
+        if (!words.empty() && words.front() == "github") return std::nullopt;
+        return 1;
+    }
+    return std::nullopt;
+}
+
+std::string joined(const Args& words, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < words.size(); ++i) out += (out.empty() ? "" : " ") + words[i];
+    return out;
+}
+
 bool lowerStarts(const std::string& text) { return platform::text::lowerASCII(text).starts_with("ostrel"); }
 
 int run(Args& args, const Grant::Sources& sources) {
@@ -331,7 +366,9 @@ int run(Args& args, const Grant::Sources& sources) {
     if (args.size() == 2 && std::getenv("GIT_DIR")) return serveProtocol(args[0], args[1], sources);
 
     const std::string word = args.empty() ? "help" : args[0];
-    if (word == "--version" && args.size() == 1) {
+    if (word == "--version") {
+        if (args.size() > 1)
+            return refuse({}, "--version doesn't take \"" + Words::shownLine(joined(args, 1)) + "\". Nothing was done.");
         print(std::string("git-remote-ostrel ") + OZ_VERSION);
         return 0;
     }
@@ -347,12 +384,28 @@ int run(Args& args, const Grant::Sources& sources) {
                 return refuse(usageOf(*command),
                               std::string(command->name) + " has no option " + Words::shownLine(*unknown) +
                                   ". Nothing was done.");
+            // Words a command doesn't take are refused, never dropped: a
+            // "disconnect foo" must not disconnect.
+            const Args words = wordsOf(*command, args);
+            if (auto taken = wordsTaken(*command, words); taken && words.size() > *taken) {
+                std::string example = std::string("git-remote-ostrel ") + (*taken ? command->name : "trash");
+                example += " \"" + (*taken ? joined(words, *taken - 1) : std::string("my repository")) + "\"";
+                return refuse(usageOf(*command), std::string(command->name) + " doesn't take \"" +
+                                                     Words::shownLine(joined(words, *taken)) +
+                                                     "\". Words that go together, such as a name, go in quotes: " +
+                                                     Words::shownLine(example) + ". Nothing was done.");
+            }
         }
         return command->run(args, sources);
     }
-    // git run by hand with an address: the protocol on this terminal.
-    if ((args.size() == 2 && lowerStarts(args[1])) || (args.size() == 1 && lowerStarts(args[0])))
-        return serveProtocol(args[0], args.back(), sources);
+    // git's own call: the remote's name (or the whole "ostrel::" address)
+    // and the address. Outside a repository (git ls-remote ostrel::<name>)
+    // git sets no GIT_DIR and passes the address without its prefix, so two
+    // or more words whose first is no command of ours are git's, whatever
+    // they look like. A lone unknown word, or one that looks like an
+    // option, is a mistyped command.
+    if (args.size() >= 2 && !word.starts_with("-")) return serveProtocol(args[0], args[1], sources);
+    if (args.size() == 1 && lowerStarts(args[0])) return serveProtocol(args[0], args.back(), sources);
     std::vector<std::string> all;
     for (const auto& command : kCommands) {
         all.insert(all.end(), command.help.begin(), command.help.end());

@@ -171,7 +171,13 @@ int exportBundle(Run& run) {
     auto vault = openVault(run);
     const auto& rest = run.args.positional();
     if (rest.empty()) fail("Say where: ostrel-git export <file.bundle>");
-    Project project = need(Project::open(run.here, vault, progress));
+    // The export only reads: run from a folder inside the project, it is
+    // the enclosing project's, where commands that write are refused.
+    std::string root = run.here;
+    while (!root.empty() && root != "/" && !platform::files::exists(root + "/.ostrel/state.json"))
+        root = platform::files::parent(root);
+    if (root.empty() || !platform::files::exists(root + "/.ostrel/state.json")) root = run.here;
+    Project project = need(Project::open(root, vault, progress));
     const std::string file = resolvePath(run.here, rest[0]);
     Export::Written written = need(Export::bundle(project, file, progress));
     for (const auto& name : written.leftOut)

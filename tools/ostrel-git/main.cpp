@@ -17,6 +17,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,10 +112,17 @@ int save(Run& run) {
              std::to_string(version.delta.removed.size()) + " removed.");
     }
     // Saved, but not whole: said last, and the run fails, so a script notices.
+    // A file the version before had keeps that version; one it lacked (as
+    // in a first save) has none to keep and is left out.
     const auto& kept = project.keptAsBefore;
-    for (std::size_t i = 0; i + 1 < kept.size(); ++i) tell(kept[i] + " changed while it was saved; kept its last version");
-    if (!kept.empty()) fail(kept.back() + " changed while it was saved; kept its last version");
-    return 0;
+    if (kept.empty()) return 0;
+    const Manifest before = version.parents.empty() ? Manifest{} : need(project.manifest(version.parents.front()));
+    const auto keptLine = [&](const std::string& path) {
+        return path + (before.entries.count(path) ? " changed while it was saved; kept its last version"
+                                                  : " changed each time it was read; left out of this version");
+    };
+    for (std::size_t i = 0; i + 1 < kept.size(); ++i) tell(keptLine(kept[i]));
+    fail(keptLine(kept.back()));
 }
 
 int status(Run& run) {
@@ -336,6 +345,50 @@ std::vector<std::string> allUsage() {
     return out;
 }
 
+// How many words, besides its options and their values, a command takes;
+// none: as many as are given.
+std::optional<std::size_t> wordsTaken(std::string_view command, const std::vector<std::string>& words) {
+    static const std::map<std::string_view, std::size_t> taken = {
+        {"init", 0},    {"save", 0},   {"status", 0},  {"history", 1}, {"restore", 1},  {"compare", 2},
+        {"branch", 1},  {"switch", 1}, {"tag", 2},     {"fetch", 0},   {"clone", 2},    {"projects", 0},
+        {"link", 1},    {"export", 1}, {"trash", 1},   {"restore-project", 1},          {"connect", 0},
+        {"disconnect", 0}};
+    if (command == "import") {
+        if (!words.empty() && words.front() == "github") return std::nullopt;
+        return 1;
+    }
+    if (auto found = taken.find(command); found != taken.end()) return found->second;
+    return std::nullopt;
+}
+
+std::string joined(const std::vector<std::string>& words, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < words.size(); ++i) out += (out.empty() ? "" : " ") + words[i];
+    return out;
+}
+
+// Words a command doesn't take are refused, never dropped: "save -m fixed
+// the bug" would otherwise save the message "fixed". The example shows the
+// same line with the words that belong together quoted.
+[[noreturn]] void refuseExtraWords(const Command& command, const Arguments& args, std::size_t taken) {
+    const auto& words = args.positional();
+    const std::string extra = joined(words, taken);
+    std::string example = std::string("ostrel-git ") + command.name;
+    if (std::string_view(command.name) == "save") {
+        auto message = args.option("-m");
+        if (!message) message = args.option("--message");
+        example += " -m \"" + (message ? *message + " " : std::string()) + extra + "\"";
+    } else if (taken > 0) {
+        for (std::size_t i = 0; i + 1 < taken; ++i) example += " " + words[i];
+        example += " \"" + joined(words, taken - 1) + "\"";
+    } else {
+        example = "ostrel-git save -m \"what changed\"";
+    }
+    refuse(usageOf(command), std::string(command.name) + " doesn't take \"" + Words::shownLine(extra) +
+                                 "\". Words that go together, such as a message, go in quotes: " +
+                                 Words::shownLine(example) + ". Nothing was done.");
+}
+
 int help(Run&) {
     std::cout << kTitle << "\n\n";
     for (const auto& line : allUsage()) std::cout << "  " << line << '\n';
@@ -348,7 +401,9 @@ int run(int argc, char** argv, platform::SecretStore& secrets) {
     std::string word = items.empty() ? "help" : items.front();
     if (!items.empty()) items.erase(items.begin());
 
-    if (word == "--version" && items.empty()) {
+    if (word == "--version") {
+        if (!items.empty())
+            fail("--version doesn't take \"" + Words::shownLine(joined(items, 0)) + "\". Nothing was done.");
         std::cout << "ostrel-git " << OZ_VERSION << std::endl;
         return 0;
     }
@@ -370,6 +425,12 @@ int run(int argc, char** argv, platform::SecretStore& secrets) {
         if (const auto& unknown = run.args.unknown())
             refuse(usageOf(*command), std::string(command->name) + " has no option " + *unknown +
                                           ". Nothing was done.");
+        // A valued option standing last keeps its name among the words; the
+        // command then says the value is missing, which is the better answer.
+        const auto& words = run.args.positional();
+        const std::size_t given = words.size() - (!words.empty() && command->valued.count(words.back()) ? 1 : 0);
+        if (auto taken = wordsTaken(command->name, words); taken && given > *taken)
+            refuseExtraWords(*command, run.args, *taken);
     }
     return command->handler(run);
 }

@@ -1,5 +1,6 @@
 #include "versions/projects/Project.h"
 
+#include "platform/Fd.h"
 #include "platform/FileErrors.h"
 #include "platform/Files.h"
 #include "platform/Ids.h"
@@ -11,6 +12,7 @@
 #include "versions/store/Failure.h"
 #include "versions/store/GitAPI.h"
 #include "versions/store/Git.h"
+#include "versions/store/Interrupt.h"
 #include "versions/store/Json.h"
 #include "versions/store/Pack.h"
 
@@ -19,6 +21,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +122,39 @@ platform::Error noSuchProject(const std::string& name) {
     return failure("No project called " + name + " in your Vault. See them with: ostrel-git projects");
 }
 
+// Removes what runs that ended left in the folder of fetched packs: each
+// name begins with the process number of the run that made it.
+void sweepIncoming(const std::string& incoming) {
+    for (const auto& name : platform::files::names(incoming)) {
+        const auto dash = name.find('-');
+        if (dash == std::string::npos || dash == 0 || dash > 9) continue;
+        long pid = 0;
+        bool digits = true;
+        for (std::size_t i = 0; i < dash; ++i) {
+            if (name[i] < '0' || name[i] > '9') digits = false;
+            else pid = pid * 10 + (name[i] - '0');
+        }
+        if (!digits || pid == ::getpid()) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        (void)::unlink(platform::files::join(incoming, name).c_str());
+    }
+}
+
+// Removes the hidden folders ".<name>.cloning-<8 hex>" in `folder` that no
+// running clone holds locked: what clones that were killed left behind.
+void sweepClones(const std::string& folder) {
+    for (const auto& name : platform::files::names(folder)) {
+        const auto mark = name.rfind(".cloning-");
+        if (name.size() < 2 || name.front() != '.' || mark == std::string::npos || mark == 0 ||
+            name.size() - mark != std::string_view(".cloning-").size() + 8)
+            continue;
+        const std::string path = platform::files::join(folder, name);
+        const platform::Fd held(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (held.get() < 0 || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        (void)platform::files::removeTree(path);
+    }
+}
+
 platform::Result<Repository> findLive(const VaultGit& vault, const std::string& name) {
     auto found = vault.find(name, false);
     if (!found) return found.error();
@@ -140,6 +178,12 @@ Project::Project(std::string folder_, std::shared_ptr<const VaultGit> vault_, Re
       repo(std::move(repo_)),
       cache(platform::files::join(cacheRoot(), repo.label())),
       store(platform::files::join(cache, "chunks")) {}
+
+std::optional<Project::Head> Project::storedHead(const std::string& folder) {
+    auto state = readState(folder);
+    if (!state) return std::nullopt;
+    return state->head;
+}
 
 platform::Status Project::saveState() const {
     const std::string dot = folder + "/.ostrel";
@@ -205,6 +249,7 @@ platform::Result<Project> Project::open(
     project.head = state->head;
     project.haveChanges = state->have;
     if (auto loaded = project.load(progress); !loaded) return loaded.error();
+    if (auto settled = project.settleIfIdle(progress); !settled) return settled.error();
     return project;
 }
 
@@ -244,8 +289,15 @@ const std::map<std::string, std::vector<PackEntry>>& Project::packsRead() const 
 
 platform::Status Project::fetchPack(const Change& change, const std::vector<PackEntry>& rows,
                                     const ProgressText& progress) const {
-    const std::string pack = platform::files::join(Work::folder(), upperASCII(change.id) + ".pack");
-    auto unlocked = vault->unlock(change, repo, pack, progress);
+    // Fetched packs are held beside the store they fill, not in the
+    // temporary folder: that is often a small memory disk, and the store's
+    // disk must have the room anyway.
+    const std::string incoming = platform::files::join(cache, "incoming");
+    if (auto made = platform::files::makeFolders(incoming); !made) return made;
+    sweepIncoming(incoming);
+    const std::string pack =
+        platform::files::join(incoming, std::to_string(::getpid()) + "-" + upperASCII(change.id) + ".pack");
+    auto unlocked = vault->unlock(change, repo, pack, progress, {}, incoming);
     if (!unlocked) {
         if (isDamaged(unlocked.error()))
             return failure("A change of " + repo.name + " in your Vault is damaged (" + change.id.substr(0, 10) +
@@ -263,10 +315,16 @@ platform::Result<VaultCrypto::Bytes> Project::piece(const std::string& id) const
     if (got || got.error().code == ENOSPC || got.error().code == EDQUOT) return got;
     // The store is this computer's copy only: a piece missing or damaged here
     // (get() removed it) comes again from the vault's pack that holds it.
+    // Whatever damaged one piece often damaged its neighbours, so every
+    // piece of that pack is checked and the pack fetched once for all of
+    // them; a pack fetched once in this run is not fetched again.
     for (const auto& [changeId, rows] : packsRead()) {
         const bool holds = std::any_of(rows.begin(), rows.end(), [&](const PackEntry& row) { return row.id == id; });
         auto change = changes_.find(changeId);
         if (!holds || change == changes_.end()) continue;
+        if (!healedPacks_.insert(changeId).second) return got;
+        for (const PackEntry& row : rows)
+            if (row.id != id && store.has(row.id)) (void)store.get(row.id);
         if (auto fetched = fetchPack(change->second, rows, {}); !fetched) return fetched.error();
         return store.get(id);
     }
@@ -340,18 +398,9 @@ platform::Result<Project> Project::clone(const std::string& name, const std::str
         bool empty = platform::files::isDirectory(target) && platform::files::names(target).empty();
         if (!empty) return failure(platform::files::lastComponent(target) + " already exists and isn't empty.");
     }
-    // Built in a hidden folder beside the target and moved into place whole:
-    // a clone cut short (a full disk, a vault that stops answering) must not
-    // leave a folder that opens as the project with files missing, whose
-    // status would show them removed and whose next save would record that.
     const std::string above = platform::files::parent(target);
     if (auto made = platform::files::makeFolders(above); !made) return made.error();
-    const std::string building =
-        platform::files::join(above, "." + platform::files::lastComponent(target) + ".cloning-" +
-                                         platform::newUUID().substr(0, 8));
-    if (::mkdir(building.c_str(), 0777) != 0)
-        return platform::fileError(platform::FileStep::makeFolder, building, errno);
-    auto built = [&]() -> platform::Result<Project> {
+    const auto build = [&](const std::string& building) -> platform::Result<Project> {
         Project project(building, vault, *found);
         if (auto loaded = project.load(progress); !loaded) return loaded.error();
         const std::string branch = project.mainBranch();
@@ -360,13 +409,43 @@ platform::Result<Project> Project::clone(const std::string& name, const std::str
                                         ? std::nullopt
                                         : std::optional<std::string>(version->second)};
         if (project.head.version)
-            if (auto written = project.writeOut(*project.head.version); !written) return written.error();
+            if (auto written = project.writeOut(*project.head.version, progress, Interrupt::stopToken()); !written)
+                return written.error();
         // The state last: only a folder whose files are all written is a project.
         if (auto saved = project.saveState(); !saved) return saved.error();
         return project;
-    }();
-    // An empty folder at the target is replaced by the rename; anything that
-    // appeared there meanwhile makes it fail and is left alone.
+    };
+
+    // An empty folder that is there already (often a mount point, which no
+    // rename can replace) is built in place: until the state file, written
+    // last, is there, it is no project, and a clone that fails empties it
+    // again.
+    if (platform::files::isDirectory(target)) {
+        auto built = build(target);
+        if (built) return built;
+        for (const auto& name : platform::files::names(target))
+            (void)platform::files::removeTree(platform::files::join(target, name));
+        return built.error();
+    }
+
+    // Otherwise it is built in a hidden folder beside the target and moved
+    // into place whole: a clone cut short (a full disk, a vault that stops
+    // answering) must not leave a folder that opens as the project with
+    // files missing, whose status would show them removed and whose next
+    // save would record that. The run holds a lock on the hidden folder for
+    // its whole life, so that a later clone can tell the hidden folders of
+    // runs that ended without removing theirs (killed) and remove them.
+    sweepClones(above);
+    const std::string building =
+        platform::files::join(above, "." + platform::files::lastComponent(target) + ".cloning-" +
+                                         platform::newUUID().substr(0, 8));
+    if (::mkdir(building.c_str(), 0777) != 0)
+        return platform::fileError(platform::FileStep::makeFolder, building, errno);
+    const platform::Fd held(::open(building.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (held.get() >= 0) (void)::flock(held.get(), LOCK_EX | LOCK_NB);
+    auto built = build(building);
+    // An empty folder that appeared at the target meanwhile is replaced by
+    // the rename; anything else there makes it fail and is left alone.
     if (built && ::rename(building.c_str(), target.c_str()) != 0) {
         const int error = errno;
         (void)platform::files::removeTree(building);

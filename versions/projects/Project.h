@@ -7,10 +7,19 @@
 //                 "head": {"branch"?, "version"?}, "have": [<change ids>]}
 //   .gitignore   "*\n", so git never commits the tool's files
 //   index.json   the scan's cache of file sizes, dates and pieces
+//   saving.json  while a save runs: {"branch", "version", "parent"?}, the
+//                version it is about to commit, written (synced) before the
+//                vault is asked; gone once state.json names it. One left by a
+//                save that was killed is settled by the next open or save:
+//                the version is taken as the folder's head when the vault
+//                has it and the folder still stands on its parent, and
+//                dropped otherwise.
+//   saving.lock  held (flock) by the save that runs
 // and, shared by every folder of the same repository on this computer, in
 // <cacheRoot>/<repository id>/: "chunks" (the piece store), "records"
 // (opened change records, so a load need not fetch them again) and "history"
-// (those records decoded, so a load need not parse them again; DecodedChanges.h).
+// (those records decoded, so a load need not parse them again; DecodedChanges.h)
+// and "incoming" (packs being fetched).
 //
 // A folder is a project exactly when .ostrel/state.json exists. Every load
 // rebuilds versions, names and the tip from the repository's chain; only the
@@ -36,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,9 +145,14 @@ public:
                                            std::shared_ptr<const VaultGit> vault);
 
     // The project of that name (outside the Trash), written into a new or
-    // empty folder on its main branch. Fails with "No project called <name>
-    // in your Vault. See them with: ostrel-git projects" and "<target>
-    // already exists and isn't empty."
+    // empty folder on its main branch. An empty folder that exists (a mount
+    // point, say) is filled in place and emptied again on a failure; a new
+    // one is built in a hidden ".<name>.cloning-<8 hex>" folder beside it,
+    // locked while the clone runs, and renamed into place; hidden folders
+    // there that no running clone holds are removed first. Ctrl+C stops the
+    // writing between two files. Fails with "No project called <name> in
+    // your Vault. See them with: ostrel-git projects" and "<target> already
+    // exists and isn't empty."
     static platform::Result<Project> clone(const std::string& name, const std::string& into,
                                            std::shared_ptr<const VaultGit> vault, const ProgressText& progress = {});
 
@@ -213,8 +228,10 @@ public:
     // path of the version is checked first (see Disk.h) and the walk into
     // the folder never follows a symbolic link, so nothing is written or moved
     // outside the folder or into .git/.ostrel; such a version fails with a
-    // sentence before anything is touched. Does not change head.
-    platform::Status writeOut(const std::string& version, const ProgressText& progress = {});
+    // sentence before anything is touched. Does not change head. A stop
+    // asked through `stop` ends it between two files, with a stopped result.
+    platform::Status writeOut(const std::string& version, const ProgressText& progress = {},
+                              std::stop_token stop = {});
 
     // Moves a file, link or folder out of the way: into the folder that
     // OSTREL_TRASH_FOLDER names (as "<UUID>-<name>"), else into the Trash.
@@ -300,11 +317,25 @@ private:
     Project(std::string folder, std::shared_ptr<const VaultGit> vault, Repository repo);
 
     platform::Status load(bool writeState, const ProgressText& progress);
-    // Downloads a change's pack and puts its pieces into the store.
+    // With the folder's save lock held: takes what another save of this
+    // folder recorded since this object read the state file (a save that
+    // ended meanwhile, or one cut off between the vault's commit and the
+    // state file, through saving.json), reloading the chain when it names a
+    // version not loaded yet. Removes saving.json once settled.
+    platform::Status settleSave(const ProgressText& progress);
+    // settleSave() when saving.json is there and no save holds the lock.
+    platform::Status settleIfIdle(const ProgressText& progress);
+    // The head the state file records now; none when it can't be read.
+    static std::optional<Head> storedHead(const std::string& folder);
+    // Downloads a change's pack and puts its pieces into the store. The
+    // download and the opened pack are held in <cache>/incoming, named after
+    // the process, and what ended runs left there is removed first.
     platform::Status fetchPack(const Change& change, const std::vector<PackEntry>& rows,
                                const ProgressText& progress) const;
     // A piece's bytes from the store, fetched again from the vault when the
-    // store's copy is missing or damaged.
+    // store's copy is missing or damaged: every piece of the pack that holds
+    // it is checked, and the pack fetched once for all of them, at most once
+    // a run.
     platform::Result<VaultCrypto::Bytes> piece(const std::string& id) const;
     // The same project, loaded as it is, for the folder it was moved to.
     Project movedTo(const std::string& place) &&;
@@ -337,6 +368,10 @@ private:
     // Every change's rows, all read.
     const std::map<std::string, std::vector<PackEntry>>& packsRead() const;
 
+    // While set (by save()), called before the change that carries the
+    // versions joins the chain.
+    std::function<platform::Status()> beforeVersionsCommit_;
+
     // One change of a send: this pack, with the versions and names given.
     platform::Status sendChange(Pack::Stream& pack, const std::vector<Version>& newVersions, const Names& newNames,
                                 const ProgressText& progress);
@@ -348,6 +383,8 @@ private:
     mutable std::map<std::string, std::string_view> unreadPacks_;
     std::vector<std::shared_ptr<const void>> packBytes_;
     std::map<std::string, Change> changes_;                // by change id, without their records: where to fetch them
+    // Packs fetched again in this run to heal the store (see piece()).
+    mutable std::set<std::string> healedPacks_;
 };
 
 struct Project::Linked {

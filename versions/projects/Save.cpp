@@ -3,6 +3,7 @@
 #include "versions/projects/Project.h"
 
 #include "platform/Fd.h"
+#include "platform/FileErrors.h"
 #include "platform/Ids.h"
 #include "platform/Files.h"
 #include "versions/store/Failure.h"
@@ -10,6 +11,8 @@
 #include "versions/store/Json.h"
 #include "versions/store/Model.h"
 #include "versions/store/Pack.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,16 +34,100 @@ Model::Time nowTime() {
     return duration<double>(system_clock::now().time_since_epoch()).count() - Model::referenceToUnix;
 }
 
+std::string lockPath(const std::string& folder) { return folder + "/.ostrel/saving.lock"; }
+std::string pendingPath(const std::string& folder) { return folder + "/.ostrel/saving.json"; }
+
+// The version a save is about to commit, as saving.json holds it.
+struct Pending {
+    std::string branch;
+    std::string version;
+    std::optional<std::string> parent;
+};
+
+std::optional<Pending> readPending(const std::string& folder) {
+    auto text = platform::files::readFile(pendingPath(folder));
+    if (!text) return std::nullopt;
+    const auto record = nlohmann::json::parse(*text, nullptr, false);
+    if (!record.is_object()) return std::nullopt;
+    const auto branch = record.find("branch");
+    const auto version = record.find("version");
+    const auto parent = record.find("parent");
+    if (branch == record.end() || !branch->is_string() || version == record.end() || !version->is_string())
+        return std::nullopt;
+    Pending out{branch->get<std::string>(), version->get<std::string>(), std::nullopt};
+    if (parent != record.end() && parent->is_string()) out.parent = parent->get<std::string>();
+    return out;
+}
+
+platform::Status writePending(const std::string& folder, const Pending& pending) {
+    nlohmann::ordered_json record;
+    record["branch"] = pending.branch;
+    record["version"] = pending.version;
+    if (pending.parent) record["parent"] = *pending.parent;
+    return platform::files::writeAtomically(pendingPath(folder),
+                                            record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// Whether `older` (none: the start) is on the first-parent line of `newer`.
+bool descends(const VersionMap& versions, const std::string& newer, const std::optional<std::string>& older) {
+    std::optional<std::string> at = newer;
+    while (at) {
+        if (at == older) return true;
+        auto found = versions.find(*at);
+        if (found == versions.end()) return false;
+        at = found->second.parents.empty() ? std::nullopt : std::optional<std::string>(found->second.parents.front());
+    }
+    return !older;
+}
+
 }  // namespace
+
+platform::Status Project::settleIfIdle(const ProgressText& progress) {
+    if (!platform::files::exists(pendingPath(folder))) return {};
+    const platform::Fd saving(::open(lockPath(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    // A save that runs now settles its own record.
+    if (saving.get() < 0 || ::flock(saving.get(), LOCK_EX | LOCK_NB) != 0) return {};
+    return settleSave(progress);
+}
+
+platform::Status Project::settleSave(const ProgressText& progress) {
+    const auto pending = readPending(folder);
+    const bool recorded = platform::files::exists(pendingPath(folder));
+    // Another save of this folder may have ended since the state file was
+    // read here: its version, on this branch and after this head, is the
+    // folder's own, not a sign that the branch moved on elsewhere.
+    const auto stored = storedHead(folder);
+    const bool storedAhead = stored && stored->branch == head.branch && stored->version &&
+                             stored->version != head.version;
+    const bool unseen = (storedAhead && !versions.contains(*stored->version)) ||
+                        (pending && !versions.contains(pending->version));
+    if (unseen)
+        if (auto loaded = load(false, progress); !loaded) return loaded;
+    if (storedAhead && versions.contains(*stored->version) && descends(versions, *stored->version, head.version))
+        head = *stored;
+    if (!recorded) return {};
+    // The vault has the version a save was about to record, and the folder
+    // still stands where that save began: the commit happened, the state
+    // write did not. Anything else means the commit never took.
+    if (pending && head.branch == pending->branch && head.version == pending->parent &&
+        versions.contains(pending->version)) {
+        head.version = pending->version;
+        if (auto saved = saveState(); !saved) return saved;
+    }
+    if (::unlink(pendingPath(folder).c_str()) != 0 && errno != ENOENT)
+        return platform::fileError(platform::FileStep::remove, pendingPath(folder), errno);
+    return {};
+}
 
 platform::Result<Version> Project::save(const std::string& message, const Author& author,
                                         std::optional<Model::Time> time, const ProgressText& progress) {
     // One save at a time per folder: the second would only find the branch
     // moved on under it and be told to fetch, which is not what happened.
     // The lock goes with the descriptor, however the run ends.
-    const platform::Fd saving(::open((folder + "/.ostrel/saving.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    const platform::Fd saving(::open(lockPath(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (saving.get() >= 0 && ::flock(saving.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         return failure("Another save is running in this folder. Wait for it to end, then save again.");
+    if (auto settled = settleSave(progress); !settled) return settled.error();
     if (progress) progress("Reading the folder");
     keptAsBefore.clear();
     auto state = status();
@@ -68,9 +155,31 @@ platform::Result<Version> Project::save(const std::string& message, const Author
     Names next = names;
     next.branches[branch] = version.id;
     if (!next.head) next.head = branch;
-    if (auto sent = send({version}, next, progress); !sent) return sent.error();
+    // Recorded before the vault takes the version, so that a run that ends
+    // between the vault's commit and the state file leaves the next run able
+    // to tell the new version is this folder's own. The record is synced to
+    // disk while the pack is made and sent, and waited for only before the
+    // commit.
+    const Pending pending{branch, version.id, head.version};
+    std::future<platform::Status> recording;
+    try {
+        recording = std::async(std::launch::async, writePending, folder, pending);
+    } catch (const std::system_error&) {
+        // No thread to spare: recorded here.
+    }
+    if (!recording.valid())
+        if (auto recorded = writePending(folder, pending); !recorded) return recorded.error();
+    std::optional<platform::Status> recorded;
+    beforeVersionsCommit_ = [&]() -> platform::Status {
+        if (!recorded) recorded = recording.valid() ? recording.get() : platform::Status{};
+        return *recorded;
+    };
+    auto sent = send({version}, next, progress);
+    beforeVersionsCommit_ = nullptr;
+    if (!sent) return sent.error();
     head.version = version.id;
     if (auto saved = saveState(); !saved) return saved.error();
+    (void)::unlink(pendingPath(folder).c_str());
     keptAsBefore = std::move(state->changing);
     return version;
 }
@@ -151,6 +260,11 @@ platform::Status Project::sendChange(Pack::Stream& pack, const std::vector<Versi
                                      const Names& newNames, const ProgressText& progress) {
     // The pack is made, locked and sent piece by piece: no copy of it, plain
     // or locked, is ever written to disk.
+    // Only the change that carries the versions waits for what save() must
+    // have in place first.
+    const auto gate = newVersions.empty() ? std::function<platform::Status()>() : beforeVersionsCommit_;
+    if (gate && pack.rows().empty())
+        if (auto ready = gate(); !ready) return ready;
     ChangeMeta meta;
     meta.versions = newVersions;
     meta.names = newNames;
@@ -161,7 +275,8 @@ platform::Status Project::sendChange(Pack::Stream& pack, const std::vector<Versi
                                     VaultGit::Source{pack.size(),
                                                      [&](std::uint8_t* out, std::size_t capacity) {
                                                          return pack.read(out, capacity);
-                                                     }},
+                                                     },
+                                                     gate},
                                     StoreJson::text(meta), tip, "snapshot", progress);
     if (!change) return change.error();
     VaultGit::keepRecord(platform::files::join(cache, "records"), *change, StoreJson::text(meta));

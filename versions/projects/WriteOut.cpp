@@ -53,7 +53,7 @@ platform::Status Project::trash(const std::string& path) {
     return {};
 }
 
-platform::Status Project::writeOut(const std::string& version, const ProgressText& progress) {
+platform::Status Project::writeOut(const std::string& version, const ProgressText& progress, std::stop_token stop) {
     auto wanted = manifest(version);
     if (!wanted) return wanted.error();
     if (auto checked = Disk::checkManifest(*wanted); !checked) return checked;
@@ -84,6 +84,7 @@ platform::Status Project::writeOut(const std::string& version, const ProgressTex
         if (auto moved = trash(platform::files::join(folder, path)); !moved) return moved;
     }
     for (const Entry& entry : delta.changed) {
+        if (stop.stop_requested()) return platform::stoppedError();
         if (disk.lookAt(entry.path))
             if (auto moved = trash(platform::files::join(folder, entry.path)); !moved) return moved;
         if (const std::string above = parentOf(entry.path); !above.empty())

@@ -160,9 +160,11 @@ platform::Status GitAPI::upload(std::FILE* source, std::uint64_t size, const jso
 }
 
 platform::Result<std::string> GitAPI::download(std::string_view address, std::uint64_t limit,
-                                               std::stop_token stop) const {
+                                               std::stop_token stop, const std::string& folder) const {
     static const auto words = transferWords(false);
-    std::string path = platform::files::join(Work::folder(), "down-" + platform::newUUID());
+    std::string path = folder.empty()
+                           ? platform::files::join(Work::folder(), "down-" + platform::newUUID())
+                           : platform::files::join(folder, std::to_string(::getpid()) + "-down-" + platform::newUUID());
     return platform::transfer::download(address, std::move(path), limit, words, exchange(std::move(stop)));
 }
 

@@ -75,11 +75,12 @@ public:
                             std::stop_token stop = {}) const;
 
     // A plain GET of the address into a new file "down-<UUID>" of the work
-    // folder; returns its path. The caller removes it when done. With a
-    // limit, a body longer than that many bytes fails the download. A failed
-    // or stopped download leaves no file behind.
+    // folder, or "<process id>-down-<UUID>" of `folder` when one is given;
+    // returns its path. The caller removes it when done. With a limit, a
+    // body longer than that many bytes fails the download. A failed or
+    // stopped download leaves no file behind.
     platform::Result<std::string> download(std::string_view address, std::uint64_t limit = 0,
-                                           std::stop_token stop = {}) const;
+                                           std::stop_token stop = {}, const std::string& folder = {}) const;
 
     static constexpr std::string_view waitVariable = "OSTREL_GIT_WAIT";
     // The notice for a vault that has stopped answering: called at most once

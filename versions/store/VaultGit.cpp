@@ -400,12 +400,12 @@ platform::Result<VaultGit::Chain> VaultGit::chain(const Repository& repository, 
 // ---- Files --------------------------------------------------------------
 
 platform::Status VaultGit::unlock(const Change& change, const Repository& repository, const std::string& destination,
-                                  const ProgressText& progress, std::stop_token stop) const {
+                                  const ProgressText& progress, std::stop_token stop, const std::string& staging) const {
     if (!stop.stop_possible()) stop = Interrupt::stopToken();
     if (!change.url) return failure("The server gave no link for a change.");
     if (progress) progress("Fetching " + Words::bytes(change.size) + " from your Vault");
     // The listed size bounds the download: a larger body is not this change.
-    auto downloaded = api_.download(*change.url, change.size > 0 ? std::uint64_t(change.size) : 0, stop);
+    auto downloaded = api_.download(*change.url, change.size > 0 ? std::uint64_t(change.size) : 0, stop, staging);
     if (!downloaded) return downloaded.error();
     if (stop.stop_requested()) {
         ::unlink(downloaded->c_str());
@@ -553,6 +553,8 @@ platform::Result<std::string> VaultGit::pushChange(const Repository& repository,
     if (locker.error) return *locker.error;
     if (!sent) return sent.error();
     if (stop.stop_requested()) return platform::stoppedError();
+    if (source->beforeCommit)
+        if (auto ready = source->beforeCommit(); !ready) return ready.error();
     auto committed = api_.call("commit", {{"id", repository.label()}, {"change", change}});
     if (!committed) return committed.error();
     return change;

@@ -165,20 +165,26 @@ public:
     // record then comes from the vault.
     static void keepRecord(const std::string& records, const std::string& change, std::string_view bytes);
 
-    // Downloads the change's file into the work folder, unlocks it into
+    // Downloads the change's file into the work folder (into `staging`,
+    // as GitAPI::download names it, when given), unlocks it into
     // `destination` and removes the download, whatever happened. Reports
     // "Fetching <size> from your Vault". Fails with "The server gave no link
     // for a change." without an address, and with the download's or the
     // unlocking's failure. A stop ends the download: a stopped result, and
     // nothing written to `destination`.
     platform::Status unlock(const Change& change, const Repository& repository, const std::string& destination,
-                            const ProgressText& progress = {}, std::stop_token stop = {}) const;
+                            const ProgressText& progress = {}, std::stop_token stop = {},
+                            const std::string& staging = {}) const;
 
     // The plain bytes of a change's file: `size` in all, handed out in order
     // by `read` (up to the capacity it is given; 0 only at the end).
     struct Source {
         std::uint64_t size = 0;
         std::function<platform::Result<std::size_t>(std::uint8_t* out, std::size_t capacity)> read;
+        // Called once the file is sent, right before "commit": a failure
+        // makes no "commit". For what must be in place before the change
+        // joins the chain but need not hold up the sending.
+        std::function<platform::Status()> beforeCommit = {};
     };
 
     // Pushes one change: a new id, the record sealed, and with a file: "push",

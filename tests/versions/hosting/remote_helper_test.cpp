@@ -178,6 +178,26 @@ TEST_F(RemoteHelper, EachCommandHasItsHelpAndRefusesWordsItDoesntTake) {
         {"trash --force my-app", 1, "", "ostrel: trash has no option --force. Nothing was done.\n"},
         {"import some --nope", 1, "", "ostrel: import has no option --nope. Nothing was done.\n"},
         {"lst", 1, "", "ostrel: There's no command lst. See the commands above, or run: git-remote-ostrel help\n"},
+        {"--frob my-app", 1, "", "ostrel: There's no command --frob. See the commands above, or run: git-remote-ostrel help\n"},
+        {"list extra-word", 1, "",
+         "ostrel: list doesn't take \"extra-word\". Words that go together, such as a name, go in quotes: "
+         "git-remote-ostrel trash \"my repository\". Nothing was done.\n"},
+        {"disconnect foo", 1, "",
+         "ostrel: disconnect doesn't take \"foo\". Words that go together, such as a name, go in quotes: "
+         "git-remote-ostrel trash \"my repository\". Nothing was done.\n"},
+        {"connect now", 1, "",
+         "ostrel: connect doesn't take \"now\". Words that go together, such as a name, go in quotes: "
+         "git-remote-ostrel trash \"my repository\". Nothing was done.\n"},
+        {"trash my app", 1, "",
+         "ostrel: trash doesn't take \"app\". Words that go together, such as a name, go in quotes: "
+         "git-remote-ostrel trash \"my app\". Nothing was done.\n"},
+        {"restore my app now", 1, "",
+         "ostrel: restore doesn't take \"app now\". Words that go together, such as a name, go in quotes: "
+         "git-remote-ostrel restore \"my app now\". Nothing was done.\n"},
+        {"import some folder --name x", 1, "",
+         "ostrel: import doesn't take \"folder\". Words that go together, such as a name, go in quotes: "
+         "git-remote-ostrel import \"some folder\". Nothing was done.\n"},
+        {"--version extra", 1, "", "ostrel: --version doesn't take \"extra\". Nothing was done.\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments);
@@ -426,6 +446,23 @@ TEST_F(RemoteHelper, RunByHandTheAddressFormsStillSpeakTheProtocol) {
     auto missing = sh("cd hand && printf 'list\\n' | git-remote-ostrel ostrel://nothing");
     EXPECT_EQ(1, missing.status);
     EXPECT_THAT(missing.err, HasSubstr("Make it by pushing: git push ostrel://nothing main"));
+}
+
+// Outside a repository git sets no GIT_DIR and hands the helper the address
+// of "ostrel::<name>" without its prefix: two words whose first is no
+// command of the helper's are git's call all the same.
+TEST_F(RemoteHelper, GitOutsideARepositoryReachesTheHelperWithTheBareAddress) {
+    ASSERT_EQ(0, sh("git init -q -b main work").status);
+    const auto one = commitIn("work", "a.txt", "one");
+    auto pushed = sh("cd work && git push -q ostrel::team-app main");
+    ASSERT_EQ(0, pushed.status) << pushed.err;
+
+    auto listed = sh("git ls-remote ostrel::team-app");
+    EXPECT_EQ(0, listed.status) << listed.err;
+    EXPECT_THAT(listed.out, HasSubstr(one + "\trefs/heads/main\n"));
+    auto cloned = sh("git clone -q ostrel::team-app copy");
+    ASSERT_EQ(0, cloned.status) << cloned.err;
+    EXPECT_EQ(one + "\n", sh("git -C copy rev-parse HEAD").out);
 }
 
 TEST_F(RemoteHelper, AShallowClonePushesOnlyWhatTheVaultCanComplete) {

@@ -377,7 +377,7 @@ TEST_F(ProjectLifeTest, ASentChangeKeepsItsRecordSoTheNextLoadAsksOnceAndLeanly)
 // not the project's: the clone fetches it again from the vault.
 TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacksOrHoldsDamaged) {
     const std::string big(6000, 'a');
-    enum class Cache { whole, pieceGone, pieceCutShort, pieceRewritten };
+    enum class Cache { whole, pieceGone, pieceCutShort, pieceRewritten, everyPieceCutShort };
     struct Row {
         const char* name;
         Cache cache;
@@ -386,13 +386,24 @@ TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacksOrHo
     const Row rows[] = {{"held", Cache::whole, 0},
                         {"gone", Cache::pieceGone, 1},
                         {"cut", Cache::pieceCutShort, 1},
-                        {"other", Cache::pieceRewritten, 1}};
+                        {"other", Cache::pieceRewritten, 1},
+                        // Many damaged pieces of one pack: the pack comes once.
+                        {"many", Cache::everyPieceCutShort, 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string name = row.name;
-        Project project = started(name, {{"a.txt", big + name}});
+        std::string content = big + name;
+        if (row.cache == Cache::everyPieceCutShort)
+            for (char fill : {'p', 'q', 'r', 's'}) content += std::string(Model::chunkSize, fill);
+        Project project = started(name, {{"a.txt", content}});
         const Version version = saved(project, "v1");
-        if (row.cache != Cache::whole) {
+        if (row.cache == Cache::everyPieceCutShort) {
+            auto entry = project.scan();
+            ASSERT_TRUE(entry);
+            const auto& chunks = entry->entries.at("a.txt").chunks;
+            ASSERT_EQ(chunks.size(), 5u);
+            for (const auto& chunk : chunks) ASSERT_EQ(0, ::truncate(project.store.pathOf(chunk).c_str(), 100));
+        } else if (row.cache != Cache::whole) {
             auto entry = project.scan();
             ASSERT_TRUE(entry);
             const auto& chunks = entry->entries.at("a.txt").chunks;

@@ -280,6 +280,40 @@ TEST_F(SaveTest, TheLoserOfTwoSavesAtOnceIsToldAnotherSaveIsRunning) {
     EXPECT_TRUE(first.save("after", kAna, 4));
 }
 
+// A second save of the same folder, opened while the first one runs (the
+// window's save pressed twice), meets the first one's version in the vault:
+// it is the folder's own, so the second save finds nothing new rather than
+// the branch moved on or the tip gone stale, and the folder saves on top of it.
+TEST_F(SaveTest, ASaveOpenedWhileAnotherRanTakesThatVersionAsTheFoldersOwn) {
+    enum class Opened { beforeTheSave, afterTheVaultTookIt };
+    for (const Opened when : {Opened::beforeTheSave, Opened::afterTheVaultTookIt}) {
+        SCOPED_TRACE(when == Opened::beforeTheSave ? "opened before the save" : "opened after the vault took it");
+        const std::string name = when == Opened::beforeTheSave ? "desk" : "bench";
+        Project first = started(name, {{"a", "a"}});
+        saved(first, "v1", 1);
+        temp.write(name + "/a", "edited");
+        std::optional<platform::Result<Project>> second;
+        if (when == Opened::beforeTheSave) second.emplace(Project::open(temp / name, shared));
+        else service.git().onNextCommit([&] { second.emplace(Project::open(temp / name, shared)); });
+        const Version edited = saved(first, "edited", 2);
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(*second) << (*second).error().message;
+        Project& again = **second;
+
+        auto repeat = again.save("edited", kAna, 3);
+        ASSERT_FALSE(repeat);
+        EXPECT_EQ(repeat.error().message, "Nothing changed since edited. Nothing to save.");
+        EXPECT_EQ(again.head.version, edited.id);
+
+        temp.write(name + "/a", "more");
+        const Version more = saved(again, "more", 4);
+        EXPECT_EQ(more.parents, std::vector<std::string>{edited.id});
+        auto reopened = Project::open(temp / name, shared);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->head.version, more.id);
+    }
+}
+
 // Bytes that neither repeat a piece nor deflate much.
 std::string noise(std::size_t size, std::uint64_t seed) {
     std::string out(size, '\0');
