@@ -13,6 +13,9 @@ void checkOrder(std::string_view a, std::string_view b) {
     fuzz::require(forward >= -1 && forward <= 1, "the order is -1, 0 or 1");
     fuzz::require(update::compareNumeric(b, a) == -forward, "the order is the same both ways");
     fuzz::require(update::compareNumeric(a, a) == 0, "a version equals itself");
+    const int versionOrder = update::compareVersions(a, b);
+    fuzz::require(update::compareVersions(b, a) == -versionOrder, "versions order the same both ways");
+    fuzz::require(update::compareVersions(a, a) == 0, "a version as written equals itself");
 }
 
 }  // namespace

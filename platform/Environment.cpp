@@ -52,6 +52,10 @@ Environment Environment::fromVariables(const std::function<const char*(const cha
         // Relative entries are invalid by the base-directory rules.
         if (!dir.empty() && dir.front() == '/') e.dataDirs.push_back(files::standardize(dir));
     }
+    if (const char* path = variable("PATH")) {
+        for (const std::string& dir : text::split(path, ':'))
+            if (!dir.empty() && dir.front() == '/') e.programFolders.push_back(files::standardize(dir));
+    }
     return e;
 }
 
@@ -70,6 +74,7 @@ Environment Environment::sandboxed(const std::string& home) {
     e.tempDir = environment().tempDir;
     e.runtimeDir = environment().runtimeDir;
     e.dataDirs = environment().dataDirs;
+    e.programFolders = environment().programFolders;
     e.supportFolder = files::join(e.dataHome, "Ostrel Zoru");
     return e;
 }

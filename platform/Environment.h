@@ -21,6 +21,8 @@ struct Environment {
     // The shared data folders after dataHome: the absolute entries of
     // $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
     std::vector<std::string> dataDirs;
+    // The folders programs are run from by name: the absolute entries of $PATH.
+    std::vector<std::string> programFolders;
 
     // The folder of user-defaults files: configHome/"ostrel".
     std::string defaultsFolder() const;

@@ -41,6 +41,9 @@ constexpr std::size_t blockSize = 128 * 1024;
 // The longest a status line and headers may run before the answer is
 // taken for garbage.
 constexpr std::size_t headLimit = 256 * 1024;
+// Interim answers (1xx) one final answer may follow; a server that keeps
+// sending them is holding the exchange, not answering it.
+constexpr int interimLimit = 16;
 // How long a wait may last before the stop token is looked at again.
 constexpr auto stopCheck = 250ms;
 
@@ -74,7 +77,11 @@ public:
             quietAfter_ = request.quietAfter;
     }
 
-    void moved() { last_ = Clock::now(); }
+    // `bytes` went either way (none for a connection made).
+    void moved(std::size_t bytes = 0) {
+        last_ = Clock::now();
+        windowBytes_ += bytes;
+    }
 
     // Between blocks: a transfer whose bytes never make it wait still
     // hears a stop.
@@ -93,6 +100,7 @@ public:
                 fail(NoAnswerCode::timedOut, "Operation timed out: nothing arrived for " +
                                                  std::to_string(request_.idle.count()) + " seconds");
             }
+            checkPace();
             auto slice = std::min<Clock::duration>(stopCheck, idle_ - quiet);
             if (!quietAfter_ || toldQuiet_) return slice;
             if (quiet < *quietAfter_) return std::min<Clock::duration>(slice, *quietAfter_ - quiet);
@@ -117,11 +125,31 @@ public:
     static NoAnswer stopped() { return NoAnswer{NoAnswerCode::stopped, "The transfer was stopped", true}; }
 
 private:
+    // A byte now and then is not idle, yet it would hold the exchange for
+    // ever: over each idle time, fewer bytes than the request's floor ends it.
+    void checkPace() {
+        if (request_.slowest == 0) return;
+        const auto now = Clock::now();
+        if (now - windowStart_ < idle_) return;
+        const auto seconds = std::uint64_t(idle_.count());
+        const std::uint64_t least =
+            request_.slowest > UINT64_MAX / seconds ? UINT64_MAX : request_.slowest * seconds;
+        if (windowBytes_ < least) {
+            fail(NoAnswerCode::timedOut, "Operation too slow: " + std::to_string(windowBytes_) + " bytes in " +
+                                             std::to_string(seconds) + " seconds, fewer than " +
+                                             std::to_string(request_.slowest) + " a second");
+        }
+        windowStart_ = now;
+        windowBytes_ = 0;
+    }
+
     const Request& request_;
     std::chrono::seconds idle_;
     std::optional<std::chrono::seconds> quietAfter_;
     bool toldQuiet_ = false;
     Clock::time_point last_ = Clock::now();
+    Clock::time_point windowStart_ = last_;
+    std::uint64_t windowBytes_ = 0;
 };
 
 // ---- Names to addresses ---------------------------------------------------
@@ -180,37 +208,101 @@ Addresses resolve(const std::string& host, std::uint16_t port, Watch& watch, lon
     return Addresses(std::exchange(lookup->found, nullptr));
 }
 
-// Tries each address in turn; the idle time bounds the whole attempt.
-Fd connectTo(const Url& where, Watch& watch, long long unresolvedCode) {
-    Addresses addresses = resolve(where.bareHost(), where.portNumber(), watch, unresolvedCode);
+using detail::Endpoint;
+
+std::vector<Endpoint> endpointsOf(const addrinfo* list) {
+    std::vector<Endpoint> out;
+    for (const addrinfo* address = list; address; address = address->ai_next) {
+        if (address->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        Endpoint endpoint;
+        std::memcpy(&endpoint.address, address->ai_addr, address->ai_addrlen);
+        endpoint.size = address->ai_addrlen;
+        out.push_back(endpoint);
+    }
+    return out;
+}
+
+// How long an attempt to connect has on its own before the next address is
+// tried beside it: a route that drops the handshake costs a moment, not the
+// idle time.
+constexpr auto nextAttemptAfter = 250ms;
+
+// One connection attempt under way.
+struct Attempt {
+    Fd socket;
+};
+
+// Starts connecting to `endpoint`; the attempt, or nothing when it failed at
+// once (its error kept in `lastError`). `connected` says it is whole already.
+std::optional<Attempt> startAttempt(const Endpoint& endpoint, int& lastError, bool& connected) {
+    connected = false;
+    Fd socket(::socket(endpoint.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket) {
+        lastError = errno;
+        return std::nullopt;
+    }
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.size) == 0) {
+        connected = true;
+    } else if (errno != EINPROGRESS) {
+        lastError = errno;
+        return std::nullopt;
+    }
+    return Attempt{std::move(socket)};
+}
+
+Fd chosen(Fd socket, Watch& watch) {
+    const int on = 1;
+    ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    watch.moved();
+    return socket;
+}
+
+// The addresses raced as RFC 8305 has it: each in trying order, the next one
+// started whenever the last has had its moment or has failed, all of them
+// left under way; the first to connect is kept and the others closed. The
+// idle time bounds the whole.
+Fd firstToConnect(const std::vector<Endpoint>& endpoints, Watch& watch, const std::string& name) {
     int lastError = ECONNREFUSED;
-    for (addrinfo* address = addresses.get(); address; address = address->ai_next) {
-        Fd socket(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                           address->ai_protocol));
-        if (!socket) {
-            lastError = errno;
+    std::vector<Attempt> pending;
+    std::size_t next = 0;
+    auto nextAt = Clock::now();
+    while (true) {
+        if (next < endpoints.size() && (pending.empty() || Clock::now() >= nextAt)) {
+            bool connected = false;
+            auto attempt = startAttempt(endpoints[next++], lastError, connected);
+            if (!attempt) continue;  // failed at once: the next one now
+            if (connected) return chosen(std::move(attempt->socket), watch);
+            pending.push_back(std::move(*attempt));
+            nextAt = Clock::now() + nextAttemptAfter;
             continue;
         }
-        if (::connect(socket.get(), address->ai_addr, address->ai_addrlen) != 0) {
-            if (errno != EINPROGRESS) {
-                lastError = errno;
-                continue;
-            }
-            watch.wait(socket.get(), POLLOUT);
+        if (pending.empty())
+            fail(NoAnswerCode::couldNotConnect, "Couldn't connect to server " + name + ": " + systemText(lastError));
+
+        auto slice = watch.check();
+        if (next < endpoints.size()) slice = std::min<Clock::duration>(slice, std::max<Clock::duration>(nextAt - Clock::now(), 0ms));
+        std::vector<pollfd> polls;
+        for (const Attempt& attempt : pending) polls.push_back(pollfd{attempt.socket.get(), POLLOUT, 0});
+        const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(slice).count());
+        const int ready = ::poll(polls.data(), nfds_t(polls.size()), std::max(ms, 1));
+        if (ready < 0 && errno != EINTR) fail(NoAnswerCode::couldNotConnect, "poll: " + systemText(errno));
+        if (ready <= 0) continue;
+        for (std::size_t i = polls.size(); i-- > 0;) {
+            if (polls[i].revents == 0) continue;
             int error = 0;
             socklen_t size = sizeof error;
-            if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
-            if (error != 0) {
-                lastError = error;
-                continue;
-            }
+            if (::getsockopt(polls[i].fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+            if (error == 0) return chosen(std::move(pending[i].socket), watch);
+            lastError = error;
+            pending.erase(pending.begin() + std::ptrdiff_t(i));
+            nextAt = Clock::now();  // a failure makes way for the next at once
         }
-        const int on = 1;
-        ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        watch.moved();
-        return socket;
     }
-    fail(NoAnswerCode::couldNotConnect, "Couldn't connect to server " + where.hostHeader() + ": " + systemText(lastError));
+}
+
+Fd connectTo(const Url& where, Watch& watch, long long unresolvedCode) {
+    Addresses addresses = resolve(where.bareHost(), where.portNumber(), watch, unresolvedCode);
+    return firstToConnect(detail::tryingOrder(endpointsOf(addresses.get())), watch, where.hostHeader());
 }
 
 // ---- TLS ------------------------------------------------------------------
@@ -248,7 +340,7 @@ int linkWrite(BIO* bio, const char* data, int size) {
     BIO_clear_retry_flags(bio);
     const ssize_t sent = ::send(link->fd, data, std::size_t(size), MSG_NOSIGNAL);
     if (sent > 0) {
-        link->watch->moved();
+        link->watch->moved(std::size_t(sent));
         return int(sent);
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) BIO_set_retry_write(bio);
@@ -261,7 +353,7 @@ int linkRead(BIO* bio, char* data, int size) {
     BIO_clear_retry_flags(bio);
     const ssize_t read = ::recv(link->fd, data, std::size_t(size), 0);
     if (read > 0) {
-        link->watch->moved();
+        link->watch->moved(std::size_t(read));
         return int(read);
     }
     if (read == 0) return 0;
@@ -318,6 +410,11 @@ public:
         BIO_set_data(bio, &link_);
         SSL_set_bio(ssl_.get(), bio, bio);
         const std::string host = url.bareHost();
+        // Names as browsers match them: a wildcard stands for a whole label,
+        // and a certificate without alternative names names nothing, whatever
+        // its subject says.
+        X509_VERIFY_PARAM_set_hostflags(SSL_get0_param(ssl_.get()),
+                                        X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
         const bool named = url.hostIsAddress()
                                ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_.get()), host.c_str()) == 1
                                : SSL_set1_host(ssl_.get(), host.c_str()) == 1 &&
@@ -363,7 +460,7 @@ private:
         while (true) {
             const ssize_t sent = ::send(socket_.get(), data, size, MSG_NOSIGNAL);
             if (sent > 0) {
-                watch_.moved();
+                watch_.moved(std::size_t(sent));
                 return std::size_t(sent);
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
@@ -378,7 +475,7 @@ private:
         while (true) {
             const ssize_t read = ::recv(socket_.get(), data, size, 0);
             if (read >= 0) {
-                if (read > 0) watch_.moved();
+                if (read > 0) watch_.moved(std::size_t(read));
                 return std::size_t(read);
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
@@ -432,9 +529,27 @@ private:
 
 // ---- Reading an answer ----------------------------------------------------
 
+[[noreturn]] void overLimit(std::uint64_t limit) {
+    throw Failed{NoAnswer{NoAnswerCode::overLimit,
+                          "The answer was larger than the " + std::to_string(limit) + " bytes expected", false, true}};
+}
+
+// The most an answer whose body may hold `limit` bytes may take in all:
+// its heads, chunk lines and trailers count too, so headers and framing
+// cannot carry what the body may not. The body's limit is often the exact
+// size of a file, so the framing has an allowance of its own: the heads'
+// limit, and as much again as the body (chunks of a few bytes each).
+std::uint64_t answerLimit(std::uint64_t limit) {
+    if (limit == 0) return 0;
+    if (limit > (UINT64_MAX - headLimit) / 2) return UINT64_MAX;
+    return 2 * limit + headLimit;
+}
+
 class Reader {
 public:
-    explicit Reader(Connection& connection) : connection_(connection), buffer_(blockSize) {}
+    // `limit`: the body's limit, 0 for none.
+    Reader(Connection& connection, std::uint64_t limit = 0)
+        : connection_(connection), buffer_(blockSize), limit_(limit), most_(answerLimit(limit)) {}
 
     // One line without its CR LF; nullopt when the peer closed first.
     std::optional<std::string> line(std::size_t& budget) {
@@ -447,6 +562,7 @@ public:
                 if (!text.empty() && text.back() == '\r') text.pop_back();
                 if (length + 1 > budget) fail(NoAnswerCode::badAnswer, "The answer's header lines are too long");
                 budget -= length + 1;
+                count(length + 1);
                 return text;
             }
             if (end_ - begin_ >= budget) fail(NoAnswerCode::badAnswer, "The answer's header lines are too long");
@@ -461,10 +577,16 @@ public:
         const std::size_t size = std::min(most, end_ - begin_);
         std::string_view out(buffer_.data() + begin_, size);
         begin_ += size;
+        count(size);
         return out;
     }
 
 private:
+    void count(std::size_t bytes) {
+        taken_ += bytes;
+        if (most_ != 0 && taken_ > most_) overLimit(limit_);
+    }
+
     bool fill() {
         if (begin_ == end_) begin_ = end_ = 0;
         if (end_ == buffer_.size()) {
@@ -482,6 +604,9 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t limit_;
+    std::uint64_t most_;
+    std::uint64_t taken_ = 0;
 };
 
 struct Head {
@@ -501,9 +626,20 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A field name or a method: letters, digits and a few marks, nothing else.
+bool isToken(std::string_view text) {
+    constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
+    if (text.empty()) return false;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || marks.find(c) != std::string_view::npos;
+    });
+}
+
 long statusOf(const std::string& line) {
     // "HTTP/1.1 200 OK"; the reason may be missing.
-    if (line.size() < 12 || line.compare(0, 7, "HTTP/1.") != 0 || line[8] != ' ') return 0;
+    if (line.size() < 12 || line.compare(0, 7, "HTTP/1.") != 0 || !isDigit(line[7]) || line[8] != ' ') return 0;
     long status = 0;
     for (int i = 9; i < 12; ++i) {
         if (line[std::size_t(i)] < '0' || line[std::size_t(i)] > '9') return 0;
@@ -513,9 +649,11 @@ long statusOf(const std::string& line) {
     return status >= 100 ? status : 0;
 }
 
-// One status line and its headers.
-Head readHead(Reader& reader, bool answered) {
-    std::size_t budget = headLimit;
+// One status line and its headers, within what is left of `budget`.
+// A field name runs up to its colon: one followed by blanks, or none at
+// all, would be read one way here and another way elsewhere on the path,
+// so the answer is refused.
+Head readHead(Reader& reader, std::size_t& budget, bool answered) {
     auto first = reader.line(budget);
     if (!first) {
         if (answered) fail(NoAnswerCode::cutShort, "The answer ended before its headers did");
@@ -529,9 +667,9 @@ Head readHead(Reader& reader, bool answered) {
         if (!line) fail(NoAnswerCode::cutShort, "The answer ended before its headers did");
         if (line->empty()) return head;
         const std::size_t colon = line->find(':');
-        if (colon == std::string::npos || colon == 0)
+        if (colon == std::string::npos || !isToken(std::string_view(*line).substr(0, colon)))
             fail(NoAnswerCode::badAnswer, "The server's answer has a broken header line");
-        head.fields.emplace_back(platform::text::lowerASCII(trimmed(std::string_view(*line).substr(0, colon))),
+        head.fields.emplace_back(platform::text::lowerASCII(std::string_view(*line).substr(0, colon)),
                                  trimmed(std::string_view(*line).substr(colon + 1)));
     }
 }
@@ -543,11 +681,12 @@ public:
 
     // A declared length past the limit is refused before any byte is written.
     void expect(std::uint64_t length) const {
-        if (request_.downloadLimit != 0 && length > request_.downloadLimit) overLimit();
+        if (request_.downloadLimit != 0 && length > request_.downloadLimit) overLimit(request_.downloadLimit);
     }
 
     void put(std::string_view bytes) {
-        if (request_.downloadLimit != 0 && bytes.size() > request_.downloadLimit - written_) overLimit();
+        if (request_.downloadLimit != 0 && bytes.size() > request_.downloadLimit - written_)
+            overLimit(request_.downloadLimit);
         written_ += bytes.size();
         if (!request_.downloadTo) {
             text_.append(bytes);
@@ -558,13 +697,6 @@ public:
     }
 
 private:
-    [[noreturn]] void overLimit() const {
-        throw Failed{NoAnswer{NoAnswerCode::overLimit,
-                              "The answer was larger than the " + std::to_string(request_.downloadLimit) +
-                                  " bytes expected",
-                              false, true}};
-    }
-
     const Request& request_;
     std::string& text_;
     std::uint64_t written_ = 0;
@@ -627,17 +759,32 @@ void readToEnd(Reader& reader, Sink& sink) {
     }
 }
 
-bool lastCodingIsChunked(const std::string& codings) {
-    const std::size_t comma = codings.rfind(',');
-    const std::string last = platform::text::lowerASCII(trimmed(comma == std::string::npos ? codings : codings.substr(comma + 1)));
-    return last == "chunked";
+// Every Transfer-Encoding field of the answer as one list, as if they had
+// been one field: chunked once and last, or the answer is refused. Any
+// other ending would leave the body's end to the close of the connection,
+// which a server that also sent a length may mean otherwise.
+bool chunkedOnceAndLast(const Head& head) {
+    std::vector<std::string> codings;
+    for (const auto& [name, value] : head.fields) {
+        if (name != "transfer-encoding") continue;
+        std::size_t from = 0;
+        while (from <= value.size()) {
+            const std::size_t comma = std::min(value.find(',', from), value.size());
+            std::string coding = platform::text::lowerASCII(trimmed(std::string_view(value).substr(from, comma - from)));
+            if (!coding.empty()) codings.push_back(std::move(coding));
+            from = comma + 1;
+        }
+    }
+    if (codings.empty() || codings.back() != "chunked") return false;
+    return std::count(codings.begin(), codings.end(), "chunked") == 1;
 }
 
 void readBody(Reader& reader, const Head& head, const Request& request, Sink& sink) {
     if (request.method == "HEAD" || head.status == 204 || head.status == 304) return;
-    if (const std::string* codings = head.field("transfer-encoding")) {
-        if (lastCodingIsChunked(*codings)) return readChunked(reader, sink);
-        return readToEnd(reader, sink);
+    if (head.field("transfer-encoding")) {
+        if (!chunkedOnceAndLast(head))
+            fail(NoAnswerCode::badAnswer, "The answer's Transfer-Encoding does not end in chunked");
+        return readChunked(reader, sink);
     }
     std::optional<std::uint64_t> length;
     for (const auto& [name, value] : head.fields) {
@@ -653,14 +800,6 @@ void readBody(Reader& reader, const Head& head, const Request& request, Sink& si
 }
 
 // ---- Writing the request --------------------------------------------------
-
-bool isToken(std::string_view text) {
-    constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
-    if (text.empty()) return false;
-    return std::all_of(text.begin(), text.end(), [&](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || marks.find(c) != std::string_view::npos;
-    });
-}
 
 bool isFieldValue(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
@@ -758,7 +897,8 @@ void openTunnel(Connection& connection, const Url& url, const Url& proxy) {
     if (proxy.hasLogin) ask += "Proxy-Authorization: " + basicCredentials(proxy.login) + "\r\n";
     connection.write(ask + "\r\n");
     Reader reader(connection);
-    const Head head = readHead(reader, false);
+    std::size_t budget = headLimit;
+    const Head head = readHead(reader, budget, false);
     if (head.status < 200 || head.status > 299)
         fail(NoAnswerCode::proxyRefused, "The proxy refused the tunnel to " + authority + " (" +
                                              std::to_string(head.status) + ")");
@@ -766,9 +906,15 @@ void openTunnel(Connection& connection, const Url& url, const Url& proxy) {
 
 Response readAnswer(Connection& connection, const Request& request) {
     Response response;
-    Reader reader(connection);
-    Head head = readHead(reader, false);
-    while (head.status >= 100 && head.status < 200) head = readHead(reader, true);  // interim answers
+    Reader reader(connection, request.downloadLimit);
+    // Interim answers share the heads' limit with the final one.
+    std::size_t budget = headLimit;
+    Head head = readHead(reader, budget, false);
+    for (int interim = 1; head.status >= 100 && head.status < 200; ++interim) {
+        if (interim > interimLimit)
+            fail(NoAnswerCode::badAnswer, "The server sent more than " + std::to_string(interimLimit) + " interim answers");
+        head = readHead(reader, budget, true);
+    }
     response.status = head.status;
     Sink sink(request, response.body);
     readBody(reader, head, request, sink);
@@ -801,6 +947,28 @@ std::variant<Response, NoAnswer> detail::answerFrom(int fd, const Request& reque
     try {
         Connection connection(Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), watch);
         return readAnswer(connection, request);
+    } catch (const Failed& failed) {
+        return failed.noAnswer;
+    }
+}
+
+std::vector<detail::Endpoint> detail::tryingOrder(const std::vector<Endpoint>& resolved) {
+    std::vector<Endpoint> six, four;
+    for (const Endpoint& endpoint : resolved) (endpoint.address.ss_family == AF_INET6 ? six : four).push_back(endpoint);
+    std::vector<Endpoint> out;
+    out.reserve(resolved.size());
+    for (std::size_t i = 0; i < std::max(six.size(), four.size()); ++i) {
+        if (i < six.size()) out.push_back(six[i]);
+        if (i < four.size()) out.push_back(four[i]);
+    }
+    return out;
+}
+
+std::variant<Fd, NoAnswer> detail::connectAny(const std::vector<Endpoint>& endpoints, const Request& request,
+                                              const std::string& name) {
+    Watch watch(request);
+    try {
+        return firstToConnect(endpoints, watch, name);
     } catch (const Failed& failed) {
         return failed.noAnswer;
     }

@@ -2,7 +2,8 @@
 // One HTTP/1.1 exchange over a socket of its own (TLS through OpenSSL for
 // https), for the vault and GitHub clients of the app and of the
 // command-line tools. Bodies either sit in memory (small JSON) or stream
-// from and to open files; the idle time-out is the only time limit.
+// from and to open files; the idle time-out and a floor on the pace are the
+// only time limits.
 // Proxies are taken from the environment as command-line tools do
 // (https_proxy, http_proxy, all_proxy, no_proxy; http:// proxies only) and
 // this computer is never reached through one. Safe to call from many
@@ -39,6 +40,11 @@ struct Request {
     // answer held whole.
     std::uint64_t downloadLimit = 0;
     std::chrono::seconds idle{30};
+    // The slowest pace an exchange may keep, in bytes a second either way,
+    // averaged over each idle time: a server (or anything on the way) that
+    // sends a byte now and then is never idle, yet would hold the exchange
+    // for ever. Slower ends it as timed out; 0 sets no floor.
+    std::uint64_t slowest = 1024;
     // Called once, on the exchange's thread, when nothing has moved either
     // way for `quietAfter` (when shorter than the idle time): the caller can
     // say it is still waiting long before the idle time-out gives up.
@@ -67,7 +73,7 @@ struct NoAnswerCode {
         cutShort = 18,       // the body ended before its length or its last chunk
         cannotWrite = 23,    // downloadTo refused a write
         cannotRead = 26,     // uploadFrom failed or ended before uploadSize
-        timedOut = 28,       // nothing moved either way for the idle time
+        timedOut = 28,       // nothing moved either way for the idle time, or too little
         tlsFailed = 35,      // the TLS handshake or set-up failed
         stopped = 42,        // the request's stop token
         badRequest = 43,     // a method or header that cannot be sent as it is
@@ -92,7 +98,16 @@ struct NoAnswer {
 
 // Redirects are answers (a 3xx status), never followed. A body cut short
 // (fewer bytes than its Content-Length, a broken chunk, a TLS connection
-// closed without its goodbye) is a NoAnswer, never a short Response.
+// closed without its goodbye) is a NoAnswer, never a short Response. An
+// answer is read strictly: a status line of HTTP/1.<digit>, field names
+// right against their colon, Transfer-Encoding fields (all of them, as one
+// list) ending in chunked once; a few interim (1xx) answers at most, all
+// heads within one limit, and with a downloadLimit every byte read counts,
+// framing included. A host's addresses are tried IPv6 and IPv4 in turn, a
+// new attempt beside the others every quarter second, the first to connect
+// kept; the idle time bounds them all. Certificate names match as browsers
+// match them: a wildcard is a whole label, and a subject's common name is
+// never read.
 // The caller's headers go as given, an empty value as "Name:"; Host and
 // "Accept: */*" are added unless the caller set them, a login in the
 // address goes as Basic authorization unless the caller set one, and the

@@ -1,9 +1,8 @@
 #include "platform/Notifications.h"
 
 #include "platform/Text.h"
-#include "platform/detail/Symbol.h"
+#include "platform/detail/Library.h"
 
-#include <dlfcn.h>
 #include <gio/gio.h>
 
 namespace platform::distributed {
@@ -24,20 +23,18 @@ struct Gio {
     bool whole = false;
 };
 
-using platform::detail::bindSymbol;
-
 const Gio& gio() {
     static const Gio loaded = [] {
         Gio out;
-        // Never closed: glib keeps threads and types of its own once used.
-        void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        out.whole = library && bindSymbol(library, "g_bus_get_sync", out.busGet) &&
-                    bindSymbol(library, "g_dbus_connection_set_exit_on_close", out.setExitOnClose) &&
-                    bindSymbol(library, "g_dbus_connection_emit_signal", out.emitSignal) &&
-                    bindSymbol(library, "g_dbus_connection_flush_sync", out.flush) &&
-                    bindSymbol(library, "g_variant_new", out.variantNew) &&
-                    bindSymbol(library, "g_object_unref", out.objectUnref) &&
-                    bindSymbol(library, "g_error_free", out.errorFree);
+        platform::detail::Library library("libgio-2.0.so.0");
+        library.bind("g_bus_get_sync", out.busGet)
+            .bind("g_dbus_connection_set_exit_on_close", out.setExitOnClose)
+            .bind("g_dbus_connection_emit_signal", out.emitSignal)
+            .bind("g_dbus_connection_flush_sync", out.flush)
+            .bind("g_variant_new", out.variantNew)
+            .bind("g_object_unref", out.objectUnref)
+            .bind("g_error_free", out.errorFree);
+        out.whole = library.whole();
         return out;
     }();
     return loaded;

@@ -1,12 +1,14 @@
 #include "platform/SecretStore.h"
 
 #include "platform/Text.h"
-#include "platform/detail/Symbol.h"
+#include "platform/detail/Library.h"
+#include "platform/detail/SecretStoreTesting.h"
 
-#include <dlfcn.h>
 #include <libsecret/secret.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -39,30 +41,30 @@ struct Libsecret {
     std::string missing;  // why it could not be opened; empty when it was
 };
 
-using platform::detail::bindSymbol;
+constexpr const char* libsecretFile = "libsecret-1.so.0";
 
-const Libsecret& libsecret() {
-    static const Libsecret loaded = [] {
-        Libsecret out;
-        // Never closed: glib keeps threads and types of its own once used.
-        void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-        const bool whole = library && bindSymbol(library, "secret_password_lookupv_binary_sync", out.lookup) &&
-                           bindSymbol(library, "secret_password_storev_binary_sync", out.store) &&
-                           bindSymbol(library, "secret_password_clearv_sync", out.clear) &&
-                           bindSymbol(library, "secret_value_new", out.valueNew) &&
-                           bindSymbol(library, "secret_value_get", out.valueGet) &&
-                           bindSymbol(library, "secret_value_unref", out.valueUnref) &&
-                           bindSymbol(library, "g_hash_table_new", out.tableNew) &&
-                           bindSymbol(library, "g_hash_table_insert", out.tableInsert) &&
-                           bindSymbol(library, "g_hash_table_unref", out.tableUnref) &&
-                           bindSymbol(library, "g_str_hash", out.strHash) && bindSymbol(library, "g_str_equal", out.strEqual) &&
-                           bindSymbol(library, "g_error_free", out.errorFree);
-        if (!whole) {
-            const char* why = ::dlerror();
-            out.missing = why ? why : "libsecret-1.so.0 could not be opened";
-        }
-        return out;
-    }();
+std::shared_ptr<const Libsecret> openLibsecret(const char* fileName) {
+    auto out = std::make_shared<Libsecret>();
+    platform::detail::Library library(fileName);
+    library.bind("secret_password_lookupv_binary_sync", out->lookup)
+        .bind("secret_password_storev_binary_sync", out->store)
+        .bind("secret_password_clearv_sync", out->clear)
+        .bind("secret_value_new", out->valueNew)
+        .bind("secret_value_get", out->valueGet)
+        .bind("secret_value_unref", out->valueUnref)
+        .bind("g_hash_table_new", out->tableNew)
+        .bind("g_hash_table_insert", out->tableInsert)
+        .bind("g_hash_table_unref", out->tableUnref)
+        .bind("g_str_hash", out->strHash)
+        .bind("g_str_equal", out->strEqual)
+        .bind("g_error_free", out->errorFree);
+    out->missing = library.missing();
+    return out;
+}
+
+// The run's one libsecret, opened when a secret is first asked for.
+std::shared_ptr<const Libsecret> libsecret() {
+    static const std::shared_ptr<const Libsecret> loaded = openLibsecret(libsecretFile);
     return loaded;
 }
 
@@ -102,14 +104,14 @@ private:
 };
 
 // The message names what failed, never the secret.
-Error keyringError(const char* doing, GError* error) {
+Error keyringError(const Libsecret& library, const char* doing, GError* error) {
     std::string detail = error && error->message ? error->message : "unknown reason";
-    if (error) libsecret().errorFree(error);
+    if (error) library.errorFree(error);
     return fail(std::string("The keyring could not ") + doing + " the secret: " + detail + ".");
 }
 
-Error missingError(const char* doing) {
-    return fail(std::string("The keyring could not ") + doing + " the secret: " + libsecret().missing + ".");
+std::string cannotOpenSentence(const Libsecret& library) {
+    return "The secret store could not be opened: " + library.missing + ".";
 }
 
 Error notTextError() {
@@ -118,14 +120,24 @@ Error notTextError() {
 
 class SecretServiceStore final : public SecretStore {
 public:
+    // `library` is opened only when a secret is first asked for.
+    explicit SecretServiceStore(std::function<std::shared_ptr<const Libsecret>()> library)
+        : open_(std::move(library)) {}
+
+    std::optional<std::string> cannotOpen() override {
+        const Libsecret& library = opened();
+        if (library.missing.empty()) return std::nullopt;
+        return cannotOpenSentence(library);
+    }
+
     Result<std::optional<std::string>> load(const std::string& service, const std::string& account) override {
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
-        const Libsecret& library = libsecret();
-        if (!library.missing.empty()) return missingError("read");
+        const Libsecret& library = opened();
+        if (!library.missing.empty()) return fail(cannotOpenSentence(library));
         Attributes attributes(library, service, account);
         GError* error = nullptr;
         SecretValue* value = library.lookup(genericPasswordSchema(), attributes.get(), nullptr, &error);
-        if (error) return keyringError("read", error);
+        if (error) return keyringError(library, "read", error);
         if (!value) return std::optional<std::string>();
         gsize length = 0;
         const gchar* bytes = library.valueGet(value, &length);
@@ -136,8 +148,8 @@ public:
 
     Status save(const std::string& service, const std::string& account, const std::string& secret) override {
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
-        const Libsecret& library = libsecret();
-        if (!library.missing.empty()) return missingError("save");
+        const Libsecret& library = opened();
+        if (!library.missing.empty()) return fail(cannotOpenSentence(library));
         Attributes attributes(library, service, account);
         std::string label = service + " (" + account + ")";
         SecretValue* value = library.valueNew(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
@@ -145,21 +157,31 @@ public:
         gboolean stored = library.store(genericPasswordSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                         label.c_str(), value, nullptr, &error);
         library.valueUnref(value);
-        if (!stored) return keyringError("save", error);
+        if (!stored) return keyringError(library, "save", error);
         return {};
     }
 
     Status remove(const std::string& service, const std::string& account) override {
         if (!isAttributeText(service) || !isAttributeText(account)) return notTextError();
-        const Libsecret& library = libsecret();
-        if (!library.missing.empty()) return missingError("remove");
+        const Libsecret& library = opened();
+        if (!library.missing.empty()) return fail(cannotOpenSentence(library));
         Attributes attributes(library, service, account);
         GError* error = nullptr;
         // False without an error means there was nothing to remove: success.
         library.clear(genericPasswordSchema(), attributes.get(), nullptr, &error);
-        if (error) return keyringError("remove", error);
+        if (error) return keyringError(library, "remove", error);
         return {};
     }
+
+private:
+    const Libsecret& opened() {
+        std::call_once(once_, [this] { library_ = open_(); });
+        return *library_;
+    }
+
+    std::function<std::shared_ptr<const Libsecret>()> open_;
+    std::once_flag once_;
+    std::shared_ptr<const Libsecret> library_;
 };
 
 // ---- Memory -----------------------------------------------------------------
@@ -192,7 +214,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SecretStore> SecretStore::secretService() { return std::make_unique<SecretServiceStore>(); }
+std::unique_ptr<SecretStore> SecretStore::secretService() { return std::make_unique<SecretServiceStore>(libsecret); }
+
+std::unique_ptr<SecretStore> detail::secretServiceFrom(const char* libraryFile) {
+    return std::make_unique<SecretServiceStore>([file = std::string(libraryFile)] { return openLibsecret(file.c_str()); });
+}
 std::unique_ptr<SecretStore> SecretStore::memory() { return std::make_unique<MemoryStore>(); }
 
 }  // namespace platform

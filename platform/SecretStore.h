@@ -21,6 +21,10 @@ public:
                         const std::string& secret) = 0;
     // Removing what is not there succeeds.
     virtual Status remove(const std::string& service, const std::string& account) = 0;
+    // The sentence that says the store cannot be opened at all, and why (its
+    // library is missing or broken), as each call's error would; nothing
+    // when it can be, or when nothing more than a call can tell.
+    virtual std::optional<std::string> cannotOpen() { return std::nullopt; }
 
     static std::unique_ptr<SecretStore> secretService();
     static std::unique_ptr<SecretStore> memory();

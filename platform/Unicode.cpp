@@ -1,17 +1,13 @@
 #include "platform/Unicode.h"
 
-#include "platform/detail/Symbol.h"
+#include "platform/detail/Library.h"
 
-#include <dlfcn.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 // ICU's functions carry its major version in their names (u_charType is
 // u_charType_72); the headers rename them, and these turn a renamed name into
@@ -22,6 +18,9 @@
 #define OZ_ICU_SONAME(major) OZ_ICU_SONAME_OF(major)
 
 namespace platform::unicode {
+
+Unavailable::Unavailable(const std::string& reason)
+    : std::runtime_error("Unicode text cannot be handled: " + reason + "."), reason_(reason) {}
 
 namespace detail {
 
@@ -49,31 +48,26 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
-using platform::detail::bindSymbol;
-
 std::unique_ptr<const Calls> open(const char* fileName) {
     auto out = std::make_unique<Calls>();
-    // Never closed: ICU keeps caches of its data once used.
-    void* library = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-    const bool whole = library && bindSymbol(library, OZ_ICU_NAME(u_strFromUTF8WithSub), out->fromUtf8) &&
-                       bindSymbol(library, OZ_ICU_NAME(u_strToUTF8WithSub), out->toUtf8) &&
-                       bindSymbol(library, OZ_ICU_NAME(unorm2_normalize), out->normalize) &&
-                       bindSymbol(library, OZ_ICU_NAME(u_strToLower), out->toLower) &&
-                       bindSymbol(library, OZ_ICU_NAME(u_strToUpper), out->toUpper) &&
-                       bindSymbol(library, OZ_ICU_NAME(u_charType), out->charType);
-    if (!whole) {
-        const char* why = ::dlerror();
-        out->missing = why ? why : std::string(fileName) + " could not be opened";
-        return out;
-    }
+    platform::detail::Library library(fileName);
     decltype(&unorm2_getNFCInstance) nfc = nullptr;
     decltype(&unorm2_getNFKCInstance) nfkc = nullptr;
-    UErrorCode status = U_ZERO_ERROR;
-    if (bindSymbol(library, OZ_ICU_NAME(unorm2_getNFCInstance), nfc) &&
-        bindSymbol(library, OZ_ICU_NAME(unorm2_getNFKCInstance), nfkc)) {
-        out->nfc = nfc(&status);
-        if (U_SUCCESS(status)) out->nfkc = nfkc(&status);
+    library.bind(OZ_ICU_NAME(u_strFromUTF8WithSub), out->fromUtf8)
+        .bind(OZ_ICU_NAME(u_strToUTF8WithSub), out->toUtf8)
+        .bind(OZ_ICU_NAME(unorm2_normalize), out->normalize)
+        .bind(OZ_ICU_NAME(u_strToLower), out->toLower)
+        .bind(OZ_ICU_NAME(u_strToUpper), out->toUpper)
+        .bind(OZ_ICU_NAME(u_charType), out->charType)
+        .bind(OZ_ICU_NAME(unorm2_getNFCInstance), nfc)
+        .bind(OZ_ICU_NAME(unorm2_getNFKCInstance), nfkc);
+    if (!library.whole()) {
+        out->missing = library.missing();
+        return out;
     }
+    UErrorCode status = U_ZERO_ERROR;
+    out->nfc = nfc(&status);
+    if (U_SUCCESS(status)) out->nfkc = nfkc(&status);
     if (!out->nfc || !out->nfkc || U_FAILURE(status))
         out->missing = std::string(fileName) + " has no normalization data";
     return out;
@@ -209,13 +203,7 @@ std::optional<bool> Library::isSeparator(char32_t c) const {
 const std::string& Library::missing() const { return calls().missing; }
 
 void Library::stop() const {
-    std::string line = "ostrel: Unicode text cannot be handled: " +
-                       (missing().empty() ? std::string("its library failed") : missing()) + ".\n";
-    std::fflush(stdout);
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-    // Not exit(): other threads may be at work on text, and no destructor
-    // should run under them.
-    std::_Exit(1);
+    throw Unavailable(missing().empty() ? std::string("its library failed") : missing());
 }
 
 }  // namespace detail

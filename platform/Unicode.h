@@ -9,11 +9,13 @@
 // maximal ill-formed part, as ICU counts them). Every answer is nothing when
 // the library could not be opened, so a caller can never take text that was
 // not converted for text that was. A caller with no error of its own to
-// return ends the run with stop(). Safe from any thread.
+// return calls stop(), which throws Unavailable for the program's main to
+// report and end the run with. Safe from any thread.
 
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -34,9 +36,20 @@ std::optional<bool> isSeparator(char32_t c);
 
 // Why the library could not be opened (it is opened to know); empty when it was.
 std::string missing();
-// Ends the process with exit status 1, after saying on standard error that
-// Unicode text cannot be handled and why. For callers that have no error to
-// return and must not go on with text they could not convert.
+// Unicode text cannot be handled here: what() is the sentence that says so
+// and why ("Unicode text cannot be handled: <reason>.").
+class Unavailable : public std::runtime_error {
+public:
+    explicit Unavailable(const std::string& reason);
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// Throws Unavailable with the reason the library could not be opened. For
+// callers that have no error to return and must not go on with text they
+// could not convert; the program's main says it and ends the run.
 [[noreturn]] void stop();
 
 namespace detail {

@@ -47,8 +47,11 @@ run_suite() {
   # Without a session's runtime folder Qt makes one in the temporary folder.
   local runtime=${XDG_RUNTIME_DIR:-}
   if [ -z "$runtime" ]; then runtime=$suite_tmp/run; mkdir -m 700 "$runtime"; fi
+  # A config home of the suite's own: Qt's own settings (the file dialog's
+  # QtProject.conf) are written there, never into the real home.
+  mkdir -m 700 "$suite_tmp/config"
   local status=0 left
-  TMPDIR=$suite_tmp/tmp XDG_RUNTIME_DIR=$runtime dbus-run-session -- bash scripts/with-keyring.sh \
+  TMPDIR=$suite_tmp/tmp XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$suite_tmp/config dbus-run-session -- bash scripts/with-keyring.sh \
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 || status=$?
   left=$(find "$suite_tmp/tmp" -mindepth 1 -maxdepth 1)
   if [ -n "$left" ]; then

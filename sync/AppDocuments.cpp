@@ -1,6 +1,7 @@
 #include "sync/AppDocuments.h"
 
 #include "language/L.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 
@@ -135,8 +136,9 @@ namespace {
 
 // Whether `folder` (inside `home`) is a place whose contents may run without
 // being opened: a hidden folder or anything in one (~/.local/bin,
-// ~/.config/autostart, ~/.bashrc.d), ~/bin (on the login shell's PATH), or
-// the data and config homes wherever they are set.
+// ~/.config/autostart, ~/.bashrc.d), ~/bin (on the login shell's PATH), a
+// folder on PATH (~/go/bin) or in one, or the data and config homes wherever
+// they are set.
 bool runsOrHides(const std::string& folder, const std::string& home) {
     const std::string relative = folder.substr(home.size() + 1);
     std::size_t start = 0;
@@ -147,8 +149,13 @@ bool runsOrHides(const std::string& folder, const std::string& home) {
         if (start == 0 && part == "bin") return true;
         start = end + 1;
     }
-    for (const std::string& startUp : {platform::places::configHome(), platform::places::dataHome()}) {
-        const std::string place = files::standardize(startUp);
+    std::vector<std::string> places = {files::standardize(platform::places::configHome()),
+                                       files::standardize(platform::places::dataHome())};
+    for (const std::string& programs : platform::environment().programFolders) {
+        places.push_back(files::standardize(programs));
+        places.push_back(throughLinks(programs));
+    }
+    for (const std::string& place : places) {
         if (folder == place || isInside(folder, place)) return true;
     }
     return false;

@@ -5,7 +5,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +20,10 @@ struct AccountWebEmulator::State {
     std::string token = "web-token-0123456789abcdef";
     std::optional<std::string> email = std::string("grace@example.com");
     std::vector<Seen> requests;
+    Answer answer = Answer::plain;
+    bool released = false;
+    std::condition_variable releasedChanged;
+    std::atomic<std::uint64_t> endlessSent{0};
 };
 
 namespace {
@@ -52,17 +58,41 @@ AccountWebEmulator::AccountWebEmulator() : state_(std::make_unique<State>()) {
         res.status = 302;
         res.set_header("Location", callback(req.get_param_value("return"), req.get_param_value("state"), s.token, s.email));
     });
-    s.server.http().Post("/api/account", [record](const httplib::Request& req, httplib::Response& res) {
+    s.server.http().Post("/api/account", [&s, record](const httplib::Request& req, httplib::Response& res) {
         record(req);
         res.status = req.get_header_value("Authorization").rfind("Bearer ", 0) == 0 ? 200 : 401;
-        res.set_content("{}", "application/json");
+        std::unique_lock guard(s.mutex);
+        if (s.answer == Answer::held) s.releasedChanged.wait(guard, [&s] { return s.released; });
+        if (s.answer != Answer::endless) return res.set_content("{}", "application/json");
+        res.set_chunked_content_provider("application/json", [&s](size_t, httplib::DataSink& sink) {
+            constexpr std::uint64_t most = 64u << 20;
+            const std::string piece(64 * 1024, ' ');
+            if (s.endlessSent >= most || !sink.write(piece.data(), piece.size())) return false;
+            s.endlessSent += piece.size();
+            return true;
+        });
     });
     s.server.start();
 }
 
 AccountWebEmulator::~AccountWebEmulator() {
+    release();
     state_->server.stop();
 }
+
+void AccountWebEmulator::setAnswer(Answer answer) {
+    std::lock_guard guard(state_->mutex);
+    state_->answer = answer;
+    state_->released = false;
+}
+
+void AccountWebEmulator::release() {
+    std::lock_guard guard(state_->mutex);
+    state_->released = true;
+    state_->releasedChanged.notify_all();
+}
+
+std::uint64_t AccountWebEmulator::endlessBytesSent() const { return state_->endlessSent; }
 
 std::string AccountWebEmulator::address() const { return state_->server.address(); }
 

@@ -10,6 +10,7 @@
 //
 // Requests are recorded so a test can say what was sent.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,15 @@ public:
 
     // What the sign-in page hands back.
     void setSignIn(std::string token, std::optional<std::string> email);
+
+    // How the account API answers: {} at once; an answer that never ends
+    // (sent as chunks until the client goes, or 64 MiB have gone); or nothing
+    // at all until release() or the emulator's end.
+    enum class Answer { plain, endless, held };
+    void setAnswer(Answer answer);
+    void release();
+    // The bytes of endless answers sent so far.
+    std::uint64_t endlessBytesSent() const;
 
     struct Seen {
         std::string method;

@@ -33,6 +33,9 @@ ScopedSandbox::ScopedSandbox(const std::string& home, const std::string& support
           s.environment.cacheHome = home + "/.cache";
           s.environment.supportFolder = support;
           s.trash = std::move(trash);
+          // A store of the sandbox's own: what one test wrote (bytes freed,
+          // the last destination) never greets the next in the same process.
+          s.defaults = std::make_shared<platform::Defaults>("com.ostrel.zoru", support + "/Defaults");
       })) {}
 
 ScopedSupportFolder::ScopedSupportFolder(const std::string& folder)

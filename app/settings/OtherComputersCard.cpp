@@ -2,10 +2,10 @@
 
 #include "language/L.h"
 #include "platform/Files.h"
+#include "ui/dialogs/FolderChooser.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 #include <algorithm>
@@ -107,13 +107,10 @@ void OtherComputersCard::chooseFolder(const std::string& title, std::function<vo
         hooks_.chooseFolder(title, std::move(chosen));
         return;
     }
-    auto* dialog = new QFileDialog(window(), qs(title), qs(hooks_.home));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString& folder) { chosen(folder.toStdString()); });
-    connect(dialog, &QFileDialog::rejected, this, [chosen] { chosen(std::nullopt); });
-    dialog->open();
+    FolderChooser::choose(window(), {qs(title), qs(L::t("Choose", "اختر")), false, {}},
+                          [self = QPointer<OtherComputersCard>(this), chosen](std::vector<std::string> folders) {
+                              if (self) chosen(folders.empty() ? std::nullopt : std::optional(folders.front()));
+                          });
 }
 
 void OtherComputersCard::bringBackInto(const ZoruSync::GitProject& project, const std::string& folder) {

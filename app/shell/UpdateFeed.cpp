@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace update {
 
@@ -85,9 +86,63 @@ int compareNumeric(std::string_view a, std::string_view b) {
     return i == a.size() ? -1 : 1;
 }
 
+namespace {
+
+// A version as people write it: numbers joined by dots, then perhaps a
+// pre-release ("-beta.2", "rc1"); build metadata after "+" is no part of it.
+struct VersionParts {
+    std::vector<std::string_view> numbers;  // leading zeros and trailing zero parts dropped
+    std::optional<std::string_view> preRelease;
+};
+
+VersionParts partsOf(std::string_view text) {
+    text = text.substr(0, text.find('+'));
+    VersionParts parts;
+    std::size_t at = 0;
+    while (at < text.size() && isDigit(text[at])) {
+        std::size_t end = at;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        std::string_view number = text.substr(at, end - at);
+        while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+        parts.numbers.push_back(number);
+        at = end;
+        if (at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1])) ++at;
+        else break;
+    }
+    while (!parts.numbers.empty() && parts.numbers.back() == "0") parts.numbers.pop_back();
+    std::string_view rest = text.substr(at);
+    if (!rest.empty() && (rest.front() == '-' || rest.front() == '.')) rest.remove_prefix(1);
+    if (!rest.empty()) parts.preRelease = rest;
+    return parts;
+}
+
+int compareNumbers(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    const int order = a.compare(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int compareVersions(std::string_view a, std::string_view b) {
+    const VersionParts left = partsOf(a), right = partsOf(b);
+    // Text that starts with no number is no version people write: compared as text.
+    if (left.numbers.empty() && left.preRelease && right.numbers.empty() && right.preRelease)
+        return compareNumeric(a, b);
+    for (std::size_t i = 0; i < std::max(left.numbers.size(), right.numbers.size()); ++i) {
+        const std::string_view x = i < left.numbers.size() ? left.numbers[i] : "0";
+        const std::string_view y = i < right.numbers.size() ? right.numbers[i] : "0";
+        if (int order = compareNumbers(x, y); order != 0) return order;
+    }
+    // A pre-release comes before its release.
+    if (left.preRelease.has_value() != right.preRelease.has_value()) return left.preRelease ? -1 : 1;
+    if (!left.preRelease) return 0;
+    return compareNumeric(*left.preRelease, *right.preRelease);
+}
+
 bool isNewer(std::string_view version, const std::optional<std::string>& build,
              std::string_view thanVersion, std::string_view thanBuild) {
-    int order = compareNumeric(version, thanVersion);
+    int order = compareVersions(version, thanVersion);
     if (order != 0) return order > 0;
     return compareNumeric(build.value_or("0"), thanBuild) > 0;
 }
@@ -143,13 +198,18 @@ std::string makerKey(const platform::Defaults& standard) {
 }
 
 bool isSigned(std::string_view archive, std::string_view signature, std::string_view publicKey) {
-    auto raw = VaultCrypto::base64Decode(signature);
-    if (!raw) return false;
     platform::Sha256 digestState;
     digestState.update(archive);
     auto digest = digestState.finish();
+    return isSignedDigest(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), signature,
+                          publicKey);
+}
+
+bool isSignedDigest(std::string_view digest, std::string_view signature, std::string_view publicKey) {
+    auto raw = VaultCrypto::base64Decode(signature);
+    if (!raw) return false;
     return platform::maker::verifies(publicKey, std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size()),
-                                     std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+                                     digest);
 }
 
 }  // namespace update

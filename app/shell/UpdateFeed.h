@@ -35,12 +35,18 @@ struct Feed {
 // document invalid. Other keys are ignored.
 std::optional<Feed> decodeFeed(std::string_view document);
 
-// Whether the feed's version (and build, "0" when it has none) is newer than
-// the app's. Runs of digits compare by their numeric value ("1.10" > "1.9"),
-// everything else character by character, letter case counting.
+// Whether the feed's version is newer than the app's, its build ("0" when
+// it has none) deciding between equal versions.
 bool isNewer(std::string_view version, const std::optional<std::string>& build,
              std::string_view thanVersion, std::string_view thanBuild);
-// The comparison itself: negative, zero or positive.
+// Versions as people write them: numbers joined by dots compared by value
+// ("1.10" > "1.9"), missing parts zero ("1.5.0" equals "1.5"); a pre-release
+// ("1.5-beta", "1.5rc1") comes before its release, and pre-releases of one
+// release compare by compareNumeric; build metadata after "+" is ignored.
+// Negative, zero or positive.
+int compareVersions(std::string_view a, std::string_view b);
+// Text with runs of digits compared by their numeric value, everything else
+// character by character, letter case counting: -1, 0 or 1.
 int compareNumeric(std::string_view a, std::string_view b);
 
 // Plain http to this computer (127.0.0.1, localhost or [::1]), with no user
@@ -70,5 +76,7 @@ std::string builtInMakerKey();
 // Whether `signature` (standard Base64) is the key's Ed25519 signature over
 // the SHA-256 digest of `archive`.
 bool isSigned(std::string_view archive, std::string_view signature, std::string_view publicKey);
+// The same, from the archive's SHA-256 digest (32 raw bytes).
+bool isSignedDigest(std::string_view digest, std::string_view signature, std::string_view publicKey);
 
 }  // namespace update

@@ -1,6 +1,7 @@
 #include "app/shell/UpdateInstall.h"
 
 #include "language/L.h"
+#include "platform/Digest.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Trash.h"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 namespace update {
 
@@ -365,41 +368,93 @@ std::optional<BuildVersion> decodeVersionFile(std::string_view text) {
     return out;
 }
 
-platform::Result<std::string> download(const Feed& feed, std::stop_token stop, std::uint64_t limit) {
-    auto refused = platform::fail(failureText({FailureKind::download, {}}));
-    if (!feed.url) return refused;
-    const std::string& url = *feed.url;
-    if (url.rfind("https://", 0) != 0 && !isLocal(url)) return refused;
-    platform::http::Request request;
-    request.url = url;
-    request.idle = std::chrono::seconds(600);
-    request.downloadLimit = limit;
-    request.stop = stop;
-    auto answer = platform::http::perform(request);
-    if (auto* none = std::get_if<platform::http::NoAnswer>(&answer)) {
-        return none->stopped ? platform::Error(platform::stoppedError()) : refused;
+namespace {
+
+// A file mapped for reading, for the zip's central directory: the pages
+// come from the file as they are read, never a copy of it all in memory.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+            void* at = ::mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                data_ = at;
+                size_ = std::size_t(info.st_size);
+            }
+        }
+        ::close(fd);
     }
-    auto& response = std::get<platform::http::Response>(answer);
-    if (response.status != 200) return refused;
-    return std::move(response.body);
+    ~MappedFile() {
+        if (data_) ::munmap(data_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::string_view bytes() const { return data_ ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view(); }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The SHA-256 digest of the file, read in blocks; nothing when it cannot be read.
+std::optional<platform::Sha256::Digest> digestOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    platform::Sha256 digest;
+    std::vector<char> block(1 << 20);
+    while (true) {
+        const ssize_t read = ::read(fd, block.data(), block.size());
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (read == 0) break;
+        digest.update(block.data(), std::size_t(read));
+    }
+    ::close(fd);
+    return digest.finish();
 }
 
-std::optional<Failure> install(const Feed& feed, std::string_view archive, const Installation& where) {
-    if (!matches(archive, feed.sha256)) return Failure{FailureKind::mismatch, {}};
-    if (!feed.signature || !isSigned(archive, *feed.signature, where.makerKey)) {
+std::string hexOf(const platform::Sha256::Digest& digest) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t byte : digest) {
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out;
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+// Proves the archive at `archivePath` (its digest the feed's, signed by
+// the maker, every entry plain) and puts its app in place; `staging` is the
+// private folder the archive lies in.
+std::optional<Failure> installFrom(const Feed& feed, const std::string& archivePath, const std::string& staging,
+                                   const Installation& where) {
+    auto digest = digestOf(archivePath);
+    if (!digest) return replaceFailure(L::systemError(errno));
+    if (hexOf(*digest) != lowered(feed.sha256)) return Failure{FailureKind::mismatch, {}};
+    const std::string_view digestBytes(reinterpret_cast<const char*>(digest->data()), digest->size());
+    if (!feed.signature || !isSignedDigest(digestBytes, *feed.signature, where.makerKey)) {
         return Failure{FailureKind::notSigned, {}};
     }
-    if (auto unsafe = unsafeEntry(archive)) return unsafe;
+    {
+        const MappedFile mapped(archivePath);
+        if (auto unsafe = unsafeEntry(mapped.bytes())) return unsafe;
+    }
     if (auto reason = cannotReplace(where)) return replaceFailure(*reason);
     sweepLeftovers(where.installFolder);
-    auto folder = platform::files::makeTempFolder("ostrel-update-");
-    if (!folder) return replaceFailure(folder.error().message);
-    Staging staging{*folder};
-    std::string archivePath = staging.path + "/update.zip";
-    if (auto written = platform::files::writeAtomically(archivePath, archive, 0600); !written) {
-        return replaceFailure(written.error().message);
-    }
-    std::string unpacked = staging.path + "/app";
+    std::string unpacked = staging + "/app";
     if (::mkdir(unpacked.c_str(), 0700) != 0) return replaceFailure(L::systemError(errno));
     if (auto failed = unpack(archivePath, unpacked, *where.runner)) return failed;
     if (!holdsOnlyPlainEntries(unpacked)) {
@@ -420,10 +475,56 @@ std::optional<Failure> install(const Feed& feed, std::string_view archive, const
     return replaceFolder(where.installFolder, *replacement, where.places.dataHome);
 }
 
+}  // namespace
+
+platform::Status download(const Feed& feed, const std::string& path, std::stop_token stop, std::uint64_t limit) {
+    auto refused = platform::fail(failureText({FailureKind::download, {}}));
+    if (!feed.url) return refused;
+    const std::string& url = *feed.url;
+    if (url.rfind("https://", 0) != 0 && !isLocal(url)) return refused;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return refused;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        return refused;
+    }
+    platform::http::Request request;
+    request.url = url;
+    request.idle = std::chrono::seconds(600);
+    request.downloadTo = file;
+    request.downloadLimit = limit;
+    request.stop = stop;
+    auto answer = platform::http::perform(request);
+    const bool written = std::fflush(file) == 0 && ::fsync(fd) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    if (auto* none = std::get_if<platform::http::NoAnswer>(&answer)) {
+        return none->stopped ? platform::Error(platform::stoppedError()) : refused;
+    }
+    if (std::get<platform::http::Response>(answer).status != 200 || !written || !closed) return refused;
+    return {};
+}
+
+std::optional<Failure> install(const Feed& feed, std::string_view archive, const Installation& where) {
+    auto folder = platform::files::makeTempFolder("ostrel-update-");
+    if (!folder) return replaceFailure(folder.error().message);
+    Staging staging{*folder};
+    std::string archivePath = staging.path + "/update.zip";
+    if (auto written = platform::files::writeAtomically(archivePath, archive, 0600); !written) {
+        return replaceFailure(written.error().message);
+    }
+    return installFrom(feed, archivePath, staging.path, where);
+}
+
 std::optional<Failure> downloadAndInstall(const Feed& feed, const Installation& where, std::stop_token stop) {
-    auto archive = download(feed, stop);
-    if (!archive) return Failure{FailureKind::download, {}};
-    return install(feed, *archive, where);
+    // Streamed into the private folder it is proved and unpacked in: an
+    // archive is never held whole in memory.
+    auto folder = platform::files::makeTempFolder("ostrel-update-");
+    if (!folder) return replaceFailure(folder.error().message);
+    Staging staging{*folder};
+    const std::string archivePath = staging.path + "/update.zip";
+    if (!download(feed, archivePath, stop)) return Failure{FailureKind::download, {}};
+    return installFrom(feed, archivePath, staging.path, where);
 }
 
 int relaunch(const std::string& executable, const std::vector<std::string>& arguments) {

@@ -73,15 +73,18 @@ struct BuildVersion {
 };
 std::optional<BuildVersion> decodeVersionFile(std::string_view text);
 
-// The archive's bytes. Only https addresses, or local ones (isLocal), are
-// fetched; an answer other than 200, no answer, or more than `limit` bytes
-// is a download failure.
+// The archive streamed into a new file at `path` (never over another, and
+// never held whole in memory). Only https addresses, or local ones
+// (isLocal), are fetched; an answer other than 200, no answer, more than
+// `limit` bytes or a write that failed is a download failure, and what was
+// written stays for the caller to remove.
 inline constexpr std::uint64_t archiveLimit = std::uint64_t{1} << 30;
-platform::Result<std::string> download(const Feed& feed, std::stop_token stop = {},
-                                       std::uint64_t limit = archiveLimit);
-// Installs a downloaded archive; nothing when the new version is in place.
+platform::Status download(const Feed& feed, const std::string& path, std::stop_token stop = {},
+                          std::uint64_t limit = archiveLimit);
+// Installs an archive at hand; nothing when the new version is in place.
 std::optional<Failure> install(const Feed& feed, std::string_view archive, const Installation& where);
-// Both, in order.
+// Downloads the archive into a private folder, proves it there (its digest
+// and signature are checked on the very file that is unpacked) and installs it.
 std::optional<Failure> downloadAndInstall(const Feed& feed, const Installation& where, std::stop_token stop = {});
 
 // Nothing when every entry of the zip archive is a plain file or folder

@@ -169,13 +169,18 @@ std::optional<platform::http::Request> OstrelAccount::request(const std::string&
     request.headers = {{"Authorization", "Bearer " + *bearer}, {"Content-Type", "application/json"}};
     request.body = "{}";
     request.idle = std::chrono::seconds(60);
+    // The account API answers with a small JSON object.
+    request.downloadLimit = 64 * 1024;
     return request;
 }
 
 void OstrelAccount::signOut(platform::TimePoint now) const {
     OstrelBarSSO::signedOutOfThisApp();
-    if (auto logout = request("logout", now)) (void)platform::http::perform(*logout);
+    auto logout = request("logout", now);
+    // Forgotten before the service is told: signing out is this computer's
+    // own decision, whatever the service answers, and however slowly.
     forget();
+    if (logout) (void)platform::http::perform(*logout);
 }
 
 void OstrelAccount::forget() const {

@@ -77,6 +77,23 @@ TEST(UpdateFeed, IsNewerComparesNumbersByValueThenTheBuild) {
         {"longer version with more parts", "1.2.1", std::nullopt, "1.2", "0", true},
         {"letter case counts", "1.0b", std::nullopt, "1.0B", "0", true},
         {"big numbers beyond 64 bits", "1.99999999999999999999", std::nullopt, "1.99999999999999999998", "0", true},
+        // Versions as people write them: a trailing ".0" changes nothing, a
+        // pre-release comes before its release, and equal versions leave it
+        // to the build.
+        {"1.5.0 is 1.5", "1.5.0", "57", "1.5", "57", false},
+        {"1.5.0 is 1.5, whatever its build", "1.5.0", std::nullopt, "1.5", "57", false},
+        {"1.5.0 with a higher build", "1.5.0", "58", "1.5", "57", true},
+        {"1.5 is 1.5.0.0", "1.5", "58", "1.5.0.0", "57", true},
+        {"a pre-release below its release", "1.5-beta", "999", "1.5", "57", false},
+        {"a pre-release with no dash below its release", "1.5rc1", "999", "1.5", "57", false},
+        {"a pre-release of 1.5.0 below 1.5", "1.5.0-beta", "999", "1.5", "57", false},
+        {"a release above its pre-release", "1.5", "1", "1.5-beta", "57", true},
+        {"a pre-release above the release before", "1.6-beta", "1", "1.5", "57", true},
+        {"a pre-release above the one before", "1.5-beta.2", "1", "1.5-beta.1", "57", true},
+        {"pre-releases by the value of their numbers", "1.5-beta.10", "1", "1.5-beta.9", "57", true},
+        {"rc after beta", "1.5-rc.1", "1", "1.5-beta.3", "57", true},
+        {"the same pre-release with a higher build", "1.5-beta", "58", "1.5-beta", "57", true},
+        {"build metadata is no part of the version", "1.5+abc", "57", "1.5", "57", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

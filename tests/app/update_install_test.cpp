@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,55 @@ TEST_F(UpdateInstall, TheDigestMayBeWrittenInCapitals) {
     auto failure = update::downloadAndInstall(feed, where());
     EXPECT_FALSE(failure) << update::failureText(*failure);
     EXPECT_EQ(installedVersion(), "2.0");
+}
+
+// The data this process may take in memory, from /proc: what a cap on it
+// starts from.
+std::uint64_t dataBytesInUse() {
+    auto status = platform::files::readFile("/proc/self/status");
+    if (!status) return 0;
+    const auto at = status->find("\nVmData:");
+    return at == std::string::npos ? 0 : std::stoull(status->substr(at + 8)) * 1024;
+}
+
+// The archive is streamed into the file its digest and signature are
+// checked on, never held whole: with the process's data capped well below
+// the archive's size (a memory that runs out, injected), a large signed
+// archive is still read to its end and proved, then refused for not being
+// a zip, the first thing that is wrong with it.
+#if defined(__SANITIZE_ADDRESS__)
+#define OZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_F(UpdateInstall, AnArchiveLargerThanTheMemoryLeftIsStillReadAndProved) {
+#ifdef OZ_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory and maps its own under the cap";
+#endif
+    std::string archive(96u << 20, 'z');
+    for (std::size_t at = 0; at < archive.size(); at += 4096) archive[at] = char(at >> 12);
+    const update::Feed feed = feedFor(archive, maker.sign(archive));
+    const update::Installation installation = where();
+    archive.clear();
+    archive.shrink_to_fit();
+    // Runs in a child of this process; the site goes on serving from here.
+    const auto cappedRun = [&] {
+        rlimit cap{};
+        cap.rlim_cur = cap.rlim_max = dataBytesInUse() + (32u << 20);
+        if (::setrlimit(RLIMIT_DATA, &cap) != 0) std::_Exit(3);
+        std::optional<update::Failure> failure;
+        try {
+            failure = update::downloadAndInstall(feed, installation);
+        } catch (...) {
+            std::_Exit(4);
+        }
+        std::_Exit(failure && failure->kind == FailureKind::notSigned ? 0 : 2);
+    };
+    EXPECT_EXIT(cappedRun(), ::testing::ExitedWithCode(0), "");
+    expectNoLeftovers();
 }
 
 TEST_F(UpdateInstall, AFolderSharedWithOtherProgramsIsNeverReplaced) {

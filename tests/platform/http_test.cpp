@@ -2,6 +2,7 @@
 // path appended, their origin, and where a token may follow them.
 #include "platform/Http.h"
 
+#include "platform/detail/HttpAnswer.h"
 #include "platform/detail/HttpUrl.h"
 #include "testing/TempDir.h"
 
@@ -364,6 +365,12 @@ std::string noAnswer(long long code) { return "no answer " + std::to_string(code
 
 const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(HttpExchange, EachWayOfEndingABodyIsReadOrRefused) {
     struct Row {
         const char* name;
@@ -400,6 +407,40 @@ TEST(HttpExchange, EachWayOfEndingABodyIsReadOrRefused) {
          noAnswer(Code::overLimit) + " (over limit)"},
         {"chunks over the limit", chunkedHead + "3\r\nhel\r\n3\r\nlo!\r\n0\r\n\r\n", 5, noAnswer(Code::overLimit) + " (over limit)"},
         {"a stream over the limit", "HTTP/1.0 200 OK\r\n\r\nhello!", 5, noAnswer(Code::overLimit) + " (over limit)"},
+        // Read as strictly as the protocol asks: what one reader takes one
+        // way and another reader another way is refused.
+        {"a blank before a colon", "HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\nhello", 0, noAnswer(Code::badAnswer)},
+        {"a folded header line", "HTTP/1.1 200 OK\r\nX-A: 1\r\n more\r\nContent-Length: 2\r\n\r\nok", 0,
+         noAnswer(Code::badAnswer)},
+        {"a minor version that is no digit", "HTTP/1.Z 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, noAnswer(Code::badAnswer)},
+        {"chunked in the second coding field", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                               "2\r\nok\r\n0\r\n\r\n",
+         0, "200 ok"},
+        {"a coding after chunked, in a second field",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n2\r\nok\r\n0\r\n\r\n", 0,
+         noAnswer(Code::badAnswer)},
+        {"a coding after chunked, in one field", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\nok", 0,
+         noAnswer(Code::badAnswer)},
+        {"chunked twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "2\r\nok\r\n0\r\n\r\n",
+         0, noAnswer(Code::badAnswer)},
+        {"a coding other than chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\nok", 0,
+         noAnswer(Code::badAnswer)},
+        // Interim answers are few, and all heads share one limit.
+        {"sixteen interim answers", repeated("HTTP/1.1 100 Continue\r\n\r\n", 16) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         0, "200 ok"},
+        {"seventeen interim answers",
+         repeated("HTTP/1.1 100 Continue\r\n\r\n", 17) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0,
+         noAnswer(Code::badAnswer)},
+        {"interim heads past the heads' limit together",
+         repeated("HTTP/1.1 100 Continue\r\nX-Pad: " + std::string(100 * 1024, 'p') + "\r\n\r\n", 3) +
+             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         0, noAnswer(Code::badAnswer)},
+        // Every byte read counts against the limit, not only the body's.
+        {"chunk lines that carry what the body may not",
+         chunkedHead + repeated("1;" + std::string(100 * 1024, 'x') + "\r\na\r\n", 4) + "0\r\n\r\n", 5,
+         noAnswer(Code::overLimit) + " (over limit)"},
+        {"small chunks within the limit", chunkedHead + repeated("1\r\na\r\n", 5) + "0\r\n\r\n", 5, "200 aaaaa"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -557,7 +598,8 @@ TEST(HttpExchange, AnUploadStreamsItsFileAndAShortFileFails) {
 }
 
 // The idle time is idle time: a server that trickles its answer slower than
-// a total time-out would allow still gets it through.
+// a total time-out would allow still gets it through, as long as it keeps
+// above the floor set on its pace.
 TEST(HttpExchange, ATrickleIsNotIdle) {
     RawServer server([](int fd, const std::atomic<bool>&) {
         readRequest(fd);
@@ -570,7 +612,53 @@ TEST(HttpExchange, ATrickleIsNotIdle) {
     http::Request request;
     request.url = server.url();
     request.idle = 1s;
+    request.slowest = 1;  // a byte a second: the trickle keeps above it
     EXPECT_EQ(outcome(http::perform(request)), "200 slow.");
+}
+
+// A byte now and then keeps an exchange from being idle, but not from being
+// ended: below the floor on its pace (bytes a second, averaged over each idle
+// time) it times out within about two idle times, wherever the bytes trickle.
+TEST(HttpExchange, AnAnswerSlowerThanTheFloorTimesOut) {
+    struct Row {
+        const char* name;
+        std::string head;     // sent at once
+        std::string trickle;  // then a piece every 100 ms, this many times (10 s at most)
+        int pieces;
+        std::uint64_t slowest;
+        std::string expected;
+    };
+    const std::string timedOut = noAnswer(http::NoAnswerCode::timedOut);
+    const Row rows[] = {
+        {"a body byte by byte", "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", "b", 100, 1024, timedOut},
+        {"header lines without end", "HTTP/1.1 200 OK\r\n", "X-A: 1\r\n", 100, 1024, timedOut},
+        {"interim answers without end", "", "HTTP/1.1 100 Continue\r\n\r\n", 100, 1,
+         noAnswer(http::NoAnswerCode::badAnswer)},
+        {"interim answers without end, below the floor", "", "HTTP/1.1 100 Continue\r\n\r\n", 100, 1024, timedOut},
+        // Above the floor it goes on until the answer is whole.
+        {"a body above its floor", "HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n", "b", 25, 5,
+         "200 " + std::string(25, 'b')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawServer server([&row](int fd, const std::atomic<bool>& closing) {
+            readRequest(fd);
+            sendAll(fd, row.head);
+            for (int i = 0; i < row.pieces && !closing; ++i) {
+                pollfd one{fd, POLLIN, 0};
+                if (::poll(&one, 1, 100) > 0) return;  // the client went
+                sendAll(fd, row.trickle);
+            }
+            holdOpen(fd, closing);
+        });
+        http::Request request;
+        request.url = server.url();
+        request.idle = 1s;
+        request.slowest = row.slowest;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(outcome(http::perform(request)), row.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
+    }
 }
 
 TEST(HttpExchange, SilenceEndsInATimeOutAfterOneQuietCall) {
@@ -709,7 +797,7 @@ void addExtension(X509* certificate, X509* issuer, int nid, const std::string& v
 }
 
 // A root when `issuer` is null ("CA:TRUE"), else a server certificate for
-// `names` ("DNS:localhost,IP:127.0.0.1") signed by it.
+// `names` ("DNS:localhost,IP:127.0.0.1"; none at all when empty) signed by it.
 Certified certificate(const std::string& commonName, const std::string& names, const Certified* issuer,
                       long validFrom = -3600, long validFor = 86400) {
     static std::atomic<long> serial{1};
@@ -732,7 +820,7 @@ Certified certificate(const std::string& commonName, const std::string& names, c
     } else {
         addExtension(cert, signer, NID_basic_constraints, "CA:FALSE");
         addExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-        addExtension(cert, signer, NID_subject_alt_name, names);
+        if (!names.empty()) addExtension(cert, signer, NID_subject_alt_name, names);
     }
     X509_sign(cert, issuer ? issuer->key.get() : made.key.get(), EVP_sha256());
     return made;
@@ -842,10 +930,15 @@ TEST(HttpTls, OnlyATrustedCertificateForTheAddressIsAccepted) {
         {"from an unknown root", &stranger, "DNS:localhost,IP:127.0.0.1", "127.0.0.1", untrusted},
         {"out of date", &root, "DNS:localhost,IP:127.0.0.1", "127.0.0.1", untrusted, -3 * 86400},
         {"self-signed", nullptr, "", "127.0.0.1", untrusted},
+        // A name only in the subject, with no alternative names at all, is
+        // read by no browser any more.
+        {"a subject's name without alternative names", &root, "", "localhost", untrusted},
+        {"a subject's address without alternative names", &root, "", "127.0.0.1", untrusted},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Certified served = row.issuer ? certificate("server", row.names, row.issuer, row.validFrom)
+        const std::string subject = row.names.empty() ? row.host : std::string("server");
+        const Certified served = row.issuer ? certificate(subject, row.names, row.issuer, row.validFrom)
                                             : certificate("127.0.0.1", "", nullptr);
         TlsServer server(served, secretAnswer);
         http::Request request;
@@ -1088,6 +1181,193 @@ TEST(HttpProxy, TheEnvironmentNamesTheProxyAsCommandLineToolsRead) {
             return found == row.variables.end() ? nullptr : found->second.c_str();
         };
         EXPECT_EQ(http::detail::proxyFor(*url, variable), row.proxy);
+    }
+}
+
+}  // namespace
+
+// ---- The addresses of a host, tried in turn and side by side ----------------
+
+namespace {
+
+using http::detail::Endpoint;
+
+Endpoint endpoint(const char* address, int port) {
+    Endpoint out;
+    if (std::strchr(address, ':')) {
+        auto* six = reinterpret_cast<sockaddr_in6*>(&out.address);
+        six->sin6_family = AF_INET6;
+        six->sin6_port = htons(std::uint16_t(port));
+        ::inet_pton(AF_INET6, address, &six->sin6_addr);
+        out.size = sizeof(sockaddr_in6);
+    } else {
+        auto* four = reinterpret_cast<sockaddr_in*>(&out.address);
+        four->sin_family = AF_INET;
+        four->sin_port = htons(std::uint16_t(port));
+        ::inet_pton(AF_INET, address, &four->sin_addr);
+        out.size = sizeof(sockaddr_in);
+    }
+    return out;
+}
+
+std::string nameOf(const Endpoint& endpoint) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (endpoint.address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&endpoint.address)->sin6_addr, text, sizeof text);
+    else
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&endpoint.address)->sin_addr, text, sizeof text);
+    return text;
+}
+
+TEST(HttpAddressOrder, FamiliesTakeTurnsIPv6First) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> resolved;
+        std::vector<const char*> tried;
+    };
+    const Row rows[] = {
+        {"one", {"192.0.2.1"}, {"192.0.2.1"}},
+        {"one family", {"192.0.2.1", "192.0.2.2", "192.0.2.3"}, {"192.0.2.1", "192.0.2.2", "192.0.2.3"}},
+        {"IPv4 given first", {"192.0.2.1", "192.0.2.2", "2001:db8::1", "2001:db8::2"},
+         {"2001:db8::1", "192.0.2.1", "2001:db8::2", "192.0.2.2"}},
+        {"more of one family", {"2001:db8::1", "2001:db8::2", "2001:db8::3", "192.0.2.1"},
+         {"2001:db8::1", "192.0.2.1", "2001:db8::2", "2001:db8::3"}},
+        {"mixed", {"192.0.2.1", "2001:db8::1", "192.0.2.2", "192.0.2.3", "2001:db8::2"},
+         {"2001:db8::1", "192.0.2.1", "2001:db8::2", "192.0.2.2", "192.0.2.3"}},
+        {"none", {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Endpoint> resolved;
+        for (const char* address : row.resolved) resolved.push_back(endpoint(address, 443));
+        std::vector<std::string> tried;
+        for (const Endpoint& one : http::detail::tryingOrder(resolved)) tried.push_back(nameOf(one));
+        EXPECT_EQ(tried, std::vector<std::string>(row.tried.begin(), row.tried.end()));
+    }
+}
+
+// A listener whose queue is full: the handshake of a new connection is
+// dropped unanswered, as on a route that leads nowhere, and its connect
+// hangs until it gives up.
+class Blackhole {
+public:
+    Blackhole() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+        // Fill the queue: connections that complete until one no longer does.
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            fillers_.push_back(fd);
+            (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), size);
+            pollfd one{fd, POLLOUT, 0};
+            if (::poll(&one, 1, 300) == 0) break;  // this one hangs: the queue is full
+        }
+    }
+    ~Blackhole() {
+        for (int fd : fillers_) ::close(fd);
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
+int peerPort(int fd) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return -1;
+    return ntohs(peer.sin_port);
+}
+
+// The first address swallows the connection attempt; the next one is tried
+// a moment later instead of after the idle time, and the first to answer is
+// the connection. The idle time still bounds the whole.
+TEST(HttpAddressOrder, AnAddressThatNeverAnswersIsPassedByForTheNext) {
+    Blackhole nowhere;
+    RawServer good([](int, const std::atomic<bool>&) {}, false);
+    http::Request request;
+    request.idle = 20s;
+    {
+        const auto started = std::chrono::steady_clock::now();
+        auto connected = http::detail::connectAny({endpoint("127.0.0.1", nowhere.port()), endpoint("127.0.0.1", good.port())},
+                                                  request, "test.example");
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(std::holds_alternative<platform::Fd>(connected)) << std::get<http::NoAnswer>(connected).text;
+        EXPECT_EQ(peerPort(std::get<platform::Fd>(connected).get()), good.port());
+        EXPECT_LT(took, 5s) << "waited for the first address instead of trying the next";
+    }
+    {
+        // Alone, the address that never answers is given up after the idle time.
+        request.idle = 1s;
+        const auto started = std::chrono::steady_clock::now();
+        auto connected = http::detail::connectAny({endpoint("127.0.0.1", nowhere.port())}, request, "test.example");
+        ASSERT_TRUE(std::holds_alternative<http::NoAnswer>(connected));
+        EXPECT_EQ(std::get<http::NoAnswer>(connected).code, http::NoAnswerCode::timedOut);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    }
+    {
+        // A refusal passes to the next address at once.
+        int gone = 0;
+        {
+            RawServer closed([](int, const std::atomic<bool>&) {}, false);
+            gone = closed.port();
+        }
+        request.idle = 20s;
+        auto connected = http::detail::connectAny({endpoint("127.0.0.1", gone), endpoint("127.0.0.1", good.port())},
+                                                  request, "test.example");
+        ASSERT_TRUE(std::holds_alternative<platform::Fd>(connected));
+        EXPECT_EQ(peerPort(std::get<platform::Fd>(connected).get()), good.port());
+        auto refused = http::detail::connectAny({endpoint("127.0.0.1", gone)}, request, "test.example");
+        ASSERT_TRUE(std::holds_alternative<http::NoAnswer>(refused));
+        EXPECT_EQ(std::get<http::NoAnswer>(refused).code, http::NoAnswerCode::couldNotConnect);
+    }
+}
+
+}  // namespace
+
+// ---- Names in certificates, reached through a proxy -------------------------
+
+namespace {
+
+// Names that do not resolve here reach the test server through a proxy's
+// tunnel; a wildcard stands for one whole label, never part of one.
+TEST(HttpTls, AWildcardStandsForAWholeLabelOnly) {
+    const Certified& root = trustedRoot();
+    struct Row {
+        const char* names;
+        const char* host;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"DNS:*.example.test", "git.example.test", true},
+        {"DNS:*.example.test", "a.git.example.test", false},
+        {"DNS:g*.example.test", "git.example.test", false},
+        {"DNS:*t.example.test", "git.example.test", false},
+        {"DNS:g*t.example.test", "git.example.test", false},
+        {"DNS:git.example.test", "git.example.test", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.names) + " for " + row.host);
+        const Certified served = certificate("server", row.names, &root);
+        TlsServer server(served, secretAnswer);
+        Proxy proxy(server.port());
+        ScopedVariables environment{{"https_proxy", proxy.address().c_str()}, {"HTTPS_PROXY", nullptr},
+                                    {"all_proxy", nullptr}, {"ALL_PROXY", nullptr}, {"no_proxy", nullptr},
+                                    {"NO_PROXY", nullptr}};
+        http::Request request;
+        request.url = "https://" + std::string(row.host) + ":" + std::to_string(server.port()) + "/x";
+        request.idle = 5s;
+        EXPECT_EQ(outcome(http::perform(request)), row.accepted ? "200 secret" : noAnswer(http::NoAnswerCode::untrustedPeer));
     }
 }
 

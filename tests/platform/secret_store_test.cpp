@@ -1,4 +1,5 @@
 #include "platform/SecretStore.h"
+#include "platform/detail/SecretStoreTesting.h"
 
 #include "testing/TempDir.h"
 
@@ -176,3 +177,36 @@ TEST(SecretServiceUnreachable, ANoBusIsAnErrorNotAnAbsentSecret) {
 }
 
 }  // namespace
+
+// ---- A secret store that cannot be opened --------------------------------------------
+
+// A libsecret missing or broken is said as it is, with the loader's reason,
+// by every call and up front; never taken for an empty store.
+TEST(SecretStoreLibrary, AStoreThatCannotBeOpenedSaysWhy) {
+    struct Row {
+        const char* file;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"libsecret-that-is-not-installed.so.0", "libsecret-that-is-not-installed.so.0"},
+        {"libc.so.6", "libc.so.6 has no secret_password_lookupv_binary_sync"},  // a library, but not libsecret
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto store = platform::detail::secretServiceFrom(row.file);
+        const auto said = store->cannotOpen();
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(said->rfind("The secret store could not be opened: ", 0), 0u) << *said;
+        EXPECT_NE(said->find(row.reason), std::string::npos) << *said;
+        auto loaded = store->load("com.ostrel.test", "alice");
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().message, *said);
+        auto saved = store->save("com.ostrel.test", "alice", "s3cret");
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().message, *said);
+        auto removed = store->remove("com.ostrel.test", "alice");
+        ASSERT_FALSE(removed.ok());
+        EXPECT_EQ(removed.error().message, *said);
+    }
+    EXPECT_EQ(SecretStore::memory()->cannotOpen(), std::nullopt);
+}

@@ -31,7 +31,7 @@ TEST(Environment, ResolvesEachPlaceFromTheVariablesOnce) {
         {"defaults below home",
          {{"HOME", "/home/ann/"}},
          {"/home/ann", "/home/ann/.local/share", "/home/ann/.config", "/home/ann/.cache", "/tmp", "/tmp",
-          "/home/ann/.local/share/Ostrel Zoru", {"/usr/local/share", "/usr/share"}}},
+          "/home/ann/.local/share/Ostrel Zoru", {"/usr/local/share", "/usr/share"}, {}}},
         {"absolute variables win",
          {{"HOME", "/home/ann"},
           {"XDG_DATA_HOME", "/d"},
@@ -39,13 +39,15 @@ TEST(Environment, ResolvesEachPlaceFromTheVariablesOnce) {
           {"XDG_CACHE_HOME", "/k"},
           {"XDG_RUNTIME_DIR", "/run/user/1000"},
           {"TMPDIR", "/var/tmp"},
-          {"XDG_DATA_DIRS", "/opt/share/:/usr/share"}},
-         {"/home/ann", "/d", "/c", "/k", "/run/user/1000", "/var/tmp", "/d/Ostrel Zoru", {"/opt/share", "/usr/share"}}},
+          {"XDG_DATA_DIRS", "/opt/share/:/usr/share"},
+          {"PATH", "/home/ann/go/bin/:/usr/bin:/bin"}},
+         {"/home/ann", "/d", "/c", "/k", "/run/user/1000", "/var/tmp", "/d/Ostrel Zoru", {"/opt/share", "/usr/share"},
+          {"/home/ann/go/bin", "/usr/bin", "/bin"}}},
         {"relative variables are ignored",
          {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "d"}, {"XDG_CACHE_HOME", "relative/cache"}, {"TMPDIR", "tmp"},
-          {"XDG_RUNTIME_DIR", "run"}, {"XDG_DATA_DIRS", "share::/usr/share"}},
+          {"XDG_RUNTIME_DIR", "run"}, {"XDG_DATA_DIRS", "share::/usr/share"}, {"PATH", "bin::.:/usr/bin"}},
          {"/home/ann", "/home/ann/.local/share", "/home/ann/.config", "/home/ann/.cache", "/tmp", "/tmp",
-          "/home/ann/.local/share/Ostrel Zoru", {"/usr/share"}}},
+          "/home/ann/.local/share/Ostrel Zoru", {"/usr/share"}, {"/usr/bin"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

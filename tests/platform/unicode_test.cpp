@@ -54,14 +54,32 @@ TEST(UnicodeLibrary, ResultsFarLongerThanTheirTextComeBackWhole) {
     EXPECT_EQ(platform::unicode::lowered(repeated("\xC4\xB0", 5000)), repeated("i\xCC\x87", 5000));
 }
 
-TEST(UnicodeLibrary, StoppingForTheMissingLibrarySaysWhyAndExitsWithOne) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const Library gone("libicuuc-that-is-not-installed.so.0");
-            if (!gone.composed("\xC3\xA9")) gone.stop();
-        },
-        ::testing::ExitedWithCode(1), "Unicode text cannot be handled: .*libicuuc-that-is-not-installed");
+// Without the library nothing is converted, and stopping is reported to the
+// caller with the loader's reason, never by ending the process from here:
+// the program's main decides.
+TEST(UnicodeLibrary, StoppingForAMissingLibraryReportsWhy) {
+    struct Row {
+        const char* file;
+        const char* reason;  // found in the report
+    };
+    const Row rows[] = {
+        {"libicuuc-that-is-not-installed.so.0", "libicuuc-that-is-not-installed.so.0"},
+        {"libc.so.6", "libc.so.6 has no u_strFromUTF8WithSub"},  // a library, but not ICU
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const Library gone(row.file);
+        EXPECT_EQ(gone.composed("\xC3\xA9"), std::nullopt);
+        EXPECT_EQ(gone.isSeparator(0x2028), std::nullopt);
+        EXPECT_NE(gone.missing().find(row.reason), std::string::npos) << gone.missing();
+        try {
+            gone.stop();
+            ADD_FAILURE() << "stop() went on";
+        } catch (const platform::unicode::Unavailable& unavailable) {
+            EXPECT_EQ(std::string(unavailable.what()), "Unicode text cannot be handled: " + gone.missing() + ".");
+            EXPECT_EQ(unavailable.reason(), gone.missing());
+        }
+    }
 }
 
 }  // namespace

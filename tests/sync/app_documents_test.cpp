@@ -237,6 +237,10 @@ TEST(AppDocumentsProjects, TheMarkerNeedsStringsAndBringingBackStaysInHome) {
     // Set elsewhere than its default, the config home is no hidden folder.
     auto environment = platform::Environment::sandboxed(home.path());
     environment.configHome = home / "settings";
+    // Folders on PATH, one of them not made yet and one reached through a link.
+    ASSERT_TRUE(platform::files::makeFolders(home / "apps/bin"));
+    std::filesystem::create_symlink(home / "apps", home / "programs");
+    environment.programFolders = {home / "go/bin", "/usr/bin", home / "programs/bin"};
     platform::ScopedEnvironment scoped(environment);
 
     enum class Refused { no, outsideHome, runsOrHides };
@@ -262,6 +266,10 @@ TEST(AppDocumentsProjects, TheMarkerNeedsStringsAndBringingBackStaysInHome) {
         {"through a link in home to the root", "~/z:/home", Refused::outsideHome, false},
         {"through a link in home to the root, not made yet", "~/z:/srv/r", Refused::outsideHome, false},
         {"through a link that stays in home", "~/alias/r", Refused::no, true},
+        {"a folder on PATH not made yet", "~/go/bin", Refused::runsOrHides, false},
+        {"inside a folder on PATH", "~/go/bin/r", Refused::runsOrHides, false},
+        {"a folder on PATH through its link", "~/apps/bin", Refused::runsOrHides, false},
+        {"beside a folder on PATH", "~/go/src/r", Refused::no, true},
     };
     ASSERT_EQ(::symlink("/", (home / "z:").c_str()), 0);
     ASSERT_EQ(::symlink((home / "p").c_str(), (home / "alias").c_str()), 0);

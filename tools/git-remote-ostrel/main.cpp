@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/Unicode.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/hosting/GitHub.h"
 #include "versions/hosting/GitHubImport.h"
@@ -384,6 +385,9 @@ int main(int argc, char** argv) {
         return ended(run(args, Grant::system(*services.secrets)));
     } catch (const RunFailed& failed) {
         say("ostrel: " + (Interrupt::exitStatus() ? std::string("Stopped. Nothing more was sent.") : failed.sentence));
+        return ended(1);
+    } catch (const platform::unicode::Unavailable& unavailable) {
+        say("ostrel: " + std::string(unavailable.what()));
         return ended(1);
     }
 }

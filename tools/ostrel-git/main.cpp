@@ -6,6 +6,7 @@
 #include "Front.h"
 
 #include "platform/Services.h"
+#include "platform/Unicode.h"
 #include "tools/output/ToolOutput.h"
 #include "versions/hosting/GitHub.h"
 #include "versions/store/CryptoWarmup.h"
@@ -397,5 +398,7 @@ int main(int argc, char** argv) {
         return Interrupt::exitStatus() ? Interrupt::exitStatus() : code;
     } catch (const RunFailed& failed) {
         return ended(failed);
+    } catch (const platform::unicode::Unavailable& unavailable) {
+        return ended(RunFailed{unavailable.what()});
     }
 }

@@ -10,11 +10,11 @@
 #include "ui/kit/OTType.h"
 #include "ui/kit/OTWindow.h"
 #include "ui/views/Theme.h"
+#include "ui/dialogs/FolderChooser.h"
 #include "ui/dialogs/rules/DestinationChoice.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
@@ -82,22 +82,23 @@ void DestinationPicker::picked(int index) {
         if (onChange) onChange();
         return;
     }
-    std::optional<std::string> folder;
     if (chooseFolder_) {
-        folder = chooseFolder_();
-    } else {
-        QFileDialog dialog(window(), qs(L::t("Choose where to keep it. A folder inside Google Drive, OneDrive, Dropbox or iCloud Drive is uploaded by that app.",
-                                             "اختر مكان حفظه. المجلد داخل Google Drive أو OneDrive أو Dropbox أو iCloud Drive يرفعه ذلك التطبيق.")));
-        // In home and in the app's look, as the app's other folder chooser.
-        dialog.setDirectory(QDir::homePath());
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        OTWindow::style(&dialog);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        dialog.setLabelText(QFileDialog::Accept, qs(L::t("Choose", "اختر")));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = dialog.selectedFiles().front().toStdString();
+        chose(chooseFolder_());
+        return;
     }
+    // The place picked before stays shown while the chooser is up.
+    popup_->setCurrentIndex(std::max(0, std::min(lastPicked_, static_cast<int>(places_.size()) - 1)));
+    QPointer<DestinationPicker> self(this);
+    FolderChooser::choose(window(),
+                          {qs(L::t("Choose a Folder", "اختر مجلدًا")), qs(L::t("Choose", "اختر")), false,
+                           qs(L::t("Choose where to keep it. A folder inside Google Drive, OneDrive, Dropbox or iCloud Drive is uploaded by that app.",
+                                   "اختر مكان حفظه. المجلد داخل Google Drive أو OneDrive أو Dropbox أو iCloud Drive يرفعه ذلك التطبيق."))},
+                          [self](std::vector<std::string> folders) {
+                              if (self) self->chose(folders.empty() ? std::nullopt : std::optional(folders.front()));
+                          });
+}
+
+void DestinationPicker::chose(const std::optional<std::string>& folder) {
     if (folder && isFolder(*folder)) {
         places_.insert(places_.begin(), Destination::forFolder(*folder));
         rebuildMenu();

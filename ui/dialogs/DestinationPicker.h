@@ -26,7 +26,8 @@ public:
     using ChooseFolder = std::function<std::optional<std::string>()>;
 
     // `store`: the app's general defaults store, where the choice is kept.
-    // `chooseFolder` answers "Choose a Folder…"; empty: the folder dialog.
+    // `chooseFolder` answers "Choose a Folder…"; empty: the app's one folder
+    // chooser (FolderChooser), whose answer comes later.
     DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra,
                       ChooseFolder chooseFolder);
 
@@ -39,6 +40,8 @@ public:
 private:
     void rebuildMenu();
     void picked(int index);
+    // A folder from "Choose a Folder…" (none: cancelled) joins the menu, chosen.
+    void chose(const std::optional<std::string>& folder);
     void remember();
 
     std::shared_ptr<platform::Defaults> store_;

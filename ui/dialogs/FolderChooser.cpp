@@ -10,7 +10,9 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -82,6 +84,15 @@ void ownChooser(QPointer<QWidget> window, const FolderChooser::Ask& ask, FolderC
     panel->setLabelText(QFileDialog::Accept, ask.accept);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setObjectName(u"folderChooser.own"_s);
+    // The guidance under the chooser's own rows: a window title is no place
+    // for a sentence.
+    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()); grid && !ask.guidance.isEmpty()) {
+        auto* line = new QLabel(ask.guidance);
+        line->setObjectName(u"folderChooser.guidance"_s);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        grid->addWidget(line, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     OTWindow::style(panel);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(panel, &QFileDialog::filesSelected, panel, [done, answered](const QStringList& files) {

@@ -16,9 +16,12 @@ class QWidget;
 namespace FolderChooser {
 
 struct Ask {
-    QString title;
+    QString title;        // the chooser window's: a few words, never the guidance
     QString accept;       // the accepting button's words
     bool multiple = false;
+    // What to choose and why, in a sentence, shown inside the app's own
+    // chooser (the portal has no place for one); empty: none.
+    QString guidance;
 };
 // `done` gets the chosen folders, none when the user cancelled; it is called
 // once, later, on the main thread (never from inside `choose`).

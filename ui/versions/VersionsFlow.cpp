@@ -256,7 +256,7 @@ std::function<void()> VersionsFlow::saveAction(const Project& project, OTField* 
                     if (owner)
                         Toast::show(L::format("Saved version {v}. It's in your Vault, sealed.",
                                               "حُفظت النسخة {v}. إنها في Vault، مختومة.", {{"v", L::name(shortID)}}),
-                                    "checkmark.circle.fill", owner->window_.widget);
+                                    "checkmark.circle.fill", owner->window_.widget, owner->host_->modal());
                 };
                 return end;
             });
@@ -520,12 +520,9 @@ void VersionsFlow::confirmGoBack(const Project& project, const std::string& vers
                 end.title = L::format("Back at version {v}", "عدت إلى النسخة {v}", {{"v", L::name(v)}});
                 end.detail = L::t("The folder matches it now. What was here before is saved as its own version.",
                                   "المجلد يطابقها الآن. حُفظ ما كان هنا من قبل كنسخة مستقلة.");
-                end.then = [owner, folder, v] {
-                    if (!owner) return;
-                    owner->window_.reread({folder}, true);
-                    Toast::show(L::format("Back at version {v}. What was here is saved as its own version.",
-                                          "عدت إلى النسخة {v}. حُفظ ما كان هنا كنسخة مستقلة.", {{"v", L::name(v)}}),
-                                "checkmark.circle.fill", owner->window_.widget);
+                // The finished panel says it; a toast besides only repeated it.
+                end.then = [owner, folder] {
+                    if (owner) owner->window_.reread({folder}, true);
                 };
                 return end;
             });

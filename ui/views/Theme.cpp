@@ -110,6 +110,9 @@ InkLabel* section(const std::string& text) {
     auto* l = new InkLabel(styled.text, Ink::text3);
     l->setFont(styled.font);
     l->setTextFormat(Qt::PlainText);
+    // "GITHUB" is all Latin letters: on its own it would sit on the left of
+    // an Arabic page, across from the other headings.
+    l->setAlignment(leading());
     l->setAccessibleName(qs(text));
     return l;
 }
@@ -144,6 +147,23 @@ void selfHidingScrollBars(QAbstractScrollArea* area) {
 }
 
 namespace {
+
+// The margins around a scrolling area's view are its subclasses' to set; the
+// cue serves areas of any class, so it reaches them through a member pointer
+// named in a class of its own (which only names, never stands for, the area).
+struct ViewportMargins : QAbstractScrollArea {
+    static QMargins get(const QAbstractScrollArea* area) {
+        QMargins (QAbstractScrollArea::*read)() const = &ViewportMargins::viewportMargins;
+        return (area->*read)();
+    }
+    static void setBottom(QAbstractScrollArea* area, int bottom) {
+        QMargins margins = get(area);
+        if (margins.bottom() == bottom) return;
+        margins.setBottom(bottom);
+        void (QAbstractScrollArea::*write)(const QMargins&) = &ViewportMargins::setViewportMargins;
+        (area->*write)(margins);
+    }
+};
 
 class MoreBelow final : public QWidget {
 public:
@@ -204,7 +224,8 @@ protected:
     }
 
 private:
-    static constexpr int pad = 10, chevron = 8, gap = 5;
+    static constexpr int pad = 10, chevron = 8, gap = 5, stripPad = 4;
+    bool following_ = false;
 
     // Only blank room below what is drawn (a page's bottom margin, the
     // stretch under its last section) is no "more": the pill sat over the
@@ -220,7 +241,13 @@ private:
         return bottom;
     }
 
+    // The strip under the view the pill stands in while it shows: drawn
+    // over the view, it hid a word or a button at every size.
+    int strip() const { return sizeHint().height() + 2 * stripPad; }
+
     void follow() {
+        if (following_) return;  // the margins below resize the view, which comes back here
+        following_ = true;
         const auto* bar = area_->verticalScrollBar();
         bool more = bar->maximum() > 0 && bar->value() < bar->maximum();
         // Worth a look only near the end, where the blank can be all that is left.
@@ -228,11 +255,15 @@ private:
         const QWidget* page = scroll ? scroll->widget() : nullptr;
         if (more && page && bar->maximum() - bar->value() < area_->viewport()->height())
             more = contentBottom(page) - bar->value() > area_->viewport()->height();
-        const QRect seen = area_->viewport()->geometry();
         const QSize size = sizeHint();
-        setGeometry(seen.center().x() - size.width() / 2, seen.bottom() - size.height() - 6, size.width(), size.height());
-        setVisible(more && seen.height() > 2 * size.height());
+        const int whole = area_->viewport()->height() + ViewportMargins::get(area_).bottom();
+        const bool shown = more && whole > 3 * strip();
+        ViewportMargins::setBottom(area_, shown ? strip() : 0);
+        const QRect seen = area_->viewport()->geometry();
+        setGeometry(seen.center().x() - size.width() / 2, seen.bottom() + 1 + stripPad, size.width(), size.height());
+        setVisible(shown);
         if (isVisible()) raise();
+        following_ = false;
     }
 
     QAbstractScrollArea* area_;

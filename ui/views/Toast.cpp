@@ -9,6 +9,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/rules/ViewRules.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -36,13 +37,36 @@ public:
     QString text_;
 };
 
+// Takes the message away once the screen that made it is hidden or gone.
+class LeavesWith final : public QObject {
+public:
+    LeavesWith(QWidget* card, QWidget* screen) : QObject(card), card_(card) {
+        screen->installEventFilter(this);
+        connect(screen, &QObject::destroyed, this, [this] { leave(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) leave();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void leave() {
+        if (!card_) return;
+        card_->hide();
+        card_->deleteLater();
+    }
+    QPointer<QWidget> card_;
+};
+
 }  // namespace
 
 namespace Toast {
 
 void setOffScreen(bool off) { offScreen = off; }
 
-void show(const std::string& text, const std::string& symbol, QWidget* window) {
+void show(const std::string& text, const std::string& symbol, QWidget* window, QWidget* screen) {
     if (offScreen) return;
     if (current && current->isWindow()) current->deleteLater();
     const bool inWindow = window && window->isVisible();
@@ -52,6 +76,7 @@ void show(const std::string& text, const std::string& symbol, QWidget* window) {
         current = OTToast::show(qs(text), window, qs(symbol), ToastRules::isWarning(symbol) ? OT::warn() : OT::ok(),
                                 ToastRules::seconds(text, true));
         currentText = qs(text);
+        if (screen && current) new LeavesWith(current, screen);
         return;
     }
     auto* card = new Card(text, symbol, nullptr);
@@ -75,6 +100,6 @@ void show(const std::string& text, const std::string& symbol, QWidget* window) {
 
 void warn(const std::string& text, QWidget* window) { show(text, "exclamationmark.triangle.fill", window); }
 
-QString shownText() { return current ? currentText : QString(); }
+QString shownText() { return current && !current->isHidden() ? currentText : QString(); }
 
 }  // namespace Toast

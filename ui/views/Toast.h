@@ -10,7 +10,10 @@
 namespace Toast {
 // While set, nothing is shown (demo pictures, tests).
 void setOffScreen(bool off);
-void show(const std::string& text, const std::string& symbol = "checkmark.circle.fill", QWidget* window = nullptr);
+// `screen`: the dialog or page that made the message, when one did; the
+// message leaves with it rather than stay over the screens that follow.
+void show(const std::string& text, const std::string& symbol = "checkmark.circle.fill", QWidget* window = nullptr,
+          QWidget* screen = nullptr);
 void warn(const std::string& text, QWidget* window = nullptr);
 // The text of the message on screen now, empty when none (tests).
 QString shownText();

@@ -9,6 +9,7 @@
 #include "config/AppConfig.h"
 #include "language/L.h"
 #include "platform/Places.h"
+#include "sync/AppSync.h"
 #include "ui/kit/OTTurns.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/Sidebar.h"
@@ -67,7 +68,8 @@ void MainWindowController::refreshSummary(bool animated) {
     in.demo = !sources_.keepsRecords;
     if (!in.demo) {
         in.history = model_.disk().history;
-        in.freedEverywhere = AppDefaults::freed(*sources_.defaults);
+        // This computer's total and, once sync runs, the other computers' too.
+        in.freedEverywhere = sources_.sync ? sources_.sync->freedEverywhere() : AppDefaults::freed(*sources_.defaults);
     }
     in.freedHere = AppDefaults::freed(*sources_.defaults);
     in.docker = model_.docker();

@@ -23,6 +23,8 @@
 #include "ui/views/TopBar.h"
 #include "ui/kit/Background.h"
 #include "ui/window/NaturalOrder.h"
+#include "ui/window/state/Measuring.h"
+#include "sync/AppSync.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -117,12 +119,23 @@ MainWindowController::MainWindowController(WindowSources sources)
     pane_->reach({freeUp_.get(), safekeeping_.get(), tidy_.get(), versions_.get()});
     pane_->holdWhile([this] { return scan_->holdsPane(); });
     scan_->readDisk();
+    if (sources_.sync) {
+        QPointer<MainWindowController> self(this);
+        syncWatch_ = platform::NotificationCenter::shared().observe(ZoruSync::changedNote, [self](const platform::Notification&) {
+            Background::post(self.data(), [self] {
+                if (!self) return;
+                self->summaryBehind_ = true;
+                if (self->deferring_ == 0 && !self->refreshing_) self->refreshViews();
+            });
+        });
+    }
     // The icon buttons, icons and dots say their names as tooltips, also in
     // rows, pages and dialogs made later.
     Tips::watch(window_);
 }
 
 MainWindowController::~MainWindowController() {
+    if (syncWatch_) platform::NotificationCenter::shared().remove(syncWatch_);
     stopSource_.request_stop();
     delete window_;
 }
@@ -203,7 +216,17 @@ FlowWindow MainWindowController::flowWindow() {
 }
 
 void MainWindowController::applyTrashed(const TrashBatch& batch) {
+    // A project's size less what went is only a guess until measured: the
+    // folder's recorded size may be stale or counted differently, and a
+    // project read "Zero KB" while its folder still held megabytes.
+    std::vector<std::string> touched;
+    for (const auto& entry : batch.entries)
+        if (const auto index = Measuring::owner(entry.original, model_.result().projects))
+            touched.push_back(model_.result().projects[*index].url);
     model_.applyTrashed(batch);
+    // A project that went with the batch is not read again as a new one.
+    std::erase_if(touched, [this](const std::string& url) { return !Measuring::owner(url, model_.result().projects); });
+    if (!touched.empty()) scan_->reread(touched, false);
     scan_->readDisk();
     trash_->refreshUndo();
 }

@@ -230,6 +230,8 @@ private:
     QWidget* content_ = nullptr;
 
     std::stop_source stopSource_;
+    // Sync applying another computer's documents: "Freed so far" counts theirs.
+    std::uint64_t syncWatch_ = 0;
     void rowAction(const std::string& key, const Project& project);
     void showEmptyState(const std::optional<ProjectList::EmptyState>& empty, bool animated);
     SidebarView* sidebar_ = nullptr;

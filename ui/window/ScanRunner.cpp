@@ -49,9 +49,9 @@ void ScanRunner::chooseFolders() {
     if (!window_.widget) return;
     QPointer<ScanRunner> self(this);
     FolderChooser::choose(window_.widget,
-                          {qs(L::t("Choose the folders where you keep code. They're only read.",
-                                   "اختر المجلدات التي تحفظ فيها شيفرتك. تُقرأ فقط.")),
-                           qs(L::t("Add", "أضف")), true},
+                          {qs(L::t("Add Folders", "أضف مجلدات")), qs(L::t("Add", "أضف")), true,
+                           qs(L::t("Choose the folders where you keep code. They're only read.",
+                                   "اختر المجلدات التي تحفظ فيها شيفرتك. تُقرأ فقط."))},
                           [self](std::vector<std::string> chosen) {
                               if (self && !chosen.empty()) self->addFolders(chosen);
                           });

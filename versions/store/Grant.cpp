@@ -115,7 +115,12 @@ platform::Result<Grant> Grant::load(const Sources& sources) {
     auto grant = askAndKeep(sources, &asked);
     // An ask that failed or was refused leaves the user one thing to do; an
     // answer that came but is no grant is told as it is.
-    if (!grant && !asked) return Failure(notConnectedSentence()).error();
+    if (!grant && !asked) {
+        // A store that cannot be opened is why nothing was kept: said as it
+        // is, not taken for a computer never connected.
+        if (auto cannot = sources.secrets.cannotOpen()) return Failure(*cannot).error();
+        return Failure(notConnectedSentence()).error();
+    }
     return grant;
 }
 

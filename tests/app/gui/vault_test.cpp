@@ -9,6 +9,7 @@
 #include "config/Preferences.h"
 #include "language/L.h"
 #include "platform/Files.h"
+#include "platform/Notifications.h"
 #include "platform/Process.h"
 #include "projects/Bytes.h"
 #include "sync/AppSync.h"
@@ -21,9 +22,11 @@
 #include "ui/dialogs/Modal.h"
 #include "ui/kit/OTButton.h"
 #include "ui/kit/OTMotion.h"
+#include "ui/views/StatView.h"
 #include "ui/views/Toast.h"
 #include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/Storage.h"
 #include "ui/window/MainWindowController.h"
 #include "ui/window/FreeUpFlow.h"
@@ -35,6 +38,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +249,56 @@ TEST_F(WindowVault, TheStoragePageTellsWhetherTheWindowsVaultIsConnected) {
         ASSERT_TRUE(vaultCard.startsWith(u"Ostrel Vault."_s)) << vaultCard.toStdString();
         EXPECT_EQ(vaultCard.contains(u"Connected."_s), c.connected) << vaultCard.toStdString();
     }
+}
+
+// "Freed so far" is the bytes freed on every computer of the user: the
+// count another computer sent arrives with a sync pass, and the window's
+// card shows the sum at once, with no scan or click of its own.
+TEST_F(WindowVault, FreedSoFarAddsTheOtherComputersCountOnceSyncBringsIt) {
+    auto space = VaultDestination::space(grant.dump(), "zoru");
+    ASSERT_TRUE(space.ok());
+    SyncEngine elsewhere(**space, "old-computer", ZoruSync::whitelist());
+    elsewhere.read = [](const std::string& doc) -> std::optional<SyncBody> {
+        if (doc == "bytesFreed") return SyncBody::counters({{"old-computer", 5'000'000'000}});
+        return std::nullopt;
+    };
+    auto sent = elsewhere.sync();
+    ASSERT_TRUE(sent.ok()) << sent.error().message;
+    ASSERT_TRUE(store.set(AppDefaults::bytesFreedKey, 1'500'000'000));
+
+    VaultDestination vault("zoru", "ostrel-code", connectedStore());
+    ZoruSync::LocalAppSyncState app{store};
+    ZoruSync::AppSync::Host host;
+    host.post = [](std::function<void()> work) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    };
+    host.onMainThread = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
+    // As the app's root tells its windows.
+    host.onChanged = [] { platform::NotificationCenter::shared().post(ZoruSync::changedNote); };
+    ZoruSync::AppSync sync(app, store, home.path(), std::move(host));
+    ASSERT_TRUE(sync.start(&vault));
+    {
+        // Not demo mode, whose figure has a floor of its own: records go into the fake home.
+        WindowSources sources = withVault(&vault, [](const std::string&) {}, &sync);
+        sources.keepsRecords = true;
+        MainWindowController main(std::move(sources));
+        main.showWindow();
+        StatView* freed = main.dashboard()->statViews().back();
+        ASSERT_TRUE(waitFor([&] { return freed->value() == 1'500'000'000.0; })) << freed->value().value_or(-1);
+
+        // One pass on a worker, as the app runs it; its applying waits for this thread.
+        std::atomic<bool> passed{false};
+        std::thread pass([task = sync.syncTask(), &passed] {
+            task();
+            passed = true;
+        });
+        const bool ended = waitFor([&] { return passed.load(); });
+        pass.join();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(sync.freedEverywhere(), 6'500'000'000);
+        EXPECT_TRUE(waitFor([&] { return freed->value() == 6'500'000'000.0; }, 5000)) << freed->value().value_or(-1);
+    }
+    sync.close();
 }
 
 // ---- The restore offer ---------------------------------------------------

@@ -10,7 +10,11 @@
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "sync/AppDocuments.h"
+#include "sync/AppSync.h"
 #include "sync/AppSyncLocal.h"
+#include "testing/Seams.h"
+#include "testing/VaultAppGrant.h"
+#include "vault/VaultConnection.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/OTMotion.h"
 #include "ui/views/Toast.h"
@@ -180,6 +184,44 @@ TEST_F(BringingBack, TheButtonClonesFromTheVaultOrSaysWhyNot) {
     // What was there is left as it was.
     EXPECT_EQ(*files::readFile(files::join(home, "notes/mine.txt")), "mine\n");
     EXPECT_FALSE(files::exists(files::join(home, "notes/notes.txt")));
+}
+
+// Through the app's own root: a project cloned back leaves settings sync's
+// missing list at once (its row goes and stays gone), not only at the next
+// look at the vault.
+TEST_F(BringingBack, ThroughTheAppsRootAProjectClonedBackLeavesSyncsMissingList) {
+    const std::string shop = keptElsewhere("shop");
+    ASSERT_FALSE(shop.empty());
+    testing_support::ScopedHomePath atHome(home);
+    // What another computer synced, as this computer's sync keeps it.
+    SyncBody::List items;
+    items.insert_or_assign(shop, SyncItem(SyncJSON(SyncJSON::Object{{"name", "shop"}, {"repo", shop},
+                                                                    {"path", "~/Developer/shop"}}),
+                                          VaultDate{1}, "other-computer"));
+    SyncDefaultsState(*defaults, "zoru").set(SyncBody::list(std::move(items)).toJSON().dump(), "mirror.gitProjects");
+    auto grants = std::make_shared<MemoryGrantStore>();
+    grants->saved["zoru"] = testing_support::vaultGrant("nonce", "zoru", service.baseURL()).dump();
+
+    AppRoot root(shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, platform::inPlace(),
+                 std::make_unique<VaultDestination>("zoru", "ostrel-code", grants));
+    root.services().startSync();
+    ASSERT_EQ(root.sync()->missingProjects().size(), 1u);
+    root.openSettings();
+    ASSERT_NE(root.settings(), nullptr);
+    QWidget* window = root.settings()->window();
+    const auto bringBack = [window]() -> OTButton* {
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<OTButton*>(child);
+                b && b->text() == QStringLiteral("Bring back") && b->isVisibleTo(window))
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(bringBack(), nullptr);
+    bringBack()->click();
+    ASSERT_TRUE(waitFor([&] { return root.settings()->otherComputers().bringing().empty(); }));
+    ASSERT_TRUE(files::exists(files::join(home, "Developer/shop/notes.txt"))) << Toast::shownText().toStdString();
+    EXPECT_TRUE(root.sync()->missingProjects().empty());
+    EXPECT_EQ(bringBack(), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "testing/GitHubEmulator.h"
 #include "testing/GitHubSignIn.h"
 #include "testing/TempDir.h"
+#include "tests/ui/window/ReadingFaults.h"
 #include "ui/kit/Kit.h"
 #include "ui/views/Glass.h"
 #include "ui/views/TagFlow.h"
@@ -728,6 +729,26 @@ TEST_P(SettingsCards, APreviewShowsThisComputersOwnSwitches) {
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->isChecked());
     }
+}
+
+// Every section heading starts on the side its language reads from, also
+// "GitHub", whose Latin letters alone put it on the left of the Arabic page.
+TEST_P(SettingsCards, EverySectionHeadingStartsWhereTheLanguageReadsFrom) {
+    QApplication::setLayoutDirection(GetParam().arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    QWidget* w = make();
+    QApplication::processEvents();
+    const QStringList names{tr("Ostrel Account", "حساب Ostrel"), QStringLiteral("GitHub"), tr("On this computer", "على هذا الحاسوب"),
+                            tr("Your other computers", "حاسوباتك الأخرى")};
+    int seen = 0;
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        auto* label = dynamic_cast<InkLabel*>(child);
+        if (!label || label->ink() != Ink::text3 || !names.contains(label->accessibleName()) || !label->isVisibleTo(w)) continue;
+        SCOPED_TRACE(label->accessibleName().toStdString());
+        ++seen;
+        EXPECT_LE(testing_support::gapBeforeText(label, GetParam().arabic), 3);
+    }
+    EXPECT_EQ(seen, 4);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, SettingsCards,

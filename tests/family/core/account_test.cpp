@@ -175,6 +175,34 @@ TEST_F(AccountTest, SignOutTellsTheServiceAndKeepsOtherSettings) {
     EXPECT_EQ(web.requests().size(), 2u);
 }
 
+// Signing out is this computer's own decision: the token is forgotten at
+// once, whether the service answers, never answers or never stops answering,
+// and an answer that never ends is read no further than any other.
+TEST_F(AccountTest, SignOutForgetsTheTokenWhateverTheServiceDoes) {
+    for (const auto answer : {AccountWebEmulator::Answer::held, AccountWebEmulator::Answer::endless}) {
+        SCOPED_TRACE(answer == AccountWebEmulator::Answer::held ? "no answer" : "an endless answer");
+        ASSERT_TRUE(signInThroughTheBrowser(t0, platform::Clock::now()));
+        web.setAnswer(answer);
+        std::atomic<bool> done{false};
+        std::thread signingOut([&] {
+            account.signOut(platform::Clock::now());
+            done = true;
+        });
+        const auto started = std::chrono::steady_clock::now();
+        while (account.isSignedIn(platform::Clock::now()) && std::chrono::steady_clock::now() - started < 5s)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_FALSE(account.isSignedIn(platform::Clock::now())) << "the token was kept while the service took its time";
+        if (answer == AccountWebEmulator::Answer::endless) {
+            while (!done && std::chrono::steady_clock::now() - started < 20s) std::this_thread::sleep_for(10ms);
+            EXPECT_TRUE(done);
+            EXPECT_LT(web.endlessBytesSent(), 16u << 20) << "the endless answer was read on and on";
+        }
+        web.release();
+        signingOut.join();
+        web.setAnswer(AccountWebEmulator::Answer::plain);
+    }
+}
+
 TEST_F(AccountTest, AnAccountReadsAndWritesOnlyTheStoreItWasHanded) {
     ASSERT_TRUE(signInThroughTheBrowser(t0, t0));
     const OstrelAccount elsewhere(platform::SecretStore::memory());

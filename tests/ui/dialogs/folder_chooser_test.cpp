@@ -3,6 +3,9 @@
 // the app's own chooser in the app's look; either starts in home.
 
 #include "language/L.h"
+#include "platform/Defaults.h"
+#include "testing/TempDir.h"
+#include "ui/dialogs/DestinationPicker.h"
 #include "ui/dialogs/FolderChooser.h"
 #include "ui/kit/OT.h"
 #include "ui/kit/OTWindow.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -17,8 +21,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -100,7 +106,7 @@ TEST_F(FolderChooserTest, TheDesktopsPortalAsksForFoldersFromHome) {
         portal.uris = c.uris;
         QWidget window;
         std::optional<std::vector<std::string>> chosen;
-        FolderChooser::choose(&window, {u"Choose the folders"_s, u"Add"_s, true}, [&](std::vector<std::string> folders) {
+        FolderChooser::choose(&window, {u"Choose the folders"_s, u"Add"_s, true, {}}, [&](std::vector<std::string> folders) {
             chosen = std::move(folders);
         });
         EXPECT_FALSE(chosen.has_value()) << "answered from inside the call";
@@ -126,10 +132,17 @@ TEST_F(FolderChooserTest, WithoutAPortalTheAppsOwnChooserStartsInHomeInTheAppsLo
         OTWindow::style(&window);
         window.show();
         std::optional<std::vector<std::string>> chosen;
-        FolderChooser::choose(&window, {u"Choose the folders"_s, u"Add"_s, true},
+        const QString guidance = u"Choose the folders where you keep code. They're only read."_s;
+        FolderChooser::choose(&window, {u"Add Folders"_s, u"Add"_s, true, guidance},
                               [&](std::vector<std::string> folders) { chosen = std::move(folders); });
         QFileDialog* panel = nullptr;
         ASSERT_TRUE(waitFor([&] { return (panel = window.findChild<QFileDialog*>()) != nullptr && panel->isVisible(); }));
+        // A short title on the window; the sentence inside, where it is read.
+        EXPECT_EQ(panel->windowTitle(), u"Add Folders"_s);
+        auto* inside = panel->findChild<QLabel*>(u"folderChooser.guidance"_s);
+        ASSERT_NE(inside, nullptr);
+        EXPECT_EQ(inside->text(), guidance);
+        EXPECT_TRUE(inside->isVisibleTo(panel));
         EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
         EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
         const QColor fill = panel->palette().color(QPalette::Window);
@@ -139,6 +152,37 @@ TEST_F(FolderChooserTest, WithoutAPortalTheAppsOwnChooserStartsInHomeInTheAppsLo
         EXPECT_TRUE(chosen->empty());
         OT::apply(OT::Look::system);
     }
+}
+
+// The archive and back-up dialogs' "Choose a Folder…" asks through the same
+// chooser, the desktop's portal first, under a short title; the folder
+// chosen joins the menu, chosen.
+TEST_F(FolderChooserTest, ChooseAFolderOfTheSaveToMenuAsksThroughTheOneChooser) {
+    PortalStandIn portal;
+    ASSERT_TRUE(startPortal(portal)) << "no session bus for the test";
+    L::ScopedLanguageForTesting english(false);
+    testing_support::TempDir picked;
+    portal.uris = {QUrl::fromLocalFile(QString::fromStdString(picked.path())).toString()};
+    testing_support::TempDir storeFolder;
+    auto store = std::make_shared<platform::Defaults>("com.ostrel.zoru", storeFolder.path());
+    QWidget window;
+    auto* picker = new DestinationPicker(store, {}, nullptr);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(picker);
+    window.show();
+    // Were a modal chooser of its own to open, it is closed, so the test ends.
+    QTimer::singleShot(3000, &window, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    QComboBox* menu = picker->popup();
+    ASSERT_EQ(menu->itemText(menu->count() - 1), u"Choose a Folder…"_s);
+    emit menu->activated(menu->count() - 1);
+    ASSERT_TRUE(waitFor([&] { return picker->chosen() && picker->chosen()->folder == picked.path(); }))
+        << "asked the portal " << portal.calls << " times";
+    EXPECT_EQ(portal.calls, 1);
+    EXPECT_EQ(portal.title, u"Choose a Folder"_s);
+    EXPECT_FALSE(portal.asked.value(u"multiple"_s).toBool());
+    EXPECT_EQ(menu->currentIndex(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cleanup/Journal.h"
 #include "projects/Bytes.h"
+#include "projects/ProjectReader.h"
 #include "ui/dialogs/FreeUpList.h"
 #include "ui/kit/OTButton.h"
 #include "ui/dialogs/rules/FreeUpModel.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 
+#include <fstream>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -137,6 +139,37 @@ TEST_F(FreeUpRoad, UndoTakesBackWhatItPutsBackFromFreedSoFar) {
     EXPECT_EQ(freed(), batches[0].size());
     main.trash().undo();
     ASSERT_TRUE(waitFor([&] { return !Journal::lastUndoable() && freed() == 0; }, 60'000)) << freed();
+}
+
+// After freeing, a project's size is its folder measured again, not its
+// old size less what went: what was written since the scan is counted, and
+// a project still holding files never reads "Zero KB".
+TEST_F(FreeUpRoad, AProjectsSizeAfterFreeingIsItsFolderMeasuredAgain) {
+    MainWindowController main(sources(false));
+    scan(main);
+    std::string url;
+    for (const auto& p : main.model().result().projects)
+        if (!p.clutter.empty() && p.worktrees.empty()) {
+            url = p.url;
+            break;
+        }
+    ASSERT_FALSE(url.empty());
+    // Written after the scan: the size the window holds does not know it.
+    std::ofstream(url + "/notes-since-the-scan.txt") << std::string(300'000, 'n');
+    main.freeUp().freeUpProject(url);
+    ASSERT_TRUE(waitFor([&] { return main.dialogs().modal() && main.dialogs().modal()->findChild<FreeUpList*>(); }));
+    main.dialogs().pressPrimary();
+    ASSERT_TRUE(waitForTitle(main, "Freed and in the Trash")) << titleOf(main);
+    const std::int64_t measured = ProjectReader::read(url).size;
+    ASSERT_GE(measured, 300'000);
+    const auto shown = [&]() -> const Project* {
+        for (const auto& p : main.model().result().projects)
+            if (p.url == url) return &p;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return shown() && shown()->size == measured; }, 60'000))
+        << (shown() ? shown()->size : -2) << " shown, " << measured << " on disk";
+    EXPECT_TRUE(shown()->clutter.empty());
 }
 
 // What the list offered reads safe in the Trash review once moved, for the

@@ -137,6 +137,10 @@ TEST_F(VersionsScreens, SavingAVersionShowsItAndTheToolKeepsIt) {
     EXPECT_TRUE(dialogSays("Saved version ")) << dialogText();
     EXPECT_TRUE(dialogSays("Second   try · 1 changed, 0 added, 0 removed. It's in your Vault, sealed.")) << dialogText();
     EXPECT_NE(Toast::shownText().toStdString().find("It's in your Vault, sealed."), std::string::npos);
+    // The message leaves with the panel that made it, not over the screens after.
+    main->dialogs().modal()->closeModal();
+    ASSERT_TRUE(waitFor([&] { return main->dialogs().modal() == nullptr; }));
+    EXPECT_TRUE(waitFor([] { return Toast::shownText().isEmpty(); }, 500)) << Toast::shownText().toStdString();
     auto history = tool.history(p.url);
     ASSERT_TRUE(history);
     EXPECT_EQ("Second   try", history->front().message);
@@ -213,6 +217,8 @@ TEST_F(VersionsScreens, HistoryListsNewestFirstAndGoingBackComesBackToIt) {
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); })) << dialogText();
     EXPECT_TRUE(dialogSays("Back at version " + first.substr(0, 10))) << dialogText();
+    // The panel says it; no message repeats it over the screens that follow.
+    EXPECT_EQ(Toast::shownText().toStdString(), "");
     EXPECT_EQ("one\n", platform::files::readFile(p.url + "/a.txt").valueOr(""));
     // What was unsaved is a version of its own.
     auto after = tool.history(p.url, true);
@@ -641,7 +647,8 @@ TEST_F(MoveFromGitHub, AMovedRepositoryComesInAndItsArchivePageIsOffered) {
     repos(nlohmann::json::array(
         {{{"full_name", "ana/shop"}, {"name", "shop"}, {"clone_url", served("shop")}, {"default_branch", "main"}}}));
     main->versions().migrateFromGitHub(fromRemote("github.com/ana/shop"));
-    ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 20'000)) << dialogText();
+    // Waits that allow for a loaded machine: GitHub's list, the move, then the archive page.
+    ASSERT_TRUE(waitFor([&] { return !listedNames().empty(); }, 60'000)) << dialogText();
     main->dialogs().pressPrimary();
     ASSERT_TRUE(waitFor([&] { return finished(); }, 120'000)) << dialogText();
     EXPECT_TRUE(dialogSays("ana/shop in your Vault")) << dialogText();
@@ -649,7 +656,7 @@ TEST_F(MoveFromGitHub, AMovedRepositoryComesInAndItsArchivePageIsOffered) {
     EXPECT_EQ(main->versions().migrated(), std::optional<std::vector<std::string>>({"ana/shop"}));
     // Beside the project's folder.
     EXPECT_TRUE(OstrelGit::isProject(temp / "here/shop"));
-    ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.archive"_s) != nullptr; }, 5000)) << dialogText();
+    ASSERT_TRUE(waitFor([&] { return dialogButton(u"versions.archive"_s) != nullptr; }, 60'000)) << dialogText();
 }
 
 // The tool goes on past a repository it cannot bring in and ends well:

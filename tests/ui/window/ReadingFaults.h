@@ -3,6 +3,8 @@
 // is cut without its whole text in a tooltip, and two labels drawn over each
 // other. For checks of whole windows and dialogs at their smallest.
 
+#include "ui/views/MoreBelow.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
@@ -54,8 +56,27 @@ inline std::vector<const QLabel*> visibleLabels(QWidget* window) {
     return out;
 }
 
-// Labels whose text is cut without the whole of it in a tooltip, and pairs
-// of labels drawn over each other.
+// Text and buttons in view that a shown "More below" cue is drawn over.
+inline QStringList underTheCue(QWidget* window) {
+    QStringList faults;
+    for (const QWidget* cue : window->findChildren<QWidget*>(QString::fromLatin1(UI::moreBelowID))) {
+        if (!cue->isVisibleTo(window) || cue->visibleRegion().isEmpty()) continue;
+        const QRect pill = QRect(cue->mapTo(window, QPoint(0, 0)), cue->size()).adjusted(1, 1, -1, -1);
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(w);
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (((!label || label->text().isEmpty()) && !button) || !w->isVisibleTo(window)) continue;
+            const QRect visible = w->visibleRegion().boundingRect();
+            if (visible.isEmpty() || !QRect(w->mapTo(window, visible.topLeft()), visible.size()).intersects(pill)) continue;
+            const QString text = label ? label->text() : (button->text().isEmpty() ? button->accessibleName() : button->text());
+            faults << QStringLiteral("under the \u201CMore below\u201D cue: \u201C") + text + QStringLiteral("\u201D");
+        }
+    }
+    return faults;
+}
+
+// Labels whose text is cut without the whole of it in a tooltip, pairs of
+// labels drawn over each other, and text or buttons the "More below" cue hides.
 inline QStringList readingFaults(QWidget* window) {
     QStringList faults;
     const auto labels = visibleLabels(window);
@@ -76,6 +97,7 @@ inline QStringList readingFaults(QWidget* window) {
             if (shown[a].where.adjusted(1, 1, -1, -1).intersects(shown[b].where.adjusted(1, 1, -1, -1)))
                 faults << QStringLiteral("over each other: \u201C") + shown[a].text + QStringLiteral("\u201D, \u201C") + shown[b].text + QStringLiteral("\u201D");
         }
+    faults << underTheCue(window);
     return faults;
 }
 

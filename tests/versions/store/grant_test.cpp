@@ -6,6 +6,7 @@
 #include "versions/store/Grant.h"
 
 #include "platform/Files.h"
+#include "platform/detail/SecretStoreTesting.h"
 #include "testing/TempDir.h"
 #include "testing/VaultAppEmulator.h"
 #include "vault/crypto/VaultCrypto.h"
@@ -238,6 +239,24 @@ TEST_F(GrantTest, TheKeptGrantComesNextWithoutAskingTheApp) {
     ASSERT_TRUE(grant) << grant.error().message;
     expectGrant(*grant, goodGrant());
     EXPECT_EQ(app.connections(), 0);
+}
+
+// With no grant to be had, a secret store that cannot be opened is the
+// reason given, not "this computer isn't connected", which would send the
+// user to connect again into a store that cannot keep the grant. The vault
+// app, when it answers, still gives the run its grant.
+TEST_F(GrantTest, AStoreThatCannotBeOpenedIsSaidAsItIs) {
+    auto unopened = platform::detail::secretServiceFrom("libsecret-that-is-not-installed.so.0");
+    const Grant::Sources without{*unopened, peer};
+    auto grant = Grant::load(without);
+    ASSERT_FALSE(grant);
+    EXPECT_EQ(grant.error().message, *unopened->cannotOpen());
+    EXPECT_NE(grant.error().message.find("libsecret-that-is-not-installed.so.0"), std::string::npos);
+
+    VaultAppEmulator app(socket);
+    auto asked = Grant::load(without);
+    ASSERT_TRUE(asked) << asked.error().message;
+    expectGrant(*asked, app.grant());
 }
 
 TEST_F(GrantTest, ADamagedKeptGrantFailsUntilReplacedAndTheAppIsNotAsked) {

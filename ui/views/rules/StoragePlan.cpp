@@ -164,6 +164,33 @@ std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& share
     return out;
 }
 
-std::string legendText(const SpaceShare& share) { return share.name + L::separator() + Bytes::text(share.bytes); }
+namespace {
+
+// Gigabytes and up show two decimals, but a figure drops its trailing zeros:
+// side by side in one legend "172.48 GB" beside "73.2 GB" read as two
+// precisions. A legend keeps the zeros ("73.20 GB"), so its items read alike
+// and agree with the card's own figures ("78.01 GB free").
+std::string sizeInLegend(std::int64_t bytes) {
+    const std::string text = Bytes::text(bytes);
+    // Below this a size is in megabytes or less, whose decimals stay as they are.
+    if (bytes < 999'950'000) return text;
+    const std::size_t space = text.find(' ');
+    if (space == std::string::npos) return text;
+    std::string number = text.substr(0, space);
+    // In Arabic the figure comes in Arabic-Indic digits and separator
+    // (U+0660..U+0669, U+066B), two bytes each in UTF-8.
+    const bool arabic = number.find('\xD9') != std::string::npos;
+    const std::string point = arabic ? "\xD9\xAB" : ".", zero = arabic ? "\xD9\xA0" : "0";
+    const std::size_t at = number.find(point);
+    std::size_t decimals = 0;
+    if (at == std::string::npos) number += point;
+    else decimals = (number.size() - at - point.size()) / zero.size();
+    for (; decimals < 2; ++decimals) number += zero;
+    return number + text.substr(space);
+}
+
+}  // namespace
+
+std::string legendText(const SpaceShare& share) { return share.name + L::separator() + sizeInLegend(share.bytes); }
 
 }  // namespace StoragePlan

@@ -53,7 +53,8 @@ struct Card {
 std::vector<Card> cards(const StorageFacts& facts, bool vaultConnected);
 // The legend: shares above 0 bytes, three to the first row, the rest below.
 std::vector<std::vector<SpaceShare>> legend(const std::vector<SpaceShare>& shares);
-// "name · size" of one legend item.
+// "name · size" of one legend item; sizes of a gigabyte and up keep both
+// decimals ("73.20 GB"), so the items of a legend read alike.
 std::string legendText(const SpaceShare& share);
 
 }  // namespace StoragePlan

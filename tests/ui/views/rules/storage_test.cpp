@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -118,7 +119,37 @@ TEST_F(StoragePlanTest, ThisComputerShowsTheTrashOnlyWhenSomethingIsThere) {
     legend = StoragePlan::legend(mac.bar);  // four parts: three over one
     ASSERT_EQ(legend.size(), 2u);
     EXPECT_EQ(legend[1].size(), 1u);
-    EXPECT_EQ(StoragePlan::legendText(legend[0][0]), "Your code · 40 GB");
+    EXPECT_EQ(StoragePlan::legendText(legend[0][0]), "Your code · 40.00 GB");
+}
+
+// Free space beside the parts it is compared with: two decimals on one
+// item and one on the next read as two precisions; every item keeps both.
+TEST_F(StoragePlanTest, ALegendShowsEverySizeToOnePrecision) {
+    struct Row {
+        const char* name;
+        std::int64_t bytes;
+        const char* shown;
+    };
+    for (const Row& row : {Row{"gigabytes with two decimals", 172'480'000'000, "172.48 GB"},
+                           Row{"gigabytes with one", 73'200'000'000, "73.20 GB"},
+                           Row{"whole gigabytes", 40'000'000'000, "40.00 GB"},
+                           Row{"megabytes rounding into gigabytes", 999'950'000, "1.00 GB"},
+                           Row{"gigabytes rounding into terabytes", 999'999'000'000, "1.00 TB"},
+                           Row{"terabytes", 1'250'000'000'000, "1.25 TB"},
+                           Row{"megabytes as they are", 1'230'000, "1.2 MB"},
+                           Row{"just below a gigabyte", 999'940'000, "999.9 MB"},
+                           Row{"the largest count", std::numeric_limits<std::int64_t>::max(), "9.22 EB"}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(StoragePlan::legendText({"Free", row.bytes, Ink::accent}), std::string("Free · ") + row.shown);
+    }
+    // In Arabic, with its own digits and decimal separator.
+    L::ScopedLanguageForTesting arabic(true);
+    EXPECT_EQ(StoragePlan::legendText({"متاح", 73'200'000'000, Ink::accent}),
+              "متاح" + L::separator() + "٧٣٫٢٠ غيغابايت");
+    EXPECT_EQ(StoragePlan::legendText({"متاح", 40'000'000'000, Ink::accent}),
+              "متاح" + L::separator() + "٤٠٫٠٠ غيغابايت");
+    EXPECT_EQ(StoragePlan::legendText({"متاح", 6'140'000'000, Ink::accent}),
+              "متاح" + L::separator() + "٦٫١٤ غيغابايت");
 }
 
 TEST_F(StoragePlanTest, NoEverythingElseWhenTheKnownPartsExceedTheUsedSpace) {
