@@ -15,7 +15,6 @@
 #include "sync/AppSync.h"
 #include "sync/AppSyncLocal.h"
 #include "ui/kit/Kit.h"
-#include "ui/views/Storage.h"
 #include "ui/views/Theme.h"
 #include "ui/views/Toast.h"
 #include "ui/kit/Background.h"
@@ -209,8 +208,12 @@ void AppRoot::registerFonts() {
     OTType::pinFonts();
 }
 
-// "--light"/"--dark", else the stored choice, else the desktop's look.
-void AppRoot::applyAppearance() { OT::applyChosen(*bundle_.defaults); }
+// "--light"/"--dark", else the stored choice, else the desktop's look; and
+// motion reduced when the app's settings say so.
+void AppRoot::applyAppearance() {
+    OT::applyChosen(*bundle_.defaults);
+    OTMotion::readStillFrom(bundle_.defaults);
+}
 
 void AppRoot::installLinkHandler() {
     // Links reach the app as arguments: the first start's own, and those a
@@ -260,8 +263,8 @@ void AppRoot::makeAndShowMainWindow() {
     // Kept clear of the screen columns the family's other apps claim. Not
     // while the demo takes its pictures: those show the window at its
     // opening size, larger than the offscreen screen they are taken on.
-    if (!flags_.shots) family::AppRoom::manage(main_->window());
-    if (vault_) StorageView::setVaultConnected([this] { return vault_->isConnected(); });
+    if (!flags_.shots)
+        family::AppRoom::manage(main_->window(), family::OTRoomScreens::Claims::family(bundle_.familySuite));
     main_->setOnWindowClosed([this] {
         if (quitsAfterLastWindowClosed()) QApplication::quit();
     });
@@ -342,6 +345,7 @@ void AppRoot::openSettings() {
         hooks.open = [](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); };
         hooks.home = platform::places::home();
         hooks.preferences = bundle_.defaults;
+        hooks.room = family::OTRoomScreens::Claims::family(bundle_.familySuite);
         settings_ = std::make_unique<SettingsWindowController>(
             shell::LoginItem(platform::places::configHome(), QCoreApplication::applicationFilePath().toStdString()),
             std::move(hooks));

@@ -81,9 +81,12 @@ function(oz_test_suite label)
   else()
     target_link_libraries(${exe} PRIVATE oz_options oz_test_options oz_testing ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  # NO_PRETTY_VALUES: a test's name is GoogleTest's own. Otherwise a case
+  # named by its suite's name generator gets the same name again, as the
+  # printed parameter, after it.
   gtest_discover_tests(${exe}
     PROPERTIES LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
 
 # --- GUI conventions (only when OZ_BUILD_APP is on) ---

@@ -4,7 +4,6 @@
 
 #include "platform/Environment.h"
 #include "platform/FileErrors.h"
-#include "platform/detail/FilesTesting.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,8 +19,6 @@
 #include <vector>
 
 namespace platform::files {
-
-std::function<void()> detail::beforeRenameForTesting;
 
 namespace {
 
@@ -205,7 +202,6 @@ Status AtomicFile::commit() {
         err = errno;
     }
     fd_ = -1;
-    if (flushed && detail::beforeRenameForTesting) detail::beforeRenameForTesting();
     if (!flushed || ::rename(temp_.c_str(), path_.c_str()) != 0) {
         if (flushed) err = errno;
         return fileError(FileStep::write, path_, err);  // the destructor removes the temporary file

@@ -60,7 +60,7 @@ SettingsWindowController::SettingsWindowController(shell::LoginItem loginItem, H
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window_->move(screen->availableGeometry().center() - QPoint(width / 2, 300));
     // Kept clear of the screen columns the family's other apps claim.
-    family::AppRoom::manage(window_);
+    family::AppRoom::manage(window_, hooks_.room);
 
     watchNews();
     read_ = [sources = liveSources()] { return sources.read(); };

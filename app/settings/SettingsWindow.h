@@ -22,6 +22,7 @@
 #include "git/GitHub.h"
 #include "platform/Defaults.h"
 #include "sync/AppSync.h"
+#include "ui/kit/OTRoomScreens.h"
 
 #include <QObject>
 #include <QRect>
@@ -66,6 +67,9 @@ public:
         // The app's general defaults store, which holds the two switches.
         // Never null.
         std::shared_ptr<platform::Defaults> preferences;
+        // The screen columns the family's other apps claim, which the window
+        // keeps clear of; none handed: nothing is claimed.
+        family::OTRoomScreens::Claims room;
     };
 
     SettingsWindowController(shell::LoginItem loginItem, Hooks hooks, QObject* parent = nullptr);

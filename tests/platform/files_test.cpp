@@ -1,5 +1,4 @@
 #include "platform/Files.h"
-#include "platform/detail/FilesTesting.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +76,7 @@ TEST(Files, UnsyncedReplaceIsWholeOrNothingAndLeavesNoTemporary) {
     EXPECT_EQ(left, (std::vector<std::string>{"cache", "taken"}));
 }
 
+// Killed with the new bytes written and flushed, just before the rename.
 TEST(Files, CrashBeforeRenameLeavesOldFileIntact) {
     TempDir dir;
     std::string path = dir / "state.json";
@@ -84,15 +84,21 @@ TEST(Files, CrashBeforeRenameLeavesOldFileIntact) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        files::detail::beforeRenameForTesting = [] { _exit(9); };
-        (void)files::writeAtomically(path, std::string(1 << 20, 'n'));
-        _exit(0);
+        auto file = files::AtomicFile::create(path);
+        if (!file || !file->append(std::string(1 << 20, 'n')).ok() || ::fsync(file->fd()) != 0) _exit(1);
+        _exit(9);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 9) << "the crash hook did not run";
+    ASSERT_EQ(WEXITSTATUS(status), 9) << "the new file was not written";
     EXPECT_EQ(*files::readFile(path), "old");
+    // The new bytes went beside it, under a temporary name.
+    auto names = files::names(dir.path());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "state.json");
+    EXPECT_TRUE(names[1].starts_with("state.json.tmp-")) << names[1];
 }
 
 TEST(Files, MoveNeverReplaces) {

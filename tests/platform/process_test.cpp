@@ -113,7 +113,7 @@ TEST_P(LargeStreams, AreServedTogetherWithoutDeadlock) {
     EXPECT_EQ(out.error, captureError ? std::string(8'000'000, 'e') : std::string());
 }
 
-INSTANTIATE_TEST_SUITE_P(CaptureError, LargeStreams, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(CaptureError, LargeStreams, ::testing::Bool(), ::testing::PrintToStringParamName());
 
 TEST(RunProcess, InputTheChildNeverReadsDoesNotStopUs) {
     auto request = program("true");

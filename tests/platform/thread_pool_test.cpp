@@ -65,7 +65,8 @@ TEST_P(ParallelForWorkers, ResultsLandInIndexOrderAndEachIndexRunsOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkerCounts, ParallelForWorkers, ::testing::Values(0u, 1u, 2u, 3u, 8u, 32u));
+INSTANTIATE_TEST_SUITE_P(WorkerCounts, ParallelForWorkers, ::testing::Values(0u, 1u, 2u, 3u, 8u, 32u),
+                         ::testing::PrintToStringParamName());
 
 TEST(ParallelFor, OneWorkerRunsOnTheCallingThreadInOrder) {
     std::vector<std::size_t> order;
@@ -116,7 +117,8 @@ TEST_P(ParallelForFailure, FirstErrorIsRethrownAfterEveryBodyHasStopped) {
     EXPECT_LT(startedAtReturn, 300) << "iterations after the failure were not skipped";
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkerCounts, ParallelForFailure, ::testing::Values(1u, 4u, 16u));
+INSTANTIATE_TEST_SUITE_P(WorkerCounts, ParallelForFailure, ::testing::Values(1u, 4u, 16u),
+                         ::testing::PrintToStringParamName());
 
 TEST(ParallelFor, WhenEveryBodyThrowsExactlyOneErrorComesBack) {
     Concurrency concurrency;

@@ -252,7 +252,7 @@ QImage OTConnectSheet::picture(bool dark) {
     return image;
 }
 
-bool OTConnectSheet::runModal() {
+bool OTConnectSheet::runModal(const OTRoomScreens::Claims& claims) {
     QDialog dialog;
     dialog_ = &dialog;
     dialog.setWindowTitle(title());
@@ -263,7 +263,7 @@ bool OTConnectSheet::runModal() {
     holder->addWidget(this);
     const QSize fitting = size();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    const QRect free = OTRoomScreens::free(screen);
+    const QRect free = OTRoomScreens::free(screen, claims);
     QRect frame(QPoint(free.center().x() - fitting.width() / 2, free.center().y() - fitting.height() / 2), fitting);
     const auto fitted = OTRoom::fit({double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())},
                                     {double(free.x()), double(free.y()), double(free.width()), double(free.height())})

@@ -9,6 +9,7 @@
 // and is off unless the caller says its check passed.
 
 #include "family/core/ConnectAccount.h"
+#include "ui/kit/OTRoomScreens.h"
 
 #include <QIcon>
 #include <QImage>
@@ -62,8 +63,9 @@ public:
     std::function<void(bool yes)> onAnswer;
 
     // Shows the sheet in a modal dialog centred on the free part of the
-    // screen under the pointer; true for Connect.
-    bool runModal();
+    // screen under the pointer (less the columns `claims` tells of); true
+    // for Connect.
+    bool runModal(const OTRoomScreens::Claims& claims);
     QSize size();
     // The sheet drawn in the light or dark look (the look stays on the sheet).
     QImage picture(bool dark);

@@ -151,7 +151,7 @@ void OTRoomKeeper::forget(QWidget* window) { keepers().followed.erase(window); }
 
 QRect OTRoomKeeper::zoomFrame(QWidget* window) {
     auto found = keepers().followed.find(window);
-    if (found == keepers().followed.end()) return OTRoomScreens::free(window->screen());
+    if (found == keepers().followed.end()) return OTRoomScreens::free(window->screen(), OTRoomScreens::Claims{});
     return OTRoomScreens::free(window->screen(), found->second.claims, found->second.own);
 }
 

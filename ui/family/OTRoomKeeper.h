@@ -8,8 +8,9 @@
 // the user becomes the new wish and is fitted 0.15 s later, unless the mouse
 // button is still down (a drag in progress). A full-screen window is left alone.
 //
-// The free part of a screen is OTRoomScreens', with the claims handed to
-// `keep` (the family's unless the owner hands others). GUI thread only.
+// The free part of a screen is OTRoomScreens', with the claims the window's
+// owner hands to `keep` (the family's, read from the run's shared suite).
+// GUI thread only.
 
 #include "family/core/Room.h"
 #include "ui/kit/OTRoomScreens.h"
@@ -25,11 +26,12 @@ class QWidget;
 namespace family {
 
 struct OTRoomKeeper {
-    static void keep(QWidget* window, const std::optional<std::string>& own,
-                     OTRoomScreens::Claims claims = OTRoomScreens::Claims::family());
+    static void keep(QWidget* window, const std::optional<std::string>& own, OTRoomScreens::Claims claims);
     static void refit(QWidget* window);
     static void remember(QWidget* window);
     static void forget(QWidget* window);
+    // The free part of a followed window's screen; a window not followed
+    // has no claims handed for it: its screen's whole available area.
     static QRect zoomFrame(QWidget* window);
     // Every followed window fitted again (a claim changed).
     static void roomChanged();
@@ -39,7 +41,7 @@ struct OTRoomKeeper {
 
 // This app's own layer: its id "zoru" built in.
 struct AppRoom {
-    static void manage(QWidget* window, OTRoomScreens::Claims claims = OTRoomScreens::Claims::family()) {
+    static void manage(QWidget* window, OTRoomScreens::Claims claims) {
         OTRoomKeeper::keep(window, std::string(Room::ownID), std::move(claims));
     }
     static void remember(QWidget* window) {

@@ -37,14 +37,14 @@
 //   `OTSettingRow` (`OTSettingRow::toggle` gives an `OTSwitch`) and
 //   `OTSectionHeader`.
 // - Pickers: `OTRow` (selectable list rows, `onClick` then `clicked`) and
-//   `OTPopoverPanel::showAt(screenRect)` for a floating glass panel.
+//   `OTPopoverPanel::showAt(screenRect, claims)` for a floating glass panel.
 // - Right-to-left: paint in left-to-right coordinates and pass rectangles
 //   through `OTMirror::rect(widget, r)`; Qt layouts mirror their items by
 //   themselves once the application's layout direction is right-to-left, but
 //   not unequal left and right margins: swap those yourself.
 // - Motion: `OTMotion::press`, `popIn`, `stagger`, `fade`, ... honour
 //   `OTMotion::isStill()` (OSTREL_REDUCE_MOTION=1 or the "reduceMotion"
-//   setting) and run off `OTMotion::now()`; tests install
+//   setting of the store handed to `OTMotion::readStillFrom`) and run off `OTMotion::now()`; tests install
 //   `OTMotion::ScopedManualClock` and step it. Deferred steps use
 //   `OTMotion::after`, never QTimer, so tests can step them too. A surface
 //   given `floatUp` casts its shadow into its parent; `shimmer`,

@@ -45,6 +45,7 @@ RealClock& realClock() {
 }
 Clock* currentClock = nullptr;
 std::optional<bool> stillOverride;
+std::shared_ptr<const platform::Defaults> stillSettings;
 
 class Holder;
 
@@ -306,8 +307,10 @@ bool isStill() {
     if (const char* env = std::getenv("OSTREL_REDUCE_MOTION"); env && std::string_view(env) == "1") return true;
     // The app's own settings domain, where a person sets it (or "-reduceMotion
     // true" on the command line); the app never writes it.
-    return platform::Defaults::standard().boolean(reduceMotionKey, false);
+    return stillSettings && stillSettings->boolean(reduceMotionKey, false);
 }
+
+void readStillFrom(std::shared_ptr<const platform::Defaults> settings) { stillSettings = std::move(settings); }
 
 void setStillForTesting(std::optional<bool> still) { stillOverride = still; }
 

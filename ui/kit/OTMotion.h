@@ -18,8 +18,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace platform {
+class Defaults;
+}
 
 class QLabel;
 class QRectF;
@@ -75,8 +80,12 @@ void after(double seconds, QObject* context, std::function<void()> work);
 void tick();
 
 // --- Reduce motion ---
-// OSTREL_REDUCE_MOTION=1, else the "reduceMotion" setting; tests may force it.
+// OSTREL_REDUCE_MOTION=1, else the "reduceMotion" setting of the store the
+// program hands in (none handed: motion); tests may force it.
 bool isStill();
+// The store a person sets "reduceMotion" in (the app's own settings), read
+// at every ask; handed in once at start by the program's owner.
+void readStillFrom(std::shared_ptr<const platform::Defaults> settings);
 void setStillForTesting(std::optional<bool> still);
 inline constexpr const char* reduceMotionKey = "reduceMotion";
 

@@ -45,13 +45,14 @@ QRect OTPopoverPanel::clamp(const QRect& frame, const QRect& free) {
     return family::OTRoomScreens::clamp(frame, free);
 }
 
-void OTPopoverPanel::showAt(const QRect& rect, double anchorX, double anchorY) {
+void OTPopoverPanel::showAt(const QRect& rect, const family::OTRoomScreens::Claims& claims, double anchorX,
+                            double anchorY) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     std::vector<QRect> frames;
     for (const QScreen* s : screens) frames.push_back(s->geometry());
     const int index = screenFor(rect, frames);
     QScreen* screen = index >= 0 ? screens[index] : QGuiApplication::primaryScreen();
-    const QRect frame = screen ? clamp(rect, family::OTRoomScreens::free(screen)) : rect;
+    const QRect frame = screen ? clamp(rect, family::OTRoomScreens::free(screen, claims)) : rect;
     setGeometry(frame);
     show();
     raise();

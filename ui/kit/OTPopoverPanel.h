@@ -5,6 +5,8 @@
 // can be shown again. It may take the keyboard (a field inside accepts
 // typing) but does not activate the application when shown.
 
+#include "ui/kit/OTRoomScreens.h"
+
 #include <QRect>
 #include <QWidget>
 
@@ -22,10 +24,12 @@ public:
     QWidget* body() const { return body_; }
 
     // Places the panel at `rect` (screen coordinates, y down) moved into the
-    // free area of the first screen it touches (else the primary screen),
-    // shows it, and pops the body in from `anchorX`, `anchorY` (a unit point
-    // of the body, y down; the default is the middle of the top edge).
-    void showAt(const QRect& rect, double anchorX = 0.5, double anchorY = 0);
+    // free area (less the columns `claims` tells of) of the first screen it
+    // touches (else the primary screen), shows it, and pops the body in from
+    // `anchorX`, `anchorY` (a unit point of the body, y down; the default is
+    // the middle of the top edge).
+    void showAt(const QRect& rect, const family::OTRoomScreens::Claims& claims, double anchorX = 0.5,
+                double anchorY = 0);
 
     // The first of `screens` that `rect` touches; -1 when none.
     static int screenFor(const QRect& rect, const std::vector<QRect>& screens);

@@ -1,7 +1,7 @@
 #include "ui/kit/OTRoomScreens.h"
 
-#include "family/core/Bus.h"
 #include "family/core/Room.h"
+#include "platform/Defaults.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,7 +15,17 @@ QRect toQRect(const Rect& r) { return QRect(qRound(r.x), qRound(r.y), qRound(r.w
 
 }  // namespace
 
-OTRoomScreens::Claims OTRoomScreens::Claims::family() { return {bus::sharedSuite, OTRoom::isRunning}; }
+OTRoomScreens::Claims OTRoomScreens::Claims::family(std::shared_ptr<const platform::Defaults> suite) {
+    if (!suite) return {};
+    auto values = [suite = std::move(suite)]() -> nlohmann::json {
+        try {
+            return suite->snapshot();
+        } catch (...) {
+            return nlohmann::json::object();
+        }
+    };
+    return {std::move(values), OTRoom::isRunning};
+}
 
 std::optional<std::string> OTRoomScreens::screenID(const QScreen* screen) {
     const auto screens = QGuiApplication::screens();
@@ -24,15 +34,13 @@ std::optional<std::string> OTRoomScreens::screenID(const QScreen* screen) {
     return std::to_string(index + 1);
 }
 
-QRect OTRoomScreens::free(const QScreen* screen, const std::optional<std::string>& own) {
-    return free(screen, Claims::family(), own);
-}
-
 QRect OTRoomScreens::free(const QScreen* screen, const Claims& claims, const std::optional<std::string>& own) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return QRect(0, 0, 1024, 768);
     const bool isBarScreen = screen == QGuiApplication::primaryScreen();
-    auto taken = OTRoom::taken(claims.values(), own, screenID(screen), isBarScreen, claims.isRunning);
+    const auto taken = claims.values && claims.isRunning
+                           ? OTRoom::taken(claims.values(), own, screenID(screen), isBarScreen, claims.isRunning)
+                           : OTRoom::Taken{};
     // Qt's screens are y down like the arithmetic, and "left" is the screen's left.
     return toQRect(OTRoom::free(toRect(screen->availableGeometry()), taken));
 }

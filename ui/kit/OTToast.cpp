@@ -125,11 +125,12 @@ double panelWidth(qsizetype characters) {
     return std::min(std::max(static_cast<double>(characters) * 7.5 + 80, 260.0), 520.0);
 }
 
-QWidget* showOver(const QString& message, QWidget* over, const QString& symbol, const OT::Pair& tone, double seconds) {
+QWidget* showOver(const QString& message, QWidget* over, const family::OTRoomScreens::Claims& claims,
+                  const QString& symbol, const OT::Pair& tone, double seconds) {
     if (over && over->isVisible()) return show(message, over, symbol, tone, seconds);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return nullptr;
-    const QRect area = family::OTRoomScreens::free(screen);
+    const QRect area = family::OTRoomScreens::free(screen, claims);
     const int w = static_cast<int>(panelWidth(message.size()));
     auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
@@ -146,8 +147,9 @@ QWidget* showOver(const QString& message, QWidget* over, const QString& symbol, 
     return card;
 }
 
-QWidget* show(const QString& message, OTTone tone, QWidget* over, double seconds) {
-    return showOver(message, over, OTTones::symbol(tone), OTTones::color(tone), seconds);
+QWidget* show(const QString& message, OTTone tone, QWidget* over, const family::OTRoomScreens::Claims& claims,
+              double seconds) {
+    return showOver(message, over, claims, OTTones::symbol(tone), OTTones::color(tone), seconds);
 }
 
 int showing(QWidget* in) {

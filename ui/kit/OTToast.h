@@ -6,6 +6,7 @@
 // same window replaces the older one at once, never queues behind it.
 
 #include "ui/kit/OT.h"
+#include "ui/kit/OTRoomScreens.h"
 #include "ui/kit/OTTone.h"
 
 #include <QString>
@@ -21,11 +22,14 @@ inline constexpr const char* cardID = "ot.toast";
 QWidget* show(const QString& message, QWidget* in, const QString& symbol = QStringLiteral("checkmark.circle.fill"),
               const OT::Pair& tone = OT::ok(), double seconds = 2.2);
 // In the window when it is visible, else in a floating panel near the bottom
-// of the primary screen that takes no focus and no input. Returns the card.
-QWidget* showOver(const QString& message, QWidget* over, const QString& symbol = QStringLiteral("checkmark.circle.fill"),
-                  const OT::Pair& tone = OT::ok(), double seconds = 2.2);
+// of the primary screen's free part (less the columns `claims` tells of)
+// that takes no focus and no input. Returns the card.
+QWidget* showOver(const QString& message, QWidget* over, const family::OTRoomScreens::Claims& claims,
+                  const QString& symbol = QStringLiteral("checkmark.circle.fill"), const OT::Pair& tone = OT::ok(),
+                  double seconds = 2.2);
 // The tone's symbol and colour, shown over the window.
-QWidget* show(const QString& message, OTTone tone, QWidget* over, double seconds = 2.6);
+QWidget* show(const QString& message, OTTone tone, QWidget* over, const family::OTRoomScreens::Claims& claims,
+              double seconds = 2.6);
 // Toast cards directly in the window's content; 0 for no window.
 int showing(QWidget* in);
 // The floating panel's width for a message of n characters: 260 to 520.

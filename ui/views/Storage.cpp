@@ -28,11 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::function<bool()>& vaultConnected() {
-    static std::function<bool()> f;
-    return f;
-}
-
 class ImageBadge : public QWidget {
 public:
     explicit ImageBadge(QString symbol) : symbol_(std::move(symbol)) { setFixedSize(40, 40); }
@@ -198,15 +193,13 @@ StorageView::StorageView(QWidget* parent) : QWidget(parent) {
 
 std::string StorageView::vaultPage(const std::string& website) { return website + "/vault"; }
 
-void StorageView::setVaultConnected(std::function<bool()> connected) { vaultConnected() = std::move(connected); }
-
 void StorageView::show(const StorageFacts& facts) {
     for (auto* card : cards_) {
         card->hide();
         card->deleteLater();
     }
     cards_.clear();
-    const auto plan = StoragePlan::cards(facts, vaultConnected() && vaultConnected()());
+    const auto plan = StoragePlan::cards(facts, vaultConnected && vaultConnected());
     std::vector<QWidget*> rise;
     for (const auto& shown : plan) {
         auto* card = new StorageCard(shown, this);

@@ -44,8 +44,9 @@ public:
     std::function<std::string()> website;
     static constexpr const char* billingPage = "https://github.com/settings/billing";
     const std::vector<StorageCard*>& cards() const { return cards_; }
-    // Whether the vault counts as connected; the vault client sets it.
-    static void setVaultConnected(std::function<bool()> connected);
+    // Whether the vault counts as connected, asked at every show; none: it
+    // does not (a run without the vault).
+    std::function<bool()> vaultConnected;
 
     // The page's height follows its width: the cards' text wraps, and the
     // cards go one over the other when two columns lack the room.

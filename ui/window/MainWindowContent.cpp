@@ -21,6 +21,7 @@
 #include "ui/views/Theme.h"
 #include "ui/views/TopBar.h"
 #include "ui/detail/DetailPanel.h"
+#include "vault/VaultConnection.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -99,6 +100,8 @@ void MainWindowController::buildContent(QVBoxLayout* column) {
 
     storageView_ = new StorageView;
     storageView_->website = [defaults = sources_.defaults] { return AppConfig::website(*defaults); };
+    if (VaultDestination* vault = sources_.vault)
+        storageView_->vaultConnected = [vault] { return vault->isConnected(); };
     storageView_->onOpenTrash = [self] {
         if (self) self->showSection(Sidebar::Section::trash);
     };

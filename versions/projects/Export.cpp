@@ -322,7 +322,7 @@ platform::Result<Written> bundle(const versions::Project& project, const std::st
             if (remover.joinable()) remover.join();
             else (void)platform::files::removeTree(repository);
         }
-    } scratch{repository};
+    } scratch{repository, {}};
     std::optional<std::string> headBranch;
     if (const auto& head = project.names.head; head && gitAllows("refs/heads/" + *head) && project.names.branches.count(*head))
         headBranch = *head;

@@ -27,6 +27,7 @@
 #include "ui/kit/Background.h"
 #include "ui/dialogs/DialogBody.h"
 #include "ui/views/DashboardView.h"
+#include "ui/views/Storage.h"
 #include "ui/window/MainWindowController.h"
 #include "ui/window/FreeUpFlow.h"
 #include "ui/window/RestoreFlow.h"
@@ -250,6 +251,28 @@ TEST_F(WindowVault, ApprovalAfterTheWaitingDialogWasCancelledMovesNothing) {
     EXPECT_EQ(main.dialogs().modal(), nullptr);
     EXPECT_TRUE(files::exists(folder.url));
     EXPECT_TRUE(Journal::load().empty());
+}
+
+// The storage page asks the window's own vault, so two windows of one run
+// each tell their own.
+TEST_F(WindowVault, TheStoragePageTellsWhetherTheWindowsVaultIsConnected) {
+    const struct {
+        const char* name;
+        bool connected;
+    } cases[] = {{"connected", true}, {"not yet", false}, {"connected again", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VaultDestination vault("zoru", "ostrel-code",
+                               c.connected ? connectedStore() : std::make_shared<MemoryGrantStore>());
+        ASSERT_EQ(vault.isConnected(), c.connected);
+        MainWindowController main(withVault(&vault, [](const std::string&) {}));
+        main.showWindow();
+        main.showSection(Sidebar::Section::storage);
+        ASSERT_TRUE(waitFor([&] { return !main.storageView()->cards().empty(); }));
+        const QString vaultCard = main.storageView()->cards().back()->accessibleName();
+        ASSERT_TRUE(vaultCard.startsWith(u"Ostrel Vault."_s)) << vaultCard.toStdString();
+        EXPECT_EQ(vaultCard.contains(u"Connected."_s), c.connected) << vaultCard.toStdString();
+    }
 }
 
 // "Freed so far" is the bytes freed on every computer of the user: the

@@ -82,10 +82,13 @@ protected:
     // Sync learns of these projects from another computer.
     void syncedFromElsewhere(const std::vector<ZoruSync::GitProject>& projects) {
         SyncBody::List items;
-        for (const auto& p : projects)
-            items.insert_or_assign(p.repo, SyncItem(SyncJSON(SyncJSON::Object{{"name", p.name}, {"repo", p.repo},
-                                                                              {"path", p.path}}),
-                                                    VaultDate{1}, "other-computer"));
+        for (const auto& p : projects) {
+            SyncItem item;
+            item.value = SyncJSON(SyncJSON::Object{{"name", p.name}, {"repo", p.repo}, {"path", p.path}});
+            item.stamp = VaultDate{1};
+            item.device = "other-computer";
+            items.insert_or_assign(p.repo, std::move(item));
+        }
         docs->apply("gitProjects", SyncBody::list(std::move(items)));
     }
 
@@ -172,7 +175,9 @@ TEST_F(BringingBack, TheButtonClonesFromTheVaultOrSaysWhyNot) {
         }
         OTButton* after = link(row.name);
         EXPECT_EQ(after == nullptr, row.rowGoes);
-        if (after) EXPECT_TRUE(after->isEnabled()) << "offered again";
+        if (after) {
+            EXPECT_TRUE(after->isEnabled()) << "offered again";
+        }
     }
     // The failure carries the tool's own reason after the sentence's start.
     EXPECT_GT(Toast::shownText().size(), QStringLiteral("ghost couldn't be brought back. ").size());

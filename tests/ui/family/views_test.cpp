@@ -9,7 +9,9 @@
 #include "ui/family/OTSignIn.h"
 #include "ui/family/OTTrustedAppsList.h"
 #include "language/L.h"
+#include "platform/Defaults.h"
 #include "testing/BarEmulator.h"
+#include "testing/TempDir.h"
 #include "tests/family/FamilyDoubles.h"
 #include "ui/kit/Kit.h"
 
@@ -199,6 +201,32 @@ TEST(ConnectSheet, APictureTakesTheLooksPanelColour) {
     EXPECT_EQ(dark.width(), 600);
     EXPECT_EQ(QColor(dark.pixel(2, 2)), OT::panel().dark);
     EXPECT_TRUE(OT::isDark(&view));
+}
+
+// The family's claims come from the suite the window's owner hands in, read
+// afresh at every ask; a suite that cannot be read, or none, claims nothing.
+TEST(FamilyClaims, AreReadFromTheHandedSuiteAtEveryAsk) {
+    testing_support::TempDir folder;
+    auto suite = std::make_shared<platform::Defaults>("com.ostrel.shared", folder.path());
+    auto claims = family::OTRoomScreens::Claims::family(suite);
+    ASSERT_TRUE(claims.values && claims.isRunning);
+    EXPECT_EQ(claims.values(), nlohmann::json::object());
+
+    ASSERT_TRUE(suite->set("space.lens", {{"width", 300}, {"edge", "left"}}));
+    EXPECT_EQ(claims.values(), suite->snapshot());
+    // Counted once the app that claims it runs.
+    claims.isRunning = [](const std::string& id) { return id == "lens"; };
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect whole = screen->availableGeometry();
+    EXPECT_EQ(family::OTRoomScreens::free(screen, claims), whole.adjusted(300, 0, 0, 0));
+
+    folder.write("com.ostrel.shared.json", "{ not json");
+    EXPECT_EQ(claims.values(), nlohmann::json::object());
+    EXPECT_EQ(family::OTRoomScreens::free(screen, claims), whole);
+
+    const auto none = family::OTRoomScreens::Claims::family(nullptr);
+    EXPECT_FALSE(none.values);
+    EXPECT_EQ(family::OTRoomScreens::free(screen, none), whole);
 }
 
 TEST(FollowedWindow, AWindowMakesRoomForAColumnAndTakesItsWishBackWhenItCloses) {

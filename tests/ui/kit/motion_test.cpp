@@ -1,5 +1,8 @@
 #include "ui/kit/OTMotion.h"
 
+#include "platform/Defaults.h"
+#include "testing/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -258,6 +261,38 @@ TEST_F(Motion, ReduceMotionFollowsTheEnvironment) {
     ::setenv("OSTREL_REDUCE_MOTION", "0", 1);
     EXPECT_FALSE(OTMotion::isStill());
     ::unsetenv("OSTREL_REDUCE_MOTION");
+}
+
+// The setting is read from the store the program hands in, at every ask;
+// what the process's own domain holds does not count.
+TEST_F(Motion, ReduceMotionFollowsTheSettingsHandedIn) {
+    OTMotion::setStillForTesting(std::nullopt);
+    testing_support::TempDir folder;
+    auto settings = std::make_shared<platform::Defaults>("com.ostrel.zoru", folder.path());
+    platform::Defaults::standard().setVolatile(OTMotion::reduceMotionKey, true);
+    const struct {
+        const char* name;
+        std::optional<bool> stored;
+        bool handed;
+        bool still;
+    } cases[] = {
+        {"none handed", true, false, false},
+        {"handed, not set", std::nullopt, true, false},
+        {"handed, set on", true, true, true},
+        {"handed, set off", false, true, false},
+        {"handed, set on again", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored)
+            ASSERT_TRUE(settings->set(OTMotion::reduceMotionKey, *c.stored));
+        else
+            settings->remove(OTMotion::reduceMotionKey);
+        OTMotion::readStillFrom(c.handed ? settings : nullptr);
+        EXPECT_EQ(OTMotion::isStill(), c.still);
+    }
+    platform::Defaults::standard().removeVolatile(OTMotion::reduceMotionKey);
+    OTMotion::readStillFrom(nullptr);
 }
 
 TEST_F(Motion, DeferredWorkRunsOnTheKitClockAndNotAfterItsContextIsGone) {

@@ -236,13 +236,20 @@ TEST_F(Popovers, TheScreenIsTheFirstTheRectangleTouches) {
     EXPECT_EQ(OTPopoverPanel::screenFor({5000, 5000, 300, 200}, screens), -1);
 }
 
+// A sibling app's column at the left of every screen, 200 wide.
+family::OTRoomScreens::Claims leftColumn() {
+    return {[] { return nlohmann::json{{"space.lens", {{"width", 200}, {"edge", "left"}}}}; },
+            [](const std::string&) { return true; }};
+}
+
 TEST_F(Popovers, ShownOffEveryScreenItLandsInThePrimaryFreeAreaAndPopsInFromTheTop) {
     OTPopoverPanel panel(QSize(280, 180));
     EXPECT_EQ(panel.surface()->radius(), 14);
     EXPECT_FALSE(panel.testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
-    panel.showAt(QRect(-5000, -5000, 280, 180));
-    const QRect free = family::OTRoomScreens::free(QGuiApplication::primaryScreen());
+    panel.showAt(QRect(-5000, -5000, 280, 180), leftColumn());
+    const QRect free = family::OTRoomScreens::free(QGuiApplication::primaryScreen(), leftColumn());
+    EXPECT_EQ(free.left(), QGuiApplication::primaryScreen()->availableGeometry().left() + 200);
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.geometry(), OTPopoverPanel::clamp(QRect(-5000, -5000, 280, 180), free));
     EXPECT_TRUE(free.contains(panel.geometry()));
@@ -258,7 +265,7 @@ TEST_F(Popovers, ShownOffEveryScreenItLandsInThePrimaryFreeAreaAndPopsInFromTheT
     // Closed by its owner, it can be shown again.
     panel.close();
     EXPECT_FALSE(panel.isVisible());
-    panel.showAt(QRect(free.x() + 40, free.y() + 40, 280, 180), 1, 1);
+    panel.showAt(QRect(free.x() + 40, free.y() + 40, 280, 180), leftColumn(), 1, 1);
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.pos(), QPoint(free.x() + 40, free.y() + 40));
     EXPECT_EQ(OTMotion::Layer::find(panel.body())->animation(u"ot.popIn"_s)->fromT.ay, 1);
@@ -267,7 +274,7 @@ TEST_F(Popovers, ShownOffEveryScreenItLandsInThePrimaryFreeAreaAndPopsInFromTheT
 TEST_F(Popovers, WithMotionReducedThePanelSimplyAppears) {
     OTMotion::setStillForTesting(true);
     OTPopoverPanel panel(QSize(200, 120));
-    panel.showAt(QRect(50, 50, 200, 120));
+    panel.showAt(QRect(50, 50, 200, 120), family::OTRoomScreens::Claims{});
     const auto* layer = OTMotion::Layer::find(panel.body());
     ASSERT_NE(layer, nullptr);
     EXPECT_FALSE(layer->has(u"ot.popIn"_s));

@@ -111,7 +111,7 @@ TEST_F(Toasts, AMessageWiderThanTheWindowEndsInAnEllipsisWithTheWholeAsTooltip) 
 }
 
 TEST_F(Toasts, ToneToastsTakeTheToneSymbolAndShowForTwoPointSixSeconds) {
-    QWidget* c = OTToast::show(u"Nothing changed"_s, OTTone::neutral, &window);
+    QWidget* c = OTToast::show(u"Nothing changed"_s, OTTone::neutral, &window, family::OTRoomScreens::Claims{});
     ASSERT_NE(c, nullptr);
     // The neutral symbol is the outlined circle in text3: its ring is text3, its middle the card.
     const QImage img = c->grab().toImage();
@@ -146,7 +146,11 @@ TEST_F(Toasts, PanelWidthFollowsTheMessageLengthWithinItsBounds) {
 TEST_F(Toasts, WithAHiddenWindowAFloatingPanelTakesNoFocusNoInputAndLeavesAfterItsTime) {
     window.hide();
     const QString message = u"Backed up to Vault"_s;  // 18 characters: 260 wide
-    QWidget* c = OTToast::showOver(message, &window);
+    // A sibling app's column at the screen's left: the panel centres on what is left.
+    const family::OTRoomScreens::Claims claims{
+        [] { return nlohmann::json{{"space.lens", {{"width", 200}, {"edge", "left"}}}}; },
+        [](const std::string&) { return true; }};
+    QWidget* c = OTToast::showOver(message, &window, claims);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(OTToast::showing(&window), 0);
     QWidget* panel = c->window();
@@ -157,7 +161,7 @@ TEST_F(Toasts, WithAHiddenWindowAFloatingPanelTakesNoFocusNoInputAndLeavesAfterI
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(panel->geometry().size(), QSize(260, 64));
     EXPECT_EQ(panel->geometry().bottom() + 1, area.bottom() + 1 - 40);
-    EXPECT_NEAR(panel->geometry().center().x(), area.center().x(), 1);
+    EXPECT_NEAR(panel->geometry().center().x(), area.center().x() + 100, 1);
     QPointer<QWidget> held(panel);
     clock.advance(2.2 + 0.28 + 0.09);
     EXPECT_TRUE(held && held->isVisible());

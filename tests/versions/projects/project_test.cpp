@@ -236,7 +236,9 @@ TEST_F(ProjectLifeTest, ACloneThatFailsLeavesNothingBehind) {
         ASSERT_FALSE(clone);
         EXPECT_EQ(platform::files::names(above), before);
         EXPECT_EQ(platform::files::exists(row.target), row.targetWasThere);
-        if (row.targetWasThere) EXPECT_TRUE(platform::files::names(row.target).empty());
+        if (row.targetWasThere) {
+            EXPECT_TRUE(platform::files::names(row.target).empty());
+        }
         EXPECT_FALSE(Project::open(row.target, shared));
     }
 }
@@ -409,8 +411,12 @@ TEST_F(ProjectLifeTest, ACloneDownloadsOnlyPacksWhosePiecesThisComputerLacksOrHo
             const auto& chunks = entry->entries.at("a.txt").chunks;
             ASSERT_FALSE(chunks.empty());
             const std::string piece = project.store.pathOf(chunks.front());
-            if (row.cache == Cache::pieceGone) ASSERT_EQ(0, ::unlink(piece.c_str()));
-            if (row.cache == Cache::pieceCutShort) ASSERT_EQ(0, ::truncate(piece.c_str(), 100));
+            if (row.cache == Cache::pieceGone) {
+                ASSERT_EQ(0, ::unlink(piece.c_str()));
+            }
+            if (row.cache == Cache::pieceCutShort) {
+                ASSERT_EQ(0, ::truncate(piece.c_str(), 100));
+            }
             if (row.cache == Cache::pieceRewritten) temp.write(piece.substr(temp.path().size() + 1), big + "x" + name);
         }
 

@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
         return writeShots(args[shots + 1]);
     }
     OT::applyChosen(platform::Defaults::standard());
+    // The process's own settings domain: the gallery has no bundle of services.
+    OTMotion::readStillFrom(std::shared_ptr<const platform::Defaults>(&platform::Defaults::standard(),
+                                                                      [](const platform::Defaults*) {}));
     const bool arabic = OTLanguage::isArabic();
     if (arabic) QApplication::setLayoutDirection(Qt::RightToLeft);
     QTabWidget tabs;
