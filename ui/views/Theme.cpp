@@ -249,14 +249,19 @@ private:
         if (following_) return;  // the margins below resize the view, which comes back here
         following_ = true;
         const auto* bar = area_->verticalScrollBar();
-        bool more = bar->maximum() > 0 && bar->value() < bar->maximum();
+        // Judged against the whole area, as if no strip were there: the strip
+        // takes its own height from the view, so content that fits the area
+        // whole would overflow by just the strip and keep it (and a scroll of
+        // the strip's height) for good.
+        const int margin = ViewportMargins::get(area_).bottom();
+        const int whole = area_->viewport()->height() + margin;
+        const int end = bar->maximum() - margin;
+        bool more = end > 0 && bar->value() < end;
         // Worth a look only near the end, where the blank can be all that is left.
         auto* scroll = qobject_cast<QScrollArea*>(area_);
         const QWidget* page = scroll ? scroll->widget() : nullptr;
-        if (more && page && bar->maximum() - bar->value() < area_->viewport()->height())
-            more = contentBottom(page) - bar->value() > area_->viewport()->height();
+        if (more && page && end - bar->value() < whole) more = contentBottom(page) - bar->value() > whole;
         const QSize size = sizeHint();
-        const int whole = area_->viewport()->height() + ViewportMargins::get(area_).bottom();
         const bool shown = more && whole > 3 * strip();
         ViewportMargins::setBottom(area_, shown ? strip() : 0);
         const QRect seen = area_->viewport()->geometry();
