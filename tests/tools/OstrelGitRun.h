@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,5 +90,16 @@ protected:
         return text ? *text : std::string("(missing)");
     }
 };
+
+// The children this thread started, from the kernel's list for the thread.
+inline std::vector<pid_t> childrenOfThisThread() {
+    const std::string tid = std::to_string(::syscall(SYS_gettid));
+    auto listed = platform::files::readFile("/proc/self/task/" + tid + "/children");
+    std::vector<pid_t> out;
+    if (!listed) return out;
+    std::istringstream numbers(*listed);
+    for (long pid; numbers >> pid;) out.push_back(pid_t(pid));
+    return out;
+}
 
 }  // namespace tool_tests

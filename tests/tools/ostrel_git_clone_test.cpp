@@ -96,17 +96,6 @@ TEST_F(Clone, DownloadsStayOutOfTheTemporaryFolderAndAFullCacheSaysSo) {
     EXPECT_THAT(cloning(temp.path()), IsEmpty());
 }
 
-// The children this thread started, from the kernel's list for the thread.
-std::vector<pid_t> childrenOfThisThread() {
-    const std::string tid = std::to_string(::syscall(SYS_gettid));
-    auto listed = platform::files::readFile("/proc/self/task/" + tid + "/children");
-    std::vector<pid_t> out;
-    if (!listed) return out;
-    std::istringstream numbers(*listed);
-    for (long pid; numbers >> pid;) out.push_back(pid_t(pid));
-    return out;
-}
-
 TEST_F(Clone, CtrlCWhileFilesAreWrittenStopsAndLeavesNothing) {
     // Enough files that writing them takes far longer than a signal takes.
     for (int i = 0; i < 1500; ++i) write("many/" + std::to_string(i) + ".txt", noise(2048, unsigned(i)));
@@ -125,7 +114,7 @@ TEST_F(Clone, CtrlCWhileFilesAreWrittenStopsAndLeavesNothing) {
     request.onError = [&](std::string_view chunk) {
         error.append(chunk);
         if (interrupted || error.find("ostrel: Writing ") == std::string::npos) return;
-        for (pid_t child : childrenOfThisThread()) ::kill(child, SIGINT);
+        for (pid_t child : tool_tests::childrenOfThisThread()) ::kill(child, SIGINT);
         interrupted = true;
     };
     const auto output = platform::runProcess(request);

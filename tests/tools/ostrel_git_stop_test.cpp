@@ -21,17 +21,6 @@ using tool_tests::OstrelGitTest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// The children this thread started, from the kernel's list for the thread.
-std::vector<pid_t> childrenOfThisThread() {
-    const std::string tid = std::to_string(::syscall(SYS_gettid));
-    auto listed = platform::files::readFile("/proc/self/task/" + tid + "/children");
-    std::vector<pid_t> out;
-    if (!listed) return out;
-    std::istringstream numbers(*listed);
-    for (long pid; numbers >> pid;) out.push_back(pid_t(pid));
-    return out;
-}
-
 TEST_F(OstrelGitTest, CtrlCWhileReadingStopsBeforePackingWithAStoppedLine) {
     ASSERT_EQ(run({"init"}).status, 0);
     // Enough that reading takes far longer than a signal takes to arrive.
@@ -58,7 +47,7 @@ TEST_F(OstrelGitTest, CtrlCWhileReadingStopsBeforePackingWithAStoppedLine) {
     request.onError = [&](std::string_view chunk) {
         error.append(chunk);
         if (interrupted || error.find("ostrel: Reading the folder\n") == std::string::npos) return;
-        for (pid_t child : childrenOfThisThread()) ::kill(child, SIGINT);
+        for (pid_t child : tool_tests::childrenOfThisThread()) ::kill(child, SIGINT);
         interrupted = true;
     };
     auto output = platform::runProcess(request);
