@@ -257,6 +257,7 @@ void AppRoot::makeAndShowMainWindow() {
         sources.openVaultLink = [](const std::string& link) { QDesktopServices::openUrl(QUrl(qs(link))); };
     }
     sources.sync = sync_.get();
+    if (sync_) sources.syncNotes = sync_->notes();
     main_ = std::make_unique<MainWindowController>(std::move(sources));
     main_->setMenuBar(menuBar_);
     main_->setOpenSettings([this] { openSettings(); });

@@ -3,7 +3,6 @@
 #include "language/L.h"
 #include "language/ProjectKind.h"
 #include "language/SignInWords.h"
-#include "language/ZoruSync.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -120,7 +119,7 @@ namespace AppDefaults {
 
 std::int64_t freed(const platform::Defaults& store) { return store.integer(bytesFreedKey, 0); }
 
-void noteFreed(platform::Defaults& store, std::int64_t bytes) {
+void noteFreed(platform::Defaults& store, std::int64_t bytes, const ZoruSync::Notes& sync) {
     // A total that cannot grow further stays at the largest count rather than
     // wrapping round to a negative one.
     std::int64_t total = 0;
@@ -128,7 +127,7 @@ void noteFreed(platform::Defaults& store, std::int64_t bytes) {
         total = bytes > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     }
     store.set(bytesFreedKey, total);
-    ZoruSync::changed();
+    sync.changed();
 }
 
 namespace {
@@ -160,16 +159,16 @@ void keepCounted(platform::Defaults& store, const std::vector<std::pair<std::str
 
 }  // namespace
 
-void noteFreed(platform::Defaults& store, std::int64_t bytes, const std::string& batch) {
+void noteFreed(platform::Defaults& store, std::int64_t bytes, const std::string& batch, const ZoruSync::Notes& sync) {
     if (bytes > 0) {
         auto rows = countedBatches(store);
         rows.emplace_back(batch, bytes);
         keepCounted(store, rows);
     }
-    noteFreed(store, bytes);
+    noteFreed(store, bytes, sync);
 }
 
-void noteBack(platform::Defaults& store, const std::string& batch, std::int64_t bytes) {
+void noteBack(platform::Defaults& store, const std::string& batch, std::int64_t bytes, const ZoruSync::Notes& sync) {
     if (bytes <= 0) return;
     auto rows = countedBatches(store);
     auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == batch; });
@@ -178,7 +177,7 @@ void noteBack(platform::Defaults& store, const std::string& batch, std::int64_t 
     row->second -= back;
     keepCounted(store, rows);
     store.set(bytesFreedKey, std::max<std::int64_t>(freed(store) - back, 0));
-    ZoruSync::changed();
+    sync.changed();
 }
 
 std::optional<std::string> lastDestination(const platform::Defaults& store) { return store.string(lastDestinationKey); }

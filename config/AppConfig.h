@@ -3,6 +3,7 @@
 // keeps in its general defaults store: this computer's running total of bytes
 // freed and the last archive destination.
 
+#include "language/ZoruSync.h"
 #include "platform/Defaults.h"
 #include "platform/Places.h"
 #include "platform/Result.h"
@@ -69,16 +70,17 @@ inline constexpr const char* lastDestinationKey = "lastDestination";
 
 // Bytes freed on this computer over the life of the app (0 when missing).
 std::int64_t freed(const platform::Defaults& store);
-// Adds to the total, then tells settings sync. Call on the main thread.
-void noteFreed(platform::Defaults& store, std::int64_t bytes);
+// Adds to the total, then tells settings sync through `sync` (the caller's,
+// handed down from app/). Call on the main thread.
+void noteFreed(platform::Defaults& store, std::int64_t bytes, const ZoruSync::Notes& sync);
 // The same for the Trash batch `batch` (its id), which is remembered with its
 // bytes so that putting its items back can take them off again.
-void noteFreed(platform::Defaults& store, std::int64_t bytes, const std::string& batch);
+void noteFreed(platform::Defaults& store, std::int64_t bytes, const std::string& batch, const ZoruSync::Notes& sync);
 // Items of `batch` holding `bytes` came back from the Trash: the total loses
 // what that batch added and has not given back yet, never more, and never
-// goes below zero. A batch that was never counted (an archive's original)
-// changes nothing.
-void noteBack(platform::Defaults& store, const std::string& batch, std::int64_t bytes);
+// goes below zero, and sync is told. A batch that was never counted (an
+// archive's original) changes nothing and tells nobody.
+void noteBack(platform::Defaults& store, const std::string& batch, std::int64_t bytes, const ZoruSync::Notes& sync);
 
 // The folder chosen last as an archive destination. A folder whose path is
 // not UTF-8 cannot be stored in the settings file and is refused.

@@ -1,9 +1,12 @@
 #pragma once
 // The calls the core makes into settings sync: "local data that is synced
 // has changed", and "these are the project folders of the newest scan". The
-// sync engine, when there is one, plugs in with the hooks and decides what to
-// do (it owns the debounce and which of the folders it records). Without an
-// engine both calls do nothing. They never fail.
+// owner of the sync engine (app/) fills them and hands them to whoever makes
+// such changes; the engine decides what to do (it owns the debounce and which
+// of the folders it records). Empty, as in demo mode or without an engine,
+// both calls do nothing. They never fail.
+//
+// Threads: called on the main thread, and the engine's handlers run there.
 
 #include <functional>
 #include <string>
@@ -11,14 +14,17 @@
 
 namespace ZoruSync {
 
-void changed();
+struct Notes {
+    std::function<void()> onChanged;
+    // The folders of all projects of an applied scan, in the scan's order.
+    std::function<void(const std::vector<std::string>&)> onProjects;
 
-// Installs the engine's handler (empty: no engine). The hook runs on the
-// thread that calls `changed()`, which is the main thread.
-void setChangedHook(std::function<void()> hook);
-
-// The folders of all projects of an applied scan, in the scan's order.
-void noteProjects(const std::vector<std::string>& folders);
-void setNoteProjectsHook(std::function<void(const std::vector<std::string>&)> hook);
+    void changed() const {
+        if (onChanged) onChanged();
+    }
+    void noteProjects(const std::vector<std::string>& folders) const {
+        if (onProjects) onProjects(folders);
+    }
+};
 
 }  // namespace ZoruSync

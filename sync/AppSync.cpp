@@ -2,7 +2,6 @@
 
 #include "language/L.h"
 #include "language/SharedWords.h"
-#include "language/ZoruSync.h"
 #include "platform/Notifications.h"
 #include "sync/SyncError.h"
 #include "vault/VaultConnection.h"
@@ -66,8 +65,6 @@ void AppSync::close() {
     gate_->wake.notify_all();
     if (accountWatch_) platform::NotificationCenter::shared().remove(accountWatch_);
     accountWatch_ = 0;
-    ZoruSync::setChangedHook({});
-    ZoruSync::setNoteProjectsHook({});
     retire();
     // Stopped engines end their passes quickly now that no wait holds them.
     retired_.clear();
@@ -191,11 +188,26 @@ std::shared_ptr<SyncEngine> AppSync::start(VaultDestination* destination, std::s
         std::lock_guard guard(engineLock_);
         engine_ = engine;
     }
+    started_ = true;
     checkIdentity();
-    ZoruSync::setChangedHook([this] { changed(); });
-    ZoruSync::setNoteProjectsHook([this](const std::vector<std::string>& folders) { noteProjects(folders); });
     if (host_.onChanged) host_.onChanged();
     return engine;
+}
+
+Notes AppSync::notes() {
+    auto gate = gate_;
+    // Asked on the main thread, the only one that sets `closing`: a note that
+    // finds it unset runs on a live object.
+    auto listening = [this, gate] {
+        std::lock_guard guard(gate->lock);
+        return !gate->closing && started_;
+    };
+    return Notes{[this, listening] {
+                     if (listening()) changed();
+                 },
+                 [this, listening](const std::vector<std::string>& folders) {
+                     if (listening()) noteProjects(folders);
+                 }};
 }
 
 void AppSync::changed() {

@@ -13,6 +13,7 @@
 // quit. The tasks handed out by offerTask() and syncTask() block on the
 // network: run them on a worker.
 
+#include "language/ZoruSync.h"
 #include "sync/AppDocuments.h"
 #include "sync/AppRestore.h"
 #include "sync/SyncEngine.h"
@@ -108,6 +109,12 @@ public:
     // them become this computer's; a change asks for a pass.
     void noteProjects(const std::vector<std::string>& folders);
 
+    // What the app hands its windows to tell this sync of local edits and
+    // scans (changed() and noteProjects()); main thread. They do nothing
+    // before an engine first starts and once close() has come, and stay safe
+    // to call after this object is gone.
+    Notes notes();
+
 private:
     struct Gate;
     // Runs `work` on the main thread and waits for it; false when close()
@@ -132,6 +139,8 @@ private:
     std::vector<std::shared_ptr<SyncEngine>> retired_;
     std::string status_;
     std::uint64_t accountWatch_ = 0;
+    // An engine has started once: from then on the notes reach this sync.
+    bool started_ = false;
 };
 
 }  // namespace ZoruSync

@@ -9,6 +9,7 @@
 #include "git/GitHub.h"
 #include "git/OstrelGit.h"
 #include "language/L.h"
+#include "language/ZoruSync.h"
 #include "language/OTLanguage.h"
 #include "language/PathText.h"
 #include "platform/Defaults.h"
@@ -95,7 +96,7 @@ TEST(DemoMode, EveryStoreMovesIntoTheSandboxAndTheRealOnesStayUntouched) {
 
     // The total starts at zero and grows in the demo suite only.
     EXPECT_EQ(AppDefaults::freed(store), 0);
-    AppDefaults::noteFreed(store, 100);
+    AppDefaults::noteFreed(store, 100, ZoruSync::Notes{});  // the demo has no sync
     EXPECT_EQ(store.integer(AppDefaults::bytesFreedKey), 100);
     EXPECT_EQ(platform::Defaults::suite(shell::demoSuite).integer(AppDefaults::bytesFreedKey), 5000);
     EXPECT_EQ(platform::Defaults::standard().integer(AppDefaults::bytesFreedKey), 77);
@@ -152,7 +153,7 @@ TEST(DemoMode, StartingEntersAFreshSandboxWithTheUsersLanguageAndWritesNothingOf
     EXPECT_EQ(platform::Defaults(OTLanguage::sharedSuiteName, settings).string(OTLanguage::key), "ar");
     EXPECT_EQ(platform::Defaults(app, settings).object(AppDefaults::bytesFreedKey), std::nullopt);  // only the language
     // What the run writes from here on lands in the sandbox.
-    AppDefaults::noteFreed(*platform::services().defaults, 100);
+    AppDefaults::noteFreed(*platform::services().defaults, 100, ZoruSync::Notes{});
     EXPECT_EQ(AppDefaults::freed(*platform::services().defaults), 100);
     EXPECT_EQ(contents(home.path()), before);
 

@@ -134,40 +134,40 @@ TEST(ChosenAppearance, SwitchesThenTheStoredValue) {
 
 class AppDefaultsStore : public ::testing::Test {
 protected:
-    void TearDown() override { ZoruSync::setChangedHook(nullptr); }
     testing_support::TempDir dir;
+    const ZoruSync::Notes noSync;
     platform::Defaults store{"com.ostrel.zoru.demo", dir.path()};
 };
 
 TEST_F(AppDefaultsStore, NoteFreedAddsAndTellsSync) {
     EXPECT_EQ(AppDefaults::freed(store), 0);
     int syncCalls = 0;
-    ZoruSync::setChangedHook([&] { ++syncCalls; });
+    const ZoruSync::Notes sync{[&] { ++syncCalls; }, {}};
     store.set("bytesFreed", 1000);
-    AppDefaults::noteFreed(store, 100);
-    AppDefaults::noteFreed(store, 50);
+    AppDefaults::noteFreed(store, 100, sync);
+    AppDefaults::noteFreed(store, 50, sync);
     EXPECT_EQ(AppDefaults::freed(store), 1150);
     EXPECT_EQ(platform::Defaults("com.ostrel.zoru.demo", dir.path()).integer("bytesFreed"), 1150);
     EXPECT_EQ(syncCalls, 2);
 }
 
 TEST_F(AppDefaultsStore, TotalBeyondThirtyTwoBits) {
-    AppDefaults::noteFreed(store, 5'000'000'000);
-    AppDefaults::noteFreed(store, 5'000'000'000);
+    AppDefaults::noteFreed(store, 5'000'000'000, noSync);
+    AppDefaults::noteFreed(store, 5'000'000'000, noSync);
     EXPECT_EQ(AppDefaults::freed(store), 10'000'000'000);
 }
 
 TEST_F(AppDefaultsStore, TotalStopsAtTheLargestCountInsteadOfWrapping) {
     const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     store.set("bytesFreed", largest - 10);
-    AppDefaults::noteFreed(store, 100);
+    AppDefaults::noteFreed(store, 100, noSync);
     EXPECT_EQ(AppDefaults::freed(store), largest);
-    AppDefaults::noteFreed(store, 1);
+    AppDefaults::noteFreed(store, 1, noSync);
     EXPECT_EQ(AppDefaults::freed(store), largest);
 }
 
 TEST_F(AppDefaultsStore, NoteFreedWithoutSyncEngineDoesNothingMore) {
-    AppDefaults::noteFreed(store, 7);
+    AppDefaults::noteFreed(store, 7, noSync);
     EXPECT_EQ(AppDefaults::freed(store), 7);
 }
 
@@ -193,21 +193,21 @@ TEST_F(AppDefaultsStore, ItemsBackFromTheTrashAreNoLongerFreed) {
     for (const auto& c : cases) {
         store.remove("bytesFreed");
         store.remove("bytesFreedBatches");
-        AppDefaults::noteFreed(store, 11'700'000'000, "A");
-        AppDefaults::noteFreed(store, 11'700'000'000, "B");
+        AppDefaults::noteFreed(store, 11'700'000'000, "A", noSync);
+        AppDefaults::noteFreed(store, 11'700'000'000, "B", noSync);
         EXPECT_EQ(AppDefaults::freed(store), 23'400'000'000) << c.name;
         store.set("bytesFreed", AppDefaults::freed(store) + c.before);
         for (const auto& back : c.backs) {
-            AppDefaults::noteBack(store, back.batch, back.bytes);
+            AppDefaults::noteBack(store, back.batch, back.bytes, noSync);
             EXPECT_EQ(AppDefaults::freed(store), back.total) << c.name << " " << back.batch;
         }
     }
     // The record survives a restart.
     store.remove("bytesFreed");
     store.remove("bytesFreedBatches");
-    AppDefaults::noteFreed(store, 700, "C");
+    AppDefaults::noteFreed(store, 700, "C", noSync);
     platform::Defaults again("com.ostrel.zoru.demo", dir.path());
-    AppDefaults::noteBack(again, "C", 700);
+    AppDefaults::noteBack(again, "C", 700, noSync);
     EXPECT_EQ(AppDefaults::freed(again), 0);
 }
 
@@ -223,7 +223,7 @@ TEST_F(AppDefaultsStore, LastDestination) {
 TEST_F(AppDefaultsStore, ADestinationWhoseNameIsNotTextIsRefused) {
     L::ScopedLanguageForTesting english(false);
     ASSERT_TRUE(AppDefaults::setLastDestination(store, "/media/backup/Archive").ok());
-    AppDefaults::noteFreed(store, 5);
+    AppDefaults::noteFreed(store, 5, noSync);
 
     auto refused = AppDefaults::setLastDestination(store, "/media/backup/Archiv\xE9");
 

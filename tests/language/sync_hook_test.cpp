@@ -2,17 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
-TEST(ZoruSyncHook, DoesNothingUntilAnEnginePlugsIn) {
-    ZoruSync::changed();  // no engine: nothing, no failure
+TEST(ZoruSyncNotes, DoNothingUntilAnEngineIsHandedIn) {
+    const ZoruSync::Notes none;
+    none.changed();  // no engine: nothing, no failure
+    none.noteProjects({"/home/me/code"});
+
     int passes = 0;
-    ZoruSync::setChangedHook([&] { ++passes; });
-    ZoruSync::changed();
-    ZoruSync::changed();
-    ZoruSync::setChangedHook(nullptr);
-    ZoruSync::changed();
+    std::vector<std::vector<std::string>> noted;
+    const ZoruSync::Notes engine{[&] { ++passes; },
+                                 [&](const std::vector<std::string>& folders) { noted.push_back(folders); }};
+    engine.changed();
+    engine.changed();
+    engine.noteProjects({"/home/me/a", "/home/me/b"});
+    none.changed();
     EXPECT_EQ(passes, 2);
+    EXPECT_EQ(noted, (std::vector<std::vector<std::string>>{{"/home/me/a", "/home/me/b"}}));
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(AppSyncTest, TwoInstallsKeepSettingsFoldersHistoryAndCountersEqualBothWay
         one.defaults.set("appearance", std::string("dark"));
         one.defaults.set(ZoruSync::LocalAppSyncState::foldersKey, std::vector<std::string>{codeOne});
         SpaceHistory::replace({{"2026-12-01", 900}});
-        AppDefaults::noteFreed(one.defaults, 100);
+        AppDefaults::noteFreed(one.defaults, 100, one.sync->notes());
     }
     one.syncNow();
     two.syncNow();
@@ -158,7 +158,7 @@ TEST_F(AppSyncTest, TwoInstallsKeepSettingsFoldersHistoryAndCountersEqualBothWay
         EXPECT_EQ(two.sync->freedEverywhere(), 100);
 
         Preferences::setChecksWeekly(two.defaults, false);
-        AppDefaults::noteFreed(two.defaults, 7);
+        AppDefaults::noteFreed(two.defaults, 7, two.sync->notes());
     }
     two.syncNow();
     one.syncNow();
@@ -337,6 +337,25 @@ TEST_F(AppSyncTest, ClosingReleasesAPassWaitingForTheMainThread) {
     // The rest of the pass may outlive the app's main loop, so it must not
     // reach the host at all.
     EXPECT_EQ(one.hostAsked, askedAtClose);
+}
+
+// The window holds its notes for sync as long as it lives, which may be
+// longer than the sync: once that is closed and gone they do nothing.
+TEST_F(AppSyncTest, NotesKeptPastTheSyncDoNothing) {
+    Computer one(grant);
+    const ZoruSync::Notes notes = one.sync->notes();
+    notes.changed();  // before any start: no engine to tell
+    ASSERT_TRUE(one.start());
+    const std::string code = one.home.mkdir("code");
+    {
+        auto here = one.enter();
+        notes.changed();
+        notes.noteProjects({code});
+    }
+    one.sync->close();
+    one.sync.reset();
+    notes.changed();
+    notes.noteProjects({code});
 }
 
 }  // namespace

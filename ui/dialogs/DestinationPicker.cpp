@@ -2,7 +2,6 @@
 
 #include "config/AppConfig.h"
 #include "language/L.h"
-#include "language/ZoruSync.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "ui/kit/OTMenuLook.h"
@@ -30,8 +29,8 @@ bool isFolder(const std::string& path) {
 }  // namespace
 
 DestinationPicker::DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra,
-                                     ChooseFolder chooseFolder)
-    : store_(std::move(store)), chooseFolder_(std::move(chooseFolder)) {
+                                     ChooseFolder chooseFolder, ZoruSync::Notes sync)
+    : store_(std::move(store)), chooseFolder_(std::move(chooseFolder)), sync_(std::move(sync)) {
     std::optional<DestinationChoice::Remembered> remembered;
     if (auto path = store_->string(rememberKey))
         remembered =
@@ -116,5 +115,5 @@ void DestinationPicker::remember() {
     if (!place) return;
     if (!AppDefaults::setLastDestination(*store_, place->folder).ok()) return;
     store_->set(machineKey, DestinationChoice::thisMachine());
-    ZoruSync::changed();
+    sync_.changed();
 }

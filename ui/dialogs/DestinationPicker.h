@@ -4,6 +4,7 @@
 // with the folder chosen last on this computer. Main thread only.
 
 #include "cleanup/Destination.h"
+#include "language/ZoruSync.h"
 #include "platform/Defaults.h"
 
 #include <QWidget>
@@ -27,9 +28,10 @@ public:
 
     // `store`: the app's general defaults store, where the choice is kept.
     // `chooseFolder` answers "Choose a Folder…"; empty: the app's one folder
-    // chooser (FolderChooser), whose answer comes later.
+    // chooser (FolderChooser), whose answer comes later. `sync` is told when
+    // the remembered choice changes.
     DestinationPicker(std::shared_ptr<platform::Defaults> store, const std::vector<Destination>& extra,
-                      ChooseFolder chooseFolder);
+                      ChooseFolder chooseFolder, ZoruSync::Notes sync);
 
     // The place selected now; none while the selection is no place.
     std::optional<Destination> chosen() const;
@@ -46,6 +48,7 @@ private:
 
     std::shared_ptr<platform::Defaults> store_;
     ChooseFolder chooseFolder_;
+    ZoruSync::Notes sync_;
     QComboBox* popup_ = nullptr;
     std::vector<Destination> places_;
     int lastPicked_ = 0;

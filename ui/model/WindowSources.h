@@ -8,6 +8,7 @@
 #include "cleanup/Docker.h"
 #include "git/GitHub.h"
 #include "git/OstrelGit.h"
+#include "language/ZoruSync.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
 #include "projects/Scan.h"
@@ -89,6 +90,9 @@ struct WindowSources {
     VaultDestination* vault = nullptr;
     std::function<void(const std::string&)> openVaultLink;
     ZoruSync::AppSync* sync = nullptr;
+    // What the window tells settings sync when synced data changes or a scan
+    // is applied, on the GUI thread; empty (demo mode, no engine): nothing.
+    ZoruSync::Notes syncNotes;
 
     // A line along the window's foot, under everything (the demo says how to
     // leave it); empty: none.

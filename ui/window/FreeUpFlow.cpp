@@ -249,7 +249,7 @@ void FreeUpFlow::moveToTrash(std::vector<Clutter> chosen, std::string title, std
             // Whatever moved is recorded: the window learns of it even when
             // the dialog has gone.
             if (!moved.batch.entries.empty()) {
-                AppDefaults::noteFreed(*self->sources_.defaults, moved.batch.size(), moved.batch.id);
+                AppDefaults::noteFreed(*self->sources_.defaults, moved.batch.size(), moved.batch.id, self->sources_.syncNotes);
                 self->window_.trashed(moved.batch);
             }
             if (modal) self->showFreed(moved, count, body, modal);
@@ -329,7 +329,7 @@ void FreeUpFlow::runVaultMove(std::vector<Clutter> chosen, std::string title, st
                 return;
             }
             if (moved && moved->batch) {
-                AppDefaults::noteFreed(*self->sources_.defaults, moved->batch->size(), moved->batch->id);
+                AppDefaults::noteFreed(*self->sources_.defaults, moved->batch->size(), moved->batch->id, self->sources_.syncNotes);
                 self->window_.trashed(*moved->batch);
             }
             if (moved) self->window_.refreshUndo();
@@ -488,7 +488,7 @@ void FreeUpFlow::dockerPressed() {
                 if (outcome.cleared) {
                     const std::int64_t freed = ActionWords::dockerFreedBytes(
                         before.total(), outcome.after ? std::optional<std::int64_t>(outcome.after->total()) : std::nullopt);
-                    AppDefaults::noteFreed(*self->sources_.defaults, freed);
+                    AppDefaults::noteFreed(*self->sources_.defaults, freed, self->sources_.syncNotes);
                     Toast::show(ActionWords::dockerFreed(freed), "checkmark.circle.fill", self->window_.widget);
                 } else {
                     Toast::warn(L::t("Docker didn't answer. Open Docker and try again.", "لم يستجب Docker. افتح Docker وحاول مجددًا."),

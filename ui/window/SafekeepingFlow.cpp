@@ -56,7 +56,7 @@ void SafekeepingFlow::archiveProject(const std::string& projectPath) {
     auto form = std::make_shared<ArchiveForm>();
     std::vector<Destination> extra;
     if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Archives")));
-    form->picker = new DestinationPicker(sources_.defaults, extra, sources_.chooseFolder);
+    form->picker = new DestinationPicker(sources_.defaults, extra, sources_.chooseFolder, sources_.syncNotes);
     form->secrets = new TickOption(qs(L::format("Include secret files such as {file}", "ضمّن الملفات السرية مثل {file}",
                                                            {{"file", L::name(".env")}})));
     form->trash = new TickOption(qs(L::t("Move the original to the Trash once the archive is checked",
@@ -229,7 +229,7 @@ void SafekeepingFlow::openBackUp(const std::vector<Project>& projects) {
     if (projects.empty()) return;
     std::vector<Destination> extra;
     if (sources_.savedFolder) extra.push_back(Destination::forFolder(*sources_.savedFolder, std::string("Backups")));
-    auto* picker = new DestinationPicker(sources_.defaults, extra, sources_.chooseFolder);
+    auto* picker = new DestinationPicker(sources_.defaults, extra, sources_.chooseFolder, sources_.syncNotes);
     // Projects without a remote first; the backup itself keeps the given order.
     std::vector<Project> shown = projects;
     std::stable_sort(shown.begin(), shown.end(), [](const Project& a, const Project& b) {

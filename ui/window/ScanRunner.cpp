@@ -5,7 +5,6 @@
 #include "config/AppConfig.h"
 #include "config/Preferences.h"
 #include "language/L.h"
-#include "language/ZoruSync.h"
 #include "platform/Places.h"
 #include "projects/SizeCache.h"
 #include "ui/dialogs/FolderChooser.h"
@@ -37,7 +36,7 @@ ScanRunner::ScanRunner(WindowModel& model, WindowSources& sources, FlowWindow wi
 void ScanRunner::addFolders(const std::vector<std::string>& chosen) {
     const auto before = sources_.defaults->stringArray(extraFoldersKey).value_or(std::vector<std::string>{});
     sources_.defaults->set(extraFoldersKey, ScanCycle::added(before, chosen));
-    ZoruSync::changed();
+    sources_.syncNotes.changed();
     if (isScanning_) {
         afterScan_.add([this] { start(); });
     } else {
@@ -146,12 +145,12 @@ void ScanRunner::applied() {
         Preferences::setLastScan(*sources_.defaults, platform::Clock::now());
         if (!model_.measuring()) {
             SpaceHistory::record(model_.result().clutterSize());
-            ZoruSync::changed();
+            sources_.syncNotes.changed();
         }
         std::vector<std::string> folders;
         folders.reserve(model_.result().projects.size());
         for (const auto& p : model_.result().projects) folders.push_back(p.url);
-        ZoruSync::noteProjects(folders);
+        sources_.syncNotes.noteProjects(folders);
     }
     readDisk();
     if (around_.scanned) around_.scanned();
@@ -270,7 +269,7 @@ void ScanRunner::finishMeasuring() {
         [this](bool records) {
             window_.changeLater([this] { model_.setMeasuring(false); });
             if (records) {
-                ZoruSync::changed();
+                sources_.syncNotes.changed();
                 readDisk();
             }
             measureLater();

@@ -121,7 +121,7 @@ void TidyFlow::confirmDoAll(const std::string& projectPath, const std::vector<Pl
             [self, project](Tidied tidied, DialogBody* body, Modal* modal) {
                 if (!self) return;
                 for (const auto& batch : tidied.batches) {
-                    AppDefaults::noteFreed(*self->sources_.defaults, batch.size(), batch.id);
+                    AppDefaults::noteFreed(*self->sources_.defaults, batch.size(), batch.id, self->sources_.syncNotes);
                     self->window_.trashed(batch);
                 }
                 self->window_.refreshUndo();

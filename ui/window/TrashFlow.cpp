@@ -48,7 +48,7 @@ void TrashFlow::undoLastBatch() {
                 refreshUndo();
                 return;
             }
-            AppDefaults::noteBack(*sources_.defaults, undone.batch->id, undone.result.restoredBytes);
+            AppDefaults::noteBack(*sources_.defaults, undone.batch->id, undone.result.restoredBytes, sources_.syncNotes);
             const std::string message = ActionWords::undoMessage(undone.result);
             if (undone.result.restored < 1) Toast::warn(message, window_.widget);
             else Toast::show(message, "arrow.uturn.backward.circle.fill", window_.widget);
@@ -87,7 +87,7 @@ void TrashFlow::putBack(const TrashItem& item) {
         this, [entry, trash = sources_.trash] { return Journal::putBack(entry, *trash); },
         [this, entry, name, batch](bool back) {
             if (back) {
-                AppDefaults::noteBack(*sources_.defaults, batch, entry.size);
+                AppDefaults::noteBack(*sources_.defaults, batch, entry.size, sources_.syncNotes);
                 Toast::show(L::format("Put {name} back where it was.", "أُعيد {name} إلى مكانه.", {{"name", L::name(name)}}),
                             "arrow.uturn.backward.circle.fill", window_.widget);
                 window_.reread({entry.original}, false);

@@ -1,7 +1,8 @@
 // What the composition root connects, seen from outside it: the window's
-// work reaches the menu-bar app's report, and signing in as someone else
-// pauses settings sync at once. Each would go quiet, with every other test
-// passing, were its one line in the root left out.
+// work reaches the menu-bar app's report, the window's scans reach settings
+// sync, and signing in as someone else pauses settings sync at once. Each
+// would go quiet, with every other test passing, were its one line in the
+// root left out.
 
 #include "app/AppRoot.h"
 
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +88,32 @@ TEST(CompositionRoot, SigningInAsSomeoneElsePausesSettingsSyncAtOnce) {
     *email = "ada@example.com";
     platform::NotificationCenter::shared().post(family::OstrelAccount::changed);
     EXPECT_TRUE(waitFor([&] { return !root.sync()->isPaused(); }, 5000));
+}
+
+// Nothing but the window's scan asks for a pass here: no restore offer, no
+// start-up, so the vault is asked for changes only once the scan told sync.
+TEST(CompositionRoot, TheWindowsScanReachesSettingsSync) {
+    testing_support::FakeHome home;
+    L::ScopedLanguageForTesting english(false);
+    testing_support::VaultServiceEmulator service;
+    auto kept = std::make_shared<MemoryGrantStore>();
+    kept->saved["zoru"] = testing_support::vaultGrant("nonce", "zoru", service.baseURL()).dump();
+    AppRoot root(shell::LaunchFlags::parse({"ostrel-zoru"}), shell::ShellServices{}, platform::inPlace(),
+                 std::make_unique<VaultDestination>("zoru", "ostrel-code", kept));
+    ASSERT_NE(root.sync(), nullptr);
+    root.services().startSync();
+    ASSERT_TRUE(root.sync()->isConnected());
+    const auto pulls = [&service] {
+        const auto seen = service.requests();
+        return std::count_if(seen.begin(), seen.end(), [](const auto& r) { return r.path == "/api/vault/items"; });
+    };
+    ASSERT_EQ(pulls(), 0);
+
+    root.makeAndShowMainWindow();
+    root.startScan();
+    ASSERT_TRUE(waitFor([&] { return !root.main()->scan().isScanning(); }));
+    // The engine's quiet period (3 s) runs from the scan's note.
+    EXPECT_TRUE(waitFor([&] { return pulls() > 0; }, 20'000)) << "the scan never reached sync";
 }
 
 }  // namespace

@@ -166,7 +166,8 @@ TEST_F(FolderChooserTest, ChooseAFolderOfTheSaveToMenuAsksThroughTheOneChooser) 
     testing_support::TempDir storeFolder;
     auto store = std::make_shared<platform::Defaults>("com.ostrel.zoru", storeFolder.path());
     QWidget window;
-    auto* picker = new DestinationPicker(store, {}, nullptr);
+    int syncTold = 0;
+    auto* picker = new DestinationPicker(store, {}, nullptr, ZoruSync::Notes{[&] { ++syncTold; }, {}});
     auto* column = new QVBoxLayout(&window);
     column->addWidget(picker);
     window.show();
@@ -183,6 +184,7 @@ TEST_F(FolderChooserTest, ChooseAFolderOfTheSaveToMenuAsksThroughTheOneChooser) 
     EXPECT_EQ(portal.title, u"Choose a Folder"_s);
     EXPECT_FALSE(portal.asked.value(u"multiple"_s).toBool());
     EXPECT_EQ(menu->currentIndex(), 0);
+    EXPECT_EQ(syncTold, 1) << "the remembered choice is synced";
 }
 
 }  // namespace

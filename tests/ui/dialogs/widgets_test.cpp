@@ -326,10 +326,14 @@ TEST(DestinationPickerView, ChooseAFolderAsksTheChooserItWasGiven) {
     auto store = std::make_shared<platform::Defaults>("com.ostrel.zoru", temp / "defaults");
     std::optional<std::string> answer;
     int asked = 0;
-    DestinationPicker picker(store, {}, [&] {
-        ++asked;
-        return answer;
-    });
+    int syncTold = 0;
+    DestinationPicker picker(
+        store, {},
+        [&] {
+            ++asked;
+            return answer;
+        },
+        ZoruSync::Notes{[&] { ++syncTold; }, {}});
     const auto before = picker.chosen();
     ASSERT_TRUE(before);
     const struct Row {
@@ -352,6 +356,7 @@ TEST(DestinationPickerView, ChooseAFolderAsksTheChooserItWasGiven) {
     }
     EXPECT_EQ(picker.places().front().folder, mine);
     EXPECT_EQ(store->string(DestinationPicker::rememberKey), mine);
+    EXPECT_EQ(syncTold, 1) << "only the folder remembered is synced";
 }
 
 TEST(TrashReview, ShowsTheOrbWhileCheckingAndThePlaceholderWhenEmpty) {

@@ -148,20 +148,23 @@ TEST_F(MainWindowOnTheDemo, ShowsTheSandboxesProjectsFiguresAndRows) {
 // in the scan's order; the demo's made-up projects never reach it.
 TEST_F(MainWindowOnTheDemo, AnAppliedScanTellsSyncItsProjectFoldersExceptInTheDemo) {
     std::vector<std::vector<std::string>> noted;
-    ZoruSync::setNoteProjectsHook([&](const std::vector<std::string>& folders) { noted.push_back(folders); });
+    const ZoruSync::Notes recorder{{}, [&](const std::vector<std::string>& folders) { noted.push_back(folders); }};
     {
-        MainWindowController demo(demoSources());
+        WindowSources sources = demoSources();
+        sources.syncNotes = recorder;
+        MainWindowController demo(std::move(sources));
         scan(demo);
     }
     EXPECT_TRUE(noted.empty());
-    MainWindowController main(testing_support::sandboxSources(*sandbox, false));
+    WindowSources sources = testing_support::sandboxSources(*sandbox, false);
+    sources.syncNotes = recorder;
+    MainWindowController main(std::move(sources));
     bool scanned = false;
     main.setOnScanned([&] { scanned = true; });
     main.scan().start();
     QElapsedTimer t;
     t.start();
     while (!scanned && t.elapsed() < 120'000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ZoruSync::setNoteProjectsHook(nullptr);
     ASSERT_TRUE(scanned);
     ASSERT_EQ(noted.size(), 1u);
     std::vector<std::string> expected;
